@@ -1,0 +1,148 @@
+#include "activeobjectengine.h"
+#include "commandregistry.h"
+#include "framecomm.h"
+#include "pointfixture.h"
+#include "pollcommands.h"
+#include "readcommands.h"
+#include "waitwindow.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+class FakeFrame : public FrameComm {
+public:
+    std::vector<std::string> calls;
+    bool loggingOn = false;
+    void SetState(std::string key, bool value) override { calls.push_back(key + "=" + (value ? "1" : "0")); }
+    void SetInt(std::string key, int value) override { calls.push_back(key + "=" + std::to_string(value)); }
+    void SetText(std::string key, std::string value) override { calls.push_back(key + ":" + value); }
+    bool GetBool(std::string key) override { return key == "LoggingOn" && loggingOn; }
+    int GetInt(std::string, void*) override { return -1; }
+    double GetDouble(std::string, int) override { return 0.0; }
+};
+
+class ReadCommandTest : public DatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        DatabaseFixture::SetUp();
+        engine = MyActiveObjectEngine::Instance();
+        RegisterCommands(engine, &frame);
+        link.values[0] = {0x09, 0x08, 0x04, 0x01};
+        db->Connect();
+        link.sent.clear();
+    }
+    void TearDown() override
+    {
+        MyActiveObjectEngine::Teardown();
+        StopPolling = false;
+        DatabaseFixture::TearDown();
+    }
+    MyActiveObjectEngine* engine = nullptr;
+    FakeFrame frame;
+};
+
+}  // namespace
+
+TEST_F(ReadCommandTest, ReadFullShowsProgressAndRestoresTheWindow)
+{
+    engine->ExecuteCommand("ReadFull", "");
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"StatusLineSpecialPanel:Reading All...", "localPBarMax=146",
+                                                     "DisablePages=1", "EnablePages=1",
+                                                     "StatusLineSpecialPanel:Read Successful.",
+                                                     "StatusLineSpecialPanel:"}));
+    EXPECT_EQ(link.countType(0x32), 63);
+    EXPECT_FALSE(TWait::Instance()->isVisible());
+}
+
+TEST_F(ReadCommandTest, ExpressReadWithoutWaitFlagTouchesNoPages)
+{
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    db->expressScan.SetPage(0, false, false);
+    engine->ExecuteCommand("ExpressRead", "");
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"StatusLineSpecialPanel:Express Reading...", "localPBarMax=1",
+                                                     "StatusLineSpecialPanel:Read Successful.",
+                                                     "StatusLineSpecialPanel:"}));
+}
+
+TEST_F(ReadCommandTest, AFailedReadLogsOffAndLaterReadsReturnAtOnce)
+{
+    testenv::dialogs().clear();
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    db->expressScan.SetPage(2, false, true);
+    link.failWithStatus = 4;
+    engine->ExecuteCommand("ExpressRead", "");
+    ASSERT_EQ(testenv::dialogs().texts().size(), 1);
+    EXPECT_TRUE(testenv::dialogs().texts()[0].startsWith("Read error: "));
+    EXPECT_TRUE(db->IsOffline());
+    EXPECT_FALSE(TWait::Instance()->isVisible());
+    const std::vector<std::string> tail(frame.calls.end() - 6, frame.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"EnablePages=1", "EnablePages=1", "tbtnLogon=1", "tbtnLogoff=0",
+                                              "SetLogOff=1", "StatusLineSpecialPanel:"}));
+
+    frame.calls.clear();
+    link.sent.clear();
+    frame.loggingOn = true;
+    engine->ExecuteCommand("ExpressRead2", "");
+    engine->ExecuteCommand("ReadFull", "");
+    EXPECT_TRUE(frame.calls.empty());
+    EXPECT_TRUE(link.sent.empty());
+}
+
+TEST_F(ReadCommandTest, ReadSinglePointAndUnknownIds)
+{
+    auto* cmd = engine->Find<ReadSinglePointCommand>("ReadSinglePoint");
+    ASSERT_NE(cmd, nullptr);
+    cmd->SetPointId(12345);
+    engine->ExecuteCommand("ReadSinglePoint", "");
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"StatusLineSpecialPanel:Reading...", "localPBarMax=1",
+                                                     "StatusLineSpecialPanel:One Point Read",
+                                                     "StatusLineSpecialPanel:"}));
+    cmd->SetPointId(12);
+    engine->ExecuteCommand("ReadSinglePoint", "");
+    EXPECT_EQ(link.sent.size(), 1u);
+}
+
+TEST_F(ReadCommandTest, PollingSwitchesAndSkipsABusyQueue)
+{
+    auto* poll = engine->Find<PeriodicPollCommand>("PeriodicPoll");
+    auto* stop = engine->Find<StopPollCommand>("StopPoll");
+    ASSERT_TRUE(poll && stop);
+    engine->ExecuteCommand("PeriodicPoll", "");
+    EXPECT_FALSE(poll->Timer().isActive());  // polling starts disabled
+
+    stop->SetEnable(true);
+    engine->ExecuteCommand("StopPoll", "");
+    engine->ExecuteCommand("PeriodicPoll", "");
+    EXPECT_TRUE(poll->Timer().isActive());
+    EXPECT_EQ(poll->Timer().interval(), 2000);
+
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    link.sent.clear();
+    poll->OnTimer();
+    EXPECT_EQ(link.sent.size(), 1u);  // the poll read ran inside the tick
+
+    // A tick that finds a command waiting queues nothing and keeps the timer.
+    auto* full = engine->FindCommand("ReadFull");
+    link.sent.clear();
+    engine->AddCommand(full, "");  // runs now; during it the queue is empty
+    const auto afterFull = link.sent.size();
+    frame.calls.clear();
+
+    stop->SetEnable(false);
+    engine->ExecuteCommand("StopPoll", "");
+    poll->OnTimer();
+    EXPECT_FALSE(poll->Timer().isActive());
+    EXPECT_EQ(link.sent.size(), afterFull);
+
+    StopPolling = true;
+    stop->SetEnable(true);
+    engine->ExecuteCommand("StopPoll", "");
+    engine->ExecuteCommand("PeriodicPoll", "");
+    EXPECT_FALSE(poll->Timer().isActive());
+}
