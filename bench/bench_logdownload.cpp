@@ -2,7 +2,9 @@
 // Archive page's "Read Archive from Analyzer", the commands, libPortelle.so over loopback TCP and
 // the log database worker, against the emulated unit in a process of its own. In the same run a
 // minimal client reads the same blocks over a socket of its own to the same unit, one request at
-// a time; the ratio of the two is the program's share of the wait (goal: at most 2). The time
+// a time; the ratio of the two is the program's share of the wait (goal: at most 2), and the ratio
+// of the click-to-grid time to the client's is what the technician waits in all (goal: at most
+// 1.5). The time
 // from the click to the first answer shows what a download costs before its first block (the
 // window painting its pages disabled, the memory sizes asked for); the processor time of the
 // user-interface thread per block, beside the client's, shows the program's own work even where
@@ -342,9 +344,9 @@ int runOne(int records)
     std::printf(
         "archive download, %d records, %d blocks, median of %d: click to last block %.2f s, %.0f blocks/s; "
         "minimal client %.2f s, %.0f blocks/s; ratio %.2f (goal: at most 2); click to first answer %.1f ms; "
-        "click to grid shown %.2f s\n",
+        "click to grid shown %.2f s, ratio %.2f (goal: at most 1.5)\n",
         records, archiveBlocks, kRounds, seconds, archiveBlocks / seconds, rawSeconds, archiveBlocks / rawSeconds,
-        seconds / rawSeconds, median(archiveFirst) * 1e3, median(archiveShown));
+        seconds / rawSeconds, median(archiveFirst) * 1e3, median(archiveShown), median(archiveShown) / rawSeconds);
     std::printf(
         "  resident memory: %.1f MB before, %.1f MB at the peak (+%.1f), %.1f MB with the grid shown (+%.1f)%s\n",
         before, peak, peak - before, after, after - before, records >= 200000 ? " (goals: +80 and +40 MB)" : "");

@@ -85,6 +85,8 @@ QTreeWidgetItem* PointTreeAdapter::AddNode(QTreeWidgetItem* parent, const QStrin
 {
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
     node->setText(0, text);
+    // A name wider than the tree's room is cut at its end: the tooltip has it whole.
+    node->setToolTip(0, text);
     node->setData(0, DataRole, data);
     const int image = kind == PointNode ? 0 : 1;
     node->setData(0, ImageRole, image);

@@ -170,15 +170,26 @@ void TQCForm::setUpGrids()
 void TQCForm::fitBoxes()
 {
     // A text longer than its box shows its start; the boxes the fill writes hold their longest
-    // texts whole: a four-decimal reading, the analog outputs' descriptions (six characters, as
-    // the outputs page takes them) and ranges (general float texts).
+    // texts whole: a four-decimal reading, the analog outputs' descriptions (unit texts, e.g.
+    // "Analog Output 1" as the unit leaves the factory) and ranges (general float texts).
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         textroom::keepStartInView(edit);
     textroom::fitWidthTo(ui_->txtAI3, QStringLiteral("-1234.5678"));
-    constexpr int kAODescriptionLength = 6;
+    // Twenty characters of description do not go two outputs to a line in the form's width: one
+    // output a line, its number, description and range.
+    auto* outputs = findChild<QGridLayout*>(QStringLiteral("layAnalogOutputs"));
+    for (int n = 1; n <= 6 && outputs; ++n) {
+        int column = 0;
+        for (const QString& name : {QStringLiteral("txtAODescription%1Label"), QStringLiteral("txtAODescription%1"),
+                                    QStringLiteral("txtAORange%1")})
+            if (auto* box = findChild<QWidget*>(name.arg(n))) {
+                outputs->removeWidget(box);
+                outputs->addWidget(box, n - 1, column++);
+            }
+    }
     for (int n = 1; n <= 6; ++n) {
         if (auto* description = findChild<QLineEdit*>(QStringLiteral("txtAODescription%1").arg(n)))
-            textroom::fitWidthTo(description, textroom::capitals(kAODescriptionLength));
+            textroom::fitWidthTo(description, textroom::capitals(textroom::kUnitTextLength));
         if (auto* range = findChild<QLineEdit*>(QStringLiteral("txtAORange%1").arg(n)))
             textroom::fitWidthTo(range, QLatin1String(kNumberSample));
     }

@@ -27,6 +27,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -291,6 +292,61 @@ void TFormMain::BuildWindow()
     connect(startupTimer_, &QTimer::timeout, this, &TFormMain::Timer1Timer);
 }
 
+QList<QWidget*> TFormMain::KeyboardOrder() const
+{
+    auto reached = [](QWidget* w) {
+        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    };
+    QList<QWidget*> order;
+    // The bars as they stand, top to bottom and left to right.
+    QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+    std::sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    for (const QToolBar* bar : bars) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction* action : bar->actions())
+            if (QWidget* w = bar->widgetForAction(action); w && reached(w))
+                order << w;
+    }
+    if (QWidget* rows = pageControl_ ? pageControl_->TabRows() : nullptr; rows && reached(rows))
+        order << rows;
+    if (QWidget* page = pageControl_ ? pageControl_->currentWidget() : nullptr) {
+        // The page's boxes in its own focus chain (the order its layout gave them).
+        int guard = 0;
+        for (QWidget* w = page->nextInFocusChain(); w && w != page && guard < 100000;
+             w = w->nextInFocusChain(), ++guard)
+            if (page->isAncestorOf(w) && reached(w) && !order.contains(w))
+                order << w;
+    }
+    return order;
+}
+
+bool TFormMain::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> order = KeyboardOrder();
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    order[(at + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QToolButton*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && key->key() == Qt::Key_Backtab)
+            return focusNextPrevChild(false);
+        if (plain && key->key() == Qt::Key_Tab)
+            return focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFormMain::BuildToolBars()
 {
     QToolBar* bars[3];
@@ -324,6 +380,8 @@ void TFormMain::BuildToolBars()
         button->setEnabled(b.enabled);
         connect(button, &QToolButton::clicked, this, [this, click = b.click] { (this->*click)(); });
         bars[b.bar]->addWidget(button);
+        // The tool bar keeps Tab among its own buttons; the window takes it on to the pages.
+        button->installEventFilter(this);
         toolButtons_[b.name] = button;
     }
 }

@@ -229,12 +229,18 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab run through the tool bars, the tab rows and the page in reading order.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     // formmain.cpp
     void BuildWindow();
+    // The widgets Tab reaches, in reading order: the tool bars' buttons, the tab rows, the current
+    // page's boxes.
+    QList<QWidget*> KeyboardOrder() const;
     void BuildToolBars();
     void BuildMenus();
     void BuildPages();

@@ -9,6 +9,7 @@
 #include "pagehost.h"
 #include "pointids.h"
 #include "streamcount.h"
+#include "textroom.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -137,7 +138,9 @@ void DiscreteInputPage::BuildInput(int index, QWidget* parent)
     // Both pages number their four names from 1.
     c.name->setLabelCaption(QStringLiteral("Discrete Input %1 Name:").arg(index + 1));
     c.name->setLabelPos(TQLabeledEdit::lpLeft);
-    c.name->Edit()->setFixedWidth(70);
+    // Holds a unit text whole ("Discrete Input 1" as the unit leaves the factory).
+    c.name->Edit()->setFixedWidth(
+        textroom::lineEditWidthFor(c.name->Edit(), textroom::capitals(textroom::kUnitTextLength)));
     c.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     c.name->setMaxLength(6);
     c.name->setDbId(points.name);

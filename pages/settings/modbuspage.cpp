@@ -26,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTabWidget>
+#include <algorithm>
 
 using modbuspage::GroupRef;
 
@@ -286,6 +287,11 @@ void TfraModbus::RebuildList()
             AddListEntry(node, group, position);
     }
     list->expandAll();
+    // The names, register, type and permissions columns take their texts' width ("unsigned
+    // short"); the names keep their room when shorter.
+    for (int c = 0; c <= 3; ++c)
+        list->resizeColumnToContents(c);
+    list->setColumnWidth(0, std::max(list->columnWidth(0), 300));
     list->setUpdatesEnabled(true);
 }
 
@@ -313,6 +319,9 @@ void TfraModbus::AddListEntry(QTreeWidgetItem* groupNode, GroupRef group, int po
     row->setTextAlignment(1, Qt::AlignCenter);
     row->setTextAlignment(2, Qt::AlignCenter);
     row->setTextAlignment(3, Qt::AlignCenter);
+    // A point's name ("Run Type (0=H2S 1=TS 2=R1 3=R2 ...") may be wider than its column.
+    for (int c = 0; c < kColumns; ++c)
+        row->setToolTip(c, row->text(c));
 }
 
 QTreeWidgetItem* TfraModbus::GroupNode(GroupRef group) const

@@ -114,7 +114,9 @@ QWidget* TfraOutput::BuildDigitalGroup(const char* name, const char* caption, co
 
         TQLabeledEdit* edit = labeledEdit(namePrefix + n, n, out.name, group);
         edit->setMaxLength(6);
-        edit->Edit()->setFixedWidth(64);
+        // Names and descriptions hold a unit text whole ("Solenoid 1", "Analog Output 1").
+        edit->Edit()->setFixedWidth(
+            textroom::lineEditWidthFor(edit->Edit(), textroom::capitals(textroom::kUnitTextLength)));
         grid->addWidget(edit, row, 0);
 
         // Each row's pair is exclusive on its own.
@@ -176,7 +178,8 @@ QWidget* TfraOutput::BuildAnalogGroup()
         const QString n = QString::number(out.number);
         TQLabeledEdit* desc = labeledEdit("edAODesc" + n, n, out.description, group);
         desc->setMaxLength(6);
-        desc->Edit()->setFixedWidth(70);
+        desc->Edit()->setFixedWidth(
+            textroom::lineEditWidthFor(desc->Edit(), textroom::capitals(textroom::kUnitTextLength)));
         grid->addWidget(desc, row, 0);
         TQLabeledEdit* minimum = labeledEdit("edAOMin" + n, "", out.minimum, group);
         minimum->setDataType(dbctl::dtFloat);

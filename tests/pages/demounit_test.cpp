@@ -4,6 +4,8 @@
 #include "pagealone.h"
 #include "pagecatalog.h"
 
+#include "auditevent.h"
+#include "crc16.h"
 #include "dbchoices.h"
 #include "dbtextentry.h"
 #include "factorypage.h"
@@ -15,7 +17,10 @@
 #include <QDir>
 #include <QSpinBox>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -64,6 +69,46 @@ protected:
     std::unique_ptr<QWidget> owner = std::make_unique<QWidget>();
     std::vector<QWidget*> pages;
 };
+
+// The covered bytes of each good frame of a memory as the unit writes it (start byte 0xDE, 0xDE
+// stored as 0xDE 0xAD, CRC at the end), in memory order; `covered` is the frame's size less CRC.
+std::vector<QByteArray> framesOf(const QByteArray& memory, int covered = -1)
+{
+    std::vector<QByteArray> frames;
+    QByteArray bytes;
+    bool inFrame = false;
+    auto close = [&] {
+        const int size = covered >= 0 ? covered : (bytes.size() >= 2 ? static_cast<std::uint8_t>(bytes[1]) : -1);
+        // Erased bytes (0xFF) may follow the newest frame.
+        if (inFrame && size >= 0 && bytes.size() >= size + 2 &&
+            Crc16Modbus::compute(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(size)) ==
+                (static_cast<std::uint8_t>(bytes[size]) | (static_cast<std::uint8_t>(bytes[size + 1]) << 8)))
+            frames.push_back(bytes.left(size));
+        bytes.clear();
+    };
+    for (int i = 0; i < memory.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(memory[i]);
+        if (b == 0xDE && i + 1 < memory.size() && static_cast<std::uint8_t>(memory[i + 1]) == 0xAD) {
+            bytes.append(memory[i]);
+            ++i;
+        } else if (b == 0xDE) {
+            close();
+            inFrame = true;
+        } else if (inFrame) {
+            bytes.append(memory[i]);
+        }
+    }
+    close();
+    return frames;
+}
+
+float floatAt(const QByteArray& bytes, int at)
+{
+    float f = 0;
+    std::memcpy(&f, bytes.constData() + at, 4);
+    return f;
+}
 
 }  // namespace
 
@@ -155,4 +200,78 @@ TEST_F(DemoUnitTest, TheUnitsTextsReadWholeAndItsClockAndModbusMapAreShown)
         entries +=
             static_cast<std::uint8_t>(header[3 + 4 * block]) | (static_cast<std::uint8_t>(header[4 + 4 * block]) << 8);
     EXPECT_EQ(registers, entries);
+}
+
+TEST_F(DemoUnitTest, TheArchiveAndEventsReadAsAWorkingUnitsPastWithTheAnalysisPagesResults)
+{
+    QWidget* analysis = nullptr;
+    for (QWidget* frame : pages)
+        if (frame->objectName() == QLatin1String("fraWW"))
+            analysis = frame;
+    ASSERT_NE(analysis, nullptr);
+    enter(analysis);
+
+    // The "On Run" log (id code 1: stream, run type, result) runs round the four streams; each
+    // stream's newest run holds the H2S result the Analysis page shows for it, its older runs
+    // other results.
+    std::map<int, std::vector<float>> runs;  // stream -> results, oldest first
+    std::set<std::uint32_t> runCounters;
+    std::set<float> tape;
+    std::vector<std::pair<std::uint32_t, QByteArray>> records;  // token, frame
+    for (const QByteArray& frame : framesOf(link.unit.archive()))
+        records.emplace_back(static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[2])) |
+                                 (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[3])) << 8) |
+                                 (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[4])) << 16) |
+                                 (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[5])) << 24),
+                             frame);
+    ASSERT_EQ(records.size(), 2400U);
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return memoryframes::timeOf(a.first) < memoryframes::timeOf(b.first);
+    });
+    for (const auto& [token, frame] : records) {
+        const int log = static_cast<std::uint8_t>(frame[0]);
+        if (log == 1) {
+            // stream (1 byte), run type (1 byte), result (float)
+            ASSERT_GE(frame.size(), 6 + 2 + 4);
+            EXPECT_EQ(static_cast<std::uint8_t>(frame[7]), 0) << "H2S runs, as the page's run type";
+            runs[static_cast<std::uint8_t>(frame[6])].push_back(floatAt(frame, 8));
+        } else if (log == 3) {
+            runCounters.insert(static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[6])) |
+                               (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[7])) << 8) |
+                               (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[8])) << 16) |
+                               (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[9])) << 24));
+        } else if (log == 4) {
+            tape.insert(floatAt(frame, 6));
+        }
+    }
+    ASSERT_EQ(runs.size(), 4U) << "every stream runs";
+    for (const auto& [stream, results] : runs) {
+        const auto* last = analysis->findChild<TQLabeledEdit*>(QStringLiteral("edtLastNormal%1").arg(stream + 1));
+        ASSERT_NE(last, nullptr);
+        bool ok = false;
+        const double shown = last->Text().toDouble(&ok);
+        ASSERT_TRUE(ok) << last->Text().toStdString();
+        EXPECT_NEAR(results.back(), shown, 0.005) << "stream " << stream + 1;
+        EXPECT_GT(std::set<float>(results.begin(), results.end()).size(), 5U) << "stream " << stream + 1;
+    }
+    EXPECT_GT(runCounters.size(), 100U) << "the run counter counts";
+    EXPECT_EQ(*runCounters.rbegin(), link.unit.value(29).toULongLong());
+    EXPECT_GT(tape.size(), 100U) << "the tape runs out";
+
+    // Events of the types the event log names, with known texts, in a memory partly used.
+    const QByteArray events = link.unit.events();
+    const std::vector<QByteArray> eventFrames = framesOf(events, 7);
+    ASSERT_EQ(eventFrames.size(), 240U);
+    std::set<int> types;
+    for (const QByteArray& e : eventFrames) {
+        AuditEventBytes bytes{};
+        std::memcpy(bytes.data(), e.constData(), 7);
+        const AUDITRECORD record = DecodeAuditEvent(bytes, nullptr);
+        types.insert(static_cast<std::uint8_t>(e[4]));
+        for (const std::string& text : {record.eventText, record.description1, record.description2})
+            EXPECT_EQ(QString::fromStdString(text).toLower().indexOf("unknown"), -1)
+                << record.eventText << " / " << record.description1 << " / " << record.description2;
+    }
+    EXPECT_EQ(types.size(), 12U) << "types 0 to 11";
+    EXPECT_LT(eventFrames.size() * 10, static_cast<std::size_t>(events.size()) * 3 / 4) << "memory partly used";
 }

@@ -3,6 +3,7 @@
 // replaced by stand-ins that record that they ran.
 #include "formmainfixture.h"
 
+#include "advpagecontrol.h"
 #include "analysispage.h"
 #include "boardtester.h"
 #include "commportspage.h"
@@ -945,4 +946,45 @@ TEST_F(FormMainTest, TheChartsScaleIsAskedWithTheStartUpDialogWhichKeepsItsTexts
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->ledMinY()->text(), "2");
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(FormMainTest, TabRunsFromTheToolBarIntoTheTabRowsAndThePageAndBack)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TAdvPageControl* pages = form->PageControlMain();
+    QToolButton* exit = form->Button("tbtnExit");
+    auto press = [](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QApplication::processEvents();
+    };
+    // The Analysis and Global pages: boxes to reach even while logged off.
+    for (int page : {0, 5}) {
+        pages->setCurrentIndex(page);
+        exit->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), exit);
+        press(Qt::NoModifier);
+        EXPECT_EQ(QApplication::focusWidget(), pages->TabRows()) << page;
+        press(Qt::NoModifier);
+        QWidget* box = QApplication::focusWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(form->Frame(page)->isAncestorOf(box))
+            << page << ": " << box->metaObject()->className() << " " << box->objectName().toStdString();
+        // The tab rows keep Left and Right for the tabs.
+        press(Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), pages->TabRows()) << page;
+        QTest::keyClick(pages->TabRows(), Qt::Key_Right);
+        EXPECT_EQ(pages->currentIndex(), page + 1);
+        pages->setCurrentIndex(page);
+        press(Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), exit) << page;
+    }
+    // And round again: on through the page to the tool bar's first button.
+    QToolButton* logon = form->Button("tbtnLogon");
+    int presses = 0;
+    do
+        press(Qt::NoModifier);
+    while (QApplication::focusWidget() != logon && ++presses < 500);
+    EXPECT_EQ(QApplication::focusWidget(), logon);
 }

@@ -137,6 +137,30 @@ QJsonObject fullLengthScenario()
     return scenario;
 }
 
+// The full-length scenario with every discrete input, relay, solenoid and analog output named as
+// a unit leaves the factory ("Discrete Input 1", "Relay 1", "Solenoid 1", "Analog Output 1"):
+// longer than a technician may type, as long as the unit answers.
+QJsonObject factoryNamesScenario()
+{
+    static const QRegularExpression named(
+        QStringLiteral("^((?:Relay|Solenoid|Discrete Input|Analog Output) \\d+): (?:Name|Description)$"));
+    QJsonObject scenario = fullLengthScenario();
+    QJsonObject values = scenario[QStringLiteral("values")].toObject();
+    const Ridovaz17041417 map;
+    int namedCount = 0;
+    for (int index = 0; index < map.GetCount(); ++index) {
+        const auto i = static_cast<std::uint16_t>(index);
+        const QRegularExpressionMatch match = named.match(QString::fromStdString(map.GetName(i)));
+        if (map.GetTypeCode(i) != 13 || !match.hasMatch())
+            continue;
+        values[QString::number(map.GetPointId(i))] = match.captured(1);
+        ++namedCount;
+    }
+    EXPECT_GE(namedCount, 4 + 4 + 4 + 2);
+    scenario[QStringLiteral("values")] = values;
+    return scenario;
+}
+
 }  // namespace
 
 TEST_F(PageWalk, EveryTextAtItsFullLengthIsReadableWholeAndEveryTabIsInView)
@@ -149,5 +173,11 @@ TEST_F(PageWalk, TheDemonstrationUnitIsReadableWholeAndEveryTabIsInView)
 {
     const QStringList findings =
         Walk(QStringLiteral(KVT_SOURCE_DIR "/tools/emulator/scenarios/demo.json"), QStringLiteral("demo"));
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join('\n').toStdString();
+}
+
+TEST_F(PageWalk, TheFactoryNamesOfInputsOutputsRelaysAndSolenoidsShowWhole)
+{
+    const QStringList findings = Walk(factoryNamesScenario(), QStringLiteral("factory"));
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join('\n').toStdString();
 }

@@ -529,7 +529,7 @@ QList<QByteArray> unescapedFrames(const QByteArray& memory, int (*frameSize)(con
             continue;
         } else if (inFrame) {
             frames.last().append(static_cast<char>(b));
-        } else {
+        } else if (b != 0xFF) {  // the erased part of a memory not yet written full
             ADD_FAILURE() << "byte " << int(b) << " at " << i << " lies between frames";
             continue;
         }

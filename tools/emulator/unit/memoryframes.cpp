@@ -2,6 +2,8 @@
 
 #include "crc16.h"
 
+#include <iterator>
+
 namespace memoryframes {
 
 namespace {
@@ -84,14 +86,39 @@ QByteArray inMemoryOrder(const std::vector<QByteArray>& frames, int wrap)
     return out;
 }
 
+QByteArray padded(QByteArray frames, const Plan& plan)
+{
+    if (plan.length > frames.size())
+        frames.append(QByteArray(plan.length - frames.size(), static_cast<char>(0xFF)));
+    return frames;
+}
+
 QByteArray events(const Plan& plan)
 {
+    struct Event {
+        std::uint8_t type, subCode, condition;
+    };
+    // One round of a working unit's day: type, sub-code, condition. Runs are started on the four
+    // streams with the H2S run type; the alarms are known ones ("Low Tape", "Stream 2 H2S High Alarm")
+    // that come on and go off again.
+    static const Event kRound[] = {
+        {9, 0, 0},  {9, 1, 0}, {9, 2, 0},  {9, 3, 0},  {4, 16, 0}, {10, 0, 0}, {9, 0, 0}, {9, 1, 0}, {4, 72, 0},
+        {9, 2, 0},  {9, 3, 0}, {4, 72, 1}, {10, 0, 1}, {2, 0, 0},  {2, 0, 1},  {9, 0, 4}, {9, 1, 0}, {11, 0, 0},
+        {11, 0, 1}, {9, 2, 0}, {9, 3, 5},  {4, 16, 1}, {3, 0, 0},  {1, 0, 0},  {7, 0, 0}, {7, 0, 1}, {9, 0, 0},
+        {5, 0, 0},  {5, 0, 1}, {6, 0, 0},  {6, 0, 1},  {8, 0, 0},  {8, 0, 1},  {0, 0, 0}, {9, 1, 0}, {9, 2, 0},
+    };
     std::vector<QByteArray> frames;
-    for (int i = 0; i < plan.records; ++i)
-        frames.push_back(eventFrame(token(plan.start.addSecs(std::int64_t{i} * plan.interval)),
-                                    static_cast<std::uint8_t>(1 + i % 12), static_cast<std::uint8_t>(i % 4),
-                                    static_cast<std::uint8_t>(i % 2)));
-    return inMemoryOrder(frames, plan.wrap);
+    for (int i = 0; i < plan.records; ++i) {
+        const std::uint32_t at = token(plan.start.addSecs(std::int64_t{i} * plan.interval));
+        if (plan.history) {
+            const Event& e = kRound[static_cast<std::size_t>(i) % std::size(kRound)];
+            frames.push_back(eventFrame(at, e.type, e.subCode, e.condition));
+        } else {
+            frames.push_back(eventFrame(at, static_cast<std::uint8_t>(1 + i % 12), static_cast<std::uint8_t>(i % 4),
+                                        static_cast<std::uint8_t>(i % 2)));
+        }
+    }
+    return padded(inMemoryOrder(frames, plan.wrap), plan);
 }
 
 }  // namespace memoryframes

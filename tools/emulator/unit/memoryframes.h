@@ -35,13 +35,22 @@ struct Plan {
     QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
     int interval = 60;
     int wrap = 0;
+    // A working unit's past in place of the test patterns (see `events` and the archive's maker).
+    bool history = false;
+    // The memory's size when larger than its frames: the part not yet written reads 0xFF.
+    int length = 0;
 };
+
+// The memory of `frames` bytes filled with erased bytes (0xFF) up to the plan's length.
+QByteArray padded(QByteArray frames, const Plan& plan);
 
 // The frames in memory order: the plan's time order rotated by its wrap.
 QByteArray inMemoryOrder(const std::vector<QByteArray>& frames, int wrap);
 
 // An event memory of generated events: event types 1 to 12 in turn, sub-codes 0 to 3 and the
-// condition 0 or 1.
+// condition 0 or 1. With a history: the events a working unit of four streams writes, every one of
+// a type the event log names (runs started on each stream in turn, alarms coming and going, latch
+// changes, bypass, clock and configuration changes, a power-up).
 QByteArray events(const Plan& plan);
 
 }  // namespace memoryframes

@@ -176,7 +176,8 @@ bool parsePlan(const QJsonObject& o, const QString& key, memoryframes::Plan& pla
 {
     for (const QString& k : o.keys())
         if (k != QLatin1String("records") && k != QLatin1String("start") && k != QLatin1String("end") &&
-            k != QLatin1String("interval") && k != QLatin1String("wrap"))
+            k != QLatin1String("interval") && k != QLatin1String("wrap") && k != QLatin1String("history") &&
+            k != QLatin1String("length"))
             return fail(error, QStringLiteral("\"%1\": unknown key \"%2\".").arg(key, k));
     const auto records = parseNumber(o.value(QStringLiteral("records")));
     const auto interval =
@@ -190,6 +191,17 @@ bool parsePlan(const QJsonObject& o, const QString& key, memoryframes::Plan& pla
     plan.records = *records;
     plan.interval = *interval;
     plan.wrap = *wrap;
+    if (o.contains(QStringLiteral("history"))) {
+        if (!o.value(QStringLiteral("history")).isBool())
+            return fail(error, QStringLiteral("\"%1\": \"history\" is true or false.").arg(key));
+        plan.history = o.value(QStringLiteral("history")).toBool();
+    }
+    if (o.contains(QStringLiteral("length"))) {
+        const auto length = parseNumber(o.value(QStringLiteral("length")));
+        if (!length || *length < 0 || *length > 16 * 1024 * 1024)
+            return fail(error, QStringLiteral("\"%1\": \"length\" is a number of bytes of 0 or more.").arg(key));
+        plan.length = *length;
+    }
     if (o.contains(QStringLiteral("start"))) {
         QDateTime start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODate);
         if (!start.isValid() || start.date().year() < 2000 || start.date().year() > 2063)
@@ -844,16 +856,85 @@ QByteArray UnitModel::makeArchiveLocked(const memoryframes::Plan& plan) const
         return {};
     for (int i = 0; i < plan.records; ++i) {
         const QByteArray& r = *logs[static_cast<std::size_t>(i) % logs.size()];
+        // How many records of the same log come after this one.
+        const int age = (plan.records - 1 - i) / static_cast<int>(logs.size());
         QByteArray payload;
         appendU32(payload, memoryframes::token(plan.start.addSecs(std::int64_t{i} * plan.interval)));
         const int parameters = std::min<int>(byteAt(r, 5), 8);
         for (int j = 1; j < parameters; ++j) {
-            const auto index = indexOf(u16At(r, 6 + 2 * j));
-            payload.append(index ? sized(valueBytesLocked(*index), singleReadWidth(*index)) : QByteArray(4, '\0'));
+            const std::uint16_t id = u16At(r, 6 + 2 * j);
+            const auto index = indexOf(id);
+            if (!index) {
+                payload.append(QByteArray(4, '\0'));
+                continue;
+            }
+            const int width = singleReadWidth(*index);
+            payload.append(sized(plan.history ? pastValueLocked(*index, age) : valueBytesLocked(*index), width));
         }
         frames.push_back(memoryframes::logFrame(byteAt(r, 4), payload));
     }
-    return memoryframes::inMemoryOrder(frames, plan.wrap);
+    return memoryframes::padded(memoryframes::inMemoryOrder(frames, plan.wrap), plan);
+}
+
+QByteArray UnitModel::pastValueLocked(int index, int age) const
+{
+    // A record `age` records before the newest of its log: the newest holds the values now. The
+    // runs before go round the streams backwards from the stream now, each with that stream's last
+    // result of the run type now, which swings a little from run to run of the stream.
+    constexpr std::uint16_t kStreamCount = 20;  // streams - 1
+    constexpr std::uint16_t kRunCounter = 29;
+    constexpr std::uint16_t kRunType = 391;
+    constexpr std::uint16_t kStream = 392;
+    constexpr std::uint16_t kResult = 395;
+    constexpr std::uint16_t kTapeRemaining = 520;
+    // "Stream n: <run type> Reading", run types in the unit's order.
+    constexpr std::uint16_t kReading[4][6] = {{450, 1083, 452, 1411, 453, 451},
+                                              {454, 1084, 456, 1412, 457, 455},
+                                              {1085, 1086, 1088, 1413, 1089, 1087},
+                                              {1090, 1091, 1093, 1414, 1094, 1092}};
+    const QByteArray now = valueBytesLocked(index);
+    const std::uint16_t id = entryAt(index).pointId;
+    auto integer = [this](std::uint16_t point) -> std::int64_t {
+        const auto i = indexOf(point);
+        return i ? valueLocked(*i).toLongLong() : 0;
+    };
+    auto floatBytes = [](float f) {
+        QByteArray b(4, '\0');
+        std::memcpy(b.data(), &f, 4);
+        return b;
+    };
+    auto floatOf = [](const QByteArray& b) {
+        float f = 0;
+        if (b.size() >= 4)
+            std::memcpy(&f, b.constData(), 4);
+        return f;
+    };
+    auto swing = [](float value, int runs, int phase) {
+        return static_cast<float>(value * (1.0 + 0.04 * (std::sin(0.7 * runs + phase) - std::sin(phase))));
+    };
+    const int streams = static_cast<int>(std::clamp<std::int64_t>(integer(kStreamCount) + 1, 1, 4));
+    const int streamNow = static_cast<int>(std::clamp<std::int64_t>(integer(kStream), 0, streams - 1));
+    const int stream = ((streamNow - age) % streams + streams) % streams;
+    if (id == kStream)
+        return littleEndian(static_cast<std::uint64_t>(stream), singleReadWidth(index));
+    if (id == kResult) {
+        const int runType = static_cast<int>(std::clamp<std::int64_t>(integer(kRunType), 0, 5));
+        const auto reading = indexOf(kReading[stream][runType]);
+        const float last = reading ? floatOf(valueBytesLocked(*reading)) : floatOf(now);
+        return floatBytes(swing(last, age / streams, stream));
+    }
+    if (id == kRunCounter)
+        return littleEndian(static_cast<std::uint64_t>(std::max<std::int64_t>(0, integer(kRunCounter) - age)),
+                            singleReadWidth(index));
+    if (entryAt(index).typeCode != 0)
+        return now;
+    const float value = floatOf(now);
+    if (!std::isfinite(value))
+        return now;
+    // Tape is used up run by run; other readings swing around their value now.
+    if (id == kTapeRemaining)
+        return floatBytes(value + 0.05F * static_cast<float>(age));
+    return floatBytes(swing(value, age, id % 7));
 }
 
 QByteArray UnitModel::readBlock(int type, const QByteArray& memory, const QByteArray& message) const

@@ -32,7 +32,10 @@
 //   "archive", "events": also {"records": n, "start": "2026-03-01T00:00:00", "interval": seconds,
 //                "wrap": n}: valid frames as the unit writes them (the archive from "logConfig" and
 //                the current "values", so give those first or in the same scenario); "end" (a
-//                date and time, or "now") in place of "start" places the newest record there
+//                date and time, or "now") in place of "start" places the newest record there;
+//                "history": true makes them a working unit's past (runs round the streams with
+//                their last results, counters counting, readings moving; events of every named
+//                type); "length": n the memory's size, the rest after the frames 0xFF
 //                scenarios/logs.json is such a unit: four logs recording, both memories wrapped;
 //                scenarios/demo.json is the unit scripts/run shows a new user
 //   "clock":     "now" or a date and time of 2000 to 2063: the unit's clock ("Time (proprietary)")
@@ -178,6 +181,8 @@ private:
     bool applyLocked(const QJsonObject& scenario, const QString& baseDir, QString* error);
     bool setValueLocked(int index, const QVariant& value);
     QVariant valueLocked(int index) const;
+    // The bytes a record `age` records older than its log's newest holds for the point.
+    QByteArray pastValueLocked(int index, int age) const;
     // The value's bytes as the unit answers them now (the running clock read at this moment).
     QByteArray valueBytesLocked(int index) const;
     // A value just stored into the clock point sets a running clock to it.
