@@ -75,11 +75,8 @@ const char* const kStreamAlarms[] = {
     " H2S Lock Alarm",          " Total Sulphur Lock Alarm",
 };
 
-// A code the tables do not know still names itself, so that a row never hides what the unit wrote.
-std::string unknownText(const char* word, int code)
-{
-    return std::string(word) + " (" + std::to_string(code) + ")";
-}
+// A code the tables do not know reads "Unknown" ("unknown" for an alarm), whatever its value.
+constexpr const char* kUnknown = "Unknown";
 
 std::string alarmText(std::uint8_t subCode)
 {
@@ -93,7 +90,7 @@ std::string alarmText(std::uint8_t subCode)
         if (stream < analyzer::kStreams && k < static_cast<int>(std::size(kStreamAlarms)))
             return "Stream " + std::to_string(stream + 1) + kStreamAlarms[k];
     }
-    return unknownText("unknown", subCode);
+    return "unknown";
 }
 
 std::string conditionText(std::uint8_t condition)
@@ -104,13 +101,13 @@ std::string conditionText(std::uint8_t condition)
     case 1:
         return "Condition Off";
     default:
-        return unknownText("Unknown", condition);
+        return kUnknown;
     }
 }
 
 std::string streamText(std::uint8_t subCode)
 {
-    return subCode < analyzer::kStreams ? "Stream " + std::to_string(subCode + 1) : unknownText("Unknown", subCode);
+    return subCode < analyzer::kStreams ? "Stream " + std::to_string(subCode + 1) : std::string();
 }
 
 std::string runTypeText(std::uint8_t condition)
@@ -120,12 +117,12 @@ std::string runTypeText(std::uint8_t condition)
     // The condition one past the run types stands for the runs as a whole.
     if (condition == analyzer::kRunTypes)
         return "Runs";
-    return condition == 250 ? "Unset" : unknownText("Unknown", condition);
+    return condition == 250 ? "Unset" : kUnknown;
 }
 
 std::string latchText(std::uint8_t subCode)
 {
-    return subCode < 16 ? "Latch " + std::to_string(subCode + 1) : unknownText("Unknown", subCode);
+    return subCode < 16 ? "Latch " + std::to_string(subCode + 1) : kUnknown;
 }
 
 }  // namespace
@@ -137,7 +134,7 @@ AUDITRECORD DecodeAuditEvent(AuditEventBytes record, TokenToDateFn toDate)
     const std::uint8_t type = record[4];
     const std::uint8_t subCode = record[5];
     const std::uint8_t condition = record[6];
-    out.eventText = type < std::size(kEventTexts) ? std::string(kEventTexts[type]) : unknownText("Unknown", type);
+    out.eventText = type < std::size(kEventTexts) ? std::string(kEventTexts[type]) : kUnknown;
     switch (type) {
     case 0:
     case 1:

@@ -198,19 +198,19 @@ TEST(DecodeAuditEvent, EventTypesAndTheirDescriptions)
         {2, 5, 0, {"Bypass", "", "Condition On"}},
         {3, 5, 0, {"Configuration Changed", "", ""}},
         {4, 10, 1, {"Alarm", "Battery", "Condition Off"}},
-        {4, 24, 0, {"Alarm", "unknown (24)", "Condition On"}},
-        {5, 5, 7, {"Exceeded low temperature limit", "", "Unknown (7)"}},
+        {4, 24, 0, {"Alarm", "unknown", "Condition On"}},
+        {5, 5, 7, {"Exceeded low temperature limit", "", "Unknown"}},
         {6, 5, 1, {"Exceeded high temperature limit", "", "Condition Off"}},
         {7, 5, 0, {"Direct Control", "", "Condition On"}},
         {8, 5, 1, {"Bypass Timeout", "", "Condition Off"}},
         {9, 2, 250, {"Run initiated", "Stream 3", "Unset"}},
-        {9, 7, 0, {"Run initiated", "Unknown (7)", "H2S"}},
+        {9, 7, 0, {"Run initiated", "", "H2S"}},
         {10, 15, 0, {"Latch change", "Latch 16", "Condition On"}},
-        {10, 16, 2, {"Latch change", "Unknown (16)", "Unknown (2)"}},
+        {10, 16, 2, {"Latch change", "Unknown", "Unknown"}},
         {11, 5, 1, {"Automatic Temperature Calibrate", "", "Condition Off"}},
-        {12, 0, 0, {"Unknown (12)", "No Alarm", "Condition On"}},
-        {200, 21, 1, {"Unknown (200)", "Bypass", "Condition Off"}},
-        {255, 255, 255, {"Unknown (255)", "unknown (255)", "Unknown (255)"}},
+        {12, 0, 0, {"Unknown", "No Alarm", "Condition On"}},
+        {200, 21, 1, {"Unknown", "Bypass", "Condition Off"}},
+        {255, 255, 255, {"Unknown", "unknown", "Unknown"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decode(c.type, c.subCode, c.condition), c.texts) << int(c.type) << "/" << int(c.subCode);
@@ -218,9 +218,7 @@ TEST(DecodeAuditEvent, EventTypesAndTheirDescriptions)
     // The condition byte is read for every type but 0, 1, 3 and 9.
     for (int condition = 0; condition < 256; ++condition) {
         const auto cond = static_cast<std::uint8_t>(condition);
-        const std::string expected = condition == 0   ? "Condition On"
-                                     : condition == 1 ? "Condition Off"
-                                                      : "Unknown (" + std::to_string(condition) + ")";
+        const std::string expected = condition == 0 ? "Condition On" : condition == 1 ? "Condition Off" : "Unknown";
         EXPECT_EQ(decode(2, 0, cond).d2, expected);
         for (std::uint8_t quiet : {0, 1, 3})
             EXPECT_EQ(decode(quiet, 0, cond).d2, "");
@@ -230,30 +228,20 @@ TEST(DecodeAuditEvent, EventTypesAndTheirDescriptions)
 TEST(DecodeAuditEvent, RunTypesStreamsAndLatches)
 {
     const std::pair<int, const char*> runTypes[] = {
-        {0, "H2S"},
-        {1, "Total Sulphur"},
-        {2, "Reference 1"},
-        {3, "Reference 2"},
-        {4, "Zero"},
-        {5, "Calibrate"},
-        {6, "Runs"},
-        {7, "Unknown (7)"},
-        {249, "Unknown (249)"},
-        {250, "Unset"},
-        {251, "Unknown (251)"},
+        {0, "H2S"},  {1, "Total Sulphur"}, {2, "Reference 1"}, {3, "Reference 2"}, {4, "Zero"},      {5, "Calibrate"},
+        {6, "Runs"}, {7, "Unknown"},       {249, "Unknown"},   {250, "Unset"},     {251, "Unknown"},
     };
     for (auto [condition, text] : runTypes)
         EXPECT_EQ(decode(9, 0, static_cast<std::uint8_t>(condition)).d2, text) << condition;
 
     const std::pair<int, const char*> streams[] = {
-        {0, "Stream 1"}, {1, "Stream 2"}, {2, "Stream 3"}, {3, "Stream 4"}, {4, "Unknown (4)"}, {255, "Unknown (255)"},
+        {0, "Stream 1"}, {1, "Stream 2"}, {2, "Stream 3"}, {3, "Stream 4"}, {4, ""}, {255, ""},
     };
     for (auto [subCode, text] : streams)
         EXPECT_EQ(decode(9, static_cast<std::uint8_t>(subCode), 0).d1, text) << subCode;
 
     for (int subCode = 0; subCode < 256; ++subCode) {
-        const std::string expected =
-            subCode < 16 ? "Latch " + std::to_string(subCode + 1) : "Unknown (" + std::to_string(subCode) + ")";
+        const std::string expected = subCode < 16 ? "Latch " + std::to_string(subCode + 1) : std::string("Unknown");
         EXPECT_EQ(decode(10, static_cast<std::uint8_t>(subCode), 0).d1, expected);
     }
 }

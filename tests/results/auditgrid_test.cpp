@@ -139,7 +139,7 @@ TEST(AuditRows, NineByteSlots)
          concat({slot(token(2020, 1, 2, 3, 4, 5), 0, 0, 0), slot(5, 3, 0, 0, 0x8000), slot(1, 200, 99, 9)}),
          3,
          2,
-         {"Power Up", "Unknown (200)"}},
+         {"Power Up", "Unknown"}},
         {"two slots and two bytes left over", concat({worked, worked, Bytes{0xDE, 0xAD}}), 2, 2, {"Alarm", "Alarm"}},
         {"fewer than nine bytes", Bytes(8, 0), 0, 0, {}},
         {"empty", Bytes{}, 0, 0, {}},

@@ -48,7 +48,7 @@ const std::vector<Event>& events()
         {eventAt(2, 6, 0, 0), 10, 0, 0, {"Latch change", "Latch 1", "Condition On"}},
         {eventAt(2, 7, 0, 0), 11, 0, 1, {"Automatic Temperature Calibrate", "", "Condition Off"}},
         {eventAt(2, 8, 0, 0), 4, 10, 0, {"Alarm", "Battery", "Condition On"}},
-        {eventAt(3, 10, 15, 30), 12, 21, 1, {"Unknown (12)", "Bypass", "Condition Off"}},
+        {eventAt(3, 10, 15, 30), 12, 21, 1, {"Unknown", "Bypass", "Condition Off"}},
     };
     return list;
 }
@@ -131,7 +131,7 @@ TEST_F(EventsTab, ReadsTheWrappedMemoryOldestFirstWithItsUsage)
     page()->View()->PopupMenu()->findChild<QAction*>("mnuLoadFile")->trigger();
     ASSERT_EQ(grid()->rowCount(), static_cast<int>(events().size()));
     EXPECT_EQ(grid()->CellText(4, AuditGridModel::colComment), "stream 2 checked");
-    EXPECT_EQ(grid()->CellText(13, AuditGridModel::colEvent), "Unknown (12)");
+    EXPECT_EQ(grid()->CellText(13, AuditGridModel::colEvent), "Unknown");
 }
 
 TEST_F(EventsTab, AnEmptyMemoryAndALoggedOffReadShowNothing)
