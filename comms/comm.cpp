@@ -954,10 +954,27 @@ void TComm::CommPortTriggerAvail(int count)
             // The gateway's texts carry no length or end mark: the whole text is judged once the
             // line has been quiet for the character timer's tick.
             break;
-        case frame::Verdict::TooLong:
+        case frame::Verdict::TooLong: {
+            // Two answers back to back in one chunk (a retried request's, or a late one and its
+            // successor's) are two frames, each taken as it comes; anything else is garbage.
+            const int first = receiveBuffer_[2] + frame::kOverhead;
+            const int rest = receiveCount_ - first;
+            if (rest >= 3 && receiveBuffer_[first + 1] == frame::kFrameKind &&
+                frame::checkCrc(first, receiveBuffer_.data()) >= 0) {
+                TakeFrame(first);
+                std::memmove(receiveBuffer_.data(), receiveBuffer_.data() + first, static_cast<std::size_t>(rest));
+                receiveCount_ = rest;
+                const frame::Verdict next = frame::judge(receiveBuffer_.data(), receiveCount_);
+                if (next == frame::Verdict::Complete)
+                    TakeFrame(receiveCount_);
+                else if (next != frame::Verdict::NeedMore)
+                    receiveCount_ = 0;
+                break;
+            }
             trace("got garbage. %1 chars. refpoint3.", receiveCount_);
             receiveCount_ = 0;
             break;
+        }
         case frame::Verdict::Unframed:
             trace("got garbage. %1 chars. refpoint1.", receiveCount_);
             receiveCount_ = 0;
@@ -971,27 +988,32 @@ void TComm::CommPortTriggerAvail(int count)
             }
             break;
         case frame::Verdict::Complete:
-            if (isOwedAnswer()) {
-                trace("Late answer to the previous request dropped. %1 chars.", receiveCount_);
-                receiveCount_ = 0;
-                if (--owedAnswers_ <= 0 && draining_)
-                    exchangeStatus_ = commstatus::kSuccess;
-                break;
-            }
-            if (exchangeStatus_ != commstatus::kWaiting && exchangeStatus_ != commstatus::kNoResponse) {
-                // Nothing is waiting for it (the exchange ended): no request's answer.
-                trace("got garbage. %1 chars. refpoint5.", receiveCount_);
-                receiveCount_ = 0;
-                break;
-            }
-            removeBackoffTimer();
-            // A retried exchange is timed from its first send: the answer may be to that one.
-            if (commPort_->layer() == CommPort::Layer::Winsock)
-                answerClock_.Sample(lineNs() - firstSendNs_, requestFrameBytes_, receiveCount_, requestType_);
-            AcceptReply(receiveCount_);
+            TakeFrame(receiveCount_);
             break;
         }
     }
+}
+
+void TComm::TakeFrame(int frameLength)
+{
+    if (isOwedAnswer()) {
+        trace("Late answer to the previous request dropped. %1 chars.", frameLength);
+        receiveCount_ = 0;
+        if (--owedAnswers_ <= 0 && draining_)
+            exchangeStatus_ = commstatus::kSuccess;
+        return;
+    }
+    if (exchangeStatus_ != commstatus::kWaiting && exchangeStatus_ != commstatus::kNoResponse) {
+        // Nothing is waiting for it (the exchange ended or took its answer): no request's answer.
+        trace("got garbage. %1 chars. refpoint5.", frameLength);
+        receiveCount_ = 0;
+        return;
+    }
+    removeBackoffTimer();
+    // A retried exchange is timed from its first send: the answer may be to that one.
+    if (commPort_->layer() == CommPort::Layer::Winsock)
+        answerClock_.Sample(lineNs() - firstSendNs_, requestFrameBytes_, frameLength, requestType_);
+    AcceptReply(frameLength);
 }
 
 void TComm::AcceptReply(int frameLength)

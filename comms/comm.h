@@ -157,6 +157,8 @@ private:
     std::int64_t lineNs();
     void ArmBackoffTimer(int ticks);
     void AcceptReply(int frameLength);
+    // A whole frame of good CRC at the start of the receive buffer: the answer, or a late one.
+    void TakeFrame(int frameLength);
     void ResetComm();
     void removeBackoffTimer();
     void trace(const QString& line);
