@@ -81,9 +81,8 @@ private:
             program->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             pair->unit->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             pairs_.push_back(pair);
-            connect(program, &QTcpSocket::readyRead, this, [this, pair] {
-                carry(pair->requests, pair->unit, pair->program->readAll(), false);
-            });
+            connect(program, &QTcpSocket::readyRead, this,
+                    [this, pair] { carry(pair->requests, pair->unit, pair->program->readAll(), false); });
             connect(pair->unit, &QTcpSocket::readyRead, this,
                     [this, pair] { carry(pair->answers, pair->program, pair->unit->readAll(), true); });
             connect(program, &QTcpSocket::disconnected, pair->unit, [pair] { pair->unit->disconnectFromHost(); });
@@ -133,8 +132,7 @@ private:
             }
             d.lineFree = t;
         }
-        std::stable_sort(queue_.begin(), queue_.end(),
-                         [](const Pending& a, const Pending& b) { return a.at < b.at; });
+        std::stable_sort(queue_.begin(), queue_.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
         arm();
     }
 
@@ -190,7 +188,8 @@ bool PacingProxy::start()
     QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
     thread_->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(worker_, [&] { port = worker_->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [&] { port = worker_->listen(); }, Qt::BlockingQueuedConnection);
     port_ = port;
     return port_ != 0;
 }
