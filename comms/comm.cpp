@@ -732,11 +732,14 @@ int TComm::attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorM
 
 void TComm::drainOwedAnswers()
 {
-    const std::int64_t left = owedUntilNs_ - lineNs();
-    if (owedAnswers_ <= 0 || left <= 0 || !commPort_->isOpen()) {
+    if (!commPort_->isOpen()) {
         owedAnswers_ = 0;
         return;
     }
+    // Past their time, answers still owed are only told apart by their type or their block.
+    const std::int64_t left = owedUntilNs_ - lineNs();
+    if (owedAnswers_ <= 0 || left <= 0)
+        return;
     trace("Waiting for %1 late answers to the previous request", owedAnswers_);
     draining_ = true;
     exchangeStatus_ = commstatus::kWaiting;
