@@ -712,6 +712,64 @@ int TComm::SendReceive(const std::uint8_t* request, int length, std::uint8_t* re
     return result;
 }
 
+std::int64_t TComm::lineNs()
+{
+    if (!lineClock_.isValid())
+        lineClock_.start();
+    return lineClock_.nsecsElapsed();
+}
+
+int TComm::attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorMs) const
+{
+    if (commPort_->layer() != CommPort::Layer::Winsock)
+        return backoffTicks();
+    const std::int64_t allowMs =
+        (answerClock_.AllowNs(requestFrameBytes_, requestType_) << std::min(attempt, 8)) / 1'000'000;
+    const std::int64_t ms = std::min(std::max(allowMs, floorMs), std::max(leftMs, floorMs));
+    const std::int64_t ticks = (ms + CommPort::kTickMs - 1) / CommPort::kTickMs;
+    return static_cast<int>(std::min<std::int64_t>(ticks, CommPort::kMaxTimerTicks));
+}
+
+void TComm::drainOwedAnswers()
+{
+    if (!commPort_->isOpen()) {
+        owedAnswers_ = 0;
+        return;
+    }
+    // Past their time, answers still owed are only told apart by their type or their block.
+    const std::int64_t left = owedUntilNs_ - lineNs();
+    if (owedAnswers_ <= 0 || left <= 0)
+        return;
+    trace("Waiting for %1 late answers to the previous request", owedAnswers_);
+    draining_ = true;
+    exchangeStatus_ = commstatus::kWaiting;
+    ArmBackoffTimer(static_cast<int>((left / 1'000'000 + CommPort::kTickMs - 1) / CommPort::kTickMs));
+    while (draining_ && exchangeStatus_ == commstatus::kWaiting && !userCancel_ && commPort_->isOpen())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    draining_ = false;
+    removeBackoffTimer();
+    exchangeStatus_ = commstatus::kSuccess;
+}
+
+bool TComm::isOwedAnswer() const
+{
+    if (draining_)
+        return true;
+    // Only an answer the current request cannot have is told apart here; one of the same type
+    // is the caller's to judge (a block names its offset).
+    if (owedAnswers_ <= 0 || receiveCount_ <= 3 || receiveBuffer_[3] != owedType_)
+        return false;
+    if (owedType_ != ((requestType_ + 1) & 0xFF))
+        return true;
+    // Same type: only a block's answer names the request it answers.
+    const int answerLength = receiveBuffer_[2];
+    if (!owedEchoes_ || answerLength < 2 + kEchoBytes)
+        return false;
+    const std::uint8_t* echo = receiveBuffer_.data() + 4;
+    return std::equal(owedEcho_.begin(), owedEcho_.end(), echo) &&
+           !std::equal(owedEcho_.begin(), owedEcho_.end(), transmitArea_.begin() + 2);
+}
+
 int TComm::SendFrame(int length, bool notify)
 {
     if ((connectType_ == DialUp || connectType_ == Tcp) && !commPort_->isOpen())
@@ -727,14 +785,27 @@ int TComm::SendFrame(int length, bool notify)
     const int frameLength = frame::build(stationAddress(), transmitArea_.data(), length, frameBuffer.data());
 
     const int tries = retries();
+    const std::int64_t floorMs = std::int64_t{backoffTicks()} * CommPort::kTickMs;
+    const std::int64_t budgetMs = std::max<std::int64_t>(kExchangeCeilingMs, floorMs * tries);
+    const std::int64_t startNs = lineNs();
+    // Late answers to the previous request still on their way are let in and dropped first.
+    drainOwedAnswers();
+    requestType_ = length > 1 ? transmitArea_[1] : 0;
+    requestFrameBytes_ = frameLength;
+    sends_ = 0;
     for (int attempt = 0; attempt < tries; ++attempt) {
         // A link that dropped during the previous attempt cannot carry this one.
         if (!commPort_->isOpen()) {
             exchangeStatus_ = commstatus::kPortNotOpen;
             break;
         }
+        const std::int64_t leftMs = budgetMs - (lineNs() - startNs) / 1'000'000;
+        // A retry that cannot have its back-off within the exchange's time is not sent.
+        if (attempt > 0 && leftMs < floorMs)
+            break;
+        attemptTicks_ = attemptTicksFor(attempt, leftMs, floorMs);
         exchangeStatus_ = commstatus::kWaiting;
-        SendBlock(frameBuffer.data(), frameLength);
+        SendBlock(frameBuffer.data(), frameLength, attempt == 0);
         // Each pass handles the window messages waiting and, when there are none, sleeps in the
         // event dispatcher until the next one: the answer's bytes, a timer (the back-off timer is
         // always armed) or the user's input. The processor stays free as with a short sleep, and
@@ -753,6 +824,16 @@ int TComm::SendFrame(int length, bool notify)
     }
 
     const int status = exchangeStatus_;
+    // Every send but the one answered may still be answered: those answers are the unit's to
+    // this request, not to the next one.
+    owedAnswers_ =
+        status == commstatus::kSuccess || status == commstatus::kRejected || status == commstatus::kInvalidResponse
+            ? sends_ - 1
+            : (status == commstatus::kNoResponse ? sends_ : 0);
+    owedType_ = (requestType_ + 1) & 0xFF;
+    owedEchoes_ = length >= 2 + kEchoBytes;
+    std::copy_n(transmitArea_.begin() + 2, kEchoBytes, owedEcho_.begin());
+    owedUntilNs_ = lastSendNs_ + std::int64_t{attemptTicks_} * CommPort::kTickMs * 1'000'000;
     switch (status) {
     case commstatus::kSuccess:
         if (notify)
@@ -775,33 +856,34 @@ int TComm::SendFrame(int length, bool notify)
     return status;
 }
 
-void TComm::SendBlock(const std::uint8_t* frameBytes, int length)
+void TComm::SendBlock(const std::uint8_t* frameBytes, int length, bool first)
 {
     if (userCancel_) {
         ResetComm();
         exchangeStatus_ = commstatus::kCancelled;
         return;
     }
-    // Whatever is still waiting belongs to an earlier exchange and must not be taken for this answer.
-    commPort_->flushIn();
-    receiveCount_ = 0;
+    // Whatever is still waiting belongs to an earlier exchange and must not be taken for this
+    // answer. A retry keeps what has come: an answer under way answers this same request.
+    if (first) {
+        commPort_->flushIn();
+        receiveCount_ = 0;
+    }
     commPort_->setStatusTrigger(hOutSent_, true);
     sendWinMessage(winmsg::WM_COMMSTATE, 2, 0);
     // The time-out counts from the frame's last byte leaving the port (the out-sent trigger
     // restarts it then). Until that happens it also allows for the time the line needs to carry
     // the frame, so that a port that never reports the frame sent still times out. Armed before
     // the frame is handed over, as the port may report it sent at once.
-    // Over TCP the port reports the frame sent as soon as the network has it; a serial server in
-    // front of the unit then still has to carry it at its line's speed, learnt from the answers.
     int lineTicks = 0;
-    farLineTicks_ = 0;
     if (commPort_->layer() == CommPort::Layer::Serial)
         lineTicks = static_cast<int>(commPort_->byteTimeSeconds() * 1000.0 * length / CommPort::kTickMs) + 1;
-    else
-        farLineTicks_ = farLine_.Ticks(length, CommPort::kTickMs);
-    lineTicks += farLineTicks_;
-    ArmBackoffTimer(std::min(backoffTicks(), CommPort::kMaxTimerTicks - lineTicks) + lineTicks);
+    ArmBackoffTimer(std::min(attemptTicks_, CommPort::kMaxTimerTicks - lineTicks) + lineTicks);
     awaitingOutSent_ = true;
+    lastSendNs_ = lineNs();
+    if (first)
+        firstSendNs_ = lastSendNs_;
+    ++sends_;
     commPort_->putBlock(frameBytes, length);
 }
 
@@ -831,7 +913,7 @@ void TComm::CommPortTriggerOutSent()
         hCharTimer_ = commPort_->addTimerTrigger();
     commPort_->setTimerTrigger(hCharTimer_, 1, true);
     if (awaitingOutSent_ && exchangeStatus_ == commstatus::kWaiting && hBackoffTimer_ != 0)
-        ArmBackoffTimer(std::min(backoffTicks(), CommPort::kMaxTimerTicks - farLineTicks_) + farLineTicks_);
+        ArmBackoffTimer(attemptTicks_);
     awaitingOutSent_ = false;
 }
 
@@ -844,11 +926,8 @@ void TComm::CommPortTriggerAvail(int count)
     trace("TriggerAvail: %1 characters received", count);
     // The time-out runs from the last chunk, so a slowly trickling answer is not cut off.
     awaitingOutSent_ = false;
-    ArmBackoffTimer(backoffTicks());
-    if (!lineClock_.isValid())
-        lineClock_.start();
-    if (receiveCount_ == 0)
-        farLine_.AnswerBegan(lineClock_.nsecsElapsed(), count);
+    if (!draining_)
+        ArmBackoffTimer(backoffTicks());
 
     int left = std::min(count, commPort_->inCount());
     while (left > 0) {
@@ -871,36 +950,73 @@ void TComm::CommPortTriggerAvail(int count)
         case frame::Verdict::Rejected:
             trace(QStringLiteral("unit says: bad request. "));
             receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting)
+            if (exchangeStatus_ == commstatus::kWaiting && !draining_)
                 exchangeStatus_ = commstatus::kRejected;
             break;
         case frame::Verdict::Gateway:
             // The gateway's texts carry no length or end mark: the whole text is judged once the
             // line has been quiet for the character timer's tick.
             break;
-        case frame::Verdict::TooLong:
+        case frame::Verdict::TooLong: {
+            // Two answers back to back in one chunk (a retried request's, or a late one and its
+            // successor's) are two frames, each taken as it comes; anything else is garbage.
+            const int first = receiveBuffer_[2] + frame::kOverhead;
+            const int rest = receiveCount_ - first;
+            if (rest >= 3 && receiveBuffer_[first + 1] == frame::kFrameKind &&
+                frame::checkCrc(first, receiveBuffer_.data()) >= 0) {
+                TakeFrame(first);
+                std::memmove(receiveBuffer_.data(), receiveBuffer_.data() + first, static_cast<std::size_t>(rest));
+                receiveCount_ = rest;
+                const frame::Verdict next = frame::judge(receiveBuffer_.data(), receiveCount_);
+                if (next == frame::Verdict::Complete)
+                    TakeFrame(receiveCount_);
+                else if (next != frame::Verdict::NeedMore)
+                    receiveCount_ = 0;
+                break;
+            }
             trace("got garbage. %1 chars. refpoint3.", receiveCount_);
             receiveCount_ = 0;
             break;
+        }
         case frame::Verdict::Unframed:
             trace("got garbage. %1 chars. refpoint1.", receiveCount_);
             receiveCount_ = 0;
             break;
         case frame::Verdict::BadCrc:
-            removeBackoffTimer();
             trace("got garbage. %1 chars. refpoint2.", receiveCount_);
             receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting)
+            if (exchangeStatus_ == commstatus::kWaiting && !draining_) {
+                removeBackoffTimer();
                 exchangeStatus_ = commstatus::kInvalidResponse;
+            }
             break;
         case frame::Verdict::Complete:
-            removeBackoffTimer();
-            if (commPort_->layer() == CommPort::Layer::Winsock)
-                farLine_.AnswerEnded(lineClock_.nsecsElapsed(), receiveCount_);
-            AcceptReply(receiveCount_);
+            TakeFrame(receiveCount_);
             break;
         }
     }
+}
+
+void TComm::TakeFrame(int frameLength)
+{
+    if (isOwedAnswer()) {
+        trace("Late answer to the previous request dropped. %1 chars.", frameLength);
+        receiveCount_ = 0;
+        if (--owedAnswers_ <= 0 && draining_)
+            exchangeStatus_ = commstatus::kSuccess;
+        return;
+    }
+    if (exchangeStatus_ != commstatus::kWaiting && exchangeStatus_ != commstatus::kNoResponse) {
+        // Nothing is waiting for it (the exchange ended or took its answer): no request's answer.
+        trace("got garbage. %1 chars. refpoint5.", frameLength);
+        receiveCount_ = 0;
+        return;
+    }
+    removeBackoffTimer();
+    // A retried exchange is timed from its first send: the answer may be to that one.
+    if (commPort_->layer() == CommPort::Layer::Winsock)
+        answerClock_.Sample(lineNs() - firstSendNs_, requestFrameBytes_, frameLength, requestType_);
+    AcceptReply(frameLength);
 }
 
 void TComm::AcceptReply(int frameLength)
@@ -939,6 +1055,7 @@ void TComm::ResetComm()
         commPort_->flushOut();
     }
     receiveCount_ = 0;
+    owedAnswers_ = 0;
     delayTicks(2);
     exchangeStatus_ = commstatus::kSuccess;
     if (commPort_->isOpen())
@@ -1059,8 +1176,9 @@ bool TComm::waitForTcp()
 int TComm::Connect()
 {
     BusyScope busy(busy_);
-    // Another connection may end in another line.
-    farLine_.Reset();
+    // Another connection may end in another line, and nothing of the last one is still owed.
+    answerClock_.Reset();
+    owedAnswers_ = 0;
     // A call the modem holds is the link itself: closing the port would end it.
     if (!(connectType_ == Modem && TapiDevice->portOpen()))
         commPort_->close();

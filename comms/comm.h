@@ -37,6 +37,9 @@ public:
     enum ConnectType { Serial = 0, Modem = 1, DialUp = 2, Tcp = 3 };
     // Link state byte.
     enum LinkState : std::uint8_t { LinkDown = 0, LinkConnecting = 1, LinkOnline = 4 };
+    // The longest one exchange waits for its answer, all its sends together, unless the
+    // configured back-off times the retries is longer: a dead line is told within it.
+    static constexpr int kExchangeCeilingMs = 2600;
 
     explicit TComm(QWidget* parent = nullptr);
     ~TComm() override;
@@ -145,9 +148,17 @@ private:
     bool waitForGateway();
     void judgeGatewayText();
     int SendFrame(int length, bool notify);
-    void SendBlock(const std::uint8_t* frame, int length);
+    void SendBlock(const std::uint8_t* frame, int length, bool first);
+    // The back-off ticks of one attempt: the link's learnt time (doubled for each retry), never
+    // below the configured back-off, never beyond what is left of the exchange's time.
+    int attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorMs) const;
+    void drainOwedAnswers();
+    bool isOwedAnswer() const;
+    std::int64_t lineNs();
     void ArmBackoffTimer(int ticks);
     void AcceptReply(int frameLength);
+    // A whole frame of good CRC at the start of the receive buffer: the answer, or a late one.
+    void TakeFrame(int frameLength);
     void ResetComm();
     void removeBackoffTimer();
     void trace(const QString& line);
@@ -187,11 +198,28 @@ private:
     int hCharTimer_ = 0;
     int hBackoffTimer_ = 0;
     bool awaitingOutSent_ = false;
-    // The serial line behind a TCP link, learnt from the answers' pace, and what the frame being
-    // sent needs of it: the time-out allows for it (a long block must reach the unit before the
-    // time-out can mean that the unit did not answer, or the block is sent twice).
-    frame::FarLine farLine_;
-    int farLineTicks_ = 0;
+    // The time the link takes to answer, learnt from every exchange over TCP, and what the
+    // current attempt allows: a long block must reach the unit and its answer come back before
+    // the time-out can mean that the unit did not answer, or the block is sent twice.
+    frame::AnswerClock answerClock_;
+    int attemptTicks_ = 0;
+    std::uint8_t requestType_ = 0;
+    int requestFrameBytes_ = 0;
+    int sends_ = 0;
+    std::int64_t firstSendNs_ = 0;
+    std::int64_t lastSendNs_ = 0;
+    // Answers the unit may still send to the previous request (each of its sends but the one
+    // answered), of this answer type, until then: they are waited out or dropped, never taken
+    // for the next request's answer.
+    int owedAnswers_ = 0;
+    int owedType_ = -1;
+    std::int64_t owedUntilNs_ = 0;
+    // The previous request's first payload bytes: a block's answer repeats them (its offset and
+    // count), so its late answer is told from the answer to a block of the same type.
+    static constexpr int kEchoBytes = 5;
+    std::array<std::uint8_t, kEchoBytes> owedEcho_{};
+    bool owedEchoes_ = false;
+    bool draining_ = false;
     QElapsedTimer lineClock_;
     std::uint32_t packetCounter_ = 0;
     std::array<std::uint8_t, 512> transmitArea_{};

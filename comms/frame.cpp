@@ -51,24 +51,36 @@ Verdict judge(const std::uint8_t* buffer, int count)
     return checkCrc(count, buffer) < 0 ? Verdict::BadCrc : Verdict::Complete;
 }
 
-void FarLine::AnswerEnded(std::int64_t ns, int bytes)
+void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType)
 {
-    // No line is slower than 300 baud (ten bits a character): a longer spread is a stall on the
-    // way, not the line.
-    constexpr std::int64_t kSlowestByteNs = 1'000'000'000LL * 10 / 300;
-    const int spread = bytes - firstChunk_;
-    if (spread < kMinSpread || ns <= beganNs_)
+    if (answerBytes > 0 && answerBytes <= kMaxFrame)
+        answerBytes_[requestType] = static_cast<std::uint16_t>(answerBytes);
+    const int bytes = requestBytes + answerBytes;
+    if (bytes <= 0 || roundTripNs <= 0)
         return;
-    const std::int64_t perByte = std::min((ns - beganNs_) / spread, kSlowestByteNs);
-    byteNs_ = byteNs_ == 0 ? perByte : std::min(byteNs_, perByte);
+    const std::int64_t perByte = roundTripNs / bytes;
+    if (smoothedNs_ == 0 && variationNs_ == 0) {
+        smoothedNs_ = perByte;
+        variationNs_ = perByte / 2;
+        return;
+    }
+    // A faster answer says less about the spread than a slower one: its error counts an eighth,
+    // or a line that speeds up would widen the allowance it should shrink.
+    const std::int64_t error = perByte >= smoothedNs_ ? perByte - smoothedNs_ : (smoothedNs_ - perByte) / 8;
+    variationNs_ += (error - variationNs_) / 4;
+    smoothedNs_ += (perByte - smoothedNs_) / 8;
 }
 
-int FarLine::Ticks(int length, int tickMs) const
+int AnswerClock::ExpectedAnswerBytes(std::uint8_t requestType) const
 {
-    if (byteNs_ <= 0 || length <= 0 || tickMs <= 0)
+    return answerBytes_[requestType] != 0 ? answerBytes_[requestType] : kMaxFrame;
+}
+
+std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) const
+{
+    if (smoothedNs_ == 0 && variationNs_ == 0)
         return 0;
-    const std::int64_t tickNs = std::int64_t{tickMs} * 1'000'000;
-    return static_cast<int>((byteNs_ * length + tickNs - 1) / tickNs);
+    return (smoothedNs_ + 4 * variationNs_) * (requestBytes + ExpectedAnswerBytes(requestType));
 }
 
 }  // namespace frame

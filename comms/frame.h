@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,31 +44,33 @@ enum class Verdict {
 // Judges the gathered bytes in the engine's order: length, rejection, gateway text, size, CRC.
 Verdict judge(const std::uint8_t* buffer, int count);
 
-// The serial line at the far end of a TCP link (a serial server in front of the unit), as the
-// unit's answers show it: their bytes after the first chunk trickle in at the line's speed. Its
-// byte time is the least seen (delays on the way only ever stretch an answer); unknown (0) until
-// an answer has spread over enough bytes, and then the time-out of a frame allows for the line to
-// carry the frame to the unit. A link whose answers come whole learns nothing and allows nothing.
-class FarLine {
+// The time the link takes to answer, learnt from every exchange as TCP learns its retransmission
+// time-out: a smoothed round trip and its variation, here per byte carried (the request's and the
+// answer's frames), since a serial server in front of the unit carries every byte at its line's
+// speed whether it hands the answer on in pieces or whole. Each sample moves the smoothed time by
+// an eighth and the variation by a quarter, so one stall does not rule the time allowed and a
+// line that speeds up is followed within a few exchanges. The answer's size is not known before it
+// comes: the last answer to a request of the same type stands for it, the largest frame until then.
+class AnswerClock {
 public:
-    // Bytes after the first chunk an answer must spread over to be measured.
-    static constexpr int kMinSpread = 8;
-
-    void Reset() { byteNs_ = 0; }
-    void AnswerBegan(std::int64_t ns, int firstChunkBytes)
+    void Reset()
     {
-        beganNs_ = ns;
-        firstChunk_ = firstChunkBytes;
+        smoothedNs_ = 0;
+        variationNs_ = 0;
     }
-    void AnswerEnded(std::int64_t ns, int bytes);
-    std::int64_t ByteNs() const { return byteNs_; }
-    // Timer ticks of tickMs the line needs to carry length bytes: 0 while unknown, else rounded up.
-    int Ticks(int length, int tickMs) const;
+    // One exchange: from its request handed to the link to its answer's last byte.
+    void Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType);
+    // The time to allow an exchange of a request of requestBytes and this type: the smoothed time
+    // and four variations for every byte expected both ways; 0 while nothing is known.
+    std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
+    std::int64_t SmoothedByteNs() const { return smoothedNs_; }
+    std::int64_t VariationByteNs() const { return variationNs_; }
+    int ExpectedAnswerBytes(std::uint8_t requestType) const;
 
 private:
-    std::int64_t byteNs_ = 0;
-    std::int64_t beganNs_ = 0;
-    int firstChunk_ = 0;
+    std::int64_t smoothedNs_ = 0;
+    std::int64_t variationNs_ = 0;
+    std::array<std::uint16_t, 256> answerBytes_{};
 };
 
 }  // namespace frame

@@ -28,15 +28,16 @@ void inform(const QString& text)
 }
 
 // One block of a memory, up to three attempts. Any exception fails an attempt; so does an answer
-// that claims more bytes than were asked for, since its bytes cannot be trusted to belong to the
-// block. Nothing when every attempt failed.
+// that claims more bytes than were asked for, or names another offset (a late answer to an
+// earlier request), since its bytes cannot be trusted to belong to the block. Nothing when every
+// attempt failed.
 template <typename Read>
 std::optional<MemoryBlock> readBlock(Read read, std::uint32_t offset, std::uint8_t count)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         try {
             MemoryBlock block = read(offset, count);
-            if (block.count <= count)
+            if (block.count <= count && block.offset == offset)
                 return block;
         } catch (...) {
         }

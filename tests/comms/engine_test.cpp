@@ -501,3 +501,46 @@ TEST_F(EngineTest, CommentsAndWriteAndResetOfTheTrace)
 }
 
 }  // namespace
+
+// A unit whose answers repeat the request's payload, as a memory block's answer names its offset.
+class EchoPayloadHandler : public MessageHandler {
+public:
+    std::optional<QByteArray> handleMessage(const QByteArray& message) override
+    {
+        if (message.size() < 2)
+            return std::nullopt;
+        QByteArray answer = message;
+        answer[1] = static_cast<char>(static_cast<unsigned char>(message[1]) + 1);
+        return answer;
+    }
+};
+
+// The first answer comes after the request was sent again: the exchange takes one answer to its
+// request, and the other is not taken for the next request's answer, whether the next request
+// is of another type or a block of the same type at another offset.
+TEST_F(EngineTest, ALateAnswerToARetriedRequestIsNeverTheNextOnes)
+{
+    unit_.reset();
+    startUnit(std::make_unique<EchoPayloadHandler>());
+    CommSettings s = settingsFor(Link::Tcp);
+    s.backoffTimer = QStringLiteral("2");
+    engine(s);
+    const QByteArray block0 = bytes({0x07, 0x28, 0, 0, 0, 0, 200});
+    const QByteArray block1 = bytes({0x07, 0x28, 200, 0, 0, 0, 200});
+    const QByteArray entry = bytes({0x04, 0x01, 0x10, 0x00});
+    for (const QByteArray& next : {block1, entry}) {
+        // A new connection forgets the time the last one learnt from the late answer.
+        ASSERT_EQ(comm_->Connect(), 0);
+        unit_->clearFrames();
+        // The first send answered after 200 ms, the retry (sent at 110 ms) 150 ms after it came:
+        // the retry's answer comes after the next request has gone.
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 200});
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 150});
+        QByteArray reply;
+        EXPECT_EQ(exchange(block0, &reply), 0);
+        EXPECT_EQ(reply.mid(2), block0.mid(2));
+        EXPECT_EQ(exchange(next, &reply), 0);
+        EXPECT_EQ(reply.mid(2), next.mid(2));
+        EXPECT_EQ(unit_->frameCount(), 3);
+    }
+}

@@ -83,33 +83,42 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"UnframedRejection", {0x01, 0x13, 0x02, 0xFF}, frame::Verdict::Rejected}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.name); });
 
-// The line behind a TCP link, as the answers' pace shows it. Times in nanoseconds; 1,041,667 ns
-// a byte is a 9600-baud line.
-TEST(FarLine, LearnsTheLeastByteTimeOfAnswersThatSpreadAndAllowsForAFrame)
+// The time allowed for an answer, learnt from the exchanges' round trips per byte carried. Times
+// in nanoseconds; 1,041,667 ns a byte is a 9600-baud line.
+TEST(AnswerClock, FollowsTheLineBothWaysAndOneStallDoesNotRuleIt)
 {
     constexpr std::int64_t ms = 1'000'000;
-    frame::FarLine line;
-    // Answers that come whole, or nearly so, teach nothing: nothing is allowed.
-    line.AnswerBegan(0, 90);
-    line.AnswerEnded(1 * ms, 90);
-    line.AnswerBegan(0, 85);
-    line.AnswerEnded(50 * ms, 90);
-    EXPECT_EQ(line.Ticks(234, 55), 0);
+    constexpr std::uint8_t kRead = 0x32, kWriteBlock = 0x3E;
+    frame::AnswerClock clock;
+    EXPECT_EQ(clock.AllowNs(234, kWriteBlock), 0) << "nothing known: the back-off alone";
+    EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), frame::kMaxFrame);
 
-    // 80 bytes over 83.3 ms after the first chunk: 9600 baud. A slower-looking answer (a stall on
-    // the way) does not lengthen it, a stall beyond any line is taken as 300 baud at most.
-    line.AnswerBegan(0, 10);
-    line.AnswerEnded(83'333'360, 90);
-    line.AnswerBegan(0, 10);
-    line.AnswerEnded(400 * ms, 90);
-    EXPECT_EQ(line.ByteNs(), 1'041'667);
-    EXPECT_EQ(line.Ticks(234, 55), 5) << "244 ms, rounded up to whole ticks";
-    EXPECT_EQ(line.Ticks(6, 55), 1);
+    // Whole answers at 9600 baud: 47 + 85 bytes each way take 137.5 ms.
+    for (int i = 0; i < 12; ++i)
+        clock.Sample(137'500'000, 47, 85, kRead);
+    EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), 85);
+    EXPECT_NEAR(clock.SmoothedByteNs(), 1'041'667, 20'000);
+    // The sequencer block (234 bytes) with an unknown answer size is allowed at least its line time.
+    EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + frame::kMaxFrame) * 1'041'667LL);
 
-    line.Reset();
-    line.AnswerBegan(0, 1);
-    line.AnswerEnded(60'000 * ms, 10);
-    EXPECT_EQ(line.ByteNs(), 33'333'333);
+    // The line speeds up to a fast link: the time allowed shrinks from the first exchange on.
+    const std::int64_t slow = clock.AllowNs(47, kRead);
+    clock.Sample(1 * ms, 47, 85, kRead);
+    EXPECT_LT(clock.AllowNs(47, kRead), slow);
+    for (int i = 0; i < 15; ++i)
+        clock.Sample(1 * ms, 47, 85, kRead);
+    EXPECT_LT(clock.AllowNs(47, kRead), slow / 4);
+
+    // One stall among fast answers lengthens the time for a while, then it is forgotten.
+    clock.Sample(250 * ms, 47, 85, kRead);
+    const std::int64_t stalled = clock.AllowNs(47, kRead);
+    EXPECT_GT(stalled, 250 * ms);
+    for (int i = 0; i < 16; ++i)
+        clock.Sample(1 * ms, 47, 85, kRead);
+    EXPECT_LT(clock.AllowNs(47, kRead), stalled / 10);
+
+    clock.Reset();
+    EXPECT_EQ(clock.AllowNs(47, kRead), 0);
 }
 
 }  // namespace

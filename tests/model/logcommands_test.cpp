@@ -397,3 +397,29 @@ TEST_F(LogCommandTest, ReportedLengthsAreCappedAt64MiB)
     EXPECT_TRUE(db->archiveMemory.empty());
     EXPECT_EQ(huge.countType(kArchiveBlock), 3);
 }
+
+// A block answer naming another offset (a late answer to the block before) is not this block's:
+// it is dropped and the block asked again, and the download is whole with every record.
+TEST_F(LogCommandTest, ABlockAnswerForAnotherOffsetIsDroppedAndTheBlockAskedAgain)
+{
+    configureLogs();
+    memoryframes::Plan plan;
+    plan.records = 60;
+    const QByteArray memory = link.unit.makeArchive(plan);
+    link.unit.setArchive(memory);
+    Fault late = fault(kArchiveBlock, Fault::Kind::Offset, 1, 1);
+    link.unit.addFault(late);  // block 1 answered as block 0
+    link.unit.addFault(late);  // after block 1 asked again, block 2 answered as block 1
+
+    engine->ExecuteCommand("ReadALog", "");
+
+    const auto blocks = expectedBlocks(static_cast<std::size_t>(memory.size()));
+    ASSERT_GE(blocks.size(), 4u);
+    auto requests = blocks;
+    requests.insert(requests.begin() + 2, blocks[1]);
+    requests.insert(requests.begin() + 4, blocks[2]);
+    EXPECT_EQ(blockRequests(kArchiveBlock), requests);
+    EXPECT_TRUE(dialogTexts().isEmpty()) << dialogTexts().join(" | ").toStdString();
+    EXPECT_TRUE(frame.has("SaveLogFile=1"));
+    EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 60u);
+}

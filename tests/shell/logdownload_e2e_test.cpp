@@ -144,3 +144,20 @@ TEST_F(LogDownloadWithUnit, ABlockThatNeverAnswersEndsTheDownloadWithWhatArrived
     EXPECT_TRUE(saveDialogShown());
     EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);
 }
+
+// Two block answers later than the back-off: each block is retried, the late answers are taken
+// or dropped by the block they answer, and the grid holds every record of the unit.
+TEST_F(LogDownloadWithUnit, LateBlockAnswersLoseNoRecord)
+{
+    using Fault = UnitEmulator::Fault;
+    const Fault onTime{Fault::Kind::Late, 1, 0, 0};
+    const Fault late{Fault::Kind::Late, 1, 0, 350};
+    // The memory information, then blocks 0 and 1 on time, block 2 late; later, another late one.
+    for (const Fault& f : {onTime, onTime, onTime, late, onTime, onTime, onTime, onTime, late})
+        emulator->injectFault(f);
+    engine()->ExecuteCommand("ReadALog", "");
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(saveDialogShown());
+    EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);
+    EXPECT_EQ(emulator->pendingFaults(), 0);
+}

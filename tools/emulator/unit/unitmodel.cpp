@@ -241,6 +241,8 @@ const char* faultKindName(UnitModel::MessageFault::Kind kind)
         return "length";
     case UnitModel::MessageFault::Kind::Count:
         return "count";
+    case UnitModel::MessageFault::Kind::Offset:
+        return "offset";
     }
     return "";
 }
@@ -441,9 +443,9 @@ bool UnitModel::applyLocked(const QJsonObject& s, const QString& baseDir, QStrin
             return fail(error, QStringLiteral("a fault needs the request \"type\" (0-255)."));
         fault.requestType = *type;
         const QString kind = o.value(QStringLiteral("kind")).toString(QStringLiteral("silence"));
-        static const MessageFault::Kind kinds[] = {MessageFault::Kind::Silence, MessageFault::Kind::Reject,
+        static const MessageFault::Kind kinds[] = {MessageFault::Kind::Silence,    MessageFault::Kind::Reject,
                                                    MessageFault::Kind::AnswerType, MessageFault::Kind::Length,
-                                                   MessageFault::Kind::Count};
+                                                   MessageFault::Kind::Count,      MessageFault::Kind::Offset};
         const auto k = std::find_if(std::begin(kinds), std::end(kinds),
                                     [&](MessageFault::Kind c) { return kind == QLatin1String(faultKindName(c)); });
         if (k == std::end(kinds))
@@ -822,7 +824,18 @@ std::optional<QByteArray> UnitModel::handleMessage(const QByteArray& message)
         return std::nullopt;
     if (fault && fault->kind == MessageFault::Kind::Reject)
         return rejection();
-    QByteArray a = answer(message);
+    QByteArray a;
+    if (fault && fault->kind == MessageFault::Kind::Offset && message.size() >= 7) {
+        // The answer to the block before: its offset and its bytes.
+        QByteArray earlier = message;
+        const std::uint32_t asked = u32At(message, 2);
+        const std::uint32_t before = asked >= std::uint32_t(kBlockData) ? asked - kBlockData : 0;
+        for (int i = 0; i < 4; ++i)
+            earlier[2 + i] = static_cast<char>((before >> (8 * i)) & 0xFF);
+        a = answer(earlier);
+    } else {
+        a = answer(message);
+    }
     if (fault && fault->kind == MessageFault::Kind::AnswerType)
         a[1] = static_cast<char>(fault->answerType >= 0 ? fault->answerType : type + 2);
     if (fault && fault->kind == MessageFault::Kind::Length) {

@@ -74,6 +74,8 @@ public:
             Length,      // carried out, the answer cut or padded with zeros to length bytes
             Count,       // a memory block answered with the count byte `count`: shorter, its
                          // bytes past the count zeroed; longer, zeros past the bytes it has
+            Offset,      // a memory block answered naming the offset 200 below the one asked
+                         // for, with that block's bytes (the late answer to the block before)
         };
         int requestType = 0;
         Kind kind = Kind::Silence;

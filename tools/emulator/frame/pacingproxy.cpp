@@ -1,0 +1,215 @@
+#include "pacingproxy.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kFrameKind = 0x12;
+
+Clock::duration byteTime(int baud)
+{
+    if (baud <= 0)
+        return Clock::duration::zero();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud));
+}
+
+}  // namespace
+
+class PacingProxyWorker : public QObject {
+public:
+    std::atomic<int> baud{0};
+    std::atomic<int> forwarding{0};
+    std::atomic<int> stallMs{0};
+    std::atomic<bool> dead{false};
+
+    explicit PacingProxyWorker(quint16 unitPort) : unitPort_(unitPort)
+    {
+        timer_ = new QTimer(this);
+        timer_->setSingleShot(true);
+        timer_->setTimerType(Qt::PreciseTimer);
+        connect(timer_, &QTimer::timeout, this, &PacingProxyWorker::flush);
+    }
+
+    quint16 listen()
+    {
+        server_ = new QTcpServer(this);
+        if (!server_->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(server_, &QTcpServer::newConnection, this, &PacingProxyWorker::accept);
+        return server_->serverPort();
+    }
+
+private:
+    struct Pending {
+        Clock::time_point at;
+        QPointer<QTcpSocket> to;
+        QByteArray bytes;
+    };
+    // One direction of one connection: when its line is free again, and (for answers forwarded
+    // whole) the frame gathered so far.
+    struct Direction {
+        Clock::time_point lineFree{};
+        QByteArray frame;
+    };
+    struct Pair {
+        QTcpSocket* program = nullptr;
+        QTcpSocket* unit = nullptr;
+        Direction requests;
+        Direction answers;
+    };
+
+    void accept()
+    {
+        while (QTcpSocket* program = server_->nextPendingConnection()) {
+            auto* pair = new Pair;
+            pair->program = program;
+            pair->unit = new QTcpSocket(this);
+            program->setParent(this);
+            program->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            pair->unit->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            pairs_.push_back(pair);
+            connect(program, &QTcpSocket::readyRead, this,
+                    [this, pair] { carry(pair->requests, pair->unit, pair->program->readAll(), false); });
+            connect(pair->unit, &QTcpSocket::readyRead, this,
+                    [this, pair] { carry(pair->answers, pair->program, pair->unit->readAll(), true); });
+            connect(program, &QTcpSocket::disconnected, pair->unit, [pair] { pair->unit->disconnectFromHost(); });
+            connect(pair->unit, &QTcpSocket::disconnected, program, [pair] { pair->program->disconnectFromHost(); });
+            pair->unit->connectToHost(QHostAddress::LocalHost, unitPort_);
+        }
+    }
+
+    void carry(Direction& d, QTcpSocket* to, const QByteArray& bytes, bool answers)
+    {
+        if (bytes.isEmpty() || dead.load())
+            return;
+        const Clock::duration perByte = byteTime(baud.load());
+        const Clock::time_point now = Clock::now();
+        if (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte)) {
+            Clock::time_point t = std::max(now, d.lineFree);
+            if (answers)
+                t += std::chrono::milliseconds(stallMs.exchange(0));
+            // Bytes due within a millisecond of each other go together.
+            int from = 0;
+            for (int i = 0; i < bytes.size(); ++i) {
+                t += perByte;
+                const bool last = i + 1 == bytes.size();
+                if (last || perByte >= std::chrono::milliseconds(1) || (i - from) >= 8) {
+                    queue_.push_back({t, to, bytes.mid(from, i + 1 - from)});
+                    from = i + 1;
+                }
+            }
+            d.lineFree = t;
+        } else {
+            // Whole answers: a frame goes on once its last byte has crossed the line.
+            Clock::time_point t = std::max(now, d.lineFree);
+            for (char c : bytes) {
+                t += perByte;
+                d.frame.append(c);
+                const int need =
+                    d.frame.size() >= 3 && std::uint8_t(d.frame[1]) == kFrameKind ? std::uint8_t(d.frame[2]) + 4 : -1;
+                if (d.frame.size() >= 3 && need < 0) {
+                    // Not a frame: carried as it is.
+                    queue_.push_back({t, to, d.frame});
+                    d.frame.clear();
+                } else if (need > 0 && d.frame.size() >= need) {
+                    t += std::chrono::milliseconds(stallMs.exchange(0));
+                    queue_.push_back({t, to, d.frame});
+                    d.frame.clear();
+                }
+            }
+            d.lineFree = t;
+        }
+        std::stable_sort(queue_.begin(), queue_.end(), [](const Pending& a, const Pending& b) { return a.at < b.at; });
+        arm();
+    }
+
+    void arm()
+    {
+        if (queue_.empty())
+            return;
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(queue_.front().at - Clock::now());
+        timer_->start(std::max<int>(0, int(wait.count())));
+    }
+
+    void flush()
+    {
+        const Clock::time_point now = Clock::now() + std::chrono::microseconds(300);
+        while (!queue_.empty() && queue_.front().at <= now) {
+            Pending p = std::move(queue_.front());
+            queue_.pop_front();
+            if (p.to && !dead.load())
+                p.to->write(p.bytes);
+        }
+        arm();
+    }
+
+    quint16 unitPort_;
+    QTcpServer* server_ = nullptr;
+    std::vector<Pair*> pairs_;
+    std::deque<Pending> queue_;
+    QTimer* timer_ = nullptr;
+
+public:
+    ~PacingProxyWorker() override
+    {
+        for (Pair* p : pairs_)
+            delete p;
+    }
+};
+
+PacingProxy::PacingProxy(quint16 unitPort) : unitPort_(unitPort) {}
+
+PacingProxy::~PacingProxy()
+{
+    if (thread_) {
+        thread_->quit();
+        thread_->wait();
+    }
+}
+
+bool PacingProxy::start()
+{
+    thread_ = std::make_unique<QThread>();
+    worker_ = new PacingProxyWorker(unitPort_);
+    worker_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        worker_, [&] { port = worker_->listen(); }, Qt::BlockingQueuedConnection);
+    port_ = port;
+    return port_ != 0;
+}
+
+void PacingProxy::setBaudRate(int baud)
+{
+    worker_->baud = std::max(0, baud);
+}
+
+void PacingProxy::setForwarding(Forwarding forwarding)
+{
+    worker_->forwarding = int(forwarding);
+}
+
+void PacingProxy::stallNextAnswer(int ms)
+{
+    worker_->stallMs = std::max(0, ms);
+}
+
+void PacingProxy::setDead(bool dead)
+{
+    worker_->dead = dead;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+
+class QThread;
+class PacingProxyWorker;
+
+// A serial server between the program and a unit: it takes the program's TCP connections on a
+// loopback port, opens one to the unit behind it for each, and carries the bytes both ways at its
+// serial line's pace (ten bits a byte). Requests reach the unit as they cross the line; answers
+// reach the program either byte by byte as they cross, or whole once their last byte has crossed
+// (a server that packs what the unit sends). The pace and the forwarding can change at any time;
+// one answer can be held up on the way; the line can go dead (nothing crosses either way while
+// the connections stay up). It runs in its own thread, so a caller may block or pump its own.
+class PacingProxy {
+public:
+    enum class Forwarding { ByteByByte, Whole };
+
+    explicit PacingProxy(quint16 unitPort);
+    ~PacingProxy();
+    PacingProxy(const PacingProxy&) = delete;
+    PacingProxy& operator=(const PacingProxy&) = delete;
+
+    // Listens on a free loopback port; false when it cannot.
+    bool start();
+    quint16 port() const { return port_; }
+
+    // The line's rate; 0 carries at once.
+    void setBaudRate(int baud);
+    void setForwarding(Forwarding forwarding);
+    // The next answer reaches the program this much later than the line would have it (those
+    // behind it wait for it, as on a TCP stream).
+    void stallNextAnswer(int ms);
+    // A dead line drops every byte both ways.
+    void setDead(bool dead);
+
+private:
+    std::unique_ptr<QThread> thread_;
+    PacingProxyWorker* worker_ = nullptr;
+    quint16 unitPort_ = 0;
+    quint16 port_ = 0;
+};
