@@ -1,5 +1,7 @@
 #include "pacingproxy.h"
 
+#include "linetime.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QPointer>
@@ -17,14 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint8_t kFrameKind = 0x12;
-
-Clock::duration byteTime(int baud)
-{
-    if (baud <= 0)
-        return Clock::duration::zero();
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud));
-}
+using linetime::byteTime;
+using linetime::kFrameKind;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "unitemulator.h"
 
 #include "crc16.h"
+#include "linetime.h"
 
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -19,7 +20,8 @@ namespace {
 
 using Clock = UnitEmulator::Clock;
 
-constexpr std::uint8_t kFrameKind = 0x12;
+using linetime::byteTime;
+using linetime::kFrameKind;
 constexpr std::uint8_t kAllStations = 0xFF;
 // A pause this long between bytes ends a partial frame, as a silent line does on the unit.
 constexpr auto kInterFrameGap = std::chrono::milliseconds(100);
@@ -43,11 +45,6 @@ bool crcMatches(const QByteArray& frame)
     const auto n = static_cast<std::size_t>(frame.size());
     const std::uint16_t stored = static_cast<std::uint16_t>(data[n - 2] | (data[n - 1] << 8));
     return Crc16Modbus::compute(data, n - 2) == stored;
-}
-
-Clock::duration byteTime(int baud)
-{
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud));
 }
 
 }  // namespace
