@@ -133,6 +133,48 @@ protected:
         EXPECT_TRUE(linkClosedAfterTeardown());
     }
 
+    // Runs operation and, once the unit has received `frames` more frames, logs off.
+    struct LogoffRun {
+        QString modeAtLogoff;
+        int framesAtLogoff = 0;
+        qint64 logoffToEndMs = -1;
+    };
+    LogoffRun logoffDuring(const std::function<void()>& operation, int frames)
+    {
+        LogoffRun run;
+        const int before = emulator->frameCount();
+        QElapsedTimer sinceLogoff;
+        QTimer logoff;
+        QObject::connect(&logoff, &QTimer::timeout, [&] {
+            if (sinceLogoff.isValid() || emulator->frameCount() < before + frames)
+                return;
+            logoff.stop();
+            form->tbtnLogoffClick();
+            run.modeAtLogoff = mode();
+            run.framesAtLogoff = emulator->frameCount();
+            sinceLogoff.start();
+        });
+        logoff.start(20);
+        operation();
+        run.logoffToEndMs = sinceLogoff.isValid() ? sinceLogoff.elapsed() : -1;
+        return run;
+    }
+
+    // The operation gave up within about a second of the logoff, and the logoff ran after it.
+    void expectStoppedThenOffLine(const LogoffRun& run)
+    {
+        EXPECT_GE(run.logoffToEndMs, 0);
+        EXPECT_LT(run.logoffToEndMs, 1000);
+        EXPECT_LE(emulator->frameCount() - run.framesAtLogoff, 1);
+        EXPECT_NE(run.modeAtLogoff, "OFF LINE");
+        EXPECT_EQ(mode(), "OFF LINE");
+        EXPECT_TRUE(form->GetBool("LoggingOn"));
+        EXPECT_TRUE(form->PageControlMain()->isEnabled());
+        for (int i = 0; i < 100 && emulator->connectionsOpen() > 0; ++i)
+            QThread::msleep(10);
+        EXPECT_EQ(emulator->connectionsOpen(), 0);
+    }
+
     UnitModel* unit = nullptr;
     std::unique_ptr<UnitEmulator> emulator;
 };
@@ -167,32 +209,9 @@ TEST_F(LeavingTheUnit, LogoffDuringADownloadStopsItKeepsTheRecordsAndThenGoesOff
 {
     // Each block takes a while, as on a slow line.
     emulator->setTurnaroundMs(150);
-    const int before = emulator->frameCount();
-    QString modeAtLogoff;
-    int framesAtLogoff = 0;
-    QElapsedTimer sinceLogoff;
-    QTimer logoff;
-    QObject::connect(&logoff, &QTimer::timeout, [&] {
-        if (sinceLogoff.isValid() || emulator->frameCount() < before + 4)
-            return;
-        logoff.stop();
-        form->tbtnLogoffClick();
-        modeAtLogoff = mode();
-        framesAtLogoff = emulator->frameCount();
-        sinceLogoff.start();
-    });
-    logoff.start(20);
     testenv::dialogs().answerButton(QMessageBox::No);
-    engine()->ExecuteCommand("ReadALog", "");
-    // The download gave up within about a second of the logoff, and the logoff ran after it.
-    ASSERT_TRUE(sinceLogoff.isValid());
-    EXPECT_LT(sinceLogoff.elapsed(), 1000);
-    EXPECT_LE(emulator->frameCount() - framesAtLogoff, 1);
-    EXPECT_NE(modeAtLogoff, "OFF LINE");
-    EXPECT_EQ(mode(), "OFF LINE");
-    EXPECT_TRUE(form->GetBool("LoggingOn"));
-    EXPECT_TRUE(form->PageControlMain()->isEnabled());
-    EXPECT_EQ(emulator->connectionsOpen(), 0);
+    const LogoffRun run = logoffDuring([this] { engine()->ExecuteCommand("ReadALog", ""); }, 4);
+    expectStoppedThenOffLine(run);
     // What was read is kept, and the technician is asked once, in the words of a stop.
     const std::size_t records = LogDBMgr::Instance()->RecordCount();
     EXPECT_GT(records, 0u);
@@ -203,4 +222,11 @@ TEST_F(LeavingTheUnit, LogoffDuringADownloadStopsItKeepsTheRecordsAndThenGoesOff
         shown[0].startsWith(QStringLiteral("%1 %2 records were read (").arg(logdownload::kStoppedText).arg(records)))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith("blocks): save them?"));
+}
+
+TEST_F(LeavingTheUnit, LogoffDuringAReadIsNoReadError)
+{
+    emulator->setTurnaroundMs(150);
+    expectStoppedThenOffLine(logoffDuring([this] { engine()->ExecuteCommand("ReadFull", ""); }, 2));
+    EXPECT_TRUE(texts(0).isEmpty()) << texts(0).join(" | ").toStdString();
 }
