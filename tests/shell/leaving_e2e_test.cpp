@@ -8,6 +8,7 @@
 #include "logcommands.h"
 #include "logdbmgr.h"
 #include "memoryframes.h"
+#include "unitcommandsupport.h"
 #include "unitemulator.h"
 #include "unitmodel.h"
 #include "waitwindow.h"
@@ -229,4 +230,12 @@ TEST_F(LeavingTheUnit, LogoffDuringAReadIsNoReadError)
     emulator->setTurnaroundMs(150);
     expectStoppedThenOffLine(logoffDuring([this] { engine()->ExecuteCommand("ReadFull", ""); }, 2));
     EXPECT_TRUE(texts(0).isEmpty()) << texts(0).join(" | ").toStdString();
+}
+
+TEST_F(LeavingTheUnit, LogoffDuringAWriteSaysTheWriteWasCancelled)
+{
+    ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTime, "45"));
+    emulator->setTurnaroundMs(300);
+    expectStoppedThenOffLine(logoffDuring([this] { form->tbtnWriteClick(); }, 1));
+    EXPECT_EQ(texts(0), QStringList{unitcommand::kWriteCancelledText});
 }
