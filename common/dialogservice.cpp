@@ -11,6 +11,19 @@
 
 namespace {
 constexpr char kServiceName[] = "kvt.dialogService";
+constexpr char kSilencedProperty[] = "kvt.dialogsSilenced";
+}  // namespace
+
+void DialogService::setSilenced(bool silenced)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kSilencedProperty, silenced);
+}
+
+bool DialogService::silenced()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && app->property(kSilencedProperty).toBool();
 }
 
 DialogService* DialogService::instance()
@@ -33,6 +46,8 @@ void DialogService::install(DialogService* service)
 
 QString DialogService::chooseSaveFile(const SaveChoice& choice)
 {
+    if (silenced())
+        return QString();
     QString dir = choice.dir;
     for (;;) {
         const QString typed = instance()->saveFileName(choice.caption, dir, choice.filter);
@@ -80,8 +95,7 @@ QString DialogService::saveFileNameWithExtension(const QString& caption, const Q
 
 void DialogService::showMessage(const QString& text)
 {
-    instance()->message(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                        QMessageBox::Ok);
+    ask(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DialogService::warn(const QString& text)
@@ -93,6 +107,12 @@ QMessageBox::StandardButton DialogService::ask(QMessageBox::Icon icon, const QSt
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton)
 {
+    if (silenced()) {
+        for (QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
+            if (buttons.testFlag(answer))
+                return answer;
+        return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
+    }
     return instance()->message(icon, caption, text, buttons, defaultButton);
 }
 

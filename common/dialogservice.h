@@ -36,6 +36,12 @@ public:
     // Installs a service for the process (the caller keeps ownership); null restores the default.
     static void install(DialogService* service);
 
+    // Once the main window has gone nobody is there to answer: from then on every box takes its
+    // cancelling answer (Cancel, else No, else its default) and every save dialog is cancelled,
+    // without being shown. Shared by every module of the process.
+    static void setSilenced(bool silenced);
+    static bool silenced();
+
     // What the user answers when a save would replace files.
     enum class Replace { Yes, Again, Cancel };  // Again: back to the save dialog
 

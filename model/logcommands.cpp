@@ -1,6 +1,7 @@
 #include "logcommands.h"
 
 #include "commdbpointfacade.h"
+#include "communications.h"
 #include "database.h"
 #include "dialogservice.h"
 #include "framecomm.h"
@@ -27,44 +28,56 @@ void inform(const QString& text)
     DialogService::ask(QMessageBox::Information, "Information", text, QMessageBox::Ok);
 }
 
+enum class BlockEnd { Read, Failed, Cancelled };
+
 // One block of a memory, up to three attempts. Any exception fails an attempt; so does an answer
 // that claims more bytes than were asked for, or names another offset (a late answer to an
-// earlier request), since its bytes cannot be trusted to belong to the block. Nothing when every
-// attempt failed.
+// earlier request), since its bytes cannot be trusted to belong to the block. An exchange the user
+// cancelled is not tried again: every further one would give up too.
 template <typename Read>
-std::optional<MemoryBlock> readBlock(Read read, std::uint32_t offset, std::uint8_t count)
+BlockEnd readBlock(Read read, std::uint32_t offset, std::uint8_t count, MemoryBlock& block)
 {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         try {
-            MemoryBlock block = read(offset, count);
+            block = read(offset, count);
             if (block.count <= count && block.offset == offset)
-                return block;
+                return BlockEnd::Read;
+        } catch (const CommStatusError& e) {
+            if (e.status == commstatus::kCancelled)
+                return BlockEnd::Cancelled;
         } catch (...) {
         }
     }
-    return std::nullopt;
+    return BlockEnd::Failed;
 }
 
+struct MemoryRead {
+    BlockEnd end = BlockEnd::Read;  // Read: every block was read
+    std::size_t blocksRead = 0;
+    std::size_t blocks = 0;
+};
+
 // The memory in requested blocks: whole blocks first, the remainder last. `take` gets each
-// block with its requested offset and count; false from it, or a block that failed three times,
-// ends the reading. True when every block was read.
+// block with its requested offset and count. A block that failed three times, or a cancel,
+// ends the reading; the caller tells the user.
 template <typename Read, typename Take>
-bool readMemory(std::size_t length, int blockSize, Read read, Take take)
+MemoryRead readMemory(std::size_t length, int blockSize, Read read, Take take)
 {
     const std::size_t fullBlocks = length / static_cast<std::size_t>(blockSize);
     const std::size_t rest = length % static_cast<std::size_t>(blockSize);
-    const std::size_t blocks = fullBlocks + (rest > 0 ? 1 : 0);
-    for (std::size_t i = 0; i < blocks; ++i) {
+    MemoryRead result;
+    result.blocks = fullBlocks + (rest > 0 ? 1 : 0);
+    for (std::size_t i = 0; i < result.blocks; ++i) {
         const auto offset = static_cast<std::uint32_t>(i * static_cast<std::size_t>(blockSize));
         const auto count = static_cast<std::uint8_t>(i < fullBlocks ? blockSize : rest);
-        const std::optional<MemoryBlock> block = readBlock(read, offset, count);
-        if (!block) {
-            inform(kBlockFailText);
-            return false;
-        }
-        take(*block, offset, count);
+        MemoryBlock block;
+        result.end = readBlock(read, offset, count, block);
+        if (result.end != BlockEnd::Read)
+            return result;
+        take(block, offset, count);
+        ++result.blocksRead;
     }
-    return true;
+    return result;
 }
 
 // Whatever leaves the download, the worker is told that no more bytes come and has ended before
@@ -131,7 +144,7 @@ void ReadALog::Execute()
     WorkerStop stop(buffer, worker);
 
     std::size_t put = 0;
-    const bool allBlocks = readMemory(
+    const MemoryRead read = readMemory(
         length, kBlockSize,
         [facade](std::uint32_t offset, std::uint8_t count) { return facade->ReadArchiveBlock(offset, count); },
         [&](const MemoryBlock& block, std::uint32_t, std::uint8_t) {
@@ -140,18 +153,30 @@ void ReadALog::Execute()
             put += stored;
             db->archiveFillPosition = static_cast<std::uint32_t>(put);
         });
-    const bool whole = allBlocks && put == length;
+    const bool whole = read.end == BlockEnd::Read && put == length;
     if (whole)
         status(frame(), "Read Log Successful");
 
     stop.Stop();
-    if (worker.Failed())
-        inform(QString::fromStdString(logdownload::kWorkerErrorText + worker.ErrorText()));
-    const bool complete = whole && worker.Complete();
-    if (!complete)
-        inform(logdownload::kIncompleteText);
+    const bool complete = whole && worker.Complete() && !worker.Failed();
     frame()->SetState(framecomm::kUpdateLogView, true);
-    frame()->SetState(framecomm::kSaveLogFile, complete);
+    bool save = complete;
+    if (!complete) {
+        // What went wrong and what was kept, said once, in the question that offers to keep it.
+        QString why = logdownload::kIncompleteText;
+        if (read.end == BlockEnd::Cancelled)
+            why = logdownload::kStoppedText;
+        else if (read.end == BlockEnd::Failed)
+            why = kBlockFailText;
+        else if (worker.Failed())
+            why = QString::fromStdString(logdownload::kWorkerErrorText + worker.ErrorText());
+        save = DialogService::ask(
+                   QMessageBox::Warning, "Warning",
+                   logdownload::SaveQuestion(why, LogDBMgr::Instance()->RecordCount(), read.blocksRead, read.blocks),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    if (save)
+        frame()->SetState(framecomm::kSaveLogFile, true);
     busy.reset();
     status(frame(), "");
 }
@@ -183,7 +208,7 @@ void ReadAuditCommand::Execute()
         const std::size_t length = unitmemory::CappedLength(info.eventLength);
         db->eventMemory.assign(length, 0);
         frame()->SetInt(framecomm::kLocalPBarMax, static_cast<int>(length / kBlockSize));
-        const bool whole = readMemory(
+        const MemoryRead read = readMemory(
             length, kBlockSize,
             [facade](std::uint32_t offset, std::uint8_t count) { return facade->ReadEventBlock(offset, count); },
             [db](const MemoryBlock& block, std::uint32_t offset, std::uint8_t) {
@@ -191,7 +216,11 @@ void ReadAuditCommand::Execute()
                 // offset, so no later event is shifted out of place.
                 std::copy_n(block.data.begin(), block.count, db->eventMemory.begin() + offset);
             });
-        if (whole) {
+        if (read.end == BlockEnd::Failed)
+            inform(kBlockFailText);
+        else if (read.end == BlockEnd::Cancelled)
+            inform(logdownload::kEventStoppedText);
+        if (read.end == BlockEnd::Read) {
             status(frame(), "Processing Event Data...");
             frame()->SetState(framecomm::kAuditFinish, true);
         }

@@ -34,6 +34,13 @@ void runRead(FrameComm* frame, bool busy, Read read)
 
 void HandleReadFailure(FrameComm* frame, int code)
 {
+    // A read that a logoff or an exit cancelled failed nowhere: the logoff queued behind it
+    // closes the link and says the rest.
+    if (code == commstatus::kCancelled) {
+        frame->SetState(framecomm::kEnablePages, true);
+        status(frame, "");
+        return;
+    }
     Communications* comms = Communications::Instance();
     DialogService::showMessage("Read error: " + comms->GetErrorText(code));
     DataBase::Instance()->MarkAllStale();

@@ -13,6 +13,9 @@ namespace unitcommand {
 
 // What a command that could not reach the unit says.
 inline constexpr char kSendError[] = "Error sending data to unit.";
+// What a write that the user cancelled (a logoff or an exit in its middle) says: no failure.
+inline constexpr char kWriteCancelledText[] =
+    "Write cancelled. The values sent before the cancel were written to the unit.";
 
 inline void status(FrameComm* frame, const std::string& text)
 {

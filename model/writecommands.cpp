@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 using unitcommand::kSendError;
+using unitcommand::kWriteCancelledText;
 using unitcommand::status;
 
 int WriteConfigCommand::pollMs_ = WriteConfigCommand::kPollMs;
@@ -41,8 +42,14 @@ bool runBulkWrite(FrameComm* frame, Write write)
         }
         status(frame, "Write Successful");
         return true;
-    } catch (const std::exception& e) {
+    } catch (const CommStatusError& e) {
         // Points written before the failure keep their new values; the user learns why it stopped.
+        if (e.status == commstatus::kCancelled)
+            DialogService::showMessage(kWriteCancelledText);
+        else
+            showError("Error writing to database\n" + unitcommand::failureText(e));
+        return false;
+    } catch (const std::exception& e) {
         showError("Error writing to database\n" + unitcommand::failureText(e));
         return false;
     }

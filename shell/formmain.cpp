@@ -1,6 +1,8 @@
 // The main window itself: its tool bars, menus, page control, status line and page frames.
 #include "formmain.h"
 
+#include "dialogservice.h"
+
 #include "shellwindows.h"
 
 #include "activeobjectengine.h"
@@ -228,6 +230,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
 TFormMain::~TFormMain()
 {
     FormDestroy();
+    // Boxes fall silent only while this window is going; a window made after it speaks again.
+    if (closing_)
+        DialogService::setSilenced(false);
     UpgradeConfigFiles::Instance() = {};
     if (appcontext::mainForm() == this)
         appcontext::setMainForm(nullptr);

@@ -256,6 +256,15 @@ private:
     bool WriteRefused() const;
 
     // formmainstartup.cpp
+    enum class Leaving { Logoff, Exit };
+    // Whether the technician lets the program leave the unit now: the one place that asks before
+    // a logoff or an exit lets go of the unit (false: stay as it is).
+    bool MayLeaveUnit(Leaving leaving);
+    // The running operation on the unit gives up at once; commands still queued run after it.
+    void CancelRunningOperation();
+    // The window is going for good: whatever runs gives up, nothing more is shown, and the
+    // message loop ends however many windows are still open.
+    void LeaveForGood();
     bool FormCloseQuery();
     void FormDestroy();
     int Broadcast(int message, std::intptr_t lParam, bool skipRoot);
@@ -324,6 +333,8 @@ private:
 
     bool panekitLoaded_ = false;
     bool torndown_ = false;
+    // The close was accepted: nothing on the screen changes any more.
+    bool closing_ = false;
     PanekitInitializeFn initialize_ = nullptr;
 
     int rxState_ = 0;

@@ -207,8 +207,9 @@ const KeyTable<void (*)(TFormMain&, bool)>& TFormMain::CommHandlers::stateTable(
                  TFormMain::CallSlot(f.PageFrame<TfraArchiveViewer>(), "UpdateLogView");
          }},
         {kSaveLogFile,
-         [](TFormMain& f, bool whole) {
-             TFormMain::CallSlot(f.PageFrame<TfraArchiveViewer>(), whole ? "SaveLogFile" : "SaveIncompleteLogFile");
+         [](TFormMain& f, bool save) {
+             if (save)
+                 TFormMain::CallSlot(f.PageFrame<TfraArchiveViewer>(), "SaveLogFile");
          }},
         {kEnablePages, [](TFormMain& f, bool) { f.PageControlMain()->setEnabled(true); }},
         {kDisablePages, [](TFormMain& f, bool) { f.PageControlMain()->setEnabled(false); }},
@@ -220,8 +221,8 @@ const KeyTable<void (*)(TFormMain&, bool)>& TFormMain::CommHandlers::stateTable(
                  StateMgr::Instance()->SetIdle();
          }},
         {kWaitWindow,
-         [](TFormMain&, bool shown) {
-             if (shown)
+         [](TFormMain& f, bool shown) {
+             if (shown && !f.closing_)
                  TWait::Instance()->ShowAnimated();
              else
                  TWait::Instance()->hide();

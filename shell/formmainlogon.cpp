@@ -94,6 +94,8 @@ void TFormMain::tbtnLogonClick()
     SetEnabled("tbtnComm", false);
 
     Queue("Logon");
+    if (closing_)
+        return;
     if (Button("tbtnLogon")->isEnabled()) {
         SetEnabled("tbtnUpgrade", true);
         SetEnabled("tbtnComm", true);
@@ -137,14 +139,22 @@ void TFormMain::tbtnLogoffClick()
 {
     if (!servicesReady_)
         return;
+    if (!MayLeaveUnit(Leaving::Logoff))
+        return;
     if (IsAnalysisActive())
         StopPoll();
     SetEnabled("tbtnLogoff", false);
+    // An operation still running (a download reads for a minute on a slow line) ends at its
+    // next exchange, which gives up at once; the logoff queued behind it runs as soon as it has.
+    CancelRunningOperation();
     Queue("Logoff");
     security_->SetReadOnly(true);
     StateMgr::Instance()->SetReadOnly();
     database_->GetChangeList().Clear();
-    ShowOffLine();
+    // The logoff itself shows the window off line when it has run; until then the program is
+    // still on the unit.
+    if (!EngineBusy())
+        ShowOffLine();
 }
 
 void TFormMain::mnuUpdateModeClick()

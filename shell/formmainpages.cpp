@@ -205,6 +205,8 @@ void TFormMain::SetProgressMaximum(int maximum)
 void TFormMain::ShowWait(Wait wait)
 {
     TWait* window = TWait::Instance();
+    if (closing_ && wait != Wait::Hidden)
+        return;
     switch (wait) {
     case Wait::Hidden:
         window->hide();

@@ -19,6 +19,7 @@
 #include "winmsg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -245,11 +246,25 @@ bool confirmLeavingUnit()
 }
 }  // namespace
 
+bool TFormMain::MayLeaveUnit(Leaving leaving)
+{
+    // Questions about what leaving the unit would lose belong here, before any other.
+    if (leaving == Leaving::Exit)
+        return confirmLeavingUnit();
+    return true;
+}
+
+void TFormMain::CancelRunningOperation()
+{
+    if (communications_ && engine_ && engine_->IsRunning())
+        communications_->SetUserCancel(true);
+}
+
 void TFormMain::tbtnExitClick()
 {
     if (IsAnalysisActive())
         StopPoll();
-    if (!RestartRequested && Button("tbtnLogoff")->isEnabled() && !confirmLeavingUnit())
+    if (!RestartRequested && Button("tbtnLogoff")->isEnabled() && !MayLeaveUnit(Leaving::Exit))
         return;
     // The close below must not ask a second time.
     SetEnabled("tbtnLogoff", false);
@@ -261,7 +276,7 @@ void TFormMain::tbtnExitClick()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    if (FormCloseQuery())
+    if (closing_ || FormCloseQuery())
         event->accept();
     else
         event->ignore();
@@ -271,20 +286,38 @@ bool TFormMain::FormCloseQuery()
 {
     if (IsAnalysisActive())
         StopPoll();
-    if (Button("tbtnLogoff")->isEnabled() && !confirmLeavingUnit())
+    if (Button("tbtnLogoff")->isEnabled() && !MayLeaveUnit(Leaving::Exit))
         return false;
-    // A command still waiting for the unit gives up at once, and nothing queued behind it runs:
-    // the window and the objects it uses are about to go.
-    if (communications_)
-        communications_->SetUserCancel(true);
-    if (engine_)
-        engine_->SetStopRequested(true);
+    LeaveForGood();
     UnregisterFromDatabase();
     return true;
 }
 
+void TFormMain::LeaveForGood()
+{
+    closing_ = true;
+    // A command still waiting for the unit gives up at once, and nothing queued behind it runs:
+    // the window and the objects it uses are about to go. What the command would still say has
+    // nobody to read it.
+    DialogService::setSilenced(true);
+    if (communications_)
+        communications_->SetUserCancel(true);
+    if (engine_)
+        engine_->SetStopRequested(true);
+    // A Wait window that is only hidden later would keep the loop alive with no window on the
+    // screen; the loop is also told to end, since the command below this close still has to
+    // return to it before it can.
+    for (const char* name : {"Wait", "Back", "fmUpgrade"})
+        if (QWidget* window = shellwindows::Existing(name))
+            window->close();
+    QCoreApplication::quit();
+}
+
 void TFormMain::RestartGui()
 {
+    // A flow that ends after the technician chose to exit does not bring the program back.
+    if (closing_)
+        return;
     if (QWidget* wait = shellwindows::Existing("Wait"))
         wait->close();
     if (QWidget* back = shellwindows::Existing("Back"))

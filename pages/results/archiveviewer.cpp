@@ -421,14 +421,6 @@ void TfraArchiveViewer::SaveLogFile()
     ChangeToDataDirectory();
 }
 
-void TfraArchiveViewer::SaveIncompleteLogFile()
-{
-    if (DialogService::ask(QMessageBox::Warning, QStringLiteral("Warning"),
-                           QString::fromLatin1(kIncompleteSaveQuestion),
-                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        SaveLogFile();
-}
-
 bool TfraArchiveViewer::WriteXmlArchive(const QString& fileName)
 {
     PageHost* wait = &Host();

@@ -174,7 +174,7 @@ TEST_F(LogCommandTest, ArchiveBlockRetriesAndFailures)
         const char* name;
         Fault fault;
         bool whole;
-        const char* box;    // the first box shown, if any
+        const char* box;    // why the question says the log is partial
         int blockRequests;  // -1: every block once
     };
     const Case cases[] = {
@@ -196,12 +196,14 @@ TEST_F(LogCommandTest, ArchiveBlockRetriesAndFailures)
         link.unit.clearFaults();
         link.unit.setArchive(memory);
         link.unit.addFault(c.fault);
+        testenv::dialogs().answerButton(QMessageBox::No);
         engine->ExecuteCommand("ReadALog", "");
 
         EXPECT_EQ(frame.has("StatusLineSpecialPanel:Read Log Successful"), c.whole);
-        // Whole or not, the viewer gets what was read and the window is restored.
+        // Whole or not, the viewer gets what was read and the window is restored; a partial log
+        // is saved only when the technician says so.
         EXPECT_TRUE(frame.has("UpdateLogView=1"));
-        EXPECT_TRUE(frame.has(c.whole ? "SaveLogFile=1" : "SaveLogFile=0")) << "the save knows it is partial";
+        EXPECT_EQ(frame.has("SaveLogFile=1"), c.whole);
         ASSERT_GE(frame.calls.size(), 2u);
         EXPECT_EQ(frame.calls[frame.calls.size() - 2], "EnablePages=1");
         EXPECT_EQ(frame.calls.back(), "StatusLineSpecialPanel:");
@@ -216,13 +218,10 @@ TEST_F(LogCommandTest, ArchiveBlockRetriesAndFailures)
             EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
             EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 40u);
         } else {
-            if (c.box) {
-                ASSERT_FALSE(texts.isEmpty());
-                EXPECT_EQ(texts.front(), c.box);
-            }
-            // The user is told that what is shown is not the whole log.
-            ASSERT_FALSE(texts.isEmpty());
-            EXPECT_EQ(texts.back(), logdownload::kIncompleteText);
+            // One question: why, what was read, and whether to keep it.
+            ASSERT_EQ(texts.size(), 1) << texts.join('|').toStdString();
+            EXPECT_TRUE(texts[0].startsWith(QString(c.box) + " ")) << texts[0].toStdString();
+            EXPECT_TRUE(texts[0].endsWith(" blocks): save them?")) << texts[0].toStdString();
             EXPECT_LT(LogDBMgr::Instance()->RecordCount(), 40u);
         }
     }
@@ -393,7 +392,9 @@ TEST_F(LogCommandTest, ReportedLengthsAreCappedAt64MiB)
     testenv::dialogs().clear();
     engine->ExecuteCommand("ReadALog", "");
     EXPECT_TRUE(frame.has(pbarMax));
-    EXPECT_EQ(dialogTexts(), (QStringList{"read device memory fail.", logdownload::kIncompleteText}));
+    const std::size_t blocks = (std::size_t{64} << 20) / 200 + 1;
+    EXPECT_EQ(dialogTexts(), QStringList{logdownload::SaveQuestion("read device memory fail.",
+                                                                   LogDBMgr::Instance()->RecordCount(), 0, blocks)});
     EXPECT_TRUE(db->archiveMemory.empty());
     EXPECT_EQ(huge.countType(kArchiveBlock), 3);
 }

@@ -121,17 +121,19 @@ TEST_F(LogDownloadWithUnit, ABlockThatNeverAnswersEndsTheDownloadWithWhatArrived
     silent.times = 0;
     unit->addFault(silent);
 
-    // The save is offered in its own words, and declined: no file dialog follows.
-    testenv::dialogs().answerButton(QMessageBox::Ok);
-    testenv::dialogs().answerButton(QMessageBox::Ok);
+    // One question says what failed and what was read, and offers the save; declined, no file
+    // dialog follows.
     testenv::dialogs().answerButton(QMessageBox::No);
     engine()->ExecuteCommand("ReadALog", "");
-    EXPECT_EQ(shownTexts(), (QStringList{"read device memory fail.", logdownload::kIncompleteText,
-                                         TfraArchiveViewer::kIncompleteSaveQuestion}));
+    const std::size_t filed = LogDBMgr::Instance()->RecordCount();
+    const int blocks = static_cast<int>((unit->archive().size() + 199) / 200);
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("read device memory fail. %1 records were read (5 of %2 "
+                                                       "blocks): save them?")
+                                            .arg(filed)
+                                            .arg(blocks)});
     EXPECT_FALSE(saveDialogShown());
     // Three attempts of two sends each for the silent block, nothing after it.
     EXPECT_EQ(unit->receivedCount(kArchiveBlock), 5 + 3 * 2);
-    const std::size_t filed = LogDBMgr::Instance()->RecordCount();
     EXPECT_GT(filed, 0u);
     EXPECT_LT(filed, 400u);
     EXPECT_FALSE(TWait::Instance()->isVisible());

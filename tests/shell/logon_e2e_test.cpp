@@ -213,7 +213,8 @@ TEST_F(LogonWithUnit, ClosingTheWindowEndsALogonThatWaitsForTheUnit)
     EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->GetBool("LoggingOn"));
-    EXPECT_EQ(shownTexts(), QStringList{"Communication error!"});
+    // Nobody is left to read what the ended logon would say.
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 }
 
 TEST_F(LogonWithUnit, ALogonLeavingTheQueueAsTheWindowClosesKeepsTheCancel)

@@ -167,9 +167,14 @@ private:
             {
                 std::lock_guard<std::mutex> lock(shared_->mutex);
                 ++shared_->connections;
+                ++shared_->openConnections;
             }
             connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] { received(id, socket->readAll()); });
             connect(socket, &QTcpSocket::disconnected, this, [this, id, socket] {
+                {
+                    std::lock_guard<std::mutex> lock(shared_->mutex);
+                    --shared_->openConnections;
+                }
                 links_.erase(id);
                 socket->deleteLater();
             });
@@ -630,6 +635,12 @@ int UnitEmulator::connectionsAccepted() const
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     return shared_->connections;
+}
+
+int UnitEmulator::connectionsOpen() const
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->openConnections;
 }
 
 void UnitEmulator::setModemMode(bool on)

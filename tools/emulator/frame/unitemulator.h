@@ -102,6 +102,8 @@ public:
     bool waitForFrames(int count, int timeoutMs) const;
     // TCP connections accepted so far.
     int connectionsAccepted() const;
+    // TCP connections still open (the client has not closed them).
+    int connectionsOpen() const;
 
     // Puts the gateway in front of the unit on TCP links (nothing: no gateway).
     void setGateway(std::optional<Gateway> gateway);
@@ -138,6 +140,7 @@ private:
         std::vector<ReceivedFrame> frames;
         std::vector<std::uint64_t> frameIds;  // parallel to frames
         int connections = 0;
+        int openConnections = 0;
         std::optional<Gateway> gateway;
         std::vector<QByteArray> gatewayTexts;
     };
