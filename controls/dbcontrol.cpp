@@ -391,7 +391,10 @@ void DbControl::Present(const QString& value)
 {
     pointValue_ = value;
     hasValue_ = true;
-    edited_ = false;
+    // A read (a page's entry, a poll) must not take back what the user typed and has not yet
+    // stored: the box keeps it for the next write.
+    if (edited_ && Editable())
+        return;
     toldOf_.reset();
     bool showValue = true;
     if (ShowsAs() == Shows::State) {
