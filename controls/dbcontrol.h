@@ -252,6 +252,8 @@ private:
     QString pointValue_;
     bool hasValue_ = false;
     bool edited_ = false;
+    // The edit came from the user's own typing or clicking, not from MarkEdited alone.
+    bool typed_ = false;
     int showing_ = 0;
     // The text the user was last told about, until the user changes the box.
     std::optional<QString> toldOf_;

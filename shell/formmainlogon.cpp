@@ -139,6 +139,9 @@ void TFormMain::tbtnLogoffClick()
         return;
     if (IsAnalysisActive())
         StopPoll();
+    // Logging off would drop what was typed and not yet written.
+    if (SettleUnsentEdits() == QMessageBox::Cancel)
+        return;
     SetEnabled("tbtnLogoff", false);
     Queue("Logoff");
     security_->SetReadOnly(true);

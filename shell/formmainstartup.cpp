@@ -249,6 +249,8 @@ void TFormMain::tbtnExitClick()
 {
     if (IsAnalysisActive())
         StopPoll();
+    if (!RestartRequested && SettleUnsentEdits() == QMessageBox::Cancel)
+        return;
     if (!RestartRequested && Button("tbtnLogoff")->isEnabled() && !confirmLeavingUnit())
         return;
     // The close below must not ask a second time.
@@ -271,6 +273,8 @@ bool TFormMain::FormCloseQuery()
 {
     if (IsAnalysisActive())
         StopPoll();
+    if (SettleUnsentEdits() == QMessageBox::Cancel)
+        return false;
     if (Button("tbtnLogoff")->isEnabled() && !confirmLeavingUnit())
         return false;
     // A command still waiting for the unit gives up at once, and nothing queued behind it runs:
