@@ -333,7 +333,7 @@ void DbControl::Detach()
     attachedId_ = dbctl::kNoPoint;
     kind_ = dbctl::PointKind::Unknown;
     hasValue_ = false;
-    edited_ = false;
+    edited_ = typed_ = false;
     toldOf_.reset();
 }
 
@@ -391,7 +391,12 @@ void DbControl::Present(const QString& value)
 {
     pointValue_ = value;
     hasValue_ = true;
-    edited_ = false;
+    // A read (a page's entry, a poll) must not take back what the user typed and has not yet
+    // stored: the box keeps it for the next write. A value the page put in the box and marked
+    // (a conversion the unit's own value asked for) gives way to the unit's value.
+    if (edited_ && typed_ && Editable())
+        return;
+    edited_ = typed_ = false;
     toldOf_.reset();
     bool showValue = true;
     if (ShowsAs() == Shows::State) {
@@ -418,7 +423,7 @@ void DbControl::Display(const QString& value)
 
 void DbControl::RevertEdit()
 {
-    edited_ = false;
+    edited_ = typed_ = false;
     if (hasValue_)
         Present(pointValue_);
 }
@@ -427,7 +432,7 @@ void DbControl::UserChanged()
 {
     if (Showing())
         return;
-    edited_ = true;
+    edited_ = typed_ = true;
     toldOf_.reset();
 }
 
@@ -435,7 +440,7 @@ void DbControl::UserCommitted()
 {
     if (Showing())
         return;
-    edited_ = true;
+    edited_ = typed_ = true;
     // Stored at once while the page is shown; one the database does not take now waits for the
     // send-to-database broadcast.
     PutToDatabase();
@@ -452,14 +457,14 @@ DbControl::PutResult DbControl::PutToDatabase(Occasion occasion)
             Complain(problem, occasion);
             return PutResult::Refused;
         }
-        edited_ = false;
+        edited_ = typed_ = false;
         return PutResult::Nothing;
     }
     bool storeValue = true;
     if (OnPutToDatabase)
         OnPutToDatabase(self_, storeValue);
     if (!storeValue) {
-        edited_ = false;
+        edited_ = typed_ = false;
         return PutResult::Nothing;
     }
     // A number the point would cut or wrap (300 in an 8-bit point becomes 44) is refused here.
@@ -481,7 +486,7 @@ DbControl::PutResult DbControl::PutToDatabase(Occasion occasion)
     }
     if (!taken)
         return PutResult::Declined;
-    edited_ = false;
+    edited_ = typed_ = false;
     return PutResult::Stored;
 }
 

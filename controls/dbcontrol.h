@@ -118,7 +118,8 @@ std::optional<std::string> fitToPoint(const std::string& text, PointKind kind, Q
 // The binding that every data-aware control shares: its point id, its attachment to the point,
 // the value the point last announced, the user's pending edit and the two published events.
 //
-// A control shows what its point announces. An edit counts only when the user made it (typing,
+// A control shows what its point announces, except while it holds an edit of the user's not yet
+// stored: that stays in the box until it is stored or reverted. An edit counts only when the user made it (typing,
 // clicking, choosing); a value set from code is never written back unless the page asks for it
 // with MarkEdited. The user's edit is stored into the point's pending value when the user ends it
 // (Enter, leaving the box, a click) and again, if it could not be stored then, on
@@ -251,6 +252,8 @@ private:
     QString pointValue_;
     bool hasValue_ = false;
     bool edited_ = false;
+    // The edit came from the user's own typing or clicking, not from MarkEdited alone.
+    bool typed_ = false;
     int showing_ = 0;
     // The text the user was last told about, until the user changes the box.
     std::optional<QString> toldOf_;

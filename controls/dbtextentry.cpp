@@ -7,26 +7,26 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <algorithm>
 #include <limits>
 
-// The data type's pattern and the typing limit in one validator (a line has one). A text longer
-// than the limit is refused only when it grows: the unit's longer text stays, and may be shortened.
-class DbTextEntry::Validator : public QRegularExpressionValidator {
+// The typing limit (a line has one validator). A text longer than the limit is refused only when it
+// grows: the unit's longer text stays, and may be shortened. The data type is not held while
+// typing: a key dropped silently would change the number ("1,5" would become 15), so the box keeps
+// what was typed and its check refuses, quoting it, what is no number.
+class DbTextEntry::Validator : public QValidator {
 public:
-    explicit Validator(QLineEdit* line) : QRegularExpressionValidator(line)
+    explicit Validator(QLineEdit* line) : QValidator(line)
     {
         QObject::connect(line, &QLineEdit::textChanged, this, [this](const QString& text) { held = text.size(); });
     }
 
-    State validate(QString& input, int& position) const override
+    State validate(QString& input, int&) const override
     {
         if (limit > 0 && input.size() > limit && input.size() > held)
             return Invalid;
-        if (regularExpression().pattern().isEmpty())
-            return Acceptable;
-        return QRegularExpressionValidator::validate(input, position);
+        return Acceptable;
     }
 
     int limit = 0;
@@ -71,15 +71,6 @@ DbTextEntry::DbTextEntry(QWidget* self, QLineEdit* line) : DbControl(self), line
 void DbTextEntry::setDataType(dbctl::DataType type)
 {
     checks_.dataType = type;
-    // Patterns that also pass the unfinished texts met while typing ("-", "1.", "2e").
-    static const char* const patterns[] = {
-        "",
-        R"(^[+-]?\d*$)",
-        R"(^\+?\d*$)",
-        R"(^[+-]?(\d+\.?\d*|\.\d*)?([eE][+-]?\d*)?$)",
-        R"(^\+?(\d+\.?\d*|\.\d*)?([eE][+-]?\d*)?$)",
-    };
-    validator_->setRegularExpression(QRegularExpression(QString::fromLatin1(patterns[type])));
 }
 
 int DbTextEntry::TypingLimit() const

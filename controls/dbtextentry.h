@@ -8,9 +8,10 @@
 class QBoxLayout;
 class QLabel;
 
-// What the two text entries share: the line they edit and its checks. Typing is held to the data
-// type (digits only for the integer types) and to the typing limit; the range and Required are
-// checked when the edit is stored, and a refused edit stays in the box with a warning saying why.
+// What the two text entries share: the line they edit and its checks. Typing is held to the typing
+// limit only: the box keeps exactly what was typed or pasted, and the data type, the range and
+// Required are checked when the edit is stored (Enter, leaving the box, a write). A refused edit
+// stays in the box with a warning saying why, quoting the text.
 class DbTextEntry : public DbControl {
 public:
     dbctl::DataType DataType() const { return checks_.dataType; }

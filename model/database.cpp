@@ -97,6 +97,22 @@ int DataBase::ReadPoint(int pointId)
     return 0;
 }
 
+std::vector<int> DataBase::UnsentEditIds() const
+{
+    std::vector<int> ids;
+    for (const auto& p : points_)
+        if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
+            ids.push_back(p->GetId());
+    return ids;
+}
+
+void DataBase::DiscardEdits()
+{
+    for (const auto& p : points_)
+        if (p && p->DropEdit())
+            p->NotifyObservers();
+}
+
 bool DataBase::IsModified() const
 {
     return std::any_of(points_.begin(), points_.end(), [](const auto& p) { return p && p->IsModified(); });

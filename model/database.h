@@ -108,6 +108,10 @@ public:
     void MarkFresh(int pointId);
     void MarkAllStale();
     bool IsOffline() const { return offline_; }
+    // The points a main write would send now: read from the unit, edited and not yet written.
+    std::vector<int> UnsentEditIds() const;
+    // Forgets every unsent edit and shows the unit's values again.
+    void DiscardEdits();
 
     // Reads the listed points of the page (the alternate list for a poll) and the page's block.
     void ExpressRead(bool alternateWanted);

@@ -223,6 +223,24 @@ void TypedDatabasePoint<T, Traits>::Load(const std::string& text)
 }
 
 template <typename T, typename Traits>
+void TypedDatabasePoint<T, Traits>::Receive(const std::string& text)
+{
+    const bool edited = IsModified();
+    value_ = Traits::parseLoad(text);
+    if (!edited)
+        pending_ = value_;
+}
+
+template <typename T, typename Traits>
+bool TypedDatabasePoint<T, Traits>::DropEdit()
+{
+    if (!IsModified())
+        return false;
+    pending_ = value_;
+    return true;
+}
+
+template <typename T, typename Traits>
 void TypedDatabasePoint<T, Traits>::SetBoth(const std::string& text)
 {
     pending_ = value_ = Traits::parse(text);
@@ -234,10 +252,13 @@ void TypedDatabasePoint<T, Traits>::ReadFromUnit()
     const int k = GetUnitIndex();
     if (k < 0)
         return;
-    // A failed read leaves both values as they were.
-    T v = pending_;
+    // A failed read leaves both values as they were; an unsent edit stays pending.
+    const bool edited = IsModified();
+    T v = value_;
     Traits::read(facade(), static_cast<std::uint16_t>(k), v);
-    value_ = pending_ = v;
+    value_ = v;
+    if (!edited)
+        pending_ = v;
     NotifyObservers();
 }
 

@@ -38,6 +38,11 @@ public:
     virtual std::string ToString() const = 0;
     virtual void SetPending(const std::string& text) = 0;
     virtual void Load(const std::string& text) = 0;
+    // The unit's value as a read brings it: an unsent edit (a pending value that differs) stays
+    // pending, so no read takes back what the user typed; otherwise both values take it.
+    virtual void Receive(const std::string& text) = 0;
+    // Forgets the unsent edit: the pending value is the unit's again. True when there was one.
+    virtual bool DropEdit() = 0;
     void SetAndNotify(const std::string& text);
     virtual void ReadFromUnit() = 0;
     // -1 when the connected map does not have the point; 0 once written.
@@ -91,6 +96,8 @@ public:
     std::string ToString() const override;
     void SetPending(const std::string& text) override;
     void Load(const std::string& text) override;
+    void Receive(const std::string& text) override;
+    bool DropEdit() override;
     void ReadFromUnit() override;
     int WriteToUnit() override;
 

@@ -78,7 +78,7 @@ void DataBase::UnpackMultiRead(const MultiReadRequest& request, int answerCount,
         } else {
             continue;
         }
-        point->Load(text);
+        point->Receive(text);
         if (markFresh)
             point->SetFresh(true);
         try {
@@ -128,6 +128,8 @@ int DataBase::CountReadAllMessages() const
 
 void DataBase::Connect()
 {
+    // Logging on, the unit's values replace whatever was edited without it.
+    DiscardEdits();
     auto version = DBPointFactory::Create(0);
     version->ReadFromUnit();
     const std::string text = version->ToString();

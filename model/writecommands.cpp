@@ -9,6 +9,7 @@
 #include "unitcommandsupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 using unitcommand::kSendError;
 using unitcommand::kWriteCancelledText;
@@ -111,8 +112,17 @@ void WriteMainCommand::Execute()
         return DataBase::Instance()->WriteAll();
     }));
     status(frame(), "");
-    if (!refused_ && !then.empty())
-        MyActiveObjectEngine::Instance()->ExecuteCommand(then, "");
+    // What follows a write (a comma-separated list of commands) runs only when no page refused
+    // it, however long after the click the write itself ran.
+    if (refused_)
+        return;
+    std::size_t from = 0;
+    while (from < then.size()) {
+        const std::size_t comma = std::min(then.find(',', from), then.size());
+        if (comma > from)
+            MyActiveObjectEngine::Instance()->ExecuteCommand(then.substr(from, comma - from), "");
+        from = comma + 1;
+    }
 }
 
 void WriteDirectCommand::Execute()

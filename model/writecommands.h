@@ -26,8 +26,9 @@ private:
 
 // Everything edited so far: the pages store their blocks first, then every modified point and
 // changed block is written. Succeeds when everything was written. The parameter names the
-// command queued once a write that no page refused has run (the tool bar's read of the page);
-// empty, nothing. A refused write sends nothing and queues nothing, so no read replaces the edits
+// commands queued, in order and separated by commas, once a write that no page refused has run
+// (the tool bar's read of the page; the permanent write's "WriteConfig,ExpressRead"); empty,
+// nothing. A refused write sends nothing and queues nothing, so no read replaces the edits
 // it keeps.
 class WriteMainCommand : public Command {
 public:

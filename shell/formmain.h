@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -255,6 +256,17 @@ private:
     // Whether a page refused the last main write.
     bool WriteRefused() const;
 
+public:
+    // The edits not yet written to the unit while logged on, as the screen names them ("Global:
+    // Purge Time"), in page order: boxes whose edit is stored in a point or still in the box.
+    QStringList UnsentEdits() const;
+    // Asks once about the unsent edits ("Not written to the unit: ... Write them now?"). Yes
+    // writes them and answers Yes only when the write went through (a refused box, a failed or a
+    // queued write answer Cancel); No discards them; Cancel goes back. NoButton when there is
+    // nothing unsent: nothing is asked.
+    QMessageBox::StandardButton SettleUnsentEdits();
+
+private:
     // formmainstartup.cpp
     enum class Leaving { Logoff, Exit };
     // Whether the technician lets the program leave the unit now: the one place that asks before
@@ -369,6 +381,9 @@ private:
     // Set while the pages store their edits for a write: a box that refuses may show its page,
     // and that page's entry read would replace the edits the refused write keeps.
     bool sendingToDatabase_ = false;
+    // The factory code was given for the Factory tab's current visit: a write that shows a box
+    // of that tab does not ask for it again.
+    bool factoryUnlocked_ = false;
 };
 
 // The main window, set while it exists.

@@ -107,6 +107,9 @@ bool TFormMain::FetchAndSave(const QString& fileName)
             return false;
         CallSlot(PageFrame<TfrSequencer>(), "StoreSequencerConfiguration");
         Queue("ReadLogConfig");
+    } else if (SettleUnsentEdits() == QMessageBox::Cancel) {
+        // The file would hold the unit's values, not what the screen shows.
+        return false;
     } else if (!FetchFromUnit()) {
         DialogService::warn("The configuration could not be read from the unit; the file was not saved.");
         return false;
@@ -151,6 +154,9 @@ void TFormMain::tbtnSaveAsClick()
 void TFormMain::tbtnOpenClick()
 {
     if (!servicesReady_ || RefuseWhileBusy())
+        return;
+    // The file's values would replace what was typed and not yet written.
+    if (SettleUnsentEdits() == QMessageBox::Cancel)
         return;
     StateMgr::Instance()->SetBusy();
     security_->ChangeToDataDirectory();

@@ -139,10 +139,10 @@ void TFormMain::tbtnLogoffClick()
 {
     if (!servicesReady_)
         return;
-    if (!MayLeaveUnit(Leaving::Logoff))
-        return;
     if (IsAnalysisActive())
         StopPoll();
+    if (!MayLeaveUnit(Leaving::Logoff))
+        return;
     SetEnabled("tbtnLogoff", false);
     // An operation still running (a download reads for a minute on a slow line) ends at its
     // next exchange, which gives up at once; the logoff queued behind it runs as soon as it has.

@@ -57,11 +57,15 @@ void TFormMain::SetDefaultConfigClick()
 {
     if (!servicesReady_)
         return;
-    const bool writesNow = !engine_->IsRunning();
-    Queue("WriteMain");
     // A refused write keeps the edits for the user to mend: nothing goes to the flash and no read
-    // follows.
-    if (writesNow && WriteRefused())
+    // follows. Clicked while a command waits for the unit, the write runs later: the flash write
+    // and the read are chained on its result, not decided now.
+    if (engine_->IsRunning()) {
+        Queue("WriteMain", "WriteConfig,ExpressRead");
+        return;
+    }
+    Queue("WriteMain");
+    if (WriteRefused())
         return;
     bool writeFlash = true;
     if (!database_->GetChangeList().Ids().empty()) {

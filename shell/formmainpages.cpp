@@ -62,6 +62,10 @@ void TFormMain::EnterPage(int pageIndex)
         return;
     }
     if (pageIndex == TfraFactory::kDecl.tab) {
+        // A write showing a box it refused on this tab: the tab opens as it was left, the code
+        // already given.
+        if (sendingToDatabase_ && factoryUnlocked_)
+            return;
         FactoryAccess();
         return;
     }
@@ -103,6 +107,7 @@ void TFormMain::FactoryAccess()
     auto* factory = PageFrame<TfraFactory>();
     if (!factory)
         return;
+    factoryUnlocked_ = false;
     factory->ShowControls(false);
     factory->RegisterPoints();
     applyMode(security_);
@@ -116,6 +121,7 @@ void TFormMain::FactoryAccess()
         DisableChildControls(factory, false);
         StateMgr::Instance()->SetIdle();
         factory->ShowControls(true);
+        factoryUnlocked_ = true;
     }
     if (LoggedOn() && !sendingToDatabase_)
         Queue("ExpressRead");

@@ -248,7 +248,10 @@ bool confirmLeavingUnit()
 
 bool TFormMain::MayLeaveUnit(Leaving leaving)
 {
-    // Questions about what leaving the unit would lose belong here, before any other.
+    // What was typed and not yet written is settled first: written, knowingly dropped, or the
+    // leaving is called off.
+    if (SettleUnsentEdits() == QMessageBox::Cancel)
+        return false;
     if (leaving == Leaving::Exit)
         return confirmLeavingUnit();
     return true;

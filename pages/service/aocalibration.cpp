@@ -199,6 +199,13 @@ void TfraAOCalibration::BuildForm(int number, const BoundIds& bound)
     const int countIds[] = {bound.scaledZero, bound.scaledSpan, bound.failSafePos};
     QWidget* meter[] = {labeledEdit("labMeterReadingZero", "Meter Reading "), plainEdit("edMeterReadingSpan"),
                         plainEdit("edMeterReadingFS")};
+    // The Span and Fail-Safe boxes have no caption of their own: a message names them by their
+    // row and column as the grid shows them ("Scaled Value (Span)").
+    for (int c = 1; c < ColumnCount; ++c) {
+        current[c]->setAccessibleName(QStringLiteral("Scaled Value (%1)").arg(QString::fromLatin1(heads[c])));
+        count[c]->setAccessibleName(QStringLiteral("Raw Value (%1)").arg(QString::fromLatin1(heads[c])));
+        meter[c]->setAccessibleName(QStringLiteral("Meter Reading (%1)").arg(QString::fromLatin1(heads[c])));
+    }
     for (int c = 0; c < ColumnCount; ++c) {
         DbTextEntry* cur = entryOf(current[c]);
         cur->setDataType(dbctl::dtFloat);

@@ -145,6 +145,8 @@ QWidget* TfrAnalogInputs::BuildAlarms(QWidget* parent)
         limit->setFont(plain);
         limit->setDbId(row.limitPoint);
         limit->setDataType(dbctl::dtFloat);
+        // A message about the limit names it by the row's caption beside it.
+        limit->setAccessibleName(QString::fromLatin1(row.caption));
         // Wide enough for a limit's general float text ("%g", six digits and a sign).
         limit->setFixedSize(textroom::lineEditWidthFor(limit, QStringLiteral("-12345.6")), 20);
         grid->addWidget(limit, gridRow, 1);

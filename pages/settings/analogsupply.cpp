@@ -174,6 +174,9 @@ TfmAnalogSupply::TfmAnalogSupply(PageHost& host, const analogsupply::SupplyPoint
         edit->EditLabel()->setFixedWidth(48);
     edFailSafePos_ = labeled("edFailSafePos", "", points.bypassPosition, dbctl::dtPosInt);
     edFailSafePos_->EditLabel()->setVisible(false);
+    // The bypass column's boxes are named in messages by its heading and their row's caption.
+    edFailSafeCurrent_->setAccessibleName("Bypass Position Voltage");
+    edFailSafePos_->setAccessibleName("Bypass Position Raw");
 
     QWidget* boxes[4] = {edOutputVoltage_, edOutputRaw_, edFailSafeCurrent_, edFailSafePos_};
     for (int i = 0; i < 4; ++i) {

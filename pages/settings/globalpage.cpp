@@ -51,6 +51,8 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(const PageServices& services, QWidget* pa
 {
     ui_->setupUi(this);
     setObjectName(kDecl.frameName);
+    // The deviation box stands captionless in its group: a message names it by the group.
+    ui_->edAutoTempCalDeviation->setAccessibleName(QStringLiteral("Auto Temp. Cal. Deviation"));
     WireGeneral();
     BuildAlarmRows();
     BuildAutoTempCalTriggers();

@@ -2,6 +2,7 @@
 #include "numbertext.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -60,7 +61,15 @@ void typeInto(QWidget* edit, const QString& text)
 {
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
+    // Keys with no Latin-1 key code (the minus sign U+2212) arrive as their text.
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(edit, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
 }
 
 void typeAndEnter(QWidget* edit, const QString& text)
@@ -268,9 +277,12 @@ TEST_F(DbControlTest, AnEditStoresWhatTheUserTypesAndNothingSetFromCode)
     EXPECT_EQ(sendToDatabase(&page), 0);
     EXPECT_EQ(pending(kU16), "12");
 
-    // A value arriving from the unit replaces an edit not yet stored.
+    // A value arriving from the unit leaves an edit not yet stored; reverted, the box shows it.
     typeInto(edit, "77");
     announce(kU16, "31");
+    EXPECT_EQ(edit->text(), "77");
+    EXPECT_TRUE(edit->HasUserEdit());
+    edit->RevertEdit();
     EXPECT_EQ(edit->text(), "31");
     EXPECT_FALSE(edit->HasUserEdit());
 }
@@ -392,27 +404,104 @@ TEST_F(DbControlTest, EditChecksRefuseWithAReasonAndKeepTheText)
     }
 }
 
-TEST_F(DbControlTest, TypingIsHeldToTheDataType)
+TEST_F(DbControlTest, ANumberBoxKeepsWhatWasTypedAndRefusesWhatIsNoNumber)
 {
+    const QString floatNo = QStringLiteral("'%1' is not a valid floating point value.");
+    const QString intNo = QStringLiteral("'%1' is not a valid integer value.");
     const struct {
         dbctl::DataType type;
-        const char* typed;
-        const char* shown;
+        int point;
+        QString typed;
+        QString message;
     } cases[] = {
-        {dbctl::dtPosInt, "-12a3", "123"},         {dbctl::dtInt, "-12.5", "-125"},
-        {dbctl::dtPosFloat, "-1.5e-3x", "1.5e-3"}, {dbctl::dtFloat, "-1.5.2", "-1.52"},
-        {dbctl::dtString, "a-1.", "a-1."},
+        {dbctl::dtFloat, kFloat, "1,5", floatNo},   {dbctl::dtInt, kU16, "1,5", intNo},
+        {dbctl::dtFloat, kFloat, "1.5.2", floatNo}, {dbctl::dtPosInt, kU16, "0x10", intNo},
+        {dbctl::dtInt, kU16, "+-1", intNo},         {dbctl::dtInt, kU16, QString(QChar(0x2212)) + "3", intNo},
+        {dbctl::dtPosInt, kU16, "1e3", intNo},
     };
     for (const auto& c : cases) {
-        TQEdit edit;
-        edit.setProperty("DataType", QVariant::fromValue(c.type));
-        EXPECT_EQ(edit.DataType(), c.type);
-        QTest::keyClicks(&edit, c.typed);
-        EXPECT_EQ(edit.text(), c.shown) << c.typed;
+        SCOPED_TRACE(c.typed.toStdString());
+        testenv::dialogs().clear();
+        QWidget page;
+        auto* other = new TQEdit(&page);
+        other->setDbId(kU8);
+        auto* box = new TQEdit(&page);
+        box->setDbId(c.point);
+        box->setProperty("DataType", QVariant::fromValue(c.type));
+        broadcast(&page, winmsg::WM_REGISTER_DATABASE, dbctl::glueParam(db));
+        load(kU8, "1");
+        load(c.point, "7");
+        other->setText("2");
+        other->MarkEdited();
+
+        // Every key is kept; Enter refuses the text, quoting it, and stores nothing.
+        typeAndEnter(box, c.typed);
+        EXPECT_EQ(box->text(), c.typed);
+        EXPECT_EQ(shownTexts(), QStringList{c.message.arg(c.typed)});
+        EXPECT_EQ(pending(c.point), "7");
+
+        // The write refuses it again and keeps the other box's edit.
+        testenv::dialogs().clear();
+        EXPECT_EQ(sendToDatabase(&page), 1);
+        EXPECT_EQ(shownTexts(), QStringList{c.message.arg(c.typed)});
+        EXPECT_EQ(pending(c.point), "7");
+        EXPECT_EQ(pending(kU8), "1");
+        EXPECT_EQ(box->text(), c.typed);
+        EXPECT_EQ(other->text(), "2");
+        EXPECT_TRUE(other->HasUserEdit());
     }
+
+    // A pasted text is kept whole too, and blanks around a number are read as the number.
+    TQEdit pasted;
+    pasted.setDataType(dbctl::dtInt);
+    pasted.setDbId(kU16);
+    registerControl(&pasted);
+    load(kU16, "7");
+    pasted.selectAll();
+    pasted.insert("1,5");
+    EXPECT_EQ(pasted.text(), "1,5");
+    typeAndEnter(&pasted, " 8");
+    EXPECT_EQ(pending(kU16), "8");
     TQEdit byName;
     byName.setProperty("DataType", "dtPosFloat");
     EXPECT_EQ(byName.DataType(), dbctl::dtPosFloat);
+}
+
+TEST_F(DbControlTest, AReadLeavesAnUnsentEditAndShowsTheUnitsValueElsewhere)
+{
+    QWidget page;
+    auto* stored = new TQEdit(&page);
+    stored->setDbId(kU16);
+    auto* typed = new TQEdit(&page);
+    typed->setDbId(kFloat);
+    auto* untouched = new TQEdit(&page);
+    untouched->setDbId(kU8);
+    broadcast(&page, winmsg::WM_REGISTER_DATABASE, dbctl::glueParam(db));
+    load(kU16, "60");
+    load(kFloat, "1");
+    load(kU8, "1");
+    // Stored in the point by Enter, and typed but not yet stored.
+    typeAndEnter(stored, "45");
+    typeInto(typed, "2.5");
+    ASSERT_EQ(pending(kU16), "45");
+
+    // The unit's values arrive as a read brings them.
+    for (int id : {kU16, kFloat, kU8}) {
+        DatabasePoint* point = db->GetPointById(id);
+        point->Receive(id == kU16 ? "60" : "3");
+        point->NotifyObservers();
+    }
+    EXPECT_EQ(stored->text(), "45");
+    EXPECT_EQ(typed->text(), "2.5");
+    EXPECT_EQ(untouched->text(), "3");
+    EXPECT_EQ(pending(kU16), "45");
+    EXPECT_EQ(sendToDatabase(&page), 0);
+    EXPECT_EQ(pending(kFloat), "2.5");
+
+    // Discarded, the unit's values are shown again.
+    db->DiscardEdits();
+    EXPECT_EQ(stored->text(), "60");
+    EXPECT_EQ(typed->text(), "3");
 }
 
 TEST_F(DbControlTest, AConversionErrorOfTheDatabaseIsShownAndTheValueRestored)

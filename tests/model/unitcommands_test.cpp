@@ -303,14 +303,24 @@ TEST_F(UnitCommandTest, WriteMainWritesTheEditsAndRestoresTheWindow)
                      "StatusLineSpecialPanel:Write Successful", "EnablePages=1", "StatusLineSpecialPanel:"}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
+
+    // What follows an accepted write runs in its order.
+    ASSERT_TRUE(db->SetPointTextChecked(10, "34"));
+    link.sent.clear();
+    run("WriteMain", "WriteConfig,ExpressRead");
+    ASSERT_FALSE(link.sent.empty());
+    EXPECT_EQ(link.sent.front(), write(10, 34));
+    EXPECT_TRUE(succeeded("WriteConfig"));
 }
 
 TEST_F(UnitCommandTest, WriteMainSendsNothingWhenAPageRefuses)
 {
     ASSERT_TRUE(db->SetPointTextChecked(10, "33"));
     frame.sendToDatabase = 1;
-    run("WriteMain");
+    // The permanent write's flash write and read follow only a write no page refused.
+    run("WriteMain", "WriteConfig,ExpressRead");
     EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(db->GetPointText(10), "33");
     EXPECT_FALSE(succeeded("WriteMain"));
     EXPECT_EQ(frame.calls, (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1",
                                   "EnablePages=1", "StatusLineSpecialPanel:"}));

@@ -234,3 +234,13 @@ TEST_F(AnalogInputPageTest, FitsATabOfTheMainWindowAtItsDefaultSize)
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
+
+TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowCaption)
+{
+    enter();
+    auto* limit = find<TQEdit>("edAlarmAIHLimit1");
+    limit->setText("1e");
+    limit->MarkEdited();
+    EXPECT_EQ(sendToDatabase(page.get()), 1);
+    EXPECT_EQ(shownTexts(), QStringList{"Analog Input 1 > Limit: '1e' is not a valid floating point value."});
+}

@@ -195,7 +195,10 @@ TEST_F(GlobalPageTest, TrendFilterAboveTenBecomesTenTypedOrArriving)
     EXPECT_EQ(filter->Text(), "10");
     typeInto(filter, "9.5");
     EXPECT_EQ(filter->Text(), "9.5");
+    // What was typed and not yet written stays over the unit's value; reverted, that is clamped.
     announce(34, "12");
+    EXPECT_EQ(filter->Text(), "9.5");
+    filter->RevertEdit();
     EXPECT_EQ(filter->Text(), "10");
 }
 

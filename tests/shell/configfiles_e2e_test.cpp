@@ -293,6 +293,32 @@ TEST_F(ConfigFilesWithUnit, LoggedOnSaveReadsTheUnitFirst)
                                    "LogIDCode=\"73\""));
 }
 
+TEST_F(ConfigFilesWithUnit, ASaveAsksAboutUnsentEditsSoTheFileHoldsWhatTheScreenShows)
+{
+    logOn();
+    DataBase* db = DataBase::Instance();
+    ASSERT_NE(unit->value(10).toInt(), 45);
+    ASSERT_TRUE(db->SetPointTextChecked(10, "45"));  // "Purge Time", on the Global tab
+    const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
+    const QString path = dir.filePath("edits.cfg");
+
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(QMessageBox::Cancel);
+    form->tbtnSaveAsClick();
+    EXPECT_EQ(messages(), QStringList{question});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(db->GetPointText(10), "45");
+
+    testenv::dialogs().clear();
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(QMessageBox::Yes);
+    form->tbtnSaveAsClick();
+    EXPECT_EQ(messages(), QStringList{question});
+    EXPECT_EQ(unit->value(10).toInt(), 45);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(db->GetPointById(10)->IsModified());
+}
+
 TEST_F(ConfigFilesWithUnit, AFailedReadBeforeASaveWritesNoFile)
 {
     logOn();

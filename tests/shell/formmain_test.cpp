@@ -7,7 +7,9 @@
 #include "analysispage.h"
 #include "boardtester.h"
 #include "commportspage.h"
+#include "controlplace.h"
 #include "database.h"
+#include "dbtextentry.h"
 #include "discreteinputpage.h"
 #include "factorypage.h"
 #include "outputpage.h"
@@ -40,6 +42,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <any>
+#include <utility>
 
 namespace {
 
@@ -924,6 +927,149 @@ TEST_F(FormMainTest, CancellingTheListOfChangesSkipsTheFlashWrite)
     EXPECT_EQ(ran, (std::vector<std::string>{"WriteMain", "WriteConfig", "ExpressRead"}));
     DataBase::Instance()->GetChangeList().Clear();
     shellwindows::SetFactory("frmChanges", {});
+}
+
+TEST_F(FormMainTest, UnsentEditsAreWrittenOrDiscardedBeforeLogoffExitAndOpen)
+{
+    DataBase* db = DataBase::Instance();
+    DatabasePoint* purge = db->GetPointById(10);  // "Purge Time", on the Global tab
+    standIn({"Logoff", "ExpressRead"});
+    // The unit takes what is written.
+    standIn("WriteMain", [purge] { purge->Receive(purge->ToString()); });
+    const auto edited = [&] {
+        reportLoggedOn();
+        purge->Load("60");
+        purge->SetFresh(true);
+        ASSERT_TRUE(db->SetPointTextChecked(10, "45"));
+        purge->NotifyObservers();
+        ran.clear();
+        testenv::dialogs().clear();
+    };
+    const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
+
+    // Nothing typed, nothing new asked.
+    reportLoggedOn();
+    purge->Load("60");
+    purge->SetFresh(true);
+    ran.clear();
+    form->tbtnLogoffClick();
+    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_EQ(ran, std::vector<std::string>{"Logoff"});
+
+    const struct {
+        QMessageBox::StandardButton answer;
+        std::vector<std::string> ran;
+        std::string pending;
+        bool unsent;
+    } cases[] = {
+        {QMessageBox::Cancel, {}, "45", true},
+        {QMessageBox::No, {"Logoff"}, "60", false},
+        {QMessageBox::Yes, {"WriteMain", "Logoff"}, "45", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        edited();
+        testenv::dialogs().answerButton(c.answer);
+        form->tbtnLogoffClick();
+        EXPECT_EQ(shownTexts(), QStringList{question});
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(db->GetPointText(10), c.pending);
+        EXPECT_EQ(purge->IsModified(), c.unsent);
+    }
+
+    // Exit and Open go back on Cancel, keeping the edit.
+    form->show();
+    edited();
+    testenv::dialogs().answerButton(QMessageBox::Cancel);
+    form->tbtnExitClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(shownTexts(), QStringList{question});
+    edited();
+    testenv::dialogs().answerButton(QMessageBox::Cancel);
+    form->tbtnOpenClick();
+    EXPECT_EQ(shownTexts(), QStringList{question});
+    EXPECT_EQ(db->GetPointText(10), "45");
+    EXPECT_TRUE(ran.empty());
+    purge->DropEdit();
+}
+
+TEST_F(FormMainTest, ThePermanentWriteClickedDuringAPollDecidesOnTheWritesResult)
+{
+    std::string follows;
+    standIn("WriteMain", [&] { follows = engine()->FindCommand("WriteMain")->GetParam(); });
+    standIn("WriteConfig");
+    bool armed = false;
+    standIn("ExpressRead", [&] {
+        if (std::exchange(armed, false))
+            form->SetDefaultConfigClick();
+    });
+    reportLoggedOn();
+    ran.clear();
+    armed = true;
+    form->tbtnPollClick();
+    // The flash write and the read are left to the write, which runs only them after no refusal.
+    EXPECT_EQ(ran, (std::vector<std::string>{"ExpressRead", "WriteMain"}));
+    EXPECT_EQ(follows, "WriteConfig,ExpressRead");
+}
+
+TEST_F(FormMainTest, AWriteRevealsARefusedFactoryBoxWithoutAskingForTheCodeAgain)
+{
+    standIn("ExpressRead");
+    reportLoggedOn();
+    auto* factory = static_cast<TfraFactory*>(form->Frame(TfraFactory::kDecl.tab));
+    modals.answers = {ScriptedModals::password("wirp")};
+    form->PageControlMain()->setCurrentIndex(TfraFactory::kDecl.tab);
+    DbTextEntry* entry = nullptr;
+    QWidget* box = nullptr;
+    for (QWidget* w : factory->findChildren<QWidget*>()) {
+        auto* e = dynamic_cast<DbTextEntry*>(w);
+        if (e && e->IsAttached() && (dbctl::isIntegerKind(e->Kind()) || e->Kind() == dbctl::PointKind::Float)) {
+            entry = e;
+            box = w;
+            break;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->MarkEdited();
+    box->setProperty("Text", "1,5");
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setText("1,5");
+    entry->MarkEdited();
+    form->PageControlMain()->setCurrentIndex(TfraWW::kDecl.tab);
+    modals.captions.clear();
+    testenv::dialogs().clear();
+    EXPECT_EQ(form->SendToDatabase(), 1);
+    EXPECT_TRUE(modals.captions.isEmpty()) << modals.captions.join(", ").toStdString();
+    EXPECT_EQ(form->PageControlMain()->currentIndex(), TfraFactory::kDecl.tab);
+    EXPECT_TRUE(box->isVisibleTo(factory));
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(shownTexts()[0].endsWith(
+        ": '1,5' is not a valid " + QString(entry->Kind() == dbctl::PointKind::Float ? "floating point" : "integer") +
+        " value."))
+        << shownTexts()[0].toStdString();
+    EXPECT_FALSE(shownTexts()[0].contains(box->objectName()));
+}
+
+TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
+{
+    for (int tab = 0; tab < form->PageControlMain()->count(); ++tab) {
+        QWidget* page = form->Frame(tab);
+        if (!page)
+            continue;
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            auto* entry = dynamic_cast<DbTextEntry*>(w);
+            if (!entry || !entry->IsBound() || w->property("ReadOnly").toBool())
+                continue;
+            // The caption a message uses comes from what the screen shows: the box's label, a label
+            // naming it, or the name it was given for that; never its object name.
+            bool labelled =
+                !w->property("LabelCaption").toString().trimmed().isEmpty() || !w->accessibleName().trimmed().isEmpty();
+            for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
+                labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
+            EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " is named \""
+                                  << controlplace::captionOf(w).toStdString() << "\"";
+        }
+    }
 }
 
 #include "formmain_test.moc"

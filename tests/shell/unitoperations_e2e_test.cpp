@@ -7,6 +7,8 @@
 #include "commportspage.h"
 #include "communications.h"
 #include "database.h"
+#include "dbtextentry.h"
+#include "globalpage.h"
 #include "logoncommands.h"
 #include "pollcommands.h"
 #include "startup.h"
@@ -17,6 +19,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -149,4 +152,28 @@ TEST_F(UnitOperations, TheRebootMenuRebootsTheUnitAndLogsOff)
         QStringList{"The analyzer will reboot. The GUI will LOG OFF.\nWhen analyzer is ready, please LOG ON again."});
     EXPECT_EQ(unit->counters().reboots, 1);
     EXPECT_TRUE(form->GetBool("LoggingOn"));
+}
+
+TEST_F(UnitOperations, AnUnsentEditOutlivesThePagesReadsAndGoesWithTheNextWrite)
+{
+    const int before = unit->value(kPurgeTime).toInt();
+    ASSERT_NE(before, 45);
+    form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    auto* purge = form->findChild<TQLabeledEdit*>("ledPurgeTime");
+    ASSERT_NE(purge, nullptr);
+    QTest::keyClick(purge->Edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(purge->Edit(), "45");
+    QTest::keyClick(purge->Edit(), Qt::Key_Return);
+
+    // A tab round trip (the page's entry read) and the Poll button read the unit again.
+    form->PageControlMain()->setCurrentIndex(TfraCommPorts::kDecl.tab);
+    form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    form->tbtnPollClick();
+    EXPECT_EQ(purge->Text(), "45");
+    EXPECT_EQ(unit->value(kPurgeTime).toInt(), before);
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+
+    form->tbtnWriteClick();
+    EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);
+    EXPECT_EQ(purge->Text(), "45");
 }
