@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kArchiveBlock = 0x28;
-constexpr int kPurgeTime = 10;
+constexpr int kArchiveBlockType = 0x28;
+constexpr int kPurgeTimePoint = 10;
 
 class LeavingTheUnit : public FormMainFixture {
 protected:
@@ -184,7 +184,7 @@ protected:
 
 TEST_F(LeavingTheUnit, ExitDuringAWriteEndsTheProgramAtOnceAndSilently)
 {
-    ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTime, "45"));
+    ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTimePoint, "45"));
     emulator->silence(1000);
     expectEndedAtOnce(exitDuring([this] { form->tbtnWriteClick(); }, 1));
 }
@@ -198,7 +198,7 @@ TEST_F(LeavingTheUnit, ExitDuringAReadEndsTheProgramAtOnceAndSilently)
 TEST_F(LeavingTheUnit, ExitDuringADownloadEndsTheProgramAtOnceAndSilently)
 {
     UnitModel::MessageFault silent;
-    silent.requestType = kArchiveBlock;
+    silent.requestType = kArchiveBlockType;
     silent.kind = UnitModel::MessageFault::Kind::Silence;
     silent.after = 3;
     silent.times = 0;
@@ -234,7 +234,7 @@ TEST_F(LeavingTheUnit, LogoffDuringAReadIsNoReadError)
 
 TEST_F(LeavingTheUnit, LogoffDuringAWriteSaysTheWriteWasCancelled)
 {
-    ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTime, "45"));
+    ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTimePoint, "45"));
     emulator->setTurnaroundMs(300);
     expectStoppedThenOffLine(logoffDuring([this] { form->tbtnWriteClick(); }, 1));
     EXPECT_EQ(texts(0), QStringList{unitcommand::kWriteCancelledText});
