@@ -43,6 +43,7 @@ void ActiveObjectEngine::Run()
         // A failure ends only its own command: the ones queued behind it (the poll among them)
         // still run, and the user is told what went wrong.
         std::string failure;
+        current_ = entry.command;
         try {
             entry.command->Execute();
         } catch (const std::exception& e) {
@@ -50,6 +51,7 @@ void ActiveObjectEngine::Run()
         } catch (...) {
             failure = "Unknown error";
         }
+        current_ = nullptr;
         if (!failure.empty()) {
             if (reportFailure_)
                 reportFailure_(failure);

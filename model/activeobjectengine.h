@@ -21,6 +21,8 @@ public:
     void SetStopRequested(bool stop) { stopRequested_ = stop; }
     bool IsStopRequested() const { return stopRequested_; }
     bool IsRunning() const { return running_; }
+    // The command executing now, if any.
+    const Command* Current() const { return current_; }
     void Shutdown();
 
     // How a failure that leaves a command is shown (a message box with its text by default).
@@ -39,6 +41,7 @@ private:
     std::mutex lock_;
     bool stopRequested_ = false;
     bool running_ = false;
+    const Command* current_ = nullptr;
     std::function<void(const std::string&)> reportFailure_;
 };
 

@@ -60,7 +60,10 @@ QStringList TFormMain::UnsentEdits() const
 QMessageBox::StandardButton TFormMain::SettleUnsentEdits()
 {
     const QStringList names = UnsentEdits();
-    if (names.isEmpty())
+    // The edits of a main write that is running are on their way: leaving now stops that write,
+    // which the technician has just confirmed and is told of, so there is nothing to ask.
+    const bool writing = engine_ && engine_->Current() && engine_->Current() == engine_->FindCommand("WriteMain");
+    if (names.isEmpty() || writing)
         return QMessageBox::NoButton;
     const auto answer = DialogService::ask(
         QMessageBox::Question, "Confirm",

@@ -302,8 +302,6 @@ TEST(DecodeAuditEvent, EveryAlarmSubCode)
 
     for (int subCode = 0; subCode < 256; ++subCode) {
         const auto sub = static_cast<std::uint8_t>(subCode);
-        if (expected[subCode] == "unknown")
-            expected[subCode] += " (" + std::to_string(subCode) + ")";
         EXPECT_EQ(decode(4, sub, 0).d1, expected[subCode]) << subCode;
         EXPECT_EQ(decode(77, sub, 0).d1, expected[subCode]) << subCode;  // unknown types read alarms too
     }
