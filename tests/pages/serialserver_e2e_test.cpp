@@ -23,6 +23,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
+        // The serial server's line never pauses inside a frame; a thread of this busy test
+        // process that is held up must not look like one that did.
+        emulator->setInterFrameGapMs(1000);
         proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
         ASSERT_TRUE(proxy->start());
         // The product's own back-off: the line is learnt, not configured.

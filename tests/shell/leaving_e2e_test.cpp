@@ -36,23 +36,13 @@ protected:
         FormMainFixture::SetUp();
         LogDBMgr::Instance()->Clear();
 
-        const LogRecord records[2] = {{0, 1, 60, 0x21, 2, {0, 21}}, {1, 1, 60, 0xDE, 2, {0, 10}}};
-        for (int k = 0; k < 2; ++k) {
-            QByteArray bytes(sizeof(LogRecord), '\0');
-            std::memcpy(bytes.data(), &records[k], sizeof(LogRecord));
-            unit->setLogRecord(k, bytes);
-        }
-        memoryframes::Plan plan;
-        plan.records = 400;
-        plan.wrap = 150;
-        unit->setArchive(unit->makeArchive(plan));
+        giveUnitTwoArchiveLogs(unit);
 
         modals.answers = {ScriptedModals::press("btnUpdate"), ScriptedModals::password("qe$3916")};
         form->show();
         form->tbtnLogonClick();
         ASSERT_FALSE(form->GetBool("LoggingOn")) << texts(0).join(" | ").toStdString();
-        for (int k = 0; k < 2; ++k)
-            DataBase::Instance()->LogRecords()[static_cast<std::size_t>(k)] = records[k];
+        holdTwoArchiveLogsRead();
         testenv::dialogs().clear();
     }
 

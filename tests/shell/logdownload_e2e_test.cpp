@@ -28,28 +28,17 @@ protected:
         FormMainFixture::SetUp();
         LogDBMgr::Instance()->Clear();
 
-        // Log 0 records Stream 1: Gain, log 1 (id 0xDE, stored escaped) Purge Time.
-        const LogRecord records[2] = {{0, 1, 60, 0x21, 2, {0, 21}}, {1, 1, 60, 0xDE, 2, {0, 10}}};
-        for (int k = 0; k < 2; ++k) {
-            QByteArray bytes(sizeof(LogRecord), '\0');
-            std::memcpy(bytes.data(), &records[k], sizeof(LogRecord));
-            unit->setLogRecord(k, bytes);
-        }
         unit->setValue(21, 2.25);
         unit->setValue(10, 0xDEDE);
+        giveUnitTwoArchiveLogs(unit);
         memoryframes::Plan plan;
-        plan.records = 400;
-        plan.wrap = 150;
-        unit->setArchive(unit->makeArchive(plan));
         plan.records = 300;
         unit->setEvents(memoryframes::events(plan));
 
         modals.answers = {ScriptedModals::press("btnUpdate"), ScriptedModals::password("qe$3916")};
         form->tbtnLogonClick();
         ASSERT_FALSE(form->GetBool("LoggingOn")) << shownTexts().join(" | ").toStdString();
-        // What "ReadLogConfig" leaves in the database before the archive viewer downloads.
-        for (int k = 0; k < 2; ++k)
-            DataBase::Instance()->LogRecords()[static_cast<std::size_t>(k)] = records[k];
+        holdTwoArchiveLogsRead();
         unit->clearReceived();
         testenv::dialogs().clear();
     }

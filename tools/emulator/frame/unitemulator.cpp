@@ -23,8 +23,6 @@ using Clock = UnitEmulator::Clock;
 using linetime::byteTime;
 using linetime::kFrameKind;
 constexpr std::uint8_t kAllStations = 0xFF;
-// A pause this long between bytes ends a partial frame, as a silent line does on the unit.
-constexpr auto kInterFrameGap = std::chrono::milliseconds(100);
 
 QByteArray frameOf(std::uint8_t station, const QByteArray& message)
 {
@@ -187,6 +185,12 @@ private:
         return shared_->baud;
     }
 
+    std::chrono::milliseconds interFrameGap() const
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        return std::chrono::milliseconds(shared_->interFrameGapMs);
+    }
+
     void received(int id, const QByteArray& bytes)
     {
         if (bytes.isEmpty())
@@ -210,7 +214,7 @@ private:
         if (it == links_.end())
             return;
         Link& link = it->second;
-        if (!link.rx.isEmpty() && at - link.lastRx > kInterFrameGap)
+        if (!link.rx.isEmpty() && at - link.lastRx > interFrameGap())
             link.rx.clear();
         link.rx.append(bytes);
         link.lastRx = at;
@@ -572,6 +576,12 @@ void UnitEmulator::setTurnaroundMs(int ms)
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->turnaroundMs = std::max(0, ms);
+}
+
+void UnitEmulator::setInterFrameGapMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->interFrameGapMs = std::max(1, ms);
 }
 
 void UnitEmulator::injectFault(const Fault& fault, int times)

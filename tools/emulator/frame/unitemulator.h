@@ -89,6 +89,10 @@ public:
     void setBaudRate(int baud);
     // The unit's own time between a request's last byte and its answer.
     void setTurnaroundMs(int ms);
+    // A pause this long between bytes ends a partial frame, as a silent line does on the unit
+    // (100 ms). A test whose own threads carry the bytes can lengthen it, so that a busy machine
+    // holding one of them up is not taken for a silent line.
+    void setInterFrameGapMs(int ms);
 
     void injectFault(const Fault& fault, int times = 1);
     void silence(int times) { injectFault({Fault::Kind::Silence}, times); }
@@ -136,6 +140,7 @@ private:
         std::uint8_t station = 1;
         int baud = 0;
         int turnaroundMs = 0;
+        int interFrameGapMs = 100;
         std::deque<Fault> faults;
         std::vector<ReceivedFrame> frames;
         std::vector<std::uint64_t> frameIds;  // parallel to frames
