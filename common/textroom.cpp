@@ -55,6 +55,11 @@ void fitWidthTo(QLineEdit* line, const QString& sample)
         line->setMinimumWidth(needed);
 }
 
+void fixWidthToUnitText(QLineEdit* line)
+{
+    line->setFixedWidth(lineEditWidthFor(line, capitals(kUnitTextLength)));
+}
+
 void fitWidthToItems(QComboBox* combo)
 {
     int widest = 0;

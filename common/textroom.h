@@ -30,6 +30,10 @@ void fitWidthTo(QLineEdit* line, const QString& sample);
 // The width a line edit needs to show `text` whole: the text, its frame and margins.
 int lineEditWidthFor(const QLineEdit* line, const QString& text);
 
+// Fixes the box's width to hold a unit's longest text whole in its own font (kUnitTextLength
+// capitals).
+void fixWidthToUnitText(QLineEdit* line);
+
 // Makes the combo box wide enough to show each of its items whole (typed into, when editable).
 void fitWidthToItems(QComboBox* combo);
 

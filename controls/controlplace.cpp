@@ -11,10 +11,7 @@
 
 namespace controlplace {
 
-namespace {
-
-// A caption as a place shows it: no accelerator marks, blanks or closing colon.
-QString plain(QString text)
+QString plainCaption(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     text = text.trimmed();
@@ -22,6 +19,8 @@ QString plain(QString text)
         text.chop(1);
     return text.trimmed();
 }
+
+namespace {
 
 // "ledSampleDelay" gives "Sample Delay", "edHours" "Hours".
 QString wordsOfName(const QString& name)
@@ -40,7 +39,7 @@ QString buddyCaption(const QWidget* box)
     for (const QLabel* label : parent->findChildren<QLabel*>()) {
         const QWidget* buddy = label->buddy();
         if (buddy && (buddy == box || buddy == box->focusProxy() || box->isAncestorOf(buddy)))
-            return plain(label->text());
+            return plainCaption(label->text());
     }
     return {};
 }
@@ -59,14 +58,15 @@ QString captionOf(const QWidget* box)
     if (!box)
         return {};
     const QVariant label = box->property("LabelCaption");
-    if (label.isValid() && !plain(label.toString()).isEmpty())
-        return plain(label.toString());
+    if (label.isValid() && !plainCaption(label.toString()).isEmpty())
+        return plainCaption(label.toString());
     if (QString buddy = buddyCaption(box); !buddy.isEmpty())
         return buddy;
-    if (const auto* button = qobject_cast<const QAbstractButton*>(box); button && !plain(button->text()).isEmpty())
-        return plain(button->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(box);
+        button && !plainCaption(button->text()).isEmpty())
+        return plainCaption(button->text());
     if (!box->accessibleName().trimmed().isEmpty())
-        return plain(box->accessibleName());
+        return plainCaption(box->accessibleName());
     return wordsOfName(box->objectName());
 }
 
@@ -78,7 +78,7 @@ QString placeOf(const QWidget* box)
     for (const QWidget* w = box->parentWidget(); w && !w->inherits("TPageFrame") && !w->isWindow();
          w = w->parentWidget()) {
         if (const QTabWidget* tabs = tabsShowing(w)) {
-            places.prepend(plain(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w)))));
+            places.prepend(plainCaption(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w)))));
         } else {
             const QVariant named = w->property(kPlaceProperty);
             if (named.isValid() && !named.toString().isEmpty())

@@ -12,6 +12,9 @@ namespace controlplace {
 // property: "Timer #3".
 inline constexpr char kPlaceProperty[] = "PlaceCaption";
 
+// A caption as a place shows it: no accelerator marks, blanks or closing colon.
+QString plainCaption(QString text);
+
 // The box's own caption: a labelled edit's label, the label that names it as its buddy, a
 // button's text, its accessible name, else its object name without the type prefix, in words
 // ("edHours" gives "Hours").

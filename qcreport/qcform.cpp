@@ -175,18 +175,6 @@ void TQCForm::fitBoxes()
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         textroom::keepStartInView(edit);
     textroom::fitWidthTo(ui_->txtAI3, QStringLiteral("-1234.5678"));
-    // Twenty characters of description do not go two outputs to a line in the form's width: one
-    // output a line, its number, description and range.
-    auto* outputs = findChild<QGridLayout*>(QStringLiteral("layAnalogOutputs"));
-    for (int n = 1; n <= 6 && outputs; ++n) {
-        int column = 0;
-        for (const QString& name : {QStringLiteral("txtAODescription%1Label"), QStringLiteral("txtAODescription%1"),
-                                    QStringLiteral("txtAORange%1")})
-            if (auto* box = findChild<QWidget*>(name.arg(n))) {
-                outputs->removeWidget(box);
-                outputs->addWidget(box, n - 1, column++);
-            }
-    }
     for (int n = 1; n <= 6; ++n) {
         if (auto* description = findChild<QLineEdit*>(QStringLiteral("txtAODescription%1").arg(n)))
             textroom::fitWidthTo(description, textroom::capitals(textroom::kUnitTextLength));

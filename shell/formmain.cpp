@@ -2,7 +2,6 @@
 #include "formmain.h"
 
 #include "dialogservice.h"
-
 #include "shellwindows.h"
 
 #include "activeobjectengine.h"

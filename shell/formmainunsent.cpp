@@ -7,17 +7,9 @@
 #include "dbcontrol.h"
 #include "dialogservice.h"
 
-#include <QRegularExpression>
 #include <set>
 
 namespace {
-
-QString tabCaption(const QTabWidget* tabs, int index)
-{
-    QString text = tabs->tabText(index);
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    return text.trimmed();
-}
 
 // Every data-aware box of the page with an edit of the user's, or bound to a point with one.
 template <typename Visit>
@@ -43,7 +35,7 @@ QStringList TFormMain::UnsentEdits() const
     for (int tab = 0; tab < kTabCount; ++tab) {
         if (!frames_[tab])
             continue;
-        const QString page = tabCaption(pageControl_, tab);
+        const QString page = controlplace::plainCaption(pageControl_->tabText(tab));
         forEachEditedBox(frames_[tab], all, [&](QWidget* w, DbControl* box) {
             left.erase(box->DbId());
             const QString name = page.isEmpty() ? controlplace::placeOf(w) : page + ": " + controlplace::placeOf(w);

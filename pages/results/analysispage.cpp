@@ -103,8 +103,7 @@ void TfraWW::BuildResultPanel(int stream)
     p.units->Edit()->setPalette(plain);
     // The units stand on the line under the heading, where the active-stream banner is, wide
     // enough for the longest text a unit keeps.
-    p.units->Edit()->setFixedWidth(
-        textroom::lineEditWidthFor(p.units->Edit(), textroom::capitals(textroom::kUnitTextLength)));
+    textroom::fixWidthToUnitText(p.units->Edit());
     p.units->EditLabel()->hide();
     headingRow->addWidget(p.heading);
     headingRow->addStretch();

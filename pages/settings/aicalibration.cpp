@@ -85,8 +85,7 @@ void TTfraAICalibration::Build(int input)
     value_->setReadOnly(true);
     value_->setDbPolled(true);
     for (TQLabeledEdit* box : {desc_, units_})
-        box->Edit()->setFixedWidth(
-            textroom::lineEditWidthFor(box->Edit(), textroom::capitals(textroom::kUnitTextLength)));
+        textroom::fixWidthToUnitText(box->Edit());
     top->addWidget(desc_, 0, 1, Qt::AlignRight);
     top->addWidget(units_, 1, 0, 1, 2, Qt::AlignRight);
     top->addWidget(min_, 1, 2);

@@ -139,8 +139,7 @@ void DiscreteInputPage::BuildInput(int index, QWidget* parent)
     c.name->setLabelCaption(QStringLiteral("Discrete Input %1 Name:").arg(index + 1));
     c.name->setLabelPos(TQLabeledEdit::lpLeft);
     // Holds a unit text whole ("Discrete Input 1" as the unit leaves the factory).
-    c.name->Edit()->setFixedWidth(
-        textroom::lineEditWidthFor(c.name->Edit(), textroom::capitals(textroom::kUnitTextLength)));
+    textroom::fixWidthToUnitText(c.name->Edit());
     c.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     c.name->setMaxLength(6);
     c.name->setDbId(points.name);

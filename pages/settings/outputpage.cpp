@@ -115,8 +115,7 @@ QWidget* TfraOutput::BuildDigitalGroup(const char* name, const char* caption, co
         TQLabeledEdit* edit = labeledEdit(namePrefix + n, n, out.name, group);
         edit->setMaxLength(6);
         // Names and descriptions hold a unit text whole ("Solenoid 1", "Analog Output 1").
-        edit->Edit()->setFixedWidth(
-            textroom::lineEditWidthFor(edit->Edit(), textroom::capitals(textroom::kUnitTextLength)));
+        textroom::fixWidthToUnitText(edit->Edit());
         grid->addWidget(edit, row, 0);
 
         // Each row's pair is exclusive on its own.
@@ -178,8 +177,7 @@ QWidget* TfraOutput::BuildAnalogGroup()
         const QString n = QString::number(out.number);
         TQLabeledEdit* desc = labeledEdit("edAODesc" + n, n, out.description, group);
         desc->setMaxLength(6);
-        desc->Edit()->setFixedWidth(
-            textroom::lineEditWidthFor(desc->Edit(), textroom::capitals(textroom::kUnitTextLength)));
+        textroom::fixWidthToUnitText(desc->Edit());
         grid->addWidget(desc, row, 0);
         TQLabeledEdit* minimum = labeledEdit("edAOMin" + n, "", out.minimum, group);
         minimum->setDataType(dbctl::dtFloat);
