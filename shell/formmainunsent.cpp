@@ -2,6 +2,8 @@
 // and settled (written or discarded) before anything that would lose them without a word.
 #include "formmain.h"
 
+#include "activeobjectengine.h"
+
 #include "controlplace.h"
 #include "database.h"
 #include "dbcontrol.h"
