@@ -75,8 +75,14 @@ QString placeOf(const QWidget* box)
     if (!box)
         return {};
     QStringList places;
-    for (const QWidget* w = box->parentWidget(); w && !w->inherits("TPageFrame") && !w->isWindow();
-         w = w->parentWidget()) {
+    QString page;
+    for (const QWidget* w = box->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (const QVariant named = w->property(kPageProperty); named.isValid()) {
+            page = plainCaption(named.toString());
+            break;
+        }
+        if (w->inherits("TPageFrame"))
+            break;
         if (const QTabWidget* tabs = tabsShowing(w)) {
             places.prepend(plainCaption(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w)))));
         } else {
@@ -87,9 +93,12 @@ QString placeOf(const QWidget* box)
     }
     places.removeAll(QString());
     const QString caption = captionOf(box);
-    if (places.isEmpty())
-        return caption;
-    return caption.isEmpty() ? places.join(QStringLiteral(", ")) : places.join(QStringLiteral(", ")) + ": " + caption;
+    QString place = places.join(QStringLiteral(", "));
+    if (!caption.isEmpty())
+        place = place.isEmpty() ? caption : place + ": " + caption;
+    if (page.isEmpty())
+        return place;
+    return place.isEmpty() ? page : page + ": " + place;
 }
 
 QString placedText(const QWidget* box, const QString& text)

@@ -1,5 +1,7 @@
 #include "globalpage.h"
 
+#include "controlplace.h"
+
 #include "analyzer.h"
 #include "database.h"
 #include "dbchoices.h"
@@ -268,10 +270,10 @@ bool TfraAnalyzerGlobal::edFurancePulseWidthEnter()
     const std::optional<double> value = numtext::tryStrToFiniteFloat(ui_->edFurancePulseWidth->Text());
     if (!value || *value <= globalpage::kPulseWidthMax)
         return false;
-    DialogService::warn(QString::fromLatin1(globalpage::kPulseWidthWarning));
-    // The Part's warning is the one this Enter gives: the box's own range check (which the
-    // message box's focus change would run) stays quiet about the same text.
+    // This warning is the one this Enter gives: the box's own range check, which the focus the
+    // message box takes runs while it is shown, stays quiet about the same text.
     ui_->edFurancePulseWidth->WarnedOfEdit();
+    DialogService::warn(QString::fromLatin1(globalpage::kPulseWidthWarning));
     return true;
 }
 
@@ -313,7 +315,7 @@ std::optional<double> TfraAnalyzerGlobal::UserNumber(QWidget* field, const QStri
             dbctl::checkEdit(text, {dbctl::dtFloat, false, true, -largest, largest}, &problem))
         if (const std::optional<double> value = numtext::tryStrToFiniteFloat(*checked))
             return value;
-    DialogService::warn(problem);
+    DialogService::warn(controlplace::placedText(field, problem));
     if (field->isVisible())
         field->setFocus();
     return std::nullopt;

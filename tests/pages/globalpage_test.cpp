@@ -228,7 +228,7 @@ TEST_F(GlobalPageTest, ATextThatIsNoNumberIsRefusedOnceWhenConfirmed)
     typeInto(width, "1e");
     EXPECT_TRUE(shownTexts().isEmpty());
     QTest::keyClick(width->Edit(), Qt::Key_Return);
-    EXPECT_EQ(shownTexts(), QStringList{"'1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Furnace Pulse Width: '1e' is not a valid floating point value."});
     EXPECT_NE(pending(291), "1e");
 }
 
@@ -277,7 +277,7 @@ TEST_F(GlobalPageTest, AUnitsSwitchOverAValueThatIsNoNumberIsRefusedAndUndone)
     typeInto(edit("CapstanDiameter"), "1e");
     child<TQEdit>("TapeLengthAlarm")->setText("100");
     child<QRadioButton>("rdMetric")->click();
-    EXPECT_EQ(shownTexts(), QStringList{"'1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Capstan Diameter (inches): '1e' is not a valid floating point value."});
     EXPECT_TRUE(child<QRadioButton>("rdImperial")->isChecked());
     EXPECT_EQ(edit("CapstanDiameter")->LabelCaption(), "Capstan Diameter (inches)");
     EXPECT_EQ(child<TQEdit>("TapeLengthAlarm")->text(), "100");
@@ -344,7 +344,8 @@ TEST_F(GlobalPageTest, ACapstanDiameterBeyondSinglePrecisionIsRefused)
         typeInto(edit("CapstanDiameter"), huge);
         child<QPushButton>("btnSWPAccept")->click();
         EXPECT_EQ(shownTexts(),
-                  QStringList{"Please enter a value between -3.40282346638529E38 and 3.40282346638529E38."});
+                  QStringList{"Capstan Diameter (inches): Please enter a value between -3.40282346638529E38 and "
+                              "3.40282346638529E38."});
         EXPECT_EQ(edit("AdvanceLength")->Text(), "");
         EXPECT_EQ(edit("StainWidth")->Text(), "");
     }
@@ -355,7 +356,8 @@ TEST_F(GlobalPageTest, ACapstanDiameterBeyondSinglePrecisionIsRefused)
     testenv::dialogs().clear();
     child<QRadioButton>("rdMetric")->click();
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts()[0].startsWith("Please enter a value between -1.3396")) << shownTexts()[0].toStdString();
+    EXPECT_TRUE(shownTexts()[0].startsWith("Capstan Diameter (inches): Please enter a value between -1.3396"))
+        << shownTexts()[0].toStdString();
     EXPECT_TRUE(child<QRadioButton>("rdImperial")->isChecked());
     EXPECT_EQ(edit("CapstanDiameter")->Text(), "2e37");
     // The unit's flag switches all the same, leaving what cannot be converted as it is.
