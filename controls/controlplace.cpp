@@ -36,10 +36,12 @@ QString buddyCaption(const QWidget* box)
     const QWidget* parent = box->parentWidget();
     if (!parent)
         return {};
+    // A labelled edit's own label, left empty, names nothing: a label beside it may.
     for (const QLabel* label : parent->findChildren<QLabel*>()) {
         const QWidget* buddy = label->buddy();
         if (buddy && (buddy == box || buddy == box->focusProxy() || box->isAncestorOf(buddy)))
-            return plainCaption(label->text());
+            if (QString caption = plainCaption(label->text()); !caption.isEmpty())
+                return caption;
     }
     return {};
 }

@@ -252,7 +252,8 @@ bool TTfraAICalibration::WriteCalibration()
         {scaledZero_->Text(), scaledSpan_->Text(), rawZero_->Text(), rawSpan_->Text()},
         {points_.scaledZero, points_.scaledSpan, points_.rawZero, points_.rawSpan, ScalingFactorId, ZeroOffsetId});
     if (!plan.refusal.isEmpty()) {
-        DialogService::warn(plan.refusal);
+        // Four inputs have boxes of the same names: the message says which input's.
+        DialogService::warn(group_->title() + QStringLiteral(": ") + plan.refusal);
         return false;
     }
     waiting_ = plan.writes;

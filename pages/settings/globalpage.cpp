@@ -54,7 +54,7 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(const PageServices& services, QWidget* pa
     ui_->setupUi(this);
     setObjectName(kDecl.frameName);
     // The deviation box stands captionless in its group: a message names it by the group.
-    ui_->edAutoTempCalDeviation->setAccessibleName(QStringLiteral("Auto Temp. Cal. Deviation"));
+    ui_->edAutoTempCalDeviation->setAccessibleName(ui_->gbAutoTempCal->title());
     WireGeneral();
     BuildAlarmRows();
     BuildAutoTempCalTriggers();
@@ -139,6 +139,8 @@ void TfraAnalyzerGlobal::BuildAlarmRows()
             limit->setDbId(row.limitPoint);
             limit->setDataType(row.limit == Limit::PosFloat ? dbctl::dtPosFloat : dbctl::dtFloat);
             limit->setFixedSize(56, 20);
+            // A message about the limit names it by its alarm's caption beside it.
+            limit->setAccessibleName(controlplace::plainCaption(QString::fromLatin1(row.caption)));
             grid->addWidget(limit, gridRow, 1);
         }
 
@@ -327,7 +329,16 @@ void TfraAnalyzerGlobal::edtTapeMeasurementUnitsDBPointValueChanged(const QStrin
     const bool imperial = std::trunc(numtext::cStrtod(value)) == 0;
     SelectUnits(imperial);
     ui_->CapstanDiameter->setLabelCaption(tapeadvance::capstanCaption(imperial));
-    rows_[globalpage::kTapeLengthRow].enable->setText(tapeadvance::tapeLengthCaption(imperial));
+    SetTapeLengthCaption(imperial);
+}
+
+void TfraAnalyzerGlobal::SetTapeLengthCaption(bool imperial)
+{
+    const QString caption = tapeadvance::tapeLengthCaption(imperial);
+    rows_[globalpage::kTapeLengthRow].enable->setText(caption);
+    // The limit beside the box is named by it.
+    if (QWidget* limit = findChild<QWidget*>(QStringLiteral("TapeLengthAlarm")))
+        limit->setAccessibleName(controlplace::plainCaption(caption));
 }
 
 void TfraAnalyzerGlobal::SelectUnits(bool imperial)
@@ -393,7 +404,7 @@ void TfraAnalyzerGlobal::btnSWPAcceptClick()
         return;
     const bool imperial = IsImperial();
     const float width = tapeadvance::widthPerPulse(*diameter, imperial);
-    rows_[globalpage::kTapeLengthRow].enable->setText(tapeadvance::tapeLengthCaption(imperial));
+    SetTapeLengthCaption(imperial);
     ui_->AdvanceLength->setText(tapeadvance::generalText(width));
     ui_->AdvanceLength->MarkEdited();
 

@@ -65,6 +65,7 @@ private:
 
     void edtTapeMeasurementUnitsDBPointValueChanged(const QString& value);
     void UnitsSelected(bool imperial);
+    void SetTapeLengthCaption(bool imperial);
     void SelectUnits(bool imperial);
     void AdvanceLengthDBPointValueChanged(const QString& value);
     void AdvancePulsesDBPointValueChanged(const QString& value);

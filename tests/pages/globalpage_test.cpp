@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <utility>
 
 namespace {
 
@@ -211,12 +212,20 @@ TEST_F(GlobalPageTest, PulseWidthAboveSeventyFiveIsAnsweredOnEnterOnly)
 
     typeInto(width, "75.01");
     EXPECT_TRUE(shownTexts().isEmpty()) << "typing alone says nothing";
+    // The message box takes the focus while it is shown, which ends the edit: the box's own range
+    // check does not warn a second time about the same text, neither then nor after.
+    testenv::dialogs().whileShowing([width](const ScriptedDialogService::Shown&) {
+        static bool inside = false;
+        if (!std::exchange(inside, true)) {
+            emit width->Edit()->editingFinished();
+            inside = false;
+        }
+    });
     QTest::keyClick(width->Edit(), Qt::Key_Return);
     EXPECT_EQ(shownTexts(), QStringList{"The valid input range should be between 0 and 75.\n"
                                         "For more information, please contact Quenrick."});
     EXPECT_EQ(width->Text(), "75.01");
-    // The message box takes the focus, which ends the edit: the box's own range check does not
-    // warn a second time about the same text.
+    testenv::dialogs().whileShowing({});
     emit width->Edit()->editingFinished();
     EXPECT_EQ(shownTexts().size(), 1) << shownTexts().join("|").toStdString();
 }

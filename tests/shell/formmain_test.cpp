@@ -22,6 +22,7 @@
 #include "waitwindow.h"
 #include "winmsg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,12 +31,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -1102,6 +1106,15 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
         QWidget* page = form->Frame(tab);
         if (!page)
             continue;
+        // The words the page shows: labels, button texts, group titles.
+        QSet<QString> shown;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            shown << controlplace::plainCaption(label->text());
+        for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            shown << controlplace::plainCaption(button->text());
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>())
+            shown << controlplace::plainCaption(group->title());
+        QMap<QString, QString> places;
         for (QWidget* w : page->findChildren<QWidget*>()) {
             auto* entry = dynamic_cast<DbTextEntry*>(w);
             if (!entry || !entry->IsBound() || w->property("ReadOnly").toBool())
@@ -1112,8 +1125,23 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
                 !w->property("LabelCaption").toString().trimmed().isEmpty() || !w->accessibleName().trimmed().isEmpty();
             for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
                 labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
+            const QString caption = controlplace::captionOf(w);
             EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " is named \""
-                                  << controlplace::captionOf(w).toStdString() << "\"";
+                                  << caption.toStdString() << "\"";
+            // A name given for messages is one the page shows, or a grid's column and row as it
+            // shows them: "Minimum (2)".
+            const QRegularExpression cell(QStringLiteral("^(.+) \\((.+)\\)$"));
+            const QRegularExpressionMatch parts = cell.match(caption);
+            EXPECT_TRUE(shown.contains(caption) ||
+                        (parts.hasMatch() && shown.contains(parts.captured(1)) && shown.contains(parts.captured(2))))
+                << "tab " << tab << ": " << w->objectName().toStdString() << " is named \"" << caption.toStdString()
+                << "\", which the page does not show";
+            // No two boxes of a page go by the same name: repeated frames name themselves.
+            const QString place = controlplace::placeOf(w);
+            EXPECT_FALSE(places.contains(place))
+                << "tab " << tab << ": " << w->objectName().toStdString() << " and "
+                << places.value(place).toStdString() << " are both \"" << place.toStdString() << "\"";
+            places.insert(place, w->objectName());
         }
     }
 }

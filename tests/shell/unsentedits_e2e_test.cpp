@@ -254,9 +254,8 @@ TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBes
     type(dynamic_cast<TQLabeledEdit*>(streams->StreamFrames()[0]->ledGainFactor())->Edit(), "1.25");
     testenv::dialogs().clear();
     std::vector<bool> waitShown;
-    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) {
-        waitShown.push_back(TWait::Instance()->isVisible());
-    });
+    testenv::dialogs().whileShowing(
+        [&](const ScriptedDialogService::Shown&) { waitShown.push_back(TWait::Instance()->isVisible()); });
 
     form->tbtnWriteClick();
     settle();
