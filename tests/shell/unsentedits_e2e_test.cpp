@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 namespace {
@@ -265,4 +266,32 @@ TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBes
     QCoreApplication::processEvents();
     EXPECT_EQ(form->focusWidget(), purge->Edit());
     EXPECT_EQ(purge->Text(), "99999999999");
+}
+
+TEST_F(UnsentEdits, YesDuringARunningReadWritesAfterItAndThenLogsOff)
+{
+    logOn();
+    enterTab(kGlobalTab);
+    type(globalBox("ledPurgeTime")->Edit(), "45");
+    testenv::dialogs().clear();
+    // The unit answers slowly, so the logoff is clicked while the read waits for it.
+    emulator->setTurnaroundMs(40);
+    bool clicked = false;
+    QTimer click;
+    click.setInterval(5);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        if (clicked || !engine()->IsRunning())
+            return;
+        clicked = true;
+        testenv::dialogs().answerButton(QMessageBox::Yes);
+        form->tbtnLogoffClick();
+    });
+    click.start();
+    form->tbtnPollClick();
+    click.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsRunning(); }));
+    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Global: Purge Time (s). Write them now?"});
+    EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);
+    EXPECT_EQ(mode(), "OFF LINE");
 }
