@@ -228,3 +228,12 @@ QStringList ScriptedDialogService::texts() const
         out << s.text;
     return out;
 }
+
+QStringList ScriptedDialogService::messageTexts() const
+{
+    QStringList out;
+    for (const auto& s : shown_)
+        if (s.kind == Kind::Message)
+            out << s.text;
+    return out;
+}

@@ -120,6 +120,8 @@ public:
 
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList texts() const;
+    // The texts of the message boxes alone, without the file and text dialogs.
+    QStringList messageTexts() const;
     void clear()
     {
         shown_.clear();

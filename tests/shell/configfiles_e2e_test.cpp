@@ -41,14 +41,7 @@ void writeFile(const QString& path, const QByteArray& content)
 class ConfigFiles : public FormMainFixture {
 protected:
     // The message boxes shown, without the file dialogs.
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
     static int fileDialogs()
     {
         int n = 0;

@@ -965,13 +965,7 @@ TEST_F(FormMainTest, UnsentEditsAreWrittenOrDiscardedBeforeLogoffExitAndOpen)
         ASSERT_EQ(box->Text(), "45");
         ran.clear();
     };
-    const auto messages = [] {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    };
+    const auto messages = [] { return testenv::dialogs().messageTexts(); };
     const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
 
     // Nothing typed, nothing asked: not even for a value the page set itself.

@@ -46,14 +46,7 @@ protected:
         waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
     }
 
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
 
     // As the user types into a box and ends the edit with Enter.
     static void type(QLineEdit* line, const QString& text)
