@@ -381,11 +381,15 @@ void TfraAnalyzerGlobal::UnitsSelected(bool imperial)
     }
 
     ui_->edtTapeMeasurementUnits->setText(imperial ? "0" : "1");
-    ui_->edtTapeMeasurementUnits->MarkEdited();
+    // The technician's switch is an edit of theirs; one the unit's value asked for is not.
+    if (fromUnit_)
+        ui_->edtTapeMeasurementUnits->MarkEdited();
+    else
+        ui_->edtTapeMeasurementUnits->MarkUserEdit();
     capstan->setLabelCaption(tapeadvance::capstanCaption(imperial));
     if (diameter) {
         capstan->setText(tapeadvance::diameterText(tapeadvance::convertDiameter(*diameter, toMetric)));
-        btnSWPAcceptClick();
+        btnSWPAcceptClick(false);
     }
     if (limitValue) {
         limit->setText(tapeadvance::limitText(tapeadvance::convertLength(*limitValue, toMetric)));
@@ -393,7 +397,7 @@ void TfraAnalyzerGlobal::UnitsSelected(bool imperial)
     }
 }
 
-void TfraAnalyzerGlobal::btnSWPAcceptClick()
+void TfraAnalyzerGlobal::btnSWPAcceptClick(bool usersAct)
 {
     TQLabeledEdit* capstan = ui_->CapstanDiameter;
     const QString text = capstan->Text().trimmed();
@@ -406,7 +410,10 @@ void TfraAnalyzerGlobal::btnSWPAcceptClick()
     const float width = tapeadvance::widthPerPulse(*diameter, imperial);
     SetTapeLengthCaption(imperial);
     ui_->AdvanceLength->setText(tapeadvance::generalText(width));
-    ui_->AdvanceLength->MarkEdited();
+    if (usersAct)
+        ui_->AdvanceLength->MarkUserEdit();
+    else
+        ui_->AdvanceLength->MarkEdited();
 
     const QString pulsesText = ui_->AdvancePulses->Text().trimmed();
     if (pulsesText.isEmpty())

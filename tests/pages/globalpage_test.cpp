@@ -539,3 +539,19 @@ TEST_F(ClockDialog, CancelSendsNothing)
     dialog.findChild<QPushButton*>("btnCancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
+
+TEST_F(GlobalPageTest, AUnitsSwitchIsTheTechniciansEditWhatItConvertsIsThePages)
+{
+    enterOnline();
+    child<TQEdit>("TapeLengthAlarm")->setText("100");
+    child<QRadioButton>("rdMetric")->click();
+    ASSERT_EQ(child<TQEdit>("TapeLengthAlarm")->text(), "30.48");
+    EXPECT_TRUE(edit("edtTapeMeasurementUnits")->HasUnsentEdit());
+    EXPECT_FALSE(child<TQEdit>("TapeLengthAlarm")->HasUnsentEdit());
+    EXPECT_TRUE(child<TQEdit>("TapeLengthAlarm")->HasUserEdit()) << "the next write sends it";
+
+    // Accept is the technician's: the width it works out is an edit of theirs.
+    typeInto(edit("CapstanDiameter"), "25");
+    child<QPushButton>("btnSWPAccept")->click();
+    EXPECT_TRUE(edit("AdvanceLength")->HasUnsentEdit());
+}
