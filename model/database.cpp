@@ -97,15 +97,6 @@ int DataBase::ReadPoint(int pointId)
     return 0;
 }
 
-std::vector<int> DataBase::UnsentEditIds() const
-{
-    std::vector<int> ids;
-    for (const auto& p : points_)
-        if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
-            ids.push_back(p->GetId());
-    return ids;
-}
-
 void DataBase::DiscardEdits()
 {
     for (const auto& p : points_)

@@ -112,8 +112,6 @@ public:
     void MarkFresh(int pointId);
     void MarkAllStale();
     bool IsOffline() const { return offline_; }
-    // The points a main write would send now: read from the unit, edited and not yet written.
-    std::vector<int> UnsentEditIds() const;
     // Forgets every unsent edit and shows the unit's values again.
     void DiscardEdits();
     // Forgets the point's unsent value, if it has one, and shows the unit's value again.

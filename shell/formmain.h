@@ -265,7 +265,7 @@ public:
 
 private:
     // formmainunsent.cpp
-    enum class Leaving { Logoff, Exit, Open, Save };
+    enum class Leaving { Logoff, Exit, Open, Save, Reboot };
     // The one place that asks before what the screen holds is left: the leave's own confirmation
     // first (Exit while logged on), then once about the unsent edits ("Not written to the unit:
     // ... Write them now?"). Yes writes them and goes on only when the write went through (a

@@ -169,7 +169,7 @@ void TFormMain::mnuRebootClick()
 {
     StopPoll();
     // The logoff that follows the reboot asks nothing: the edits are settled before.
-    if (!MayLeave(Leaving::Logoff))
+    if (!MayLeave(Leaving::Reboot))
         return;
     LeaveGoesAhead();
     DialogService::showMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +

@@ -1,6 +1,5 @@
 // The main window's start-up stages, the broadcasts to the pages, closing and teardown.
 #include "formmain.h"
-#include "waitwindow.h"
 
 #include "activeobjectengine.h"
 #include "analogoutputcollection.h"
@@ -17,6 +16,7 @@
 #include "shellwindows.h"
 #include "startup.h"
 #include "statemgr.h"
+#include "waitwindow.h"
 #include "winmsg.h"
 
 #include <QAction>
