@@ -198,6 +198,8 @@ public:
     // the box's own check stays quiet about the same text until the user changes it. A write
     // still names the box.
     void WarnedOfEdit();
+    // Whether the user has been told why what the box shows now cannot stand.
+    bool ToldOfEdit() const { return toldOf_ && *toldOf_ == EditText(); }
 
     ValueChangedEvent OnDBPointValueChanged;
     PutToDatabaseEvent OnPutToDatabase;

@@ -5,6 +5,7 @@
 #include "analyzer.h"
 #include "database.h"
 #include "dbchoices.h"
+#include "dbcontrol.h"
 #include "dbdisplays.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
@@ -317,7 +318,13 @@ std::optional<double> TfraAnalyzerGlobal::UserNumber(QWidget* field, const QStri
             dbctl::checkEdit(text, {dbctl::dtFloat, false, true, -largest, largest}, &problem))
         if (const std::optional<double> value = numtext::tryStrToFiniteFloat(*checked))
             return value;
-    DialogService::warn(controlplace::placedText(field, problem));
+    // One message for one bad entry: a box that has just said why (as its edit ended) is not
+    // answered again for the same text.
+    auto* box = dynamic_cast<DbControl*>(field);
+    if (!box || !box->ToldOfEdit())
+        DialogService::warn(controlplace::placedText(field, problem));
+    if (box)
+        box->WarnedOfEdit();
     if (field->isVisible())
         field->setFocus();
     return std::nullopt;

@@ -287,6 +287,12 @@ TEST_F(GlobalPageTest, AUnitsSwitchOverAValueThatIsNoNumberIsRefusedAndUndone)
     child<TQEdit>("TapeLengthAlarm")->setText("100");
     child<QRadioButton>("rdMetric")->click();
     EXPECT_EQ(shownTexts(), QStringList{"Capstan Diameter (inches): '1e' is not a valid floating point value."});
+    // Left first (the box says why as its edit ends), then switched: one message all the same.
+    testenv::dialogs().clear();
+    typeInto(edit("CapstanDiameter"), "2e");
+    emit edit("CapstanDiameter")->Edit()->editingFinished();
+    child<QRadioButton>("rdMetric")->click();
+    EXPECT_EQ(shownTexts(), QStringList{"Capstan Diameter (inches): '2e' is not a valid floating point value."});
     EXPECT_TRUE(child<QRadioButton>("rdImperial")->isChecked());
     EXPECT_EQ(edit("CapstanDiameter")->LabelCaption(), "Capstan Diameter (inches)");
     EXPECT_EQ(child<TQEdit>("TapeLengthAlarm")->text(), "100");
