@@ -109,6 +109,36 @@ QString placedText(const QWidget* box, const QString& text)
     return place.isEmpty() ? text : place + ": " + text;
 }
 
+namespace {
+
+constexpr int kFocusWatchMs = 50;
+
+// Puts the focus in a disabled box once it is enabled again (if it is still in view), looking now
+// and then: a filter installed on the box while a message box about it runs would be handed the
+// event the box is handling once more.
+void focusWhenEnabled(QWidget* box)
+{
+    static constexpr char kWatchName[] = "FocusWhenEnabled";
+    for (QTimer* earlier : box->findChildren<QTimer*>(kWatchName, Qt::FindDirectChildrenOnly)) {
+        earlier->stop();
+        earlier->deleteLater();
+    }
+    auto* watch = new QTimer(box);
+    watch->setObjectName(kWatchName);
+    watch->setInterval(kFocusWatchMs);
+    QObject::connect(watch, &QTimer::timeout, box, [box, watch] {
+        if (!box->isEnabled())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        if (box->isVisible())
+            box->setFocus(Qt::OtherFocusReason);
+    });
+    watch->start();
+}
+
+}  // namespace
+
 void reveal(QWidget* box)
 {
     if (!box)
@@ -124,8 +154,11 @@ void reveal(QWidget* box)
         if (auto* scroll = qobject_cast<QScrollArea*>(w))
             scroll->ensureWidgetVisible(box);
     box->setFocus(Qt::OtherFocusReason);
-    // A write disables the pages while it runs, and a disabled box takes no focus: it is given
-    // again once the event loop runs, after the write.
+    // A write disables the pages while it runs, and a disabled box takes no focus. The message
+    // that names the box runs the event loop while the write still runs, so the focus waits for
+    // the box to be enabled again.
+    if (!box->isEnabled())
+        focusWhenEnabled(box);
     QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
 }
 

@@ -32,7 +32,8 @@ QString placedText(const QWidget* box, const QString& text);
 
 // Makes every tab that holds the box current and scrolls every scroll area that holds it to it,
 // up to the top window (the main window's page control included), then gives it the focus (now,
-// and again when the event loop next runs: a running write keeps the pages disabled).
+// and again when the event loop next runs; a box that a running write keeps disabled, once it is
+// enabled again).
 void reveal(QWidget* box);
 
 }  // namespace controlplace

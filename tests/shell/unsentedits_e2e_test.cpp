@@ -248,16 +248,19 @@ TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBes
     type(dynamic_cast<TQLabeledEdit*>(streams->StreamFrames()[0]->ledGainFactor())->Edit(), "1.25");
     testenv::dialogs().clear();
     std::vector<bool> waitShown;
-    testenv::dialogs().whileShowing(
-        [&](const ScriptedDialogService::Shown&) { waitShown.push_back(TWait::Instance()->isVisible()); });
+    // A real message box runs the event loop while it waits for its OK, the write still running.
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) {
+        waitShown.push_back(TWait::Instance()->isVisible());
+        QCoreApplication::processEvents();
+    });
 
     form->tbtnWriteClick();
     settle();
     EXPECT_EQ(messages(), QStringList{"Global: Purge Time (s): Please enter a value between 0 and 65535."});
     EXPECT_EQ(waitShown, std::vector<bool>{false});
     EXPECT_EQ(form->PageControlMain()->currentIndex(), kGlobalTab);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->focusWidget(), purge->Edit());
+    // The box takes the focus once the write has ended and the page is enabled again.
+    EXPECT_TRUE(waitFor([&] { return form->focusWidget() == purge->Edit(); }));
     EXPECT_EQ(purge->Text(), "99999999999");
 }
 
