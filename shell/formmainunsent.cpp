@@ -11,6 +11,7 @@
 #include "dbcontrol.h"
 #include "dialogservice.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <utility>
@@ -71,6 +72,10 @@ bool TFormMain::MayLeave(Leaving leaving)
     if (std::exchange(leaveSettled_, false))
         return true;
     dropEditsOnLeave_ = false;
+    // A box still being typed in ends its edit first: what it has to say about its text comes
+    // before the questions, not over them (their window taking the focus would end it there).
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     const bool loggedOn = LoggedOn();
     if (leaving == Leaving::Exit && loggedOn && !confirmExit())
         return false;

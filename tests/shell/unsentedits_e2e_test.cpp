@@ -264,6 +264,44 @@ TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBes
     EXPECT_EQ(purge->Text(), "99999999999");
 }
 
+TEST_F(UnsentEdits, ABadEntryStillBeingTypedIsToldOfBeforeTheLeaveAsks)
+{
+    form->show();
+    logOn();
+    enterTab(kGlobalTab);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit* purge = globalBox("ledPurgeTime")->Edit();
+    struct Leave {
+        void (TFormMain::*click)();
+        const char* typed;  // a new text each time: the box tells of a text once
+        QMessageBox::StandardButton answer;
+        QString question;
+    };
+    const Leave leaves[] = {
+        {&TFormMain::tbtnLogoffClick, "99999999999", QMessageBox::Cancel,
+         "Not written to the unit: Global: Purge Time (s). Write them now?"},
+        {&TFormMain::tbtnExitClick, "88888888888", QMessageBox::No,
+         "Logging on status.\n\nContinue logging off and exit?"},
+    };
+    for (const Leave& leave : leaves) {
+        purge->setFocus();
+        purge->selectAll();
+        QTest::keyClicks(purge, leave.typed);  // no Enter: the edit is still going on
+        ASSERT_EQ(QApplication::focusWidget(), purge);
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::Ok);
+        testenv::dialogs().answerButton(leave.answer);
+        (form.get()->*leave.click)();
+        EXPECT_EQ(messages(),
+                  (QStringList{"Global: Purge Time (s): Please enter a value between 0 and 65535.", leave.question}))
+            << leave.typed;
+        EXPECT_FALSE(form->GetBool("LoggingOn")) << "logged off";
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(purge->text(), leave.typed);
+    }
+}
+
 TEST_F(UnsentEdits, YesDuringARunningReadWritesAfterItAndThenLogsOff)
 {
     logOn();
