@@ -141,9 +141,15 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
 
     commPort_ = new CommPort(this);
     commPort_->setObjectName(QStringLiteral("CommPort"));
-    connect(commPort_, &CommPort::triggerOutSent, this, &TComm::CommPortTriggerOutSent);
-    connect(commPort_, &CommPort::triggerAvail, this, &TComm::CommPortTriggerAvail);
-    connect(commPort_, &CommPort::triggerTimer, this, &TComm::CommPortTriggerTimer);
+    engine_ = new FrameEngine(*commPort_, nullptr, this);
+    engine_->setObjectName(QStringLiteral("FrameEngine"));
+    engine_->windowMessage = [this](int message, std::intptr_t wParam, std::intptr_t lParam) {
+        sendWinMessage(message, wParam, lParam);
+    };
+    engine_->reopen = [this] { return reopenLink(); };
+    engine_->gatewayText = [this](const QByteArray& text) { HandleCciReply(text); };
+    connect(commPort_, &CommPort::triggerOutSent, engine_, &FrameEngine::portSent);
+    connect(commPort_, &CommPort::triggerAvail, engine_, &FrameEngine::portBytesAvailable);
     connect(commPort_, &CommPort::wsConnect, this, &TComm::CommPortWsConnect);
     connect(commPort_, &CommPort::wsDisconnect, this, &TComm::CommPortWsDisconnect);
     connect(commPort_, &CommPort::wsError, this, &TComm::CommPortWsError);
@@ -166,6 +172,12 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
     tapiSetup_->attach(this);
     phonebook_->attach(this);
     phonebook_->FillPhonebookEntries();
+    // Every setting the engine works with reaches it when it changes.
+    for (QLineEdit* edit : {edRetries, edBackoffTimer, ledModbusNodeAddress})
+        connect(edit, &QLineEdit::textChanged, this, &TComm::pushSettings);
+    for (QCheckBox* box : {ckAllStations, ckWriteReset, ckAppend})
+        connect(box, &QCheckBox::toggled, this, &TComm::pushSettings);
+    pushSettings();
 }
 
 void TComm::createDialers()
@@ -184,6 +196,7 @@ TComm::~TComm()
 {
     // The port's own destruction must not call back into a half-destroyed engine.
     commPort_->disconnect(this);
+    commPort_->disconnect(engine_);
     RasDialer->disconnect(this);
     TapiDevice->disconnect(this);
     commPort_->close();
@@ -271,23 +284,33 @@ void TComm::buildControls()
                       QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
                       QStringLiteral("57600"), QStringLiteral("115200")},
                      gbPortSetup);
-    connect(cbBaudRate, &QComboBox::activated, this, [this] { commPort_->setBaud(cbBaudRate->currentText().toInt()); });
+    connect(cbBaudRate, &QComboBox::activated, this, [this] {
+        commPort_->setBaud(cbBaudRate->currentText().toInt());
+        pushSettings();
+    });
     port->addRow(QStringLiteral("Baud Rate"), cbBaudRate);
     cbDataBits =
         dropDownList(QStringLiteral("cbDataBits"),
                      {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")}, gbPortSetup);
-    connect(cbDataBits, &QComboBox::activated, this,
-            [this] { commPort_->setDataBits(cbDataBits->currentText().toInt()); });
+    connect(cbDataBits, &QComboBox::activated, this, [this] {
+        commPort_->setDataBits(cbDataBits->currentText().toInt());
+        pushSettings();
+    });
     port->addRow(QStringLiteral("Data Bits"), cbDataBits);
     cbParity = dropDownList(QStringLiteral("cbParity"),
                             {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
                              QStringLiteral("Mark"), QStringLiteral("Space")},
                             gbPortSetup);
-    connect(cbParity, &QComboBox::activated, this, [this](int index) { commPort_->setParity(index); });
+    connect(cbParity, &QComboBox::activated, this, [this](int index) {
+        commPort_->setParity(index);
+        pushSettings();
+    });
     port->addRow(QStringLiteral("Parity"), cbParity);
     cbStopBits = dropDownList(QStringLiteral("cbStopBits"), {QStringLiteral("1"), QStringLiteral("2")}, gbPortSetup);
-    connect(cbStopBits, &QComboBox::activated, this,
-            [this] { commPort_->setStopBits(cbStopBits->currentText().toInt()); });
+    connect(cbStopBits, &QComboBox::activated, this, [this] {
+        commPort_->setStopBits(cbStopBits->currentText().toInt());
+        pushSettings();
+    });
     port->addRow(QStringLiteral("Stop Bits"), cbStopBits);
     setupColumn->addWidget(gbPortSetup);
 
@@ -551,6 +574,7 @@ void TComm::applySettings(const CommSettings& s)
     selectText(cbDataBits, QString::number(commPort_->dataBits()));
     selectText(cbStopBits, QString::number(commPort_->stopBits()));
     cbParity->setCurrentIndex(commPort_->parity() >= 0 && commPort_->parity() <= 4 ? commPort_->parity() : -1);
+    pushSettings();
 }
 
 void TComm::selectConnectType(int type)
@@ -614,6 +638,7 @@ void TComm::cbConnectTypeSelect()
         break;
     }
     previousConnectType_ = n;
+    pushSettings();
 }
 
 void TComm::ckAllStationsClick()
@@ -634,16 +659,6 @@ int TComm::settingNumber(const QLineEdit* edit, const QString& fallback) const
     return numtext::tryStrToInt(edit->text()).value_or(fallback.toInt());
 }
 
-int TComm::retries() const
-{
-    return std::max(1, settingNumber(edRetries, design_.retries));
-}
-
-int TComm::backoffTicks() const
-{
-    return std::clamp(settingNumber(edBackoffTimer, design_.backoffTimer), 0, CommPort::kMaxTimerTicks);
-}
-
 std::uint8_t TComm::stationAddress() const
 {
     if (ckAllStations->isChecked())
@@ -654,16 +669,29 @@ std::uint8_t TComm::stationAddress() const
     return static_cast<std::uint8_t>(address >= 1 && address <= 255 ? address : design_.modbusNodeAddress.toInt());
 }
 
+FrameSettings TComm::frameSettings() const
+{
+    FrameSettings s;
+    // Retries below 1 still send once; a text that is not a number takes the form's own value.
+    s.retries = std::max(1, settingNumber(edRetries, design_.retries));
+    s.backoffTicks = std::clamp(settingNumber(edBackoffTimer, design_.backoffTimer), 0, CommPort::kMaxTimerTicks);
+    s.station = stationAddress();
+    if (commPort_->layer() == CommPort::Layer::Serial)
+        s.lineByteNs = static_cast<std::int64_t>(commPort_->byteTimeSeconds() * 1e9);
+    s.writeTraceAfterAnswer = ckWriteReset->isChecked();
+    s.appendTrace = ckAppend->isChecked();
+    return s;
+}
+
+void TComm::pushSettings()
+{
+    if (engine_)
+        engine_->setSettings(frameSettings());
+}
+
 void TComm::trace(const QString& line)
 {
     commPort_->log().addString(line);
-}
-
-void TComm::trace(const char* line, qint64 number)
-{
-    // Most lines are written for every frame: their text is made only while the log records.
-    if (commPort_->log().isOn())
-        trace(QString::fromLatin1(line).arg(number));
 }
 
 void TComm::sendWinMessage(int message, std::intptr_t wParam, std::intptr_t lParam)
@@ -702,374 +730,55 @@ int TComm::SendReceive(const std::uint8_t* request, int length, std::uint8_t* re
     std::memcpy(transmitArea_.data(), request, static_cast<std::size_t>(length));
     if (userCancel_)
         return commstatus::kCancelled;
-    const int result = SendFrame(length, notify);
+    // The baud rate may have been chosen since the last snapshot.
+    pushSettings();
+    if (!engine_->submit(transmitArea_.data(), length, notify))
+        return commstatus::kWaiting;
+    // The one wait: each pass handles the window messages waiting and, when there are none,
+    // sleeps in the event dispatcher until the next one (the answer's bytes, the engine's alarm,
+    // which is always set while a request is under way, or the user's input).
+    while (engine_->busy()) {
+        if (userCancel_) {
+            engine_->cancel();
+            delayTicks(2);
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    const int result = engine_->result();
     if (result == commstatus::kSuccess) {
         if (reply)
-            std::memcpy(reply, replyArea_.data(), static_cast<std::size_t>(replyLength_));
+            std::memcpy(reply, engine_->reply(), static_cast<std::size_t>(engine_->replyLength()));
         if (replyLength)
-            *replyLength = replyLength_;
+            *replyLength = engine_->replyLength();
     }
     return result;
 }
 
-std::int64_t TComm::lineNs()
+bool TComm::reopenLink()
 {
-    if (!lineClock_.isValid())
-        lineClock_.start();
-    return lineClock_.nsecsElapsed();
-}
-
-int TComm::attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorMs) const
-{
-    if (commPort_->layer() != CommPort::Layer::Winsock)
-        return backoffTicks();
-    const std::int64_t allowMs =
-        (answerClock_.AllowNs(requestFrameBytes_, requestType_) << std::min(attempt, 8)) / 1'000'000;
-    const std::int64_t ms = std::min(std::max(allowMs, floorMs), std::max(leftMs, floorMs));
-    const std::int64_t ticks = (ms + CommPort::kTickMs - 1) / CommPort::kTickMs;
-    return static_cast<int>(std::min<std::int64_t>(ticks, CommPort::kMaxTimerTicks));
-}
-
-void TComm::drainOwedAnswers()
-{
-    if (!commPort_->isOpen()) {
-        owedAnswers_ = 0;
-        return;
-    }
-    // Past their time, answers still owed are only told apart by their type or their block.
-    const std::int64_t left = owedUntilNs_ - lineNs();
-    if (owedAnswers_ <= 0 || left <= 0)
-        return;
-    trace("Waiting for %1 late answers to the previous request", owedAnswers_);
-    draining_ = true;
-    exchangeStatus_ = commstatus::kWaiting;
-    ArmBackoffTimer(static_cast<int>((left / 1'000'000 + CommPort::kTickMs - 1) / CommPort::kTickMs));
-    while (draining_ && exchangeStatus_ == commstatus::kWaiting && !userCancel_ && commPort_->isOpen())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    draining_ = false;
-    removeBackoffTimer();
-    exchangeStatus_ = commstatus::kSuccess;
-}
-
-bool TComm::isOwedAnswer() const
-{
-    if (draining_)
-        return true;
-    // Only an answer the current request cannot have is told apart here; one of the same type
-    // is the caller's to judge (a block names its offset).
-    if (owedAnswers_ <= 0 || receiveCount_ <= 3 || receiveBuffer_[3] != owedType_)
+    if (connectType_ == DialUp)
+        return Connect() == 0;
+    if (connectType_ != Tcp)
         return false;
-    if (owedType_ != ((requestType_ + 1) & 0xFF))
-        return true;
-    // Same type: only a block's answer names the request it answers.
-    const int answerLength = receiveBuffer_[2];
-    if (!owedEchoes_ || answerLength < 2 + kEchoBytes)
+    linkState_ = LinkConnecting;
+    commPort_->setWsAddress(ethAddr->currentText());
+    commPort_->setWsPort(ledPort->text());
+    setWinsockIcon(2);
+    reopening_ = true;
+    if (!commPort_->open()) {
+        reopening_ = false;
+        linkState_ = LinkDown;
         return false;
-    const std::uint8_t* echo = receiveBuffer_.data() + 4;
-    return std::equal(owedEcho_.begin(), owedEcho_.end(), echo) &&
-           !std::equal(owedEcho_.begin(), owedEcho_.end(), transmitArea_.begin() + 2);
+    }
+    return true;
 }
 
-int TComm::SendFrame(int length, bool notify)
-{
-    if ((connectType_ == DialUp || connectType_ == Tcp) && !commPort_->isOpen())
-        Connect();
-    if (!commPort_->isOpen())
-        return commstatus::kPortNotOpen;
-    if (hOutSent_ == 0)
-        hOutSent_ = commPort_->addStatusTrigger();
-    exchangeStatus_ = commstatus::kSuccess;
-    trace(QStringLiteral("Action is acRead"));
-
-    std::array<std::uint8_t, frame::kFrameBufferSize> frameBuffer{};
-    const int frameLength = frame::build(stationAddress(), transmitArea_.data(), length, frameBuffer.data());
-
-    const int tries = retries();
-    const std::int64_t floorMs = std::int64_t{backoffTicks()} * CommPort::kTickMs;
-    const std::int64_t budgetMs = std::max<std::int64_t>(kExchangeCeilingMs, floorMs * tries);
-    const std::int64_t startNs = lineNs();
-    // Late answers to the previous request still on their way are let in and dropped first.
-    drainOwedAnswers();
-    requestType_ = length > 1 ? transmitArea_[1] : 0;
-    requestFrameBytes_ = frameLength;
-    sends_ = 0;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        // A link that dropped during the previous attempt cannot carry this one.
-        if (!commPort_->isOpen()) {
-            exchangeStatus_ = commstatus::kPortNotOpen;
-            break;
-        }
-        const std::int64_t leftMs = budgetMs - (lineNs() - startNs) / 1'000'000;
-        // A retry that cannot have its back-off within the exchange's time is not sent.
-        if (attempt > 0 && leftMs < floorMs)
-            break;
-        attemptTicks_ = attemptTicksFor(attempt, leftMs, floorMs);
-        exchangeStatus_ = commstatus::kWaiting;
-        SendBlock(frameBuffer.data(), frameLength, attempt == 0);
-        // Each pass handles the window messages waiting and, when there are none, sleeps in the
-        // event dispatcher until the next one: the answer's bytes, a timer (the back-off timer is
-        // always armed) or the user's input. The processor stays free as with a short sleep, and
-        // the answer is taken the moment it arrives instead of after the rest of a sleep.
-        while (exchangeStatus_ == commstatus::kWaiting && !userCancel_)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (userCancel_) {
-            exchangeStatus_ = commstatus::kCancelled;
-            break;
-        }
-        if (commPort_->isOpen())
-            trace("NAKState is %1", exchangeStatus_);
-        if (exchangeStatus_ != commstatus::kNoResponse)
-            break;
-        trace(QStringLiteral("Retrying..."));
-    }
-
-    const int status = exchangeStatus_;
-    // Every send but the one answered may still be answered: those answers are the unit's to
-    // this request, not to the next one.
-    owedAnswers_ =
-        status == commstatus::kSuccess || status == commstatus::kRejected || status == commstatus::kInvalidResponse
-            ? sends_ - 1
-            : (status == commstatus::kNoResponse ? sends_ : 0);
-    owedType_ = (requestType_ + 1) & 0xFF;
-    owedEchoes_ = length >= 2 + kEchoBytes;
-    std::copy_n(transmitArea_.begin() + 2, kEchoBytes, owedEcho_.begin());
-    owedUntilNs_ = lastSendNs_ + std::int64_t{attemptTicks_} * CommPort::kTickMs * 1'000'000;
-    switch (status) {
-    case commstatus::kSuccess:
-        if (notify)
-            sendWinMessage(winmsg::WM_COMMPROGRESS, 1, 1);
-        break;
-    case commstatus::kNoResponse:
-        sendWinMessage(winmsg::WM_COMMSTATE, 4, 0);
-        if (commPort_->isOpen())
-            trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
-        break;
-    case commstatus::kCancelled:
-        ResetComm();
-        break;
-    case commstatus::kWaiting:
-        DialogService::showMessage(QStringLiteral("This should never happen."));
-        break;
-    default:
-        break;
-    }
-    return status;
-}
-
-void TComm::SendBlock(const std::uint8_t* frameBytes, int length, bool first)
-{
-    if (userCancel_) {
-        ResetComm();
-        exchangeStatus_ = commstatus::kCancelled;
-        return;
-    }
-    // Whatever is still waiting belongs to an earlier exchange and must not be taken for this
-    // answer. A retry keeps what has come: an answer under way answers this same request.
-    if (first) {
-        commPort_->flushIn();
-        receiveCount_ = 0;
-    }
-    commPort_->setStatusTrigger(hOutSent_, true);
-    sendWinMessage(winmsg::WM_COMMSTATE, 2, 0);
-    // The time-out counts from the frame's last byte leaving the port (the out-sent trigger
-    // restarts it then). Until that happens it also allows for the time the line needs to carry
-    // the frame, so that a port that never reports the frame sent still times out. Armed before
-    // the frame is handed over, as the port may report it sent at once.
-    int lineTicks = 0;
-    if (commPort_->layer() == CommPort::Layer::Serial)
-        lineTicks = static_cast<int>(commPort_->byteTimeSeconds() * 1000.0 * length / CommPort::kTickMs) + 1;
-    ArmBackoffTimer(std::min(attemptTicks_, CommPort::kMaxTimerTicks - lineTicks) + lineTicks);
-    awaitingOutSent_ = true;
-    lastSendNs_ = lineNs();
-    if (first)
-        firstSendNs_ = lastSendNs_;
-    ++sends_;
-    commPort_->putBlock(frameBytes, length);
-}
-
-void TComm::ArmBackoffTimer(int ticks)
-{
-    removeBackoffTimer();
-    hBackoffTimer_ = commPort_->addTimerTrigger();
-    while (hBackoffTimer_ == hCharTimer_) {
-        commPort_->removeTrigger(hBackoffTimer_);
-        hBackoffTimer_ = commPort_->addTimerTrigger();
-    }
-    commPort_->setTimerTrigger(hBackoffTimer_, ticks, true);
-    trace(QStringLiteral("Adding hBackoffTimer trigger"));
-}
-
-void TComm::removeBackoffTimer()
-{
-    if (hBackoffTimer_ != 0) {
-        commPort_->removeTrigger(hBackoffTimer_);
-        hBackoffTimer_ = 0;
-    }
-}
-
-void TComm::CommPortTriggerOutSent()
-{
-    if (hCharTimer_ == 0)
-        hCharTimer_ = commPort_->addTimerTrigger();
-    commPort_->setTimerTrigger(hCharTimer_, 1, true);
-    if (awaitingOutSent_ && exchangeStatus_ == commstatus::kWaiting && hBackoffTimer_ != 0)
-        ArmBackoffTimer(attemptTicks_);
-    awaitingOutSent_ = false;
-}
-
-void TComm::CommPortTriggerAvail(int count)
-{
-    sendWinMessage(winmsg::WM_COMMSTATE, 3, 0);
-    if (hCharTimer_ == 0)
-        hCharTimer_ = commPort_->addTimerTrigger();
-    commPort_->setTimerTrigger(hCharTimer_, 1, true);
-    trace("TriggerAvail: %1 characters received", count);
-    // The time-out runs from the last chunk, so a slowly trickling answer is not cut off.
-    awaitingOutSent_ = false;
-    if (!draining_)
-        ArmBackoffTimer(backoffTicks());
-
-    int left = std::min(count, commPort_->inCount());
-    while (left > 0) {
-        if (receiveCount_ >= frame::kReceiveBufferSize) {
-            // Nothing the unit sends is this long: drop it and let the time-out decide.
-            trace("got garbage. %1 chars. refpoint4.", receiveCount_);
-            receiveCount_ = 0;
-        }
-        const int room = frame::kReceiveBufferSize - receiveCount_;
-        const int taken = commPort_->getBlock(receiveBuffer_.data() + receiveCount_, std::min(left, room));
-        if (taken <= 0)
-            break;
-        left -= taken;
-        receiveCount_ += taken;
-        trace("numReturnChars in this packet: %1", receiveCount_);
-
-        switch (frame::judge(receiveBuffer_.data(), receiveCount_)) {
-        case frame::Verdict::NeedMore:
-            break;
-        case frame::Verdict::Rejected:
-            trace(QStringLiteral("unit says: bad request. "));
-            receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting && !draining_)
-                exchangeStatus_ = commstatus::kRejected;
-            break;
-        case frame::Verdict::Gateway:
-            // The gateway's texts carry no length or end mark: the whole text is judged once the
-            // line has been quiet for the character timer's tick.
-            break;
-        case frame::Verdict::TooLong: {
-            // Two answers back to back in one chunk (a retried request's, or a late one and its
-            // successor's) are two frames, each taken as it comes; anything else is garbage.
-            const int first = receiveBuffer_[2] + frame::kOverhead;
-            const int rest = receiveCount_ - first;
-            if (rest >= 3 && receiveBuffer_[first + 1] == frame::kFrameKind &&
-                frame::checkCrc(first, receiveBuffer_.data()) >= 0) {
-                TakeFrame(first);
-                std::memmove(receiveBuffer_.data(), receiveBuffer_.data() + first, static_cast<std::size_t>(rest));
-                receiveCount_ = rest;
-                const frame::Verdict next = frame::judge(receiveBuffer_.data(), receiveCount_);
-                if (next == frame::Verdict::Complete)
-                    TakeFrame(receiveCount_);
-                else if (next != frame::Verdict::NeedMore)
-                    receiveCount_ = 0;
-                break;
-            }
-            trace("got garbage. %1 chars. refpoint3.", receiveCount_);
-            receiveCount_ = 0;
-            break;
-        }
-        case frame::Verdict::Unframed:
-            trace("got garbage. %1 chars. refpoint1.", receiveCount_);
-            receiveCount_ = 0;
-            break;
-        case frame::Verdict::BadCrc:
-            trace("got garbage. %1 chars. refpoint2.", receiveCount_);
-            receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting && !draining_) {
-                removeBackoffTimer();
-                exchangeStatus_ = commstatus::kInvalidResponse;
-            }
-            break;
-        case frame::Verdict::Complete:
-            TakeFrame(receiveCount_);
-            break;
-        }
-    }
-}
-
-void TComm::TakeFrame(int frameLength)
-{
-    if (isOwedAnswer()) {
-        trace("Late answer to the previous request dropped. %1 chars.", frameLength);
-        receiveCount_ = 0;
-        if (--owedAnswers_ <= 0 && draining_)
-            exchangeStatus_ = commstatus::kSuccess;
-        return;
-    }
-    if (exchangeStatus_ != commstatus::kWaiting && exchangeStatus_ != commstatus::kNoResponse) {
-        // Nothing is waiting for it (the exchange ended or took its answer): no request's answer.
-        trace("got garbage. %1 chars. refpoint5.", frameLength);
-        receiveCount_ = 0;
-        return;
-    }
-    removeBackoffTimer();
-    // A retried exchange is timed from its first send: the answer may be to that one.
-    if (commPort_->layer() == CommPort::Layer::Winsock)
-        answerClock_.Sample(lineNs() - firstSendNs_, requestFrameBytes_, frameLength, requestType_);
-    AcceptReply(frameLength);
-}
-
-void TComm::AcceptReply(int frameLength)
-{
-    receiveCount_ = 0;
-    replyLength_ = frameLength - frame::kOverhead;
-    ++packetCounter_;
-    trace("tot. packets recd = %1", packetCounter_);
-    replyArea_.fill(0);
-    std::memcpy(replyArea_.data(), receiveBuffer_.data() + 2, static_cast<std::size_t>(replyLength_));
-    CommLog& log = commPort_->log();
-    if (ckWriteReset->isChecked() && log.isOn()) {
-        log.setState(ckAppend->isChecked() ? CommLog::State::Append : CommLog::State::Dump);
-        log.setState(CommLog::State::On);
-    }
-    exchangeStatus_ = commstatus::kSuccess;
-}
-
-void TComm::CommPortTriggerTimer(int handle)
+void TComm::linkUp()
 {
     sendWinMessage(winmsg::WM_COMMSTATE, 1, 0);
-    if (handle == hCharTimer_)
-        judgeGatewayText();
-    if (handle == hBackoffTimer_) {
-        trace(QStringLiteral("BackoffTimer trigger fired"));
-        if (exchangeStatus_ == commstatus::kWaiting)
-            exchangeStatus_ = commstatus::kNoResponse;
-    }
-}
-
-void TComm::ResetComm()
-{
-    removeBackoffTimer();
-    if (commPort_->isOpen()) {
-        commPort_->flushIn();
-        commPort_->flushOut();
-    }
-    receiveCount_ = 0;
-    owedAnswers_ = 0;
-    delayTicks(2);
-    exchangeStatus_ = commstatus::kSuccess;
-    if (commPort_->isOpen())
-        trace(QStringLiteral("Communications reset successfully."));
-    sendWinMessage(winmsg::WM_COMMPROGRESS, 0, 1);
-}
-
-void TComm::judgeGatewayText()
-{
-    if (receiveCount_ < 3 || frame::judge(receiveBuffer_.data(), receiveCount_) != frame::Verdict::Gateway)
-        return;
-    const QByteArray text(reinterpret_cast<const char*>(receiveBuffer_.data()) + 3, receiveCount_ - 3);
-    receiveCount_ = 0;
-    HandleCciReply(text);
+    setSettingsLocked(true);
+    linkState_ = LinkOnline;
 }
 
 void TComm::HandleCciReply(const QByteArray& text)
@@ -1161,9 +870,10 @@ void TComm::setSettingsLocked(bool locked)
 
 bool TComm::waitForTcp()
 {
+    // A connection is told as quickly as a silent unit: within the time of one request.
     QElapsedTimer clock;
     clock.start();
-    while (commPort_->isConnecting() && !userCancel_ && clock.elapsed() < CommPort::kConnectTimeoutMs)
+    while (commPort_->isConnecting() && !userCancel_ && clock.elapsed() < FrameEngine::kDeadLineNs / 1'000'000)
         pumpOnce();
     if (commPort_->isConnecting()) {
         commPort_->close();
@@ -1177,8 +887,9 @@ int TComm::Connect()
 {
     BusyScope busy(busy_);
     // Another connection may end in another line, and nothing of the last one is still owed.
-    answerClock_.Reset();
-    owedAnswers_ = 0;
+    engine_->resetLink();
+    pushSettings();
+    reopening_ = false;
     // A call the modem holds is the link itself: closing the port would end it.
     if (!(connectType_ == Modem && TapiDevice->portOpen()))
         commPort_->close();
@@ -1212,9 +923,7 @@ int TComm::Connect()
         return 1;
     }
     QThread::msleep(20);
-    sendWinMessage(winmsg::WM_COMMSTATE, 1, 0);
-    setSettingsLocked(true);
-    linkState_ = LinkOnline;
+    linkUp();
     return 0;
 }
 
@@ -1308,12 +1017,19 @@ void TComm::CommPortWsConnect()
     trace(QStringLiteral("winsock connect"));
     setStatusText(QStringLiteral("Winsock connected"));
     StatusBar->repaint();
+    if (reopening_) {
+        // Opened again for a request: the link is up as after a connect.
+        reopening_ = false;
+        linkUp();
+        engine_->portOpened();
+    }
 }
 
 void TComm::CommPortWsDisconnect()
 {
     setWinsockIcon(1);
     commPort_->close();
+    engine_->portClosed();
 }
 
 void TComm::CommPortWsError(int code, const QString& text)
@@ -1322,4 +1038,9 @@ void TComm::CommPortWsError(int code, const QString& text)
     trace(message);
     setStatusText(message);
     StatusBar->repaint();
+    if (reopening_ && !commPort_->isConnecting() && !commPort_->isOpen()) {
+        reopening_ = false;
+        linkState_ = LinkDown;
+        engine_->portClosed();
+    }
 }

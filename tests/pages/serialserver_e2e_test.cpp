@@ -162,3 +162,36 @@ TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
     ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
     EXPECT_LT(clock.elapsed(), 3000);
 }
+
+// Every answer held back a fixed time, as over a slow network or a cellular modem, at the default
+// settings: the program logs on, and the sequencer block and a settings point are each written
+// once per Write, with no box.
+class SlowNetwork : public SerialServer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SlowNetwork, LogonAndEachWriteTakenOnce)
+{
+    proxy->setAnswerDelay(GetParam());
+    logOn();
+    writeTheSequencerAndAPoint();
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, SlowNetwork, ::testing::Values(150, 400, 700, 1000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Answers" + std::to_string(info.param) + "msLate";
+                         });
+
+// A write whose answer stops after half its bytes: the unit took it, so it is not sent again, and
+// the technician is told that the unit may have taken it.
+TEST_F(SerialServer, AWriteWhoseAnswerIsCutIsNotSentAgain)
+{
+    logOn();
+    enterTab(TfraCommPorts::kDecl.tab);
+    unit->clearReceived();
+    choose(ports()->Port(3)->Parity(), "Even");
+    proxy->cutNextAnswer();
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
+    EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
+    EXPECT_EQ(unit->value(318).toInt(), 2);
+    EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
+}

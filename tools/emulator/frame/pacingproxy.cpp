@@ -30,6 +30,20 @@ public:
     std::atomic<int> forwarding{0};
     std::atomic<int> stallMs{0};
     std::atomic<bool> dead{false};
+    std::atomic<int> answerDelayMs{0};
+    std::atomic<bool> cutNext{false};
+    std::atomic<bool> unreachable{false};
+
+    // Ends the connections there are; later ones carry nothing while unreachable.
+    void dropConnections()
+    {
+        for (Pair* p : pairs_) {
+            if (p->program)
+                p->program->abort();
+            if (p->unit)
+                p->unit->abort();
+        }
+    }
 
     explicit PacingProxyWorker(quint16 unitPort) : unitPort_(unitPort)
     {
@@ -89,10 +103,21 @@ private:
 
     void carry(Direction& d, QTcpSocket* to, const QByteArray& bytes, bool answers)
     {
-        if (bytes.isEmpty() || dead.load())
+        if (bytes.isEmpty() || dead.load() || unreachable.load())
             return;
         const Clock::duration perByte = byteTime(baud.load());
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now =
+            Clock::now() + (answers ? std::chrono::milliseconds(answerDelayMs.load()) : Clock::duration::zero());
+        if (answers && cutNext.load() && bytes.size() >= 3 && std::uint8_t(bytes[1]) == kFrameKind) {
+            // Half of the answer, and nothing after it until the next answer.
+            cutNext = false;
+            d.frame.clear();
+            queue_.push_back({std::max(now, d.lineFree), to, bytes.left((std::uint8_t(bytes[2]) + 4) / 2)});
+            std::stable_sort(queue_.begin(), queue_.end(),
+                             [](const Pending& a, const Pending& b) { return a.at < b.at; });
+            arm();
+            return;
+        }
         if (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte)) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers)
@@ -208,4 +233,22 @@ void PacingProxy::stallNextAnswer(int ms)
 void PacingProxy::setDead(bool dead)
 {
     worker_->dead = dead;
+}
+
+void PacingProxy::setAnswerDelay(int ms)
+{
+    worker_->answerDelayMs = std::max(0, ms);
+}
+
+void PacingProxy::cutNextAnswer()
+{
+    worker_->cutNext = true;
+}
+
+void PacingProxy::setUnreachable(bool unreachable)
+{
+    worker_->unreachable = unreachable;
+    if (unreachable)
+        QMetaObject::invokeMethod(
+            worker_, [w = worker_] { w->dropConnections(); }, Qt::BlockingQueuedConnection);
 }
