@@ -1,7 +1,7 @@
 #pragma once
 
 // The status of one exchange with the unit, and its text. The communications library reports
-// 0..6 and 22 as SendReceive's result (and GetCommErrText gives the texts of 0..6); the program
+// 0..6 and 23 as SendReceive's result (and GetCommErrText gives the texts of 0..6); the program
 // adds 20 and 21 from its own checks of the answers.
 namespace commstatus {
 
@@ -17,7 +17,7 @@ enum Status : int {
     kUnexpectedResponse = 21,  // not the answer the request asks for: wrong type, too short or too long
     // The unit began to answer a request that changes something, and the answer stopped: the
     // unit may have taken it, so it was not sent again.
-    kAnswerCut = 22,
+    kAnswerCut = 23,
 };
 
 // True for the statuses the communications library itself reports.

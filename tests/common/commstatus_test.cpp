@@ -25,7 +25,8 @@ TEST(CommStatus, TextOfEveryStatus)
         {-1, ""},
         {7, ""},
         {19, ""},
-        {23, ""},
+        {22, ""},
+        {24, ""},
     };
     for (const auto& c : cases) {
         ASSERT_NE(commstatus::text(c.status), nullptr) << c.status;
