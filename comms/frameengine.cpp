@@ -228,11 +228,11 @@ void FrameEngine::startSending()
     // The request's whole time, its connection included: the dead-line bound beyond what the
     // line needs to carry the request and its answer.
     const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-    // Over TCP the line behind may be a slow serial server, or a slow network the answers have
-    // taught: the longer of the two.
-    const std::int64_t line = settings_.lineByteNs > 0
-                                  ? lineNs(bytes)
-                                  : std::max(saturatedProduct(kSlowLineByteNs, bytes), learntRoundTripNs());
+    // Over TCP, the round trip the answers have taught; until they have, the line behind may be
+    // the slowest serial server.
+    const std::int64_t line = settings_.lineByteNs > 0 ? lineNs(bytes)
+                              : learnt_                ? learntRoundTripNs()
+                                                       : saturatedProduct(kSlowLineByteNs, bytes);
     const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
     request_.endNs = now + std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
     // Whatever is still waiting belongs to no request: owed answers were taken or waited out.

@@ -4,12 +4,17 @@
 // the unit takes is the program's once, and every answer is its own request's.
 #include "serialserverfixture.h"
 
+#include "logdbmgr.h"
+
 #include <QElapsedTimer>
+#include <QTimer>
 
 using serialserver::kWriteEntry;
 using serialserver::SerialServer;
 
 namespace {
+
+constexpr int kArchiveBlock = 0x28;
 
 struct Line {
     const char* name;
@@ -102,4 +107,72 @@ TEST_F(SerialServer, AWriteWhoseAnswerIsCutIsNotSentAgain)
     EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
     EXPECT_EQ(unit->value(318).toInt(), 2);
     EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
+}
+
+// A download through the serial server, whose line changes once the unit has received a few of
+// the memory's blocks.
+class SerialServerDownload : public SerialServer {
+protected:
+    void SetUp() override
+    {
+        SerialServer::SetUp();
+        LogDBMgr::Instance()->Clear();
+        giveUnitTwoArchiveLogs(unit);
+        logOn();
+        holdTwoArchiveLogsRead();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::No);
+    }
+    void TearDown() override
+    {
+        SerialServer::TearDown();
+        LogDBMgr::ReleaseInstance();
+    }
+    // Runs the archive download; `change` runs once, after the unit has received three blocks.
+    void downloadChangingTheLine(const std::function<void()>& change)
+    {
+        QTimer watch;
+        watch.setInterval(5);
+        bool changed = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!changed && unit->receivedCount(kArchiveBlock) >= 3) {
+                changed = true;
+                change();
+            }
+        });
+        watch.start();
+        engine()->ExecuteCommand("ReadALog", "");
+        watch.stop();
+        ASSERT_TRUE(changed);
+    }
+};
+
+// The serial server's address stops answering during a download: its connection ends and new
+// ones are refused. The technician is told within 3 s, with what was read.
+TEST_F(SerialServerDownload, AServerThatStopsAnsweringIsToldWithinThreeSeconds)
+{
+    QElapsedTimer sinceStop;
+    downloadChangingTheLine([&] {
+        proxy->setUnreachable(true);
+        sinceStop.start();
+    });
+    EXPECT_LT(sinceStop.elapsed(), 3000);
+    ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts()[0].startsWith("read device memory fail.")) << shownTexts()[0].toStdString();
+}
+
+// Logoff clicked while the download waits for a silent line: it ends as the technician's cancel,
+// and no box speaks of a read or link error.
+TEST_F(SerialServerDownload, ALogoffDuringTheWaitSaysNothingOfErrors)
+{
+    downloadChangingTheLine([&] {
+        proxy->setDead(true);
+        QTimer::singleShot(300, form.get(), [&] { form->tbtnLogoffClick(); });
+    });
+    settle();
+    for (const QString& text : shownTexts())
+        for (const char* error : {"Read error", "Com port not open.", "No Response from unit.", "fail"})
+            EXPECT_FALSE(text.contains(error)) << text.toStdString();
+    EXPECT_TRUE(enabled("tbtnLogon"));
 }

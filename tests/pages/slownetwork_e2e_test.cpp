@@ -27,4 +27,3 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, SlowNetwork, ::testing::Values(150, 400, 
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Answers" + std::to_string(info.param) + "msLate";
                          });
-

@@ -32,11 +32,17 @@ public:
     std::atomic<bool> dead{false};
     std::atomic<int> answerDelayMs{0};
     std::atomic<bool> cutNext{false};
-    std::atomic<bool> unreachable{false};
 
-    // Ends the connections there are; later ones carry nothing while unreachable.
-    void dropConnections()
+    // Ends the connections there are and takes no new ones; reachable again, it listens on its
+    // port as before.
+    void setReachable(bool reachable)
     {
+        if (reachable) {
+            if (!server_->isListening())
+                server_->listen(QHostAddress::LocalHost, port_);
+            return;
+        }
+        server_->close();
         for (Pair* p : pairs_) {
             if (p->program)
                 p->program->abort();
@@ -59,7 +65,8 @@ public:
         if (!server_->listen(QHostAddress::LocalHost, 0))
             return 0;
         connect(server_, &QTcpServer::newConnection, this, &PacingProxyWorker::accept);
-        return server_->serverPort();
+        port_ = server_->serverPort();
+        return port_;
     }
 
 private:
@@ -103,7 +110,7 @@ private:
 
     void carry(Direction& d, QTcpSocket* to, const QByteArray& bytes, bool answers)
     {
-        if (bytes.isEmpty() || dead.load() || unreachable.load())
+        if (bytes.isEmpty() || dead.load())
             return;
         const Clock::duration perByte = byteTime(baud.load());
         const Clock::time_point now =
@@ -178,6 +185,7 @@ private:
     }
 
     quint16 unitPort_;
+    quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
     std::vector<Pair*> pairs_;
     std::deque<Pending> queue_;
@@ -247,8 +255,6 @@ void PacingProxy::cutNextAnswer()
 
 void PacingProxy::setUnreachable(bool unreachable)
 {
-    worker_->unreachable = unreachable;
-    if (unreachable)
-        QMetaObject::invokeMethod(
-            worker_, [w = worker_] { w->dropConnections(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, unreachable] { w->setReachable(!unreachable); }, Qt::BlockingQueuedConnection);
 }

@@ -38,8 +38,7 @@ public:
     void setAnswerDelay(int ms);
     // The next answer stops after half its bytes; the rest never comes.
     void cutNextAnswer();
-    // The server's address stops answering: its connections end, and new ones are taken but
-    // carry nothing.
+    // The server's address stops answering: its connections end and new ones are refused.
     void setUnreachable(bool unreachable);
 
 private:
