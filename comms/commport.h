@@ -38,8 +38,6 @@ public:
     static constexpr int kTickMs = 55;
     // The longest a tick timer can run (about 24.8 days): more would overflow its milliseconds.
     static constexpr int kMaxTimerTicks = std::numeric_limits<int>::max() / kTickMs;
-    // How long a TCP connection (with its proxy handshake) may take.
-    static constexpr int kConnectTimeoutMs = 10000;
 
     explicit CommPort(QObject* parent = nullptr);
     ~CommPort() override;
