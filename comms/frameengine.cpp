@@ -235,8 +235,8 @@ void FrameEngine::startSending()
                                                        : saturatedProduct(kSlowLineByteNs, bytes);
     const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
     request_.endNs = now + std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
-    // Whatever is still waiting belongs to no request: owed answers were taken or waited out.
-    owed_.count = 0;
+    // Whatever is still waiting belongs to no request: owed answers were taken or waited out (one
+    // that comes later still is dropped when it can be told apart).
     receiveCount_ = 0;
     skip_ = 0;
     if (!port_.isOpen()) {
@@ -440,6 +440,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     }
     if (!answersRequest(bytes, length)) {
         trace("Answer to another request dropped. %1 chars.", length);
+        // What had begun was not this request's answer.
+        request_.answerBegun = false;
         return;
     }
     accept(bytes, length);
@@ -448,6 +450,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 void FrameEngine::dropOwed(int length)
 {
     trace("Late answer to the previous request dropped. %1 chars.", length);
+    request_.answerBegun = false;
     if (--owed_.count <= 0) {
         owed_.count = 0;
         if (state_ == State::Draining)
