@@ -174,6 +174,11 @@ void FrameEngine::message(int message, std::intptr_t wParam, std::intptr_t lPara
         windowMessage(message, wParam, lParam);
 }
 
+std::int64_t FrameEngine::backoffNs() const
+{
+    return saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+}
+
 std::int64_t FrameEngine::lineNs(int bytes) const
 {
     return saturatedProduct(settings_.lineByteNs, bytes);
@@ -194,7 +199,7 @@ std::int64_t FrameEngine::expectedAnswerBytes() const
 
 std::int64_t FrameEngine::sendWaitNs(int sendIndex) const
 {
-    const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+    const std::int64_t floor = backoffNs();
     const std::int64_t learnt = learnt_ ? clock_.AllowNs(request_.frameLength, request_.type) : 0;
     return std::max(shifted(floor, keptBackoffs_), shifted(learnt, std::min(keptBackoffs_ + sendIndex, 8)));
 }
@@ -233,7 +238,7 @@ void FrameEngine::startSending()
     const std::int64_t line = settings_.lineByteNs > 0 ? lineNs(bytes)
                               : learnt_                ? learntRoundTripNs()
                                                        : saturatedProduct(kSlowLineByteNs, bytes);
-    const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+    const std::int64_t floor = backoffNs();
     request_.endNs = now + std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
     // Whatever is still waiting belongs to no request: owed answers were taken or waited out (one
     // that comes later still is dropped when it can be told apart).
@@ -255,7 +260,7 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
         // Over TCP a serial server may stand in front of the unit at any pace: the last send
         // waits as long as the slowest such line needs, and all of the request's time while
         // nothing has been learnt of the link.
-        const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+        const std::int64_t floor = backoffNs();
         const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
         const std::int64_t extended =
             learnt_ ? request_.firstSendNs + floor + saturatedProduct(kSlowLineByteNs, bytes) : request_.endNs;
@@ -263,7 +268,7 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
     } else {
         // Every configured send goes out: each later one is left the time the link is known to
         // need for an answer, or the back-off.
-        const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+        const std::int64_t floor = backoffNs();
         const int later = std::max(settings_.retries, 1) - request_.sends;
         deadline = std::min(deadline, request_.endNs - saturatedProduct(std::max(floor, learntRoundTripNs()), later));
         deadline = std::max(deadline, fromNs + floor);
@@ -329,7 +334,7 @@ void FrameEngine::portBytesAvailable()
     if (request_.active && (state_ == State::Waiting || state_ == State::Sending)) {
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
-        const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+        const std::int64_t floor = backoffNs();
         const int rest = std::max(0, static_cast<int>(expectedAnswerBytes()) - receiveCount_);
         const std::int64_t restLine = settings_.lineByteNs > 0 ? lineNs(rest) : saturatedProduct(kSlowLineByteNs, rest);
         const std::int64_t restart = now + floor + restLine;
@@ -499,7 +504,7 @@ void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
     ++request_.timeouts;
-    const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+    const std::int64_t floor = backoffNs();
     const bool sendsLeft = request_.sends < std::max(settings_.retries, 1);
     const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs);
     if (request_.answerBegun) {
@@ -629,11 +634,12 @@ void FrameEngine::endRequest(int status)
         owed_.type = (request_.type + 1) & 0xFF;
         owed_.echoLength = request_.echoLength;
         std::copy_n(request_.frame.begin() + 4, request_.echoLength, owed_.echo.begin());
-        const std::int64_t floor = saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
+        const std::int64_t floor = backoffNs();
         if (status == commstatus::kNoResponse) {
             // The request has had all its time: its answers are waited for as long again as
-            // the link is known to need, not the configured time once more.
-            const std::int64_t learnt = learnt_ ? clock_.AllowNs(request_.frameLength, request_.type) : floor;
+            // the link is known to need, not the configured time once more (nothing, while
+            // nothing is learnt: the last send has then had all of the request's time).
+            const std::int64_t learnt = learnt_ ? clock_.AllowNs(request_.frameLength, request_.type) : 0;
             owed_.untilNs = now + shifted(learnt, keptBackoffs_);
         } else {
             // The answers to the later sends follow the one taken within about the time it took

@@ -147,6 +147,8 @@ private:
     void judgeGatewayText();
     void drainDone();
     std::int64_t sendWaitNs(int sendIndex) const;
+    // The configured back-off, and the time a serial line needs for bytes at its baud.
+    std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
     std::int64_t expectedAnswerBytes() const;
     // The round trip the answers have taught for the request under way (0 while none has).
