@@ -5,6 +5,7 @@
 #include "serialserverfixture.h"
 
 #include "logdbmgr.h"
+#include "sequencerpage.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -53,6 +54,19 @@ TEST_F(SerialServer, TheLineSlowsDownAndSpeedsUpDuringTheSession)
     proxy->setBaudRate(0);
     ASSERT_TRUE(unit->setValue(20, 3));
     writeTheSequencerAndAPoint("Odd", 1);
+}
+
+// The logon over a fast line, then a 1200-baud line that hands answers on whole: the sequencer
+// page's read of its block, whose answer alone takes 2 s on the line, is no error.
+TEST_F(SerialServer, TheSequencerPageIsReadOverASlowLineAfterAFastLogon)
+{
+    proxy->setForwarding(PacingProxy::Forwarding::Whole);
+    logOn();
+    proxy->setBaudRate(1200);
+    unit->clearReceived();
+    enterTab(TfrSequencer::kDecl.tab);
+    EXPECT_GE(unit->receivedCount(0x3C), 1);
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 }
 
 // An answer late beyond the back-off: the write the unit took is no error, and the answer to its
