@@ -158,6 +158,11 @@ QMessageBox::StandardButton ScriptedDialogService::message(QMessageBox::Icon, co
                                                            QMessageBox::StandardButton defaultButton)
 {
     shown_.push_back({Kind::Message, caption, text, buttons});
+    if (whileShowing_) {
+        // The hook may show boxes of its own; it sees this one as it was given.
+        const Shown now = shown_.back();
+        whileShowing_(now);
+    }
     if (!buttons_.empty()) {
         const auto answer = buttons_.front();
         buttons_.pop_front();
@@ -221,5 +226,14 @@ QStringList ScriptedDialogService::texts() const
     QStringList out;
     for (const auto& s : shown_)
         out << s.text;
+    return out;
+}
+
+QStringList ScriptedDialogService::messageTexts() const
+{
+    QStringList out;
+    for (const auto& s : shown_)
+        if (s.kind == Kind::Message)
+            out << s.text;
     return out;
 }

@@ -114,15 +114,21 @@ public:
     // An empty text cancels the dialog.
     void answerText(const QString& text) { texts_.push_back(text); }
     void answerDialog(DialogAnswer answer) { dialogs_.push_back(std::move(answer)); }
+    // Runs while each message box is up, before it is answered: what a real box's focus and
+    // event loop would do meanwhile, or a look at the screen beside it. Empty: nothing.
+    void whileShowing(std::function<void(const Shown&)> hook) { whileShowing_ = std::move(hook); }
 
     const std::vector<Shown>& shown() const { return shown_; }
     QStringList texts() const;
+    // The texts of the message boxes alone, without the file and text dialogs.
+    QStringList messageTexts() const;
     void clear()
     {
         shown_.clear();
         buttons_.clear();
         texts_.clear();
         dialogs_.clear();
+        whileShowing_ = nullptr;
     }
 
 private:
@@ -132,4 +138,5 @@ private:
     std::deque<QMessageBox::StandardButton> buttons_;
     std::deque<QString> texts_;
     std::deque<DialogAnswer> dialogs_;
+    std::function<void(const Shown&)> whileShowing_;
 };

@@ -33,7 +33,7 @@ bool CommLog::setState(State state)
 
 void CommLog::setMaxSize(int bytes)
 {
-    maxSize_ = qBound(1, bytes, 16000000);
+    maxSize_ = qBound(1, bytes, kMaxSize);
     while (size_ > maxSize_ && !lines_.empty()) {
         size_ -= lines_.front().stamped.size() + 1;
         lines_.pop_front();

@@ -19,7 +19,8 @@ public:
 
     void setFileName(const QString& name) { fileName_ = name; }
     QString fileName() const { return fileName_; }
-    // Size of the buffer in bytes (1 .. 16000000); the oldest lines make room for new ones.
+    // Size of the buffer in bytes (1 .. kMaxSize); the oldest lines make room for new ones.
+    static constexpr int kMaxSize = 16000000;
     void setMaxSize(int bytes);
     int maxSize() const { return maxSize_; }
     void setAllHex(bool allHex) { allHex_ = allHex; }

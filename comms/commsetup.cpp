@@ -3,6 +3,7 @@
 #include "comm.h"
 #include "numbertext.h"
 
+#include "commlog.h"
 #include "dialogservice.h"
 #include "frmproxy.h"
 #include "modemsetup.h"
@@ -183,6 +184,15 @@ void TComm::btnStartStopLogClick()
 {
     CommLog& log = commPort_->log();
     if (btnStartStopLog->text() == QLatin1String("Start Logging")) {
+        // A size that is no number of bytes is said, not replaced by the default without a word.
+        const std::optional<std::int64_t> size = numtext::tryStrToInt64(edMaxLogSize->text());
+        if (!size || *size < 1 || *size > CommLog::kMaxSize) {
+            DialogService::warn(
+                QStringLiteral("Max Log Size: Please enter a value between 1 and %1.").arg(CommLog::kMaxSize));
+            edMaxLogSize->setFocus();
+            edMaxLogSize->selectAll();
+            return;
+        }
         btnClearLog->setEnabled(true);
         btnPauseLog->setEnabled(true);
         for (QWidget* w : std::initializer_list<QWidget*>{ckAppend, ckAllHex, ckWriteReset, edMaxLogSize,
@@ -191,8 +201,7 @@ void TComm::btnStartStopLogClick()
         ledComment->setEnabled(true);
         btnAddComment->setEnabled(true);
         log.setFileName(ledLogFileName->text().trimmed());
-        const int size = numtext::tryStrToInt(edMaxLogSize->text()).value_or(0);
-        log.setMaxSize(size > 0 ? size : design_.maxLogSize.toInt());
+        log.setMaxSize(static_cast<int>(*size));
         log.setAllHex(ckAllHex->isChecked());
         log.setState(CommLog::State::On);
         btnStartStopLog->setText(QStringLiteral("Send Log to File"));

@@ -1,5 +1,6 @@
 #include "frmproxy.h"
 
+#include "dialogservice.h"
 #include "numbertext.h"
 
 #include <QComboBox>
@@ -48,7 +49,18 @@ TfrmProxy::TfrmProxy(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindo
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     form->addRow(buttons);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // A port that is no 16-bit number is said, not replaced by the old one without a word.
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!Port()) {
+            DialogService::warn(ledPort->text().trimmed().isEmpty()
+                                    ? QStringLiteral("Port: Please enter a value.")
+                                    : QStringLiteral("Port: Please enter a value between 0 and 65535."));
+            ledPort->setFocus();
+            ledPort->selectAll();
+            return;
+        }
+        accept();
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -61,12 +73,19 @@ void TfrmProxy::load(const SocksInfo& socks)
     cbSocksVer->setCurrentIndex(socks.version >= 1 && socks.version <= 3 ? socks.version - 1 : -1);
 }
 
+std::optional<quint16> TfrmProxy::Port() const
+{
+    const std::optional<std::int64_t> port = numtext::tryStrToInt64(ledPort->text());
+    if (!port || *port < 0 || *port > 0xFFFF)
+        return std::nullopt;
+    return static_cast<quint16>(*port);
+}
+
 void TfrmProxy::store(SocksInfo& socks) const
 {
     socks.address = ledAddress->text();
-    const std::optional<std::int64_t> port = numtext::tryStrToInt64(ledPort->text());
-    if (port && *port >= 0 && *port <= 0xFFFF)
-        socks.port = static_cast<quint16>(*port);
+    if (const std::optional<quint16> port = Port())
+        socks.port = *port;
     socks.userCode = ledUsername->text();
     socks.password = ledPW->text();
     socks.version = cbSocksVer->currentIndex() + 1;

@@ -36,10 +36,12 @@ QString buddyCaption(const QWidget* box)
     const QWidget* parent = box->parentWidget();
     if (!parent)
         return {};
+    // A labelled edit's own label, left empty, names nothing: a label beside it may.
     for (const QLabel* label : parent->findChildren<QLabel*>()) {
         const QWidget* buddy = label->buddy();
         if (buddy && (buddy == box || buddy == box->focusProxy() || box->isAncestorOf(buddy)))
-            return plainCaption(label->text());
+            if (QString caption = plainCaption(label->text()); !caption.isEmpty())
+                return caption;
     }
     return {};
 }
@@ -75,8 +77,14 @@ QString placeOf(const QWidget* box)
     if (!box)
         return {};
     QStringList places;
-    for (const QWidget* w = box->parentWidget(); w && !w->inherits("TPageFrame") && !w->isWindow();
-         w = w->parentWidget()) {
+    QString page;
+    for (const QWidget* w = box->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (const QVariant named = w->property(kPageProperty); named.isValid()) {
+            page = plainCaption(named.toString());
+            break;
+        }
+        if (w->inherits("TPageFrame"))
+            break;
         if (const QTabWidget* tabs = tabsShowing(w)) {
             places.prepend(plainCaption(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w)))));
         } else {
@@ -87,9 +95,12 @@ QString placeOf(const QWidget* box)
     }
     places.removeAll(QString());
     const QString caption = captionOf(box);
-    if (places.isEmpty())
-        return caption;
-    return caption.isEmpty() ? places.join(QStringLiteral(", ")) : places.join(QStringLiteral(", ")) + ": " + caption;
+    QString place = places.join(QStringLiteral(", "));
+    if (!caption.isEmpty())
+        place = place.isEmpty() ? caption : place + ": " + caption;
+    if (page.isEmpty())
+        return place;
+    return place.isEmpty() ? page : page + ": " + place;
 }
 
 QString placedText(const QWidget* box, const QString& text)

@@ -12,6 +12,9 @@ namespace controlplace {
 // property: "Timer #3".
 inline constexpr char kPlaceProperty[] = "PlaceCaption";
 
+// A page names itself for the place with this property: the caption of its tab ("Global").
+inline constexpr char kPageProperty[] = "PageCaption";
+
 // A caption as a place shows it: no accelerator marks, blanks or closing colon.
 QString plainCaption(QString text);
 
@@ -20,8 +23,8 @@ QString plainCaption(QString text);
 // ("edHours" gives "Hours").
 QString captionOf(const QWidget* box);
 
-// The captions of the tabs (and named frames) that hold the box, outermost first, below its page
-// or window, then the box's caption: "Stream 2, H2S: Hours".
+// The page that holds the box (when it names itself), then the captions of the tabs and named
+// frames that hold it, outermost first, then the box's caption: "Streams: Stream 2, H2S: o'clock".
 QString placeOf(const QWidget* box);
 
 // A message about the box that says where it is: "<place>: <text>".

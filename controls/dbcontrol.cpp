@@ -333,7 +333,7 @@ void DbControl::Detach()
     attachedId_ = dbctl::kNoPoint;
     kind_ = dbctl::PointKind::Unknown;
     hasValue_ = false;
-    edited_ = typed_ = false;
+    edited_ = touched_ = false;
     toldOf_.reset();
 }
 
@@ -369,8 +369,10 @@ void DbControl::HandleMessage(WinMessageEvent& message)
             message.result = 1;
             break;
         case PutResult::Declined:
-            // The database keeps only edits of the page shown; the box must not pretend otherwise.
-            RevertEdit();
+            // The database keeps only edits of the page shown. The user's own text stays for that
+            // page's write (and is named as unsent); a value the page set gives way.
+            if (!touched_)
+                RevertEdit();
             break;
         case PutResult::Nothing:
         case PutResult::Stored:
@@ -391,12 +393,16 @@ void DbControl::Present(const QString& value)
 {
     pointValue_ = value;
     hasValue_ = true;
-    // A read (a page's entry, a poll) must not take back what the user typed and has not yet
-    // stored: the box keeps it for the next write. A value the page put in the box and marked
-    // (a conversion the unit's own value asked for) gives way to the unit's value.
-    if (edited_ && typed_ && Editable())
+    // A read (a page's entry, a poll) or a write that failed must not take back what the user
+    // typed and the unit does not hold: the box keeps it, to be stored again at the next write.
+    // A box, button or list shows its point's state: a click the unit did not take goes back.
+    // A value the page put in the box and marked (a conversion the unit's own value asked for)
+    // gives way to the unit's value.
+    if (touched_ && ShowsAs() == Shows::Text && Editable() && ShownDiffersFromUnit()) {
+        edited_ = true;
         return;
-    edited_ = typed_ = false;
+    }
+    edited_ = touched_ = false;
     toldOf_.reset();
     bool showValue = true;
     if (ShowsAs() == Shows::State) {
@@ -423,16 +429,34 @@ void DbControl::Display(const QString& value)
 
 void DbControl::RevertEdit()
 {
-    edited_ = typed_ = false;
+    edited_ = touched_ = false;
     if (hasValue_)
         Present(pointValue_);
+}
+
+bool DbControl::ShownDiffersFromUnit() const
+{
+    if (!IsAttached())
+        return false;
+    QString problem;
+    std::optional<std::string> text = TextToStore(&problem);
+    // A text the point cannot take is still what the user typed.
+    if (!text)
+        return !problem.isEmpty();
+    text = dbctl::fitToPoint(*text, kind_, &problem);
+    return !text || attachedGlue_->DiffersFromUnit(attachedId_, *text);
+}
+
+bool DbControl::HasUnsentEdit() const
+{
+    return touched_ && Editable() && ShownDiffersFromUnit();
 }
 
 void DbControl::UserChanged()
 {
     if (Showing())
         return;
-    edited_ = typed_ = true;
+    edited_ = touched_ = true;
     toldOf_.reset();
 }
 
@@ -440,7 +464,7 @@ void DbControl::UserCommitted()
 {
     if (Showing())
         return;
-    edited_ = typed_ = true;
+    edited_ = touched_ = true;
     // Stored at once while the page is shown; one the database does not take now waits for the
     // send-to-database broadcast.
     PutToDatabase();
@@ -457,14 +481,14 @@ DbControl::PutResult DbControl::PutToDatabase(Occasion occasion)
             Complain(problem, occasion);
             return PutResult::Refused;
         }
-        edited_ = typed_ = false;
+        edited_ = false;
         return PutResult::Nothing;
     }
     bool storeValue = true;
     if (OnPutToDatabase)
         OnPutToDatabase(self_, storeValue);
     if (!storeValue) {
-        edited_ = typed_ = false;
+        edited_ = false;
         return PutResult::Nothing;
     }
     // A number the point would cut or wrap (300 in an 8-bit point becomes 44) is refused here.
@@ -486,7 +510,7 @@ DbControl::PutResult DbControl::PutToDatabase(Occasion occasion)
     }
     if (!taken)
         return PutResult::Declined;
-    edited_ = typed_ = false;
+    edited_ = false;
     return PutResult::Stored;
 }
 
@@ -505,7 +529,7 @@ void DbControl::Complain(const QString& problem, Occasion occasion)
     if (occasion == Occasion::Edit && toldOf_ && *toldOf_ == EditText())
         return;
     toldOf_ = EditText();
-    DialogService::warn(problem);
+    DialogService::warn(controlplace::placedText(self_, problem));
     if (self_->isVisible())
         self_->setFocus();
 }

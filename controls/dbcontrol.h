@@ -118,12 +118,15 @@ std::optional<std::string> fitToPoint(const std::string& text, PointKind kind, Q
 // The binding that every data-aware control shares: its point id, its attachment to the point,
 // the value the point last announced, the user's pending edit and the two published events.
 //
-// A control shows what its point announces, except while it holds an edit of the user's not yet
-// stored: that stays in the box until it is stored or reverted. An edit counts only when the user made it (typing,
-// clicking, choosing); a value set from code is never written back unless the page asks for it
-// with MarkEdited. The user's edit is stored into the point's pending value when the user ends it
-// (Enter, leaving the box, a click) and again, if it could not be stored then, on
-// WM_SEND_TO_DATABASE. Nothing is ever stored by a control that is not attached to a point.
+// A control shows what its point announces, except while it holds an edit of the user's that the
+// unit does not hold yet: that stays in the box until the unit has it or the edit is reverted, so
+// neither a read nor a write that failed takes back what was typed. An edit counts only when the
+// user made it (typing, clicking, choosing, pasting); a value set from code is never written back
+// unless the page asks for it with MarkEdited, and is never an unsent edit of the user's (the
+// page's own clamps and conversions go with the next write without a word). The user's edit is
+// stored into the point's pending value when the user ends it (Enter, leaving the box, a click)
+// and again, if it could not be stored then, on WM_SEND_TO_DATABASE. Nothing is ever stored by a
+// control that is not attached to a point.
 //
 // A control attached to its point must be destroyed or unregistered before the database is
 // released: it detaches itself from the point when it is destroyed.
@@ -164,10 +167,18 @@ public:
     bool HasPointValue() const { return hasValue_; }
     // The text the point last announced.
     const QString& PointValue() const { return pointValue_; }
+    // What the control shows is to be stored at the next write (the user's edit or the page's).
     bool HasUserEdit() const { return edited_; }
+    // The user typed, chose, pasted or clicked something here that the unit does not hold: what
+    // the box shows differs from the unit's value (or is no value the point can take). A box the
+    // user has not touched has none, whatever the page put in it.
+    bool HasUnsentEdit() const;
 
-    // Takes what the control shows now as an edit of the user's, to be stored like one.
+    // Takes what the control shows now as a value to store at the next write; the page's own, not
+    // the user's.
     void MarkEdited() { edited_ = true; }
+    // The same for a change the page made for the user's act elsewhere (a units switch).
+    void MarkUserEdit() { edited_ = touched_ = true; }
     // Drops the user's edit and shows the point's value again.
     void RevertEdit();
 
@@ -187,6 +198,8 @@ public:
     // the box's own check stays quiet about the same text until the user changes it. A write
     // still names the box.
     void WarnedOfEdit();
+    // Whether the user has been told why what the box shows now cannot stand.
+    bool ToldOfEdit() const { return toldOf_ && *toldOf_ == EditText(); }
 
     ValueChangedEvent OnDBPointValueChanged;
     PutToDatabaseEvent OnPutToDatabase;
@@ -237,6 +250,8 @@ private:
     void Detach();
     void Present(const QString& value);
     void Display(const QString& value);
+    // Whether what the box shows would give its point a value other than the unit's.
+    bool ShownDiffersFromUnit() const;
 
     QWidget* self_;
     std::unique_ptr<MessageFilter> filter_;
@@ -252,8 +267,8 @@ private:
     QString pointValue_;
     bool hasValue_ = false;
     bool edited_ = false;
-    // The edit came from the user's own typing or clicking, not from MarkEdited alone.
-    bool typed_ = false;
+    // The user typed or clicked here since the box last showed the unit's value.
+    bool touched_ = false;
     int showing_ = 0;
     // The text the user was last told about, until the user changes the box.
     std::optional<QString> toldOf_;

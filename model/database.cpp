@@ -97,20 +97,22 @@ int DataBase::ReadPoint(int pointId)
     return 0;
 }
 
-std::vector<int> DataBase::UnsentEditIds() const
-{
-    std::vector<int> ids;
-    for (const auto& p : points_)
-        if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
-            ids.push_back(p->GetId());
-    return ids;
-}
-
 void DataBase::DiscardEdits()
 {
     for (const auto& p : points_)
-        if (p && p->DropEdit())
-            p->NotifyObservers();
+        if (p)
+            DiscardEdit(*p);
+}
+
+void DataBase::DiscardEdit(DatabasePoint& point)
+{
+    if (!point.DropEdit())
+        return;
+    try {
+        point.NotifyObservers();
+    } catch (...) {
+        // An observer's failure must not keep the others from the unit's value.
+    }
 }
 
 bool DataBase::IsModified() const
@@ -196,17 +198,33 @@ std::string DataBase::TranslateBypassTimeoutText(int pointId, const std::string&
     return floatfmt::toolkitText(static_cast<double>(seconds) * 1000.0);
 }
 
-bool DataBase::StoreTranslated(DatabasePoint* point, const std::string& text)
+std::string DataBase::Translated(int pointId, const std::string& text)
 {
-    const int id = point->GetId();
-    std::string t = TranslateAnalogOutputText(id, text);
+    std::string t = TranslateAnalogOutputText(pointId, text);
     if (t == "-1") {
-        t = TranslateBypassTimeoutText(id, text);
+        t = TranslateBypassTimeoutText(pointId, text);
         if (t == "-1")
             t = text;
     }
-    point->SetPending(t);
+    return t;
+}
+
+bool DataBase::StoreTranslated(DatabasePoint* point, const std::string& text)
+{
+    point->SetPending(Translated(point->GetId(), text));
     return true;
+}
+
+bool DataBase::DiffersFromUnit(int pointId, const std::string& text) const
+{
+    const DatabasePoint* point = GetPointById(pointId);
+    if (!point)
+        return true;
+    try {
+        return point->DiffersFromUnit(Translated(pointId, text));
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 bool DataBase::SetPointText(int pointId, const std::string& text)

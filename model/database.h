@@ -48,6 +48,9 @@ public:
     virtual bool SetPointText(int pointId, const std::string& text) = 0;
     virtual bool IsPointWritable(int pointId) const = 0;
     virtual int GetPointType(int pointId) const = 0;
+    // Whether the text, stored as the controls store it, would give the point a value other than
+    // the unit's (true for a text it cannot take, and for an id the map does not hold).
+    virtual bool DiffersFromUnit(int pointId, const std::string& text) const = 0;
 };
 
 // Point ids, without repeats, in the order of their first write since the list was emptied.
@@ -95,6 +98,7 @@ public:
     bool SetPointText(int pointId, const std::string& text) override;
     bool IsPointWritable(int pointId) const override;
     int GetPointType(int pointId) const override;
+    bool DiffersFromUnit(int pointId, const std::string& text) const override;
 
     std::string GetPointNameByIndex(int index) const;
     // The point's name, or ridovaz::unknownPointName for an id the map does not hold.
@@ -108,10 +112,10 @@ public:
     void MarkFresh(int pointId);
     void MarkAllStale();
     bool IsOffline() const { return offline_; }
-    // The points a main write would send now: read from the unit, edited and not yet written.
-    std::vector<int> UnsentEditIds() const;
     // Forgets every unsent edit and shows the unit's values again.
     void DiscardEdits();
+    // Forgets the point's unsent value, if it has one, and shows the unit's value again.
+    void DiscardEdit(DatabasePoint& point);
 
     // Reads the listed points of the page (the alternate list for a poll) and the page's block.
     void ExpressRead(bool alternateWanted);
@@ -188,6 +192,7 @@ private:
     ~DataBase() override;
 
     bool StoreTranslated(DatabasePoint* point, const std::string& text);
+    static std::string Translated(int pointId, const std::string& text);
     template <typename Selected>
     void ReadBatched(Selected selected);
     int CountMessages(const std::vector<int>& ids) const;

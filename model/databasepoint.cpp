@@ -119,7 +119,12 @@ struct Float {
     // would count as an edit forever.
     static bool differ(float a, float b) { return !(a == b) && !(std::isnan(a) && std::isnan(b)); }
     static std::string toText(float v) { return floatfmt::cFormat("%g", v); }
-    static float parse(const std::string& text) { return static_cast<float>(numtext::cStrtod(text)); }
+    // "-0" is zero: the unit would otherwise be sent a negative zero.
+    static float parse(const std::string& text)
+    {
+        const auto v = static_cast<float>(numtext::cStrtod(text));
+        return v == 0.0f ? 0.0f : v;
+    }
     static float parseLoad(const std::string& text) { return parse(text); }
     static float parsePending(float, const std::string& text) { return parse(text); }
     static void read(CommDBPointFacade& f, std::uint16_t k, float& v) { v = f.ReadFloat(k); }
@@ -238,6 +243,13 @@ bool TypedDatabasePoint<T, Traits>::DropEdit()
         return false;
     pending_ = value_;
     return true;
+}
+
+template <typename T, typename Traits>
+bool TypedDatabasePoint<T, Traits>::DiffersFromUnit(const std::string& text) const
+{
+    // A bit box's text sets or clears its bit of the unit's mask, not of the pending one.
+    return Traits::differ(Traits::parsePending(value_, text), value_);
 }
 
 template <typename T, typename Traits>

@@ -43,6 +43,8 @@ public:
     virtual void Receive(const std::string& text) = 0;
     // Forgets the unsent edit: the pending value is the unit's again. True when there was one.
     virtual bool DropEdit() = 0;
+    // Whether a text, taken as an edit would take it, gives a value other than the unit's.
+    virtual bool DiffersFromUnit(const std::string& text) const = 0;
     void SetAndNotify(const std::string& text);
     virtual void ReadFromUnit() = 0;
     // -1 when the connected map does not have the point; 0 once written.
@@ -98,6 +100,7 @@ public:
     void Load(const std::string& text) override;
     void Receive(const std::string& text) override;
     bool DropEdit() override;
+    bool DiffersFromUnit(const std::string& text) const override;
     void ReadFromUnit() override;
     int WriteToUnit() override;
 

@@ -241,9 +241,18 @@ int DataBase::WritePoint(int pointId)
     DatabasePoint* point = GetPointById(pointId);
     if (!point)
         return 30;
-    if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable())
+    // A value that did not reach the unit is not left behind for a later write to send: an
+    // action (a clock, a tape advance) would reach the unit long after it was meant.
+    if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {
+        DiscardEdit(*point);
         return kWritePointRefused;
+    }
     TracePoints(false, point);
-    point->WriteToUnit();
+    try {
+        point->WriteToUnit();
+    } catch (...) {
+        DiscardEdit(*point);
+        throw;
+    }
     return 0;
 }

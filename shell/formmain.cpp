@@ -1,6 +1,8 @@
 // The main window itself: its tool bars, menus, page control, status line and page frames.
 #include "formmain.h"
 
+#include "controlplace.h"
+
 #include "dialogservice.h"
 #include "shellwindows.h"
 
@@ -212,6 +214,11 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
         table->SetFrame(frames_[page], page);
     for (int page = 0; page < pageControl_->count(); ++page)
         table->AttachFrame(page);
+    // A message about a box names the page it is on as its tab does.
+    for (int page = 0; page < kTabCount && page < pageControl_->count(); ++page)
+        if (frames_[page])
+            frames_[page]->setProperty(controlplace::kPageProperty,
+                                       controlplace::plainCaption(pageControl_->tabText(page)));
 
     MenuItem("mnuUpdateMode")->setChecked(true);
     MenuItem("mnuUpdateMode")->setEnabled(false);

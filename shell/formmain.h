@@ -257,21 +257,36 @@ private:
     bool WriteRefused() const;
 
 public:
-    // The edits not yet written to the unit while logged on, as the screen names them ("Global:
-    // Purge Time"), in page order: boxes whose edit is stored in a point or still in the box.
+    // The edits the technician made and has not seen written while logged on, as the screen names
+    // them ("Global: Purge Time (s)"), in page order: each box typed, chosen or clicked whose
+    // value differs from the unit's, named once on its own page. A value a page set itself (a
+    // clamp, a conversion) or that a read or a file brought is none.
     QStringList UnsentEdits() const;
-    // Asks once about the unsent edits ("Not written to the unit: ... Write them now?"). Yes
-    // writes them and answers Yes only when the write went through (a refused box, a failed or a
-    // queued write answer Cancel); No discards them; Cancel goes back. NoButton when there is
-    // nothing unsent: nothing is asked.
-    QMessageBox::StandardButton SettleUnsentEdits();
 
 private:
+    // formmainunsent.cpp
+    enum class Leaving { Logoff, Exit, Open, Save, Reboot };
+    // The one place that asks before what the screen holds is left: the leave's own confirmation
+    // first (Exit while logged on), then once about the unsent edits ("Not written to the unit:
+    // ... Write them now?"). Yes writes them and goes on only when the write went through (a
+    // write behind a running command goes on leaving once it has, for a logoff or an exit); No
+    // drops them when the caller goes ahead (LeaveGoesAhead); Cancel, or a No to the
+    // confirmation, stays with everything as it was. True when the leave may go ahead.
+    bool MayLeave(Leaving leaving);
+    // The leave that MayLeave allowed goes ahead now: the edits the technician chose not to
+    // write are dropped.
+    void LeaveGoesAhead();
+    // The leave that MayLeave allowed does not happen after all: nothing is dropped.
+    void LeaveCalledOff() { dropEditsOnLeave_ = false; }
+    // The boxes give up what was typed for the values the points hold (after a logon or a file).
+    void RevertTypedBoxes();
+    // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
+    void LogoffForReboot();
+    // Writes the unsent edits once the running command has ended, then leaves as asked, or says
+    // why it cannot.
+    void LeaveAfterWrite(Leaving leaving);
+
     // formmainstartup.cpp
-    enum class Leaving { Logoff, Exit };
-    // Whether the technician lets the program leave the unit now: the one place that asks before
-    // a logoff or an exit lets go of the unit (false: stay as it is).
-    bool MayLeaveUnit(Leaving leaving);
     // The running operation on the unit gives up at once; commands still queued run after it.
     void CancelRunningOperation();
     // The window is going for good: whatever runs gives up, nothing more is shown, and the
@@ -384,6 +399,10 @@ private:
     // The factory code was given for the Factory tab's current visit: a write that shows a box
     // of that tab does not ask for it again.
     bool factoryUnlocked_ = false;
+    // The technician answered No to writing the unsent edits: they go when the leave does.
+    bool dropEditsOnLeave_ = false;
+    // A leave whose edits were written after the command that ran: asks nothing more.
+    bool leaveSettled_ = false;
 };
 
 // The main window, set while it exists.

@@ -80,7 +80,11 @@ bool TFormMain::SaveConfigurationFile(const QString& fileName, QString* error)
 int TFormMain::LoadConfigurationFile(const QString& fileName)
 {
     WaitScope wait;
-    return ::LoadConfigurationFile(fileName, &loadedPointCount_);
+    const int result = ::LoadConfigurationFile(fileName, &loadedPointCount_);
+    // The boxes show the file, not what was typed before it came.
+    if (result == 0)
+        RevertTypedBoxes();
+    return result;
 }
 
 bool TFormMain::FetchFromUnit()
@@ -107,12 +111,16 @@ bool TFormMain::FetchAndSave(const QString& fileName)
             return false;
         CallSlot(PageFrame<TfrSequencer>(), "StoreSequencerConfiguration");
         Queue("ReadLogConfig");
-    } else if (SettleUnsentEdits() == QMessageBox::Cancel) {
-        // The file would hold the unit's values, not what the screen shows.
-        return false;
-    } else if (!FetchFromUnit()) {
-        DialogService::warn("The configuration could not be read from the unit; the file was not saved.");
-        return false;
+    } else {
+        // The file holds the unit's values: what the screen shows and the unit does not is
+        // written first, or knowingly left out.
+        if (!MayLeave(Leaving::Save))
+            return false;
+        LeaveGoesAhead();
+        if (!FetchFromUnit()) {
+            DialogService::warn("The configuration could not be read from the unit; the file was not saved.");
+            return false;
+        }
     }
     QString error;
     if (!SaveConfigurationFile(fileName, &error)) {
@@ -155,14 +163,13 @@ void TFormMain::tbtnOpenClick()
 {
     if (!servicesReady_ || RefuseWhileBusy())
         return;
-    // The file's values would replace what was typed and not yet written.
-    if (SettleUnsentEdits() == QMessageBox::Cancel)
-        return;
     StateMgr::Instance()->SetBusy();
     security_->ChangeToDataDirectory();
     const QString fileName =
         DialogService::instance()->openFileName(kOpenCaption, security_->GetDataDirectory(), kOpenFilter);
-    if (fileName.isEmpty()) {
+    // The file's values would replace what was typed and not yet written: asked once a file is
+    // chosen, so a cancelled dialog loses nothing.
+    if (fileName.isEmpty() || !MayLeave(Leaving::Open)) {
         StateMgr::Instance()->SetIdle();
     } else {
         const bool loggedOn = LoggedOn();
@@ -174,9 +181,11 @@ void TFormMain::tbtnOpenClick()
         }
         if (LoadConfigurationFile(fileName) != 0) {
             // Nothing of the file has been applied; logged off too the user must know that the
-            // pages do not show it.
+            // pages do not show it. The edits stay as they were.
+            LeaveCalledOff();
             DialogService::warn("Configuration File Is Wrong!");
         } else {
+            LeaveGoesAhead();
             saveFileName_ = fileName;
             if (loggedOn) {
                 SetEnabled("tbtnSave", true);
@@ -215,7 +224,7 @@ void TFormMain::WriteOpenedFileIntoUnit()
                         "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
                         "After reboot, you will have to LOG ON again.");
     Queue("Reboot");
-    tbtnLogoffClick();
+    LogoffForReboot();
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write

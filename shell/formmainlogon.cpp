@@ -101,6 +101,8 @@ void TFormMain::tbtnLogonClick()
         SetEnabled("tbtnComm", true);
         return;
     }
+    // The unit's values replace what was typed without it.
+    RevertTypedBoxes();
 
     wait->hide();
     auto* modeDialog = shellwindows::Get<TUpdModeDlg>("UpdModeDlg");
@@ -141,8 +143,9 @@ void TFormMain::tbtnLogoffClick()
         return;
     if (IsAnalysisActive())
         StopPoll();
-    if (!MayLeaveUnit(Leaving::Logoff))
+    if (!MayLeave(Leaving::Logoff))
         return;
+    LeaveGoesAhead();
     SetEnabled("tbtnLogoff", false);
     // An operation still running (a download reads for a minute on a slow line) ends at its
     // next exchange, which gives up at once; the logoff queued behind it runs as soon as it has.

@@ -97,7 +97,7 @@ void TFormMain::SetDefaultConfigClick()
     if (answer != QMessageBox::Ok)
         return;
     Queue("Reboot");
-    tbtnLogoffClick();
+    LogoffForReboot();
     modeDisp_->setText("OFF LINE");
     RestartGui();
 }
@@ -168,10 +168,14 @@ void TFormMain::tbtnZeroRefClick()
 void TFormMain::mnuRebootClick()
 {
     StopPoll();
+    // The logoff that follows the reboot asks nothing: the edits are settled before.
+    if (!MayLeave(Leaving::Reboot))
+        return;
+    LeaveGoesAhead();
     DialogService::showMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +
                                "When analyzer is ready, please LOG ON again.");
     Queue("Reboot");
-    tbtnLogoffClick();
+    LogoffForReboot();
 }
 
 void TFormMain::Print1Click()

@@ -16,6 +16,7 @@
 #include "shellwindows.h"
 #include "startup.h"
 #include "statemgr.h"
+#include "waitwindow.h"
 #include "winmsg.h"
 
 #include <QAction>
@@ -156,10 +157,17 @@ int TFormMain::SendToDatabase()
         return 0;
     const auto self = reinterpret_cast<std::intptr_t>(this);
     const QScopedValueRollback<bool> sending(sendingToDatabase_, true);
+    // A refused box is shown with its message alone in front of it: the Wait window of the write
+    // that asked comes back only when every page has given its values.
+    TWait* wait = TWait::Instance();
+    const bool waitShown = wait->isVisible();
+    wait->hide();
     for (int message :
          {winmsg::WM_BEFORE_SEND_TO_DATABASE, winmsg::WM_SEND_TO_DATABASE, winmsg::WM_AFTER_SEND_TO_DATABASE})
         if (const int answer = Broadcast(message, self, false))
             return answer;
+    if (waitShown)
+        wait->show();
     return 0;
 }
 
@@ -237,26 +245,6 @@ void TFormMain::SetStreamDisplay(const QString& text)
 
 // --- closing ---------------------------------------------------------------------------------
 
-namespace {
-bool confirmLeavingUnit()
-{
-    return DialogService::ask(QMessageBox::Question, "Confirm",
-                              QStringLiteral("Logging on status.") + "\n\nContinue logging off and exit?",
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-}  // namespace
-
-bool TFormMain::MayLeaveUnit(Leaving leaving)
-{
-    // What was typed and not yet written is settled first: written, knowingly dropped, or the
-    // leaving is called off.
-    if (SettleUnsentEdits() == QMessageBox::Cancel)
-        return false;
-    if (leaving == Leaving::Exit)
-        return confirmLeavingUnit();
-    return true;
-}
-
 void TFormMain::CancelRunningOperation()
 {
     if (communications_ && engine_ && engine_->IsRunning())
@@ -267,8 +255,11 @@ void TFormMain::tbtnExitClick()
 {
     if (IsAnalysisActive())
         StopPoll();
-    if (!RestartRequested && Button("tbtnLogoff")->isEnabled() && !MayLeaveUnit(Leaving::Exit))
-        return;
+    if (!RestartRequested && Button("tbtnLogoff")->isEnabled()) {
+        if (!MayLeave(Leaving::Exit))
+            return;
+        LeaveGoesAhead();
+    }
     // The close below must not ask a second time.
     SetEnabled("tbtnLogoff", false);
     StopPolling = true;
@@ -289,8 +280,11 @@ bool TFormMain::FormCloseQuery()
 {
     if (IsAnalysisActive())
         StopPoll();
-    if (Button("tbtnLogoff")->isEnabled() && !MayLeaveUnit(Leaving::Exit))
-        return false;
+    if (Button("tbtnLogoff")->isEnabled()) {
+        if (!MayLeave(Leaving::Exit))
+            return false;
+        LeaveGoesAhead();
+    }
     LeaveForGood();
     UnregisterFromDatabase();
     return true;

@@ -118,7 +118,7 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     };
     // Every way out that keeps the program running ends logged off with the pages usable.
     auto logOff = [&] {
-        tbtnLogoffClick();
+        LogoffForReboot();
         modeDisp_->setText("OFF LINE");
         SetState(framecomm::kEnablePages, true);
     };
@@ -244,7 +244,7 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
         Queue("Reboot");
         restart = true;
     }
-    tbtnLogoffClick();
+    LogoffForReboot();
     modeDisp_->setText("OFF LINE");
     finish();
     return true;
@@ -404,6 +404,6 @@ bool TFormMain::MergeConfiguration()
     DialogService::warn(QStringLiteral("Please power cycle your analyzer.\n") +
                         "After pressing OK button, GUI will automatically LOG OFF.\n" +
                         "After power cycling the analyzer, you will have to LOG ON again.");
-    tbtnLogoffClick();
+    LogoffForReboot();
     return true;
 }

@@ -105,6 +105,8 @@ void TfraWW::BuildResultPanel(int stream)
     // enough for the longest text a unit keeps.
     textroom::fixWidthToUnitText(p.units->Edit());
     p.units->EditLabel()->hide();
+    // A message about the units names them by the heading they stand under.
+    p.heading->setBuddy(p.units->Edit());
     headingRow->addWidget(p.heading);
     headingRow->addStretch();
     box->addLayout(headingRow);

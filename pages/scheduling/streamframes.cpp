@@ -63,6 +63,13 @@ QLabel* label(const QString& text, QWidget* parent)
     return new QLabel(text, parent);
 }
 
+QLabel* labelFor(QWidget* box, const QString& text, QWidget* parent)
+{
+    QLabel* words = label(text, parent);
+    words->setBuddy(box);
+    return words;
+}
+
 QGroupBox* group(const char* name, const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
@@ -127,10 +134,10 @@ QWidget* TfraAnaSetDefn::BuildTop()
     column->addWidget(time);
 
     auto* calRow = new QHBoxLayout;
-    lblStrmCalUsed_ = label("Stream Gain Used:", top);
+    auto* calUsed = choice("strmCalUsed", {"Stream #1", "Stream #2", "Stream #3", "Stream #4"}, top);
+    lblStrmCalUsed_ = labelFor(calUsed, "Stream Gain Used:", top);
     lblStrmCalUsed_->setObjectName("lblStrmCalUsed");
     calRow->addWidget(lblStrmCalUsed_);
-    auto* calUsed = choice("strmCalUsed", {"Stream #1", "Stream #2", "Stream #3", "Stream #4"}, top);
     boxes_[static_cast<int>(Box::strmCalUsed)] = calUsed;
     calRow->addWidget(calUsed);
     calRow->addStretch();
@@ -172,7 +179,8 @@ QWidget* TfraAnaSetDefn::BuildSchedule()
         choice("edDays", {"Everyday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
                pnlSheduledFreq_);
     boxes_[static_cast<int>(Box::edDays)] = days;
-    grid->addWidget(label("Day Of Week", pnlSheduledFreq_), 0, 0);
+    // Each box is named, in messages too, by the words beside it.
+    grid->addWidget(labelFor(days, "Day Of Week", pnlSheduledFreq_), 0, 0);
     grid->addWidget(days, 0, 1);
     auto* hours = edit("edHours", dbctl::dtPosInt, pnlSheduledFreq_);
     hours->setText("8");
@@ -181,7 +189,7 @@ QWidget* TfraAnaSetDefn::BuildSchedule()
     hours->setRangeHigh(23);
     boxes_[static_cast<int>(Box::edHours)] = hours;
     grid->addWidget(hours, 1, 0, Qt::AlignRight);
-    grid->addWidget(label("o'clock", pnlSheduledFreq_), 1, 1);
+    grid->addWidget(labelFor(hours, "o'clock", pnlSheduledFreq_), 1, 1);
     // A minute past 59 would reach the unit as a schedule it cannot keep: checked when entered.
     auto* minute = edit("edMinute", dbctl::dtPosInt, pnlSheduledFreq_);
     minute->setText("0");
@@ -190,7 +198,7 @@ QWidget* TfraAnaSetDefn::BuildSchedule()
     minute->setRangeHigh(59);
     boxes_[static_cast<int>(Box::edMinute)] = minute;
     grid->addWidget(minute, 2, 0, Qt::AlignRight);
-    grid->addWidget(label("Minute", pnlSheduledFreq_), 2, 1);
+    grid->addWidget(labelFor(minute, "Minute", pnlSheduledFreq_), 2, 1);
     frequencyLayout->addWidget(pnlSheduledFreq_);
     column->addWidget(frequency);
 
@@ -321,6 +329,8 @@ QWidget* TfraAnaSetDefn::BuildAlarms()
     for (const AlarmRow& r : rows) {
         auto* enable = checkBox(r.enableName, r.caption, box);
         auto* limit = edit(r.limitName, r.type, box);
+        // A message about the limit names it by its alarm's caption beside it.
+        limit->setAccessibleName(QString::fromLatin1(r.caption));
         boxes_[static_cast<int>(r.enable)] = enable;
         boxes_[static_cast<int>(r.limit)] = limit;
         grid->addWidget(enable, row, 0);
@@ -339,9 +349,9 @@ QWidget* TfraAnaSetDefn::BuildAlarms()
             durationRow->setObjectName("pnlDuration");
             auto* line = new QHBoxLayout(durationRow);
             line->setContentsMargins(18, 0, 0, 0);
-            line->addWidget(label("High High Alarm Duration", durationRow));
             // The unit keeps the duration in a byte: checked 0..255 when entered.
             auto* duration = edit("duration", dbctl::dtInt, durationRow);
+            line->addWidget(labelFor(duration, "High High Alarm Duration", durationRow));
             duration->setRangeEdit(true);
             duration->setRangeLow(0);
             duration->setRangeHigh(255);

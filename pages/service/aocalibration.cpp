@@ -1,5 +1,7 @@
 #include "aocalibration.h"
 
+#include "controlplace.h"
+
 #include "aocalrules.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
@@ -144,6 +146,8 @@ void TfraAOCalibration::BuildForm(int number, const BoundIds& bound)
     outer->addWidget(btnCalibrateAO1_, 0, Qt::AlignLeft);
 
     gbScaling_ = new QGroupBox(QStringLiteral("Analog Output %1 Calibration").arg(number), this);
+    // Six frames have boxes of the same names: a message names the frame.
+    setProperty(controlplace::kPlaceProperty, gbScaling_->title());
     gbScaling_->setObjectName("gbScaling");
     auto* grid = new QGridLayout(gbScaling_);
     grid->setContentsMargins(6, 4, 6, 4);

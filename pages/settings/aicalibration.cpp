@@ -1,5 +1,7 @@
 #include "aicalibration.h"
 
+#include "controlplace.h"
+
 #include "database.h"
 #include "dbdisplays.h"
 #include "dbswitches.h"
@@ -58,6 +60,8 @@ void TTfraAICalibration::Build(int input)
     group_ = new TQGroupBox(this);
     group_->setObjectName("QGroupBox1");
     group_->setTitle(QStringLiteral("Analog Input #%1").arg(input));
+    // A message about one of the four inputs' boxes names the input as its frame shows it.
+    setProperty(controlplace::kPlaceProperty, group_->title());
     outer->addWidget(group_);
 
     auto* column = new QVBoxLayout(group_);
@@ -69,16 +73,19 @@ void TTfraAICalibration::Build(int input)
     auto* top = new QGridLayout;
     top->setHorizontalSpacing(4);
     top->setVerticalSpacing(0);
-    const char* heads[] = {"Description", "Minimum", "Range", "Value"};
-    for (int c = 0; c < 4; ++c) {
-        auto* head = new QLabel(QString::fromLatin1(heads[c]), group_);
-        head->setObjectName(QStringLiteral("Label%1").arg(c + 1));
-        top->addWidget(head, 0, c == 0 ? 0 : c + 1, Qt::AlignBottom);
-    }
     desc_ = makeBox(group_, "edAIDesc1", "", points_.description, TQLabeledEdit::lpLeft);
     min_ = makeBox(group_, "edAIMin1", "", points_.minimum, TQLabeledEdit::lpLeft);
     range_ = makeBox(group_, "edAIRange1", "", points_.maximum, TQLabeledEdit::lpLeft);
     value_ = makeBox(group_, "edAIValue", "", points_.value, TQLabeledEdit::lpLeft);
+    // Each head names the box under it.
+    const char* heads[] = {"Description", "Minimum", "Range", "Value"};
+    const TQLabeledEdit* headed[] = {desc_, min_, range_, value_};
+    for (int c = 0; c < 4; ++c) {
+        auto* head = new QLabel(QString::fromLatin1(heads[c]), group_);
+        head->setObjectName(QStringLiteral("Label%1").arg(c + 1));
+        head->setBuddy(headed[c]->Edit());
+        top->addWidget(head, 0, c == 0 ? 0 : c + 1, Qt::AlignBottom);
+    }
     units_ = makeBox(group_, "edAIUnits", "Engineering Units ", points_.units, TQLabeledEdit::lpLeft);
     for (TQLabeledEdit* box : {min_, range_})
         box->setDataType(dbctl::dtFloat);
@@ -245,7 +252,8 @@ bool TTfraAICalibration::WriteCalibration()
         {scaledZero_->Text(), scaledSpan_->Text(), rawZero_->Text(), rawSpan_->Text()},
         {points_.scaledZero, points_.scaledSpan, points_.rawZero, points_.rawSpan, ScalingFactorId, ZeroOffsetId});
     if (!plan.refusal.isEmpty()) {
-        DialogService::warn(plan.refusal);
+        // Four inputs have boxes of the same names: the message says which input's.
+        DialogService::warn(group_->title() + QStringLiteral(": ") + plan.refusal);
         return false;
     }
     waiting_ = plan.writes;

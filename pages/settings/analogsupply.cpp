@@ -1,5 +1,7 @@
 #include "analogsupply.h"
 
+#include "controlplace.h"
+
 #include "dbcontrol.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
@@ -131,10 +133,13 @@ TfmAnalogSupply::TfmAnalogSupply(PageHost& host, const analogsupply::SupplyPoint
     edASDesc1_->setLabelCaption("");
     edASDesc1_->EditLabel()->setVisible(false);
     edASDesc1_->setDbId(points.description);
+    descLabel->setBuddy(edASDesc1_->Edit());
     head->addWidget(edASDesc1_, 1);
     column->addLayout(head);
 
     gbScaling_ = new QGroupBox("Analog Supply " + n + " Calibration", this);
+    // The supplies have boxes of the same names: a message names the supply.
+    setProperty(controlplace::kPlaceProperty, gbScaling_->title());
     gbScaling_->setObjectName("gbScaling");
     auto* grid = new QGridLayout(gbScaling_);
     grid->setHorizontalSpacing(4);
@@ -175,8 +180,9 @@ TfmAnalogSupply::TfmAnalogSupply(PageHost& host, const analogsupply::SupplyPoint
     edFailSafePos_ = labeled("edFailSafePos", "", points.bypassPosition, dbctl::dtPosInt);
     edFailSafePos_->EditLabel()->setVisible(false);
     // The bypass column's boxes are named in messages by its heading and their row's caption.
-    edFailSafeCurrent_->setAccessibleName("Bypass Position Voltage");
-    edFailSafePos_->setAccessibleName("Bypass Position Raw");
+    // Named by their column and row as the grid shows them.
+    edFailSafeCurrent_->setAccessibleName("Voltage (Bypass Position)");
+    edFailSafePos_->setAccessibleName("Raw (Bypass Position)");
 
     QWidget* boxes[4] = {edOutputVoltage_, edOutputRaw_, edFailSafeCurrent_, edFailSafePos_};
     for (int i = 0; i < 4; ++i) {

@@ -1,8 +1,11 @@
 #include "globalpage.h"
 
+#include "controlplace.h"
+
 #include "analyzer.h"
 #include "database.h"
 #include "dbchoices.h"
+#include "dbcontrol.h"
 #include "dbdisplays.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
@@ -52,7 +55,7 @@ TfraAnalyzerGlobal::TfraAnalyzerGlobal(const PageServices& services, QWidget* pa
     ui_->setupUi(this);
     setObjectName(kDecl.frameName);
     // The deviation box stands captionless in its group: a message names it by the group.
-    ui_->edAutoTempCalDeviation->setAccessibleName(QStringLiteral("Auto Temp. Cal. Deviation"));
+    ui_->edAutoTempCalDeviation->setAccessibleName(ui_->gbAutoTempCal->title());
     WireGeneral();
     BuildAlarmRows();
     BuildAutoTempCalTriggers();
@@ -137,6 +140,8 @@ void TfraAnalyzerGlobal::BuildAlarmRows()
             limit->setDbId(row.limitPoint);
             limit->setDataType(row.limit == Limit::PosFloat ? dbctl::dtPosFloat : dbctl::dtFloat);
             limit->setFixedSize(56, 20);
+            // A message about the limit names it by its alarm's caption beside it.
+            limit->setAccessibleName(controlplace::plainCaption(QString::fromLatin1(row.caption)));
             grid->addWidget(limit, gridRow, 1);
         }
 
@@ -268,10 +273,10 @@ bool TfraAnalyzerGlobal::edFurancePulseWidthEnter()
     const std::optional<double> value = numtext::tryStrToFiniteFloat(ui_->edFurancePulseWidth->Text());
     if (!value || *value <= globalpage::kPulseWidthMax)
         return false;
-    DialogService::warn(QString::fromLatin1(globalpage::kPulseWidthWarning));
-    // The Part's warning is the one this Enter gives: the box's own range check (which the
-    // message box's focus change would run) stays quiet about the same text.
+    // This warning is the one this Enter gives: the box's own range check, which the focus the
+    // message box takes runs while it is shown, stays quiet about the same text.
     ui_->edFurancePulseWidth->WarnedOfEdit();
+    DialogService::warn(QString::fromLatin1(globalpage::kPulseWidthWarning));
     return true;
 }
 
@@ -313,7 +318,13 @@ std::optional<double> TfraAnalyzerGlobal::UserNumber(QWidget* field, const QStri
             dbctl::checkEdit(text, {dbctl::dtFloat, false, true, -largest, largest}, &problem))
         if (const std::optional<double> value = numtext::tryStrToFiniteFloat(*checked))
             return value;
-    DialogService::warn(problem);
+    // One message for one bad entry: a box that has just said why (as its edit ended) is not
+    // answered again for the same text.
+    auto* box = dynamic_cast<DbControl*>(field);
+    if (!box || !box->ToldOfEdit())
+        DialogService::warn(controlplace::placedText(field, problem));
+    if (box)
+        box->WarnedOfEdit();
     if (field->isVisible())
         field->setFocus();
     return std::nullopt;
@@ -325,7 +336,16 @@ void TfraAnalyzerGlobal::edtTapeMeasurementUnitsDBPointValueChanged(const QStrin
     const bool imperial = std::trunc(numtext::cStrtod(value)) == 0;
     SelectUnits(imperial);
     ui_->CapstanDiameter->setLabelCaption(tapeadvance::capstanCaption(imperial));
-    rows_[globalpage::kTapeLengthRow].enable->setText(tapeadvance::tapeLengthCaption(imperial));
+    SetTapeLengthCaption(imperial);
+}
+
+void TfraAnalyzerGlobal::SetTapeLengthCaption(bool imperial)
+{
+    const QString caption = tapeadvance::tapeLengthCaption(imperial);
+    rows_[globalpage::kTapeLengthRow].enable->setText(caption);
+    // The limit beside the box is named by it.
+    if (QWidget* limit = findChild<QWidget*>(QStringLiteral("TapeLengthAlarm")))
+        limit->setAccessibleName(controlplace::plainCaption(caption));
 }
 
 void TfraAnalyzerGlobal::SelectUnits(bool imperial)
@@ -368,11 +388,15 @@ void TfraAnalyzerGlobal::UnitsSelected(bool imperial)
     }
 
     ui_->edtTapeMeasurementUnits->setText(imperial ? "0" : "1");
-    ui_->edtTapeMeasurementUnits->MarkEdited();
+    // The technician's switch is an edit of theirs; one the unit's value asked for is not.
+    if (fromUnit_)
+        ui_->edtTapeMeasurementUnits->MarkEdited();
+    else
+        ui_->edtTapeMeasurementUnits->MarkUserEdit();
     capstan->setLabelCaption(tapeadvance::capstanCaption(imperial));
     if (diameter) {
         capstan->setText(tapeadvance::diameterText(tapeadvance::convertDiameter(*diameter, toMetric)));
-        btnSWPAcceptClick();
+        btnSWPAcceptClick(false);
     }
     if (limitValue) {
         limit->setText(tapeadvance::limitText(tapeadvance::convertLength(*limitValue, toMetric)));
@@ -380,7 +404,7 @@ void TfraAnalyzerGlobal::UnitsSelected(bool imperial)
     }
 }
 
-void TfraAnalyzerGlobal::btnSWPAcceptClick()
+void TfraAnalyzerGlobal::btnSWPAcceptClick(bool usersAct)
 {
     TQLabeledEdit* capstan = ui_->CapstanDiameter;
     const QString text = capstan->Text().trimmed();
@@ -391,9 +415,12 @@ void TfraAnalyzerGlobal::btnSWPAcceptClick()
         return;
     const bool imperial = IsImperial();
     const float width = tapeadvance::widthPerPulse(*diameter, imperial);
-    rows_[globalpage::kTapeLengthRow].enable->setText(tapeadvance::tapeLengthCaption(imperial));
+    SetTapeLengthCaption(imperial);
     ui_->AdvanceLength->setText(tapeadvance::generalText(width));
-    ui_->AdvanceLength->MarkEdited();
+    if (usersAct)
+        ui_->AdvanceLength->MarkUserEdit();
+    else
+        ui_->AdvanceLength->MarkEdited();
 
     const QString pulsesText = ui_->AdvancePulses->Text().trimmed();
     if (pulsesText.isEmpty())

@@ -44,7 +44,9 @@ public:
     const AlarmRowBoxes& AlarmBoxes(int index) const { return rows_[static_cast<std::size_t>(index)]; }
 
     // The handlers, as the user's actions reach them.
-    void btnSWPAcceptClick();
+    // usersAct: the Accept button (the width is the technician's edit), not a units switch's
+    // conversion.
+    void btnSWPAcceptClick(bool usersAct = true);
     void btnTapeLengthResetClick();
     void cbDispPlaceSelect(int index);
 
@@ -65,6 +67,7 @@ private:
 
     void edtTapeMeasurementUnitsDBPointValueChanged(const QString& value);
     void UnitsSelected(bool imperial);
+    void SetTapeLengthCaption(bool imperial);
     void SelectUnits(bool imperial);
     void AdvanceLengthDBPointValueChanged(const QString& value);
     void AdvancePulsesDBPointValueChanged(const QString& value);

@@ -1,5 +1,7 @@
 #include "outputpage.h"
 
+#include "controlplace.h"
+
 #include "analogoutputcollection.h"
 #include "dbchoices.h"
 #include "dbdisplays.h"
@@ -91,6 +93,8 @@ QWidget* TfraOutput::BuildDigitalGroup(const char* name, const char* caption, co
 {
     auto* group = new QGroupBox(caption, this);
     group->setObjectName(name);
+    // The relays' and the solenoids' rows are numbered alike: a message names the group.
+    group->setProperty(controlplace::kPlaceProperty, QString::fromLatin1(caption));
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(2);
     grid->setHorizontalSpacing(4);
@@ -166,6 +170,7 @@ QWidget* TfraOutput::BuildAnalogGroup()
 {
     auto* group = new QGroupBox("Analog Outputs", this);
     group->setObjectName("gbAnalogOutputs");
+    group->setProperty(controlplace::kPlaceProperty, group->title());
     auto* grid = new QGridLayout(group);
     grid->setVerticalSpacing(2);
     grid->addWidget(head("Description", group), 0, 0);
@@ -180,10 +185,13 @@ QWidget* TfraOutput::BuildAnalogGroup()
         textroom::fixWidthToUnitText(desc->Edit());
         grid->addWidget(desc, row, 0);
         TQLabeledEdit* minimum = labeledEdit("edAOMin" + n, "", out.minimum, group);
+        // Named by their column and row as the grid shows them ("Minimum (2)").
+        minimum->setAccessibleName(QStringLiteral("Minimum (%1)").arg(n));
         minimum->setDataType(dbctl::dtFloat);
         minimum->Edit()->setFixedWidth(90);
         grid->addWidget(minimum, row, 1);
         TQLabeledEdit* range = labeledEdit("edAORange" + n, "", out.range, group);
+        range->setAccessibleName(QStringLiteral("Range (%1)").arg(n));
         range->setDataType(dbctl::dtFloat);
         range->Edit()->setFixedWidth(90);
         grid->addWidget(range, row, 2);

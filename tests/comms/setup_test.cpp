@@ -375,6 +375,26 @@ TEST_F(TraceLogTest, FailuresAreShown)
     EXPECT_EQ(startStop()->text(), QStringLiteral("Start Logging"));
 }
 
+TEST_F(TraceLogTest, ASizeThatIsNoNumberOfBytesIsSaidAndNothingStarts)
+{
+    form();
+    for (const char* size : {"", "0", "16000001", "99999999999"}) {
+        SCOPED_TRACE(size);
+        testenv::dialogs().clear();
+        control<QLineEdit>("edMaxLogSize")->setText(QString::fromLatin1(size));
+        startLogging();
+        ASSERT_EQ(testenv::dialogs().shown().size(), 1u);
+        EXPECT_EQ(testenv::dialogs().shown()[0].text,
+                  QStringLiteral("Max Log Size: Please enter a value between 1 and 16000000."));
+        EXPECT_EQ(startStop()->text(), QStringLiteral("Start Logging"));
+        EXPECT_FALSE(comm_->commPort().log().isOn());
+    }
+    control<QLineEdit>("edMaxLogSize")->setText(QStringLiteral("5000"));
+    startLogging();
+    EXPECT_TRUE(comm_->commPort().log().isOn());
+    EXPECT_EQ(comm_->commPort().log().maxSize(), 5000);
+}
+
 // ---- proxy ----
 
 TEST_F(SetupTest, ProxyDialogCancelChangesNothingAndOkStoresTheChoices)
@@ -408,6 +428,12 @@ TEST_F(SetupTest, ProxyDialogCancelChangesNothingAndOkStoresTheChoices)
 
     answer(true, [](TfrmProxy* d) {
         d->ledAddress->setText(QStringLiteral("10.0.0.3"));
+        // A port beyond 16 bits is said, and the dialog stays for the right one.
+        d->ledPort->setText(QStringLiteral("70000"));
+        d->btnOK->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(testenv::dialogs().texts(),
+                  QStringList{QStringLiteral("Port: Please enter a value between 0 and 65535.")});
         d->ledPort->setText(QStringLiteral("9050"));
         d->ledUsername->setText(QStringLiteral("me"));
         d->ledPW->setText(QStringLiteral("pw"));

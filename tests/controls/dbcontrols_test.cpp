@@ -498,10 +498,19 @@ TEST_F(DbControlTest, AReadLeavesAnUnsentEditAndShowsTheUnitsValueElsewhere)
     EXPECT_EQ(sendToDatabase(&page), 0);
     EXPECT_EQ(pending(kFloat), "2.5");
 
-    // Discarded, the unit's values are shown again.
+    // The points' edits dropped, the boxes still hold what was typed: the unit does not have it.
     db->DiscardEdits();
+    EXPECT_EQ(stored->text(), "45");
+    EXPECT_EQ(typed->text(), "2.5");
+    EXPECT_TRUE(stored->HasUnsentEdit());
+    EXPECT_TRUE(typed->HasUnsentEdit());
+    EXPECT_FALSE(untouched->HasUnsentEdit());
+    // Reverted, the unit's values are shown again.
+    stored->RevertEdit();
+    typed->RevertEdit();
     EXPECT_EQ(stored->text(), "60");
     EXPECT_EQ(typed->text(), "3");
+    EXPECT_FALSE(stored->HasUnsentEdit());
 }
 
 TEST_F(DbControlTest, AConversionErrorOfTheDatabaseIsShownAndTheValueRestored)
@@ -545,9 +554,21 @@ TEST_F(DbControlTest, AnEditTheDatabaseDoesNotTakeOnlineIsNotLeftOnShow)
     typeAndEnter(shown, "1");
     EXPECT_EQ(sendToDatabase(&page), 0);
     EXPECT_NE(pending(kAnalogOut), "0");
+    EXPECT_EQ(pending(kAnalogOut2), "0");
+    // What was typed stays, and stays an unsent edit: it was not written.
+    EXPECT_EQ(other->text(), "1");
+    EXPECT_TRUE(other->HasUnsentEdit());
+    EXPECT_TRUE(shownTexts().isEmpty());
+
+    // A value the page set itself gives way.
+    testenv::dialogs().clear();
+    other->RevertEdit();
+    other->setText("1");
+    other->MarkEdited();
+    EXPECT_EQ(sendToDatabase(&page), 0);
     EXPECT_EQ(other->text(), "0");
     EXPECT_FALSE(other->HasUserEdit());
-    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_FALSE(other->HasUnsentEdit());
 }
 
 TEST_F(DbControlTest, OnPutToDatabaseMayStoreItselfOrNothing)
@@ -854,6 +875,7 @@ TEST_F(DbControlTest, AnUpDownStoresItsSteps)
     EXPECT_EQ(send(&updown, winmsg::WM_SEND_TO_DATABASE), 0);
     EXPECT_EQ(pending(kU16), "8");
     // A value beyond the arrows' range is shown as it is.
+    updown.RevertEdit();
     announce(kU16, "1000");
     EXPECT_EQ(updown.value(), 1000);
 }

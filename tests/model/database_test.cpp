@@ -423,3 +423,34 @@ TEST_F(DataBaseTest, LogIdCodes)
     EXPECT_EQ(records[5].LogIDCode, 6);
     UniqueLogID::ReleaseInstance();
 }
+
+TEST_F(DataBaseTest, ASinglePointWriteThatFailsLeavesNothingPending)
+{
+    goOnline({4, 12});
+    // Refused by the link: the point keeps the unit's value, and no later write sends the text.
+    ASSERT_TRUE(db->SetPointTextChecked(4, "True"));
+    link.failWithStatus = 4;
+    EXPECT_THROW(db->WritePoint(4), CommStatusError);
+    EXPECT_FALSE(db->GetPointById(4)->IsModified());
+    // Refused by the database: a point the unit may not be sent.
+    ASSERT_TRUE(db->SetPointTextChecked(500, "1"));
+    EXPECT_EQ(db->WritePoint(500), kWritePointRefused);
+    EXPECT_FALSE(db->GetPointById(500)->IsModified());
+    link.sent.clear();
+    EXPECT_EQ(db->WriteAll(), 0);
+    EXPECT_TRUE(link.sent.empty());
+}
+
+TEST_F(DataBaseTest, MinusZeroIsWrittenAsZero)
+{
+    goOnline({12});  // a float
+    db->GetPointById(12)->Receive("1.5");
+    ASSERT_TRUE(db->SetPointText(12, "-0"));
+    EXPECT_EQ(db->GetPointText(12), "0");
+    EXPECT_EQ(db->WriteAll(), 0);
+    ASSERT_EQ(link.sent.size(), 1u);
+    const std::vector<std::uint8_t>& message = link.sent[0];
+    ASSERT_GE(message.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint8_t>(message.begin() + 4, message.begin() + 8),
+              (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}

@@ -166,7 +166,7 @@ TEST_F(AnalogInputPageTest, ARefusedCaptureSendsNothingAndKeepsTheUnitsRawCount)
     EXPECT_TRUE(host.writes.empty());
     EXPECT_EQ(in<TQLabeledEdit>(frame(2), "edRawZero")->Text(), "100");
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts()[0].startsWith("The raw zero and the raw span are both 30000"))
+    EXPECT_TRUE(shownTexts()[0].startsWith("Analog Input #2: The raw zero and the raw span are both 30000"))
         << shownTexts()[0].toStdString();
 
     // A scaled box that is no number.
@@ -176,7 +176,8 @@ TEST_F(AnalogInputPageTest, ARefusedCaptureSendsNothingAndKeepsTheUnitsRawCount)
     in<QToolButton>(frame(2), "btnCaptureSpan")->click();
     EXPECT_TRUE(host.writes.empty());
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts()[0].startsWith("Scaled Span: '2O' is not a valid floating point value."));
+    EXPECT_TRUE(shownTexts()[0].startsWith("Analog Input #2: Scaled Span: '2O' is not a valid floating point value."))
+        << shownTexts()[0].toStdString();
 
     // No live raw count yet (nothing read) to capture.
     testenv::dialogs().clear();
@@ -243,4 +244,25 @@ TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowCaption)
     limit->MarkEdited();
     EXPECT_EQ(sendToDatabase(page.get()), 1);
     EXPECT_EQ(shownTexts(), QStringList{"Analog Input 1 > Limit: '1e' is not a valid floating point value."});
+}
+
+TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedWithTheirInput)
+{
+    enter();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        for (const char* name : {"edAIMin1", "edAIRange1"}) {
+            testenv::dialogs().clear();
+            auto* box = in<TQLabeledEdit>(frame(n), name);
+            box->setText("1,5");
+            box->MarkEdited();
+            EXPECT_EQ(sendToDatabase(page.get()), 1);
+            const QString caption = QString(name) == "edAIMin1" ? "Minimum" : "Range";
+            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Analog Input #%1: %2: '1,5' is not a valid floating "
+                                                               "point value.")
+                                                    .arg(n)
+                                                    .arg(caption)});
+            box->RevertEdit();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // alarm boxes' writes as the unit receives them.
 #include "pagefixture.h"
 
+#include "database.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
@@ -68,8 +69,10 @@ TEST_F(GlobalTab, AnEnabledAlarmLocksItsActionsOnlyWhenTheUnitTookTheWrite)
     waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
     EXPECT_TRUE(relay->isEnabled()) << "the unit refused the write";
     EXPECT_FALSE(unit->value(11).toBool());
+    // The box shows the unit's value again, and nothing is left for a later write to send.
+    EXPECT_FALSE(enable->isChecked());
+    EXPECT_FALSE(DataBase::Instance()->GetPointById(11)->IsModified());
 
-    enable->click();  // cleared again
     enable->click();
     waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
     EXPECT_TRUE(unit->value(11).toBool());

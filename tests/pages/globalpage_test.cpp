@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <utility>
 
 namespace {
 
@@ -211,12 +212,20 @@ TEST_F(GlobalPageTest, PulseWidthAboveSeventyFiveIsAnsweredOnEnterOnly)
 
     typeInto(width, "75.01");
     EXPECT_TRUE(shownTexts().isEmpty()) << "typing alone says nothing";
+    // The message box takes the focus while it is shown, which ends the edit: the box's own range
+    // check does not warn a second time about the same text, neither then nor after.
+    testenv::dialogs().whileShowing([width](const ScriptedDialogService::Shown&) {
+        static bool inside = false;
+        if (!std::exchange(inside, true)) {
+            emit width->Edit()->editingFinished();
+            inside = false;
+        }
+    });
     QTest::keyClick(width->Edit(), Qt::Key_Return);
     EXPECT_EQ(shownTexts(), QStringList{"The valid input range should be between 0 and 75.\n"
                                         "For more information, please contact Quenrick."});
     EXPECT_EQ(width->Text(), "75.01");
-    // The message box takes the focus, which ends the edit: the box's own range check does not
-    // warn a second time about the same text.
+    testenv::dialogs().whileShowing({});
     emit width->Edit()->editingFinished();
     EXPECT_EQ(shownTexts().size(), 1) << shownTexts().join("|").toStdString();
 }
@@ -228,7 +237,7 @@ TEST_F(GlobalPageTest, ATextThatIsNoNumberIsRefusedOnceWhenConfirmed)
     typeInto(width, "1e");
     EXPECT_TRUE(shownTexts().isEmpty());
     QTest::keyClick(width->Edit(), Qt::Key_Return);
-    EXPECT_EQ(shownTexts(), QStringList{"'1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Furnace Pulse Width: '1e' is not a valid floating point value."});
     EXPECT_NE(pending(291), "1e");
 }
 
@@ -277,7 +286,13 @@ TEST_F(GlobalPageTest, AUnitsSwitchOverAValueThatIsNoNumberIsRefusedAndUndone)
     typeInto(edit("CapstanDiameter"), "1e");
     child<TQEdit>("TapeLengthAlarm")->setText("100");
     child<QRadioButton>("rdMetric")->click();
-    EXPECT_EQ(shownTexts(), QStringList{"'1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Capstan Diameter (inches): '1e' is not a valid floating point value."});
+    // Left first (the box says why as its edit ends), then switched: one message all the same.
+    testenv::dialogs().clear();
+    typeInto(edit("CapstanDiameter"), "2e");
+    emit edit("CapstanDiameter")->Edit()->editingFinished();
+    child<QRadioButton>("rdMetric")->click();
+    EXPECT_EQ(shownTexts(), QStringList{"Capstan Diameter (inches): '2e' is not a valid floating point value."});
     EXPECT_TRUE(child<QRadioButton>("rdImperial")->isChecked());
     EXPECT_EQ(edit("CapstanDiameter")->LabelCaption(), "Capstan Diameter (inches)");
     EXPECT_EQ(child<TQEdit>("TapeLengthAlarm")->text(), "100");
@@ -344,7 +359,8 @@ TEST_F(GlobalPageTest, ACapstanDiameterBeyondSinglePrecisionIsRefused)
         typeInto(edit("CapstanDiameter"), huge);
         child<QPushButton>("btnSWPAccept")->click();
         EXPECT_EQ(shownTexts(),
-                  QStringList{"Please enter a value between -3.40282346638529E38 and 3.40282346638529E38."});
+                  QStringList{"Capstan Diameter (inches): Please enter a value between -3.40282346638529E38 and "
+                              "3.40282346638529E38."});
         EXPECT_EQ(edit("AdvanceLength")->Text(), "");
         EXPECT_EQ(edit("StainWidth")->Text(), "");
     }
@@ -355,7 +371,8 @@ TEST_F(GlobalPageTest, ACapstanDiameterBeyondSinglePrecisionIsRefused)
     testenv::dialogs().clear();
     child<QRadioButton>("rdMetric")->click();
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_TRUE(shownTexts()[0].startsWith("Please enter a value between -1.3396")) << shownTexts()[0].toStdString();
+    EXPECT_TRUE(shownTexts()[0].startsWith("Capstan Diameter (inches): Please enter a value between -1.3396"))
+        << shownTexts()[0].toStdString();
     EXPECT_TRUE(child<QRadioButton>("rdImperial")->isChecked());
     EXPECT_EQ(edit("CapstanDiameter")->Text(), "2e37");
     // The unit's flag switches all the same, leaving what cannot be converted as it is.
@@ -527,4 +544,20 @@ TEST_F(ClockDialog, CancelSendsNothing)
     dialog.show();
     dialog.findChild<QPushButton*>("btnCancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(GlobalPageTest, AUnitsSwitchIsTheTechniciansEditWhatItConvertsIsThePages)
+{
+    enterOnline();
+    child<TQEdit>("TapeLengthAlarm")->setText("100");
+    child<QRadioButton>("rdMetric")->click();
+    ASSERT_EQ(child<TQEdit>("TapeLengthAlarm")->text(), "30.48");
+    EXPECT_TRUE(edit("edtTapeMeasurementUnits")->HasUnsentEdit());
+    EXPECT_FALSE(child<TQEdit>("TapeLengthAlarm")->HasUnsentEdit());
+    EXPECT_TRUE(child<TQEdit>("TapeLengthAlarm")->HasUserEdit()) << "the next write sends it";
+
+    // Accept is the technician's: the width it works out is an edit of theirs.
+    typeInto(edit("CapstanDiameter"), "25");
+    child<QPushButton>("btnSWPAccept")->click();
+    EXPECT_TRUE(edit("AdvanceLength")->HasUnsentEdit());
 }

@@ -401,7 +401,7 @@ TEST_F(FactoryPageTest, OneEnterGivesOneWarningAndACaptureStoresAllItsValuesOrNo
     TfmAnalogSupply* supply = page->Supply(1);
     supply->CalibrateButton()->click();
     QLineEdit* raw = supply->OutputRaw()->Edit();
-    const QStringList refused = {"Please enter a value between 0 and 65535."};
+    const QStringList refused = {"Analog Supply 1 Calibration: Raw: Please enter a value between 0 and 65535."};
     QTest::keyClicks(raw, "70000");
     QTest::keyClick(raw, Qt::Key_Return);
     EXPECT_EQ(shownTexts(), refused);

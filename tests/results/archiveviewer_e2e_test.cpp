@@ -86,14 +86,7 @@ protected:
     }
 
     // The message boxes shown (the file dialogs left out).
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
 
     static QString pointName(int id)
     {

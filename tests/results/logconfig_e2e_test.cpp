@@ -89,14 +89,7 @@ protected:
         return window;
     }
 
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
 
     static QString nameOf(std::uint16_t id)
     {
@@ -278,14 +271,7 @@ protected:
         LogDBMgr::Instance()->AppendRecord(std::move(r));
     }
 
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
 
     static QByteArray read(const QString& path)
     {

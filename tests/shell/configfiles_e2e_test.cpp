@@ -5,6 +5,8 @@
 
 #include "configfile.h"
 #include "database.h"
+#include "dbtextentry.h"
+#include "globalpage.h"
 #include "logoncommands.h"
 #include "pollcommands.h"
 #include "qadvcolumngrid.h"
@@ -13,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -38,14 +41,7 @@ void writeFile(const QString& path, const QByteArray& content)
 class ConfigFiles : public FormMainFixture {
 protected:
     // The message boxes shown, without the file dialogs.
-    static QStringList messages()
-    {
-        QStringList texts;
-        for (const auto& shown : testenv::dialogs().shown())
-            if (shown.kind == DialogService::Kind::Message)
-                texts << shown.text;
-        return texts;
-    }
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
     static int fileDialogs()
     {
         int n = 0;
@@ -82,9 +78,11 @@ protected:
         emulator.reset();
     }
 
-    void logOn()
+    void logOn(bool updateMode = false)
     {
         modals.answers = {ScriptedModals::press("btnReadOnly")};
+        if (updateMode)
+            modals.answers = {ScriptedModals::press("btnUpdate"), ScriptedModals::password("qe$3916")};
         form->tbtnLogonClick();
         ASSERT_FALSE(form->GetBool("LoggingOn")) << messages().join(" | ").toStdString();
         // Nothing polls behind the file operations.
@@ -295,10 +293,16 @@ TEST_F(ConfigFilesWithUnit, LoggedOnSaveReadsTheUnitFirst)
 
 TEST_F(ConfigFilesWithUnit, ASaveAsksAboutUnsentEditsSoTheFileHoldsWhatTheScreenShows)
 {
-    logOn();
+    logOn(true);
     DataBase* db = DataBase::Instance();
     ASSERT_NE(unit->value(10).toInt(), 45);
-    ASSERT_TRUE(db->SetPointTextChecked(10, "45"));  // "Purge Time", on the Global tab
+    form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    auto* purge = form->findChild<TQLabeledEdit*>("ledPurgeTime");
+    ASSERT_NE(purge, nullptr);
+    QTest::keyClick(purge->Edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(purge->Edit(), "45");
+    QTest::keyClick(purge->Edit(), Qt::Key_Return);
+    testenv::dialogs().clear();
     const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
     const QString path = dir.filePath("edits.cfg");
 

@@ -12,6 +12,7 @@
 #include "dbtextentry.h"
 #include "discreteinputpage.h"
 #include "factorypage.h"
+#include "globalpage.h"
 #include "outputpage.h"
 #include "pollcommands.h"
 #include "securitychk.h"
@@ -21,6 +22,7 @@
 #include "waitwindow.h"
 #include "winmsg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,12 +31,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
@@ -933,63 +938,102 @@ TEST_F(FormMainTest, UnsentEditsAreWrittenOrDiscardedBeforeLogoffExitAndOpen)
 {
     DataBase* db = DataBase::Instance();
     DatabasePoint* purge = db->GetPointById(10);  // "Purge Time", on the Global tab
+    auto* box = form->findChild<TQLabeledEdit*>("ledPurgeTime");
+    ASSERT_NE(box, nullptr);
     standIn({"Logoff", "ExpressRead"});
-    // The unit takes what is written.
-    standIn("WriteMain", [purge] { purge->Receive(purge->ToString()); });
-    const auto edited = [&] {
+    // The unit takes what the pages store.
+    standIn("WriteMain", [&] {
+        form->SendToDatabase();
+        purge->Receive(purge->ToString());
+        purge->NotifyObservers();
+    });
+    const auto fromUnit = [&] {
         reportLoggedOn();
+        box->RevertEdit();
         purge->Load("60");
         purge->SetFresh(true);
-        ASSERT_TRUE(db->SetPointTextChecked(10, "45"));
         purge->NotifyObservers();
         ran.clear();
         testenv::dialogs().clear();
     };
+    const auto typed = [&] {
+        fromUnit();
+        form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+        form->Frame(TfraAnalyzerGlobal::kDecl.tab)->setEnabled(true);
+        box->Edit()->selectAll();
+        QTest::keyClicks(box->Edit(), "45");
+        ASSERT_EQ(box->Text(), "45");
+        ran.clear();
+    };
+    const auto messages = [] { return testenv::dialogs().messageTexts(); };
     const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
 
-    // Nothing typed, nothing new asked.
-    reportLoggedOn();
-    purge->Load("60");
-    purge->SetFresh(true);
-    ran.clear();
+    // Nothing typed, nothing asked: not even for a value the page set itself.
+    fromUnit();
+    box->setText("61");
+    box->MarkEdited();
     form->tbtnLogoffClick();
-    EXPECT_TRUE(shownTexts().isEmpty());
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     EXPECT_EQ(ran, std::vector<std::string>{"Logoff"});
 
     const struct {
         QMessageBox::StandardButton answer;
         std::vector<std::string> ran;
+        const char* shown;
         std::string pending;
-        bool unsent;
     } cases[] = {
-        {QMessageBox::Cancel, {}, "45", true},
-        {QMessageBox::No, {"Logoff"}, "60", false},
-        {QMessageBox::Yes, {"WriteMain", "Logoff"}, "45", false},
+        {QMessageBox::Cancel, {}, "45", "60"},
+        {QMessageBox::No, {"Logoff"}, "60", "60"},
+        {QMessageBox::Yes, {"WriteMain", "Logoff"}, "45", "45"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        edited();
+        typed();
         testenv::dialogs().answerButton(c.answer);
         form->tbtnLogoffClick();
         EXPECT_EQ(shownTexts(), QStringList{question});
         EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(box->Text(), c.shown);
         EXPECT_EQ(db->GetPointText(10), c.pending);
-        EXPECT_EQ(purge->IsModified(), c.unsent);
+        EXPECT_FALSE(purge->IsModified());
     }
 
-    // Exit and Open go back on Cancel, keeping the edit.
+    // Exit asks its own question first: a No to it keeps what was typed and asks nothing more,
+    // and the next write sends it; a Cancel to the edits' question keeps it too.
     form->show();
-    edited();
+    const QString exitQuestion = "Logging on status.\n\nContinue logging off and exit?";
+    typed();
+    testenv::dialogs().answerButton(QMessageBox::No);
+    form->tbtnExitClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(shownTexts(), QStringList{exitQuestion});
+    EXPECT_EQ(box->Text(), "45");
+    form->tbtnWriteClick();
+    EXPECT_EQ(db->GetPointText(10), "45");
+    EXPECT_FALSE(box->HasUnsentEdit());
+
+    typed();
+    testenv::dialogs().answerButton(QMessageBox::Yes);
     testenv::dialogs().answerButton(QMessageBox::Cancel);
     form->tbtnExitClick();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(shownTexts(), QStringList{question});
-    edited();
+    EXPECT_EQ(shownTexts(), (QStringList{exitQuestion, question}));
+    EXPECT_EQ(box->Text(), "45");
+
+    // Open asks once a file is chosen: a cancelled dialog loses nothing and asks nothing.
+    typed();
+    testenv::dialogs().answerText({});
+    form->tbtnOpenClick();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(box->Text(), "45");
+    EXPECT_TRUE(box->HasUnsentEdit());
+    testenv::dialogs().answerText("missing.cfg");
     testenv::dialogs().answerButton(QMessageBox::Cancel);
     form->tbtnOpenClick();
-    EXPECT_EQ(shownTexts(), QStringList{question});
-    EXPECT_EQ(db->GetPointText(10), "45");
+    EXPECT_EQ(messages(), QStringList{question});
+    EXPECT_EQ(box->Text(), "45");
     EXPECT_TRUE(ran.empty());
+    box->RevertEdit();
     purge->DropEdit();
 }
 
@@ -1056,6 +1100,15 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
         QWidget* page = form->Frame(tab);
         if (!page)
             continue;
+        // The words the page shows: labels, button texts, group titles.
+        QSet<QString> shown;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            shown << controlplace::plainCaption(label->text());
+        for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            shown << controlplace::plainCaption(button->text());
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>())
+            shown << controlplace::plainCaption(group->title());
+        QMap<QString, QString> places;
         for (QWidget* w : page->findChildren<QWidget*>()) {
             auto* entry = dynamic_cast<DbTextEntry*>(w);
             if (!entry || !entry->IsBound() || w->property("ReadOnly").toBool())
@@ -1066,8 +1119,23 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
                 !w->property("LabelCaption").toString().trimmed().isEmpty() || !w->accessibleName().trimmed().isEmpty();
             for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
                 labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
+            const QString caption = controlplace::captionOf(w);
             EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " is named \""
-                                  << controlplace::captionOf(w).toStdString() << "\"";
+                                  << caption.toStdString() << "\"";
+            // A name given for messages is one the page shows, or a grid's column and row as it
+            // shows them: "Minimum (2)".
+            const QRegularExpression cell(QStringLiteral("^(.+) \\((.+)\\)$"));
+            const QRegularExpressionMatch parts = cell.match(caption);
+            EXPECT_TRUE(shown.contains(caption) ||
+                        (parts.hasMatch() && shown.contains(parts.captured(1)) && shown.contains(parts.captured(2))))
+                << "tab " << tab << ": " << w->objectName().toStdString() << " is named \"" << caption.toStdString()
+                << "\", which the page does not show";
+            // No two boxes of a page go by the same name: repeated frames name themselves.
+            const QString place = controlplace::placeOf(w);
+            EXPECT_FALSE(places.contains(place))
+                << "tab " << tab << ": " << w->objectName().toStdString() << " and "
+                << places.value(place).toStdString() << " are both \"" << place.toStdString() << "\"";
+            places.insert(place, w->objectName());
         }
     }
 }
