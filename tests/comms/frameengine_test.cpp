@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <QByteArray>
-#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
