@@ -85,8 +85,8 @@ std::int64_t shifted(std::int64_t value, int shift)
                : value << shift;
 }
 
-// The answers that repeat part of their request, and how many bytes of it (Part of the unit's
-// messages): a memory block names its offset and count, a map entry its index.
+// The answers that repeat part of their request, and how many bytes of it (as the unit's messages
+// define them): a memory block names its offset and count, a map entry its index.
 int echoLengthOf(std::uint8_t type)
 {
     switch (type) {
