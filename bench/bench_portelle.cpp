@@ -4,7 +4,8 @@
 //    median and 99th percentile, and the same above the emulated unit's own turnaround
 //    (goal: median overhead at most 2 ms);
 //  - processor use of the waiting thread during a long wait for a silent unit (goal: under 5%);
-//  - duration of a silent exchange at the default settings (goal: 550 ms within 10%).
+//  - duration of a silent exchange at the default settings once the link has answered (goal: 550 ms
+//    within 10%), and before it has (goal: within 3 s).
 #include "commsettings.h"
 #include "messagehandler.h"
 #include "portelle_api.h"
@@ -202,14 +203,18 @@ int main(int argc, char** argv)
         e.cleanup();
     }
 
-    // A silent exchange at the default time-out and retries: 2 sends of 5 ticks.
-    {
+    // A silent exchange at the default time-out and retries: 2 sends of 5 ticks once the link has
+    // answered (learnt), and on a fresh connection, where a TCP link waits the whole of a request's
+    // time, a far site's first answer possibly taking a second.
+    for (const bool learnt : {true, false}) {
         CommSettings s = tcp;
         s.backoffTimer = CommSettings().backoffTimer;
         s.retries = CommSettings().retries;
         s.store();
         e.initialize();
         e.commConnect();
+        if (learnt)
+            exchange(e);
         std::vector<double> durations;
         for (int i = 0; i < 5; ++i) {
             unit.silence(2);
@@ -218,10 +223,17 @@ int main(int argc, char** argv)
             durations.push_back(ms(Clock::now() - start));
         }
         const double median = percentile(durations, 0.5);
-        std::printf("silent exchange at defaults: median %.1f ms, min %.1f, max %.1f (goal: 550 ms +/- 10%%: %s)\n",
-                    median, *std::min_element(durations.begin(), durations.end()),
-                    *std::max_element(durations.begin(), durations.end()),
-                    median >= 495 && median <= 605 ? "met" : "missed");
+        if (learnt)
+            std::printf("silent exchange at defaults: median %.1f ms, min %.1f, max %.1f (goal: 550 ms +/- 10%%: %s)\n",
+                        median, *std::min_element(durations.begin(), durations.end()),
+                        *std::max_element(durations.begin(), durations.end()),
+                        median >= 495 && median <= 605 ? "met" : "missed");
+        else
+            std::printf(
+                "silent exchange at defaults, nothing learnt yet: median %.1f ms, min %.1f, max %.1f "
+                "(goal: within 3 s: %s)\n",
+                median, *std::min_element(durations.begin(), durations.end()),
+                *std::max_element(durations.begin(), durations.end()), median < 3000 ? "met" : "missed");
         e.commDisconnect(false);
         e.cleanup();
     }

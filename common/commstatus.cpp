@@ -19,6 +19,8 @@ const char* text(int status)
         return "Entry index of response doesn't match request.";
     if (status == kUnexpectedResponse)
         return "Unexpected response type received.";
+    if (status == kAnswerCut)
+        return "The answer stopped part way: the unit may have taken the request.";
     return "";
 }
 

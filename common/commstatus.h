@@ -1,8 +1,8 @@
 #pragma once
 
 // The status of one exchange with the unit, and its text. The communications library reports
-// 0..6 as SendReceive's result (and GetCommErrText gives their texts); the program adds 20 and 21
-// from its own checks of the answers.
+// 0..6 and 23 as SendReceive's result (and GetCommErrText gives the texts of 0..6); the program
+// adds 20 and 21 from its own checks of the answers.
 namespace commstatus {
 
 enum Status : int {
@@ -15,6 +15,9 @@ enum Status : int {
     kCancelled = 6,
     kIndexMismatch = 20,       // the answer's entry index is not the one asked for
     kUnexpectedResponse = 21,  // not the answer the request asks for: wrong type, too short or too long
+    // The unit began to answer a request that changes something, and the answer stopped: the
+    // unit may have taken it, so it was not sent again.
+    kAnswerCut = 23,
 };
 
 // True for the statuses the communications library itself reports.

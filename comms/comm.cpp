@@ -20,24 +20,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QSerialPortInfo>
 #include <QStatusBar>
 #include <QThread>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -73,59 +66,6 @@ void pumpOnce()
     QThread::msleep(1);
 }
 
-QLineEdit* positiveIntegerBox(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* edit = new QLineEdit(text, parent);
-    edit->setObjectName(name);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
-    return edit;
-}
-
-// A drop-down list that reports when its list is about to open.
-class DropDownComboBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> onDropDown;
-
-    void showPopup() override
-    {
-        if (onDropDown)
-            onDropDown();
-        QComboBox::showPopup();
-    }
-};
-
-QComboBox* dropDownList(const QString& name, const QStringList& items, QWidget* parent)
-{
-    auto* box = new DropDownComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    return box;
-}
-
-QCheckBox* checkBox(const QString& name, const QString& caption, bool checked, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
-QLabel* label(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
 void selectText(QComboBox* box, const QString& text)
 {
     box->setCurrentIndex(box->findText(text));
@@ -141,9 +81,15 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
 
     commPort_ = new CommPort(this);
     commPort_->setObjectName(QStringLiteral("CommPort"));
-    connect(commPort_, &CommPort::triggerOutSent, this, &TComm::CommPortTriggerOutSent);
-    connect(commPort_, &CommPort::triggerAvail, this, &TComm::CommPortTriggerAvail);
-    connect(commPort_, &CommPort::triggerTimer, this, &TComm::CommPortTriggerTimer);
+    engine_ = new FrameEngine(*commPort_, nullptr, this);
+    engine_->setObjectName(QStringLiteral("FrameEngine"));
+    engine_->windowMessage = [this](int message, std::intptr_t wParam, std::intptr_t lParam) {
+        sendWinMessage(message, wParam, lParam);
+    };
+    engine_->reopen = [this] { return reopenLink(); };
+    engine_->gatewayText = [this](const QByteArray& text) { HandleCciReply(text); };
+    connect(commPort_, &CommPort::triggerOutSent, engine_, &FrameEngine::portSent);
+    connect(commPort_, &CommPort::triggerAvail, engine_, &FrameEngine::portBytesAvailable);
     connect(commPort_, &CommPort::wsConnect, this, &TComm::CommPortWsConnect);
     connect(commPort_, &CommPort::wsDisconnect, this, &TComm::CommPortWsDisconnect);
     connect(commPort_, &CommPort::wsError, this, &TComm::CommPortWsError);
@@ -166,6 +112,12 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
     tapiSetup_->attach(this);
     phonebook_->attach(this);
     phonebook_->FillPhonebookEntries();
+    // Every setting the engine works with reaches it when it changes.
+    for (QLineEdit* edit : {edRetries, edBackoffTimer, ledModbusNodeAddress})
+        connect(edit, &QLineEdit::textChanged, this, &TComm::pushSettings);
+    for (QCheckBox* box : {ckAllStations, ckWriteReset, ckAppend})
+        connect(box, &QCheckBox::toggled, this, &TComm::pushSettings);
+    pushSettings();
 }
 
 void TComm::createDialers()
@@ -184,289 +136,10 @@ TComm::~TComm()
 {
     // The port's own destruction must not call back into a half-destroyed engine.
     commPort_->disconnect(this);
+    commPort_->disconnect(engine_);
     RasDialer->disconnect(this);
     TapiDevice->disconnect(this);
     commPort_->close();
-}
-
-void TComm::buildControls()
-{
-    auto* outer = new QHBoxLayout(this);
-    auto* top = new QVBoxLayout;
-    outer->addLayout(top);
-
-    auto* typeRow = new QHBoxLayout;
-    auto* typeLabel = label(QStringLiteral("lblConnectType"), QStringLiteral("Connection Type :"), this);
-    QFont bold = typeLabel->font();
-    bold.setBold(true);
-    typeLabel->setFont(bold);
-    cbConnectType = dropDownList(QStringLiteral("cbConnectType"),
-                                 {QStringLiteral("Com Port Direct"), QStringLiteral("Modem"),
-                                  QStringLiteral("Dial-up Networking (RAS)"), QStringLiteral("Ethernet (TCP)")},
-                                 this);
-    cbConnectType->setFont(bold);
-    connect(cbConnectType, &QComboBox::activated, this, &TComm::cbConnectTypeSelect);
-    static_cast<DropDownComboBox*>(cbConnectType)->onDropDown = [this] { cbConnectTypeDropDown(); };
-    typeRow->addWidget(typeLabel);
-    typeRow->addWidget(cbConnectType);
-    top->addLayout(typeRow);
-    // Time-outs and options on the left; the three setup groups share one place on the right,
-    // the connection type deciding which is visible.
-    auto* columns = new QHBoxLayout;
-    auto* leftColumn = new QVBoxLayout;
-    auto* setupColumn = new QVBoxLayout;
-    columns->addLayout(leftColumn);
-    columns->addLayout(setupColumn, 1);
-    top->addLayout(columns);
-
-    auto* gbTimeOuts = new QGroupBox(QStringLiteral("TimeOuts"), this);
-    gbTimeOuts->setObjectName(QStringLiteral("gbTimeOuts"));
-    auto* timeOuts = new QFormLayout(gbTimeOuts);
-    edBackoffTimer = positiveIntegerBox(QStringLiteral("edBackoffTimer"), design_.backoffTimer, gbTimeOuts);
-    auto* backoffRow = new QHBoxLayout;
-    backoffRow->addWidget(edBackoffTimer);
-    backoffRow->addWidget(label(QStringLiteral("lblTicks"), QStringLiteral("Ticks"), gbTimeOuts));
-    timeOuts->addRow(QStringLiteral("Backoff Timer"), backoffRow);
-    edRetries = positiveIntegerBox(QStringLiteral("edRetries"), design_.retries, gbTimeOuts);
-    timeOuts->addRow(QStringLiteral("Retries"), edRetries);
-    leftColumn->addWidget(gbTimeOuts);
-
-    auto* gbOptions = new QGroupBox(QStringLiteral("Communications Options"), this);
-    gbOptions->setObjectName(QStringLiteral("gbCommOptions"));
-    auto* options = new QFormLayout(gbOptions);
-    ckAllStations =
-        checkBox(QStringLiteral("ckAllStations"), QStringLiteral("\"All Stations\""), design_.allStations, gbOptions);
-    connect(ckAllStations, &QCheckBox::toggled, this, &TComm::ckAllStationsClick);
-    options->addRow(ckAllStations);
-    ledModbusNodeAddress = new QLineEdit(design_.modbusNodeAddress, gbOptions);
-    ledModbusNodeAddress->setObjectName(QStringLiteral("ledModbusNodeAddress"));
-    ledModbusNodeAddress->setValidator(new QIntValidator(1, 255, ledModbusNodeAddress));
-    ledModbusNodeAddress->setEnabled(false);
-    options->addRow(QStringLiteral("Modbus Address"), ledModbusNodeAddress);
-    btnCCIDetect = button(QStringLiteral("btnCCIDetect"), QStringLiteral("CCI Detect"), gbOptions);
-    cbCCIConnInfo = dropDownList(QStringLiteral("cbCCIConnInfo"), {}, gbOptions);
-    options->addRow(btnCCIDetect, cbCCIConnInfo);
-    connect(btnCCIDetect, &QPushButton::clicked, this, &TComm::btnCCIDetectClick);
-    connect(cbCCIConnInfo, &QComboBox::activated, this, &TComm::cbCCIConnInfoSelect);
-    leftColumn->addWidget(gbOptions);
-    leftColumn->addStretch(1);
-
-    gbPortSetup = new QGroupBox(QStringLiteral("Port Setup"), this);
-    gbPortSetup->setObjectName(QStringLiteral("gbPortSetup"));
-    auto* port = new QFormLayout(gbPortSetup);
-    cbComPortNum = dropDownList(QStringLiteral("cbComPortNum"), {}, gbPortSetup);
-    static_cast<DropDownComboBox*>(cbComPortNum)->onDropDown = [this] { FillComPortList(); };
-    connect(cbComPortNum, &QComboBox::activated, this, [this](int index) {
-        const QString name = cbComPortNum->itemData(index).toString();
-        commPort_->setPortName(name);
-        static const QRegularExpression ttyS(QStringLiteral("^/dev/ttyS(\\d+)$"));
-        const auto match = ttyS.match(name);
-        if (match.hasMatch())
-            commPort_->setComNumber(match.captured(1).toInt() + 1);
-    });
-    port->addRow(QStringLiteral("Com Port"), cbComPortNum);
-    cbBaudRate =
-        dropDownList(QStringLiteral("cbBaudRate"),
-                     {QStringLiteral("300"), QStringLiteral("600"), QStringLiteral("1200"), QStringLiteral("2400"),
-                      QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                      QStringLiteral("57600"), QStringLiteral("115200")},
-                     gbPortSetup);
-    connect(cbBaudRate, &QComboBox::activated, this, [this] { commPort_->setBaud(cbBaudRate->currentText().toInt()); });
-    port->addRow(QStringLiteral("Baud Rate"), cbBaudRate);
-    cbDataBits =
-        dropDownList(QStringLiteral("cbDataBits"),
-                     {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")}, gbPortSetup);
-    connect(cbDataBits, &QComboBox::activated, this,
-            [this] { commPort_->setDataBits(cbDataBits->currentText().toInt()); });
-    port->addRow(QStringLiteral("Data Bits"), cbDataBits);
-    cbParity = dropDownList(QStringLiteral("cbParity"),
-                            {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
-                             QStringLiteral("Mark"), QStringLiteral("Space")},
-                            gbPortSetup);
-    connect(cbParity, &QComboBox::activated, this, [this](int index) { commPort_->setParity(index); });
-    port->addRow(QStringLiteral("Parity"), cbParity);
-    cbStopBits = dropDownList(QStringLiteral("cbStopBits"), {QStringLiteral("1"), QStringLiteral("2")}, gbPortSetup);
-    connect(cbStopBits, &QComboBox::activated, this,
-            [this] { commPort_->setStopBits(cbStopBits->currentText().toInt()); });
-    port->addRow(QStringLiteral("Stop Bits"), cbStopBits);
-    setupColumn->addWidget(gbPortSetup);
-
-    gbModemSetup = new QGroupBox(QStringLiteral("Modem Setup"), this);
-    gbModemSetup->setObjectName(QStringLiteral("gbModemSetup"));
-    auto* modem = new QFormLayout(gbModemSetup);
-    ledDialNumber = new QLineEdit(design_.dialNum, gbModemSetup);
-    ledDialNumber->setObjectName(QStringLiteral("ledDialNumber"));
-    btnSelDevice = button(QStringLiteral("btnSelDevice"), QStringLiteral("Select Device"), gbModemSetup);
-    lblSelDevice = label(QStringLiteral("lblSelDevice"), QString(), gbModemSetup);
-    modem->addRow(btnSelDevice, lblSelDevice);
-    btnTapiCfg = button(QStringLiteral("btnTapiCfg"), QStringLiteral("Configure"), gbModemSetup);
-    modem->addRow(btnTapiCfg);
-    modem->addRow(QStringLiteral("Dial Number"), ledDialNumber);
-    ledMaxAttempts = new RangeBox(QStringLiteral("ledMaxAttempts"), design_.maxAttempts, 1, 100, gbModemSetup);
-    modem->addRow(QStringLiteral("Maximum Attempts"), ledMaxAttempts);
-    ledTimeBtwnAttempts =
-        new RangeBox(QStringLiteral("ledTimeBtwnAttempts"), design_.timeBtwnAttempts, 1, 1000, gbModemSetup);
-    auto* attemptsRow = new QHBoxLayout;
-    attemptsRow->addWidget(ledTimeBtwnAttempts);
-    attemptsRow->addWidget(label(QStringLiteral("lblSeconds"), QStringLiteral("Seconds"), gbModemSetup));
-    modem->addRow(QStringLiteral("Time Between Attempts"), attemptsRow);
-    ckCreateTapiLog = checkBox(QStringLiteral("ckCreateTapiLog"), QStringLiteral("Create Tapi Log"),
-                               design_.createTapiLog, gbModemSetup);
-    modem->addRow(ckCreateTapiLog);
-    lblModemInfo = label(QStringLiteral("lblModemInfo"), QString(), gbModemSetup);
-    lblModemInfo->setAlignment(Qt::AlignCenter);
-    lblModemInfo->setStyleSheet(QStringLiteral("color: blue"));
-    modem->addRow(lblModemInfo);
-    setupColumn->addWidget(gbModemSetup);
-
-    gbWinsock = new QGroupBox(QStringLiteral("Ethernet (TCP)  Setup"), this);
-    gbWinsock->setObjectName(QStringLiteral("gbWinsock"));
-    auto* winsock = new QFormLayout(gbWinsock);
-    ethAddr = new QComboBox(gbWinsock);
-    ethAddr->setObjectName(QStringLiteral("ethAddr"));
-    ethAddr->setEditable(true);
-    // The book decides what the lists hold; Enter must not add items of its own.
-    ethAddr->setInsertPolicy(QComboBox::NoInsert);
-    lblEthAddr = label(QStringLiteral("lblEthAddr"), QStringLiteral("Analyzer IP Address:"), gbWinsock);
-    winsock->addRow(lblEthAddr, ethAddr);
-    comDesc = new QComboBox(gbWinsock);
-    comDesc->setObjectName(QStringLiteral("comDesc"));
-    comDesc->setEditable(true);
-    comDesc->setInsertPolicy(QComboBox::NoInsert);
-    // Whichever of the two takes the focus, the box has received it.
-    comDesc->installEventFilter(this);
-    comDesc->lineEdit()->installEventFilter(this);
-    lblComDesc = label(QStringLiteral("lblComDesc"), QStringLiteral("Description:"), gbWinsock);
-    winsock->addRow(lblComDesc, comDesc);
-    btnDelete = new QPushButton(QStringLiteral("Delete"), gbWinsock);
-    btnDelete->setObjectName(QStringLiteral("btnDelete"));
-    winsock->addRow(btnDelete);
-    ledPort = new QLineEdit(design_.wsPort, gbWinsock);
-    ledPort->setObjectName(QStringLiteral("ledPort"));
-    lblPort = label(QStringLiteral("lblPort"), QStringLiteral("Port"), gbWinsock);
-    winsock->addRow(lblPort, ledPort);
-    connect(ethAddr, &QComboBox::activated, this, &TComm::ethAddrSelect);
-    connect(comDesc, &QComboBox::activated, this, &TComm::comDescSelect);
-    connect(ethAddr->lineEdit(), &QLineEdit::returnPressed, this, &TComm::ethAddrKeyPress);
-    connect(comDesc->lineEdit(), &QLineEdit::returnPressed, this, &TComm::comDescKeyDown);
-    connect(ledPort, &QLineEdit::returnPressed, this, &TComm::ledPortKeyPress);
-    connect(btnDelete, &QPushButton::clicked, this, &TComm::btnDeleteClick);
-    ckProxy = checkBox(QStringLiteral("ckProxy"), QStringLiteral("Use Proxy"), design_.useProxy, gbWinsock);
-    connect(ckProxy, &QCheckBox::toggled, this, &TComm::ckProxyClick);
-    btnProxy = button(QStringLiteral("btnProxy"), QStringLiteral("Proxy Settings..."), gbWinsock);
-    btnProxy->setEnabled(false);
-    connect(btnProxy, &QPushButton::clicked, this, &TComm::btnProxyClick);
-    winsock->addRow(ckProxy, btnProxy);
-    ckProxy->setVisible(false);
-    btnProxy->setVisible(false);
-
-    // Dial-up networking: the phonebook and its entry.
-    gbDialUp = new QGroupBox(QStringLiteral("Dial-Up Access"), gbWinsock);
-    gbDialUp->setObjectName(QStringLiteral("gbDialUp"));
-    auto* dialUp = new QVBoxLayout(gbDialUp);
-    gbPhonebook = new QGroupBox(QStringLiteral(" Phonebook "), gbDialUp);
-    gbPhonebook->setObjectName(QStringLiteral("gbPhonebook"));
-    auto* phonebook = new QFormLayout(gbPhonebook);
-    PhonebookEdit = new QLineEdit(QStringLiteral("Default"), gbPhonebook);
-    PhonebookEdit->setObjectName(QStringLiteral("PhonebookEdit"));
-    PhonebookBtn = button(QStringLiteral("PhonebookBtn"), QStringLiteral("..."), gbPhonebook);
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(PhonebookEdit);
-    pathRow->addWidget(PhonebookBtn);
-    phonebook->addRow(QStringLiteral("Path"), pathRow);
-    dialUp->addWidget(gbPhonebook);
-    auto* entryRow = new QFormLayout;
-    EntrySelect = dropDownList(QStringLiteral("EntrySelect"), {}, gbDialUp);
-    entryRow->addRow(QStringLiteral("Entry"), EntrySelect);
-    dialUp->addLayout(entryRow);
-    auto* entryButtons = new QHBoxLayout;
-    btnPBAddEntry = button(QStringLiteral("btnPBAddEntry"), QStringLiteral("Add"), gbDialUp);
-    btnPBEditEntry = button(QStringLiteral("btnPBEditEntry"), QStringLiteral("Edit"), gbDialUp);
-    btnPBDeleteEntry = button(QStringLiteral("btnPBDeleteEntry"), QStringLiteral("Delete"), gbDialUp);
-    entryButtons->addWidget(btnPBAddEntry);
-    entryButtons->addWidget(btnPBEditEntry);
-    entryButtons->addWidget(btnPBDeleteEntry);
-    dialUp->addLayout(entryButtons);
-    winsock->addRow(gbDialUp);
-    setupColumn->addWidget(gbWinsock);
-    setupColumn->addStretch(1);
-
-    outer->addWidget(buildLoggingGroup());
-
-    auto* bottom = new QHBoxLayout;
-    btnOK = button(QStringLiteral("btnOK"), QStringLiteral("OK"), this);
-    connect(btnOK, &QPushButton::clicked, this, &TComm::btnOKClick);
-    btnResetDefaults = button(QStringLiteral("btnResetDefaults"), QStringLiteral("Reset Defaults"), this);
-    connect(btnResetDefaults, &QPushButton::clicked, this, &TComm::btnResetDefaultsClick);
-    btnDiagnostics = button(QStringLiteral("btnDiagnostics"), QStringLiteral("Diagnostics"), this);
-    btnDiagnostics->setVisible(false);
-    connect(btnDiagnostics, &QPushButton::clicked, this, &TComm::btnDiagnosticsClick);
-    foundUSBport = label(QStringLiteral("foundUSBport"), QString(), this);
-    foundUSBport->setFont(bold);
-    bottom->addWidget(foundUSBport, 1);
-    bottom->addWidget(btnResetDefaults);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnDiagnostics);
-    top->addLayout(bottom);
-
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
-    statusPanels_[0] = label(QStringLiteral("StatusBarPanel0"), QString(), StatusBar);
-    statusPanels_[0]->setMinimumWidth(641);
-    statusPanels_[1] = label(QStringLiteral("StatusBarPanel1"), QString(), StatusBar);
-    statusPanels_[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    statusPanels_[1]->setMinimumWidth(
-        std::max(85, statusPanels_[1]->fontMetrics().horizontalAdvance(QStringLiteral("Winsock Status:")) + 8));
-    statusPanels_[2] = label(QStringLiteral("StatusBarPanel2"), QString(), StatusBar);
-    statusPanels_[2]->setMinimumWidth(50);
-    StatusBar->addWidget(statusPanels_[0], 1);
-    StatusBar->addPermanentWidget(statusPanels_[1]);
-    StatusBar->addPermanentWidget(statusPanels_[2]);
-    top->addWidget(StatusBar);
-}
-
-QWidget* TComm::buildLoggingGroup()
-{
-    gbLogging = new QGroupBox(QStringLiteral("Logging"), this);
-    gbLogging->setObjectName(QStringLiteral("gbLogging"));
-    auto* logging = new QFormLayout(gbLogging);
-    ckCreateLog = checkBox(QStringLiteral("ckCreateLog"), QStringLiteral("Create Log"), design_.createLog, gbLogging);
-    connect(ckCreateLog, &QCheckBox::toggled, this, &TComm::ckCreateLogClick);
-    ckAppend = checkBox(QStringLiteral("ckAppend"), QStringLiteral("Append"), design_.append, gbLogging);
-    ckAllHex = checkBox(QStringLiteral("ckAllHex"), QStringLiteral("All Hex"), design_.allHex, gbLogging);
-    connect(ckAllHex, &QCheckBox::toggled, this, &TComm::ckAllHexClick);
-    ckWriteReset = checkBox(QStringLiteral("ckWriteReset"), QStringLiteral("Write && Reset after success"),
-                            design_.writeReset, gbLogging);
-    logging->addRow(ckCreateLog, ckAppend);
-    logging->addRow(ckAllHex, ckWriteReset);
-    ledLogFileName = new QLineEdit(design_.logFileName, gbLogging);
-    ledLogFileName->setObjectName(QStringLiteral("ledLogFileName"));
-    logging->addRow(QStringLiteral("Log File Name"), ledLogFileName);
-    edMaxLogSize = positiveIntegerBox(QStringLiteral("edMaxLogSize"), design_.maxLogSize, gbLogging);
-    lblMaxLogSize = label(QStringLiteral("lblMaxLogSize"), QStringLiteral("Max Log Size"), gbLogging);
-    lblBytes = label(QStringLiteral("lblBytes"), QStringLiteral("bytes"), gbLogging);
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(edMaxLogSize);
-    sizeRow->addWidget(lblBytes);
-    logging->addRow(lblMaxLogSize, sizeRow);
-    ledComment = new QLineEdit(design_.comment, gbLogging);
-    ledComment->setObjectName(QStringLiteral("ledComment"));
-    logging->addRow(QStringLiteral("Comment"), ledComment);
-    btnStartStopLog = button(QStringLiteral("btnStartStopLog"), QStringLiteral("Start Logging"), gbLogging);
-    btnPauseLog = button(QStringLiteral("btnPauseLog"), QStringLiteral("Pause"), gbLogging);
-    btnClearLog = button(QStringLiteral("btnClearLog"), QStringLiteral("Clear"), gbLogging);
-    btnAddComment = button(QStringLiteral("btnAddComment"), QStringLiteral("Add Comment to Log"), gbLogging);
-    for (QPushButton* b : {btnStartStopLog, btnPauseLog, btnClearLog, btnAddComment})
-        b->setEnabled(false);
-    logging->addRow(btnStartStopLog, btnPauseLog);
-    logging->addRow(btnClearLog, btnAddComment);
-    connect(btnStartStopLog, &QPushButton::clicked, this, &TComm::btnStartStopLogClick);
-    connect(btnPauseLog, &QPushButton::clicked, this, &TComm::btnPauseLogClick);
-    connect(btnClearLog, &QPushButton::clicked, this, &TComm::btnClearLogClick);
-    connect(btnAddComment, &QPushButton::clicked, this, &TComm::btnAddCommentClick);
-    gbLogging->setVisible(false);
-    return gbLogging;
 }
 
 CommSettings TComm::currentSettings() const
@@ -551,6 +224,7 @@ void TComm::applySettings(const CommSettings& s)
     selectText(cbDataBits, QString::number(commPort_->dataBits()));
     selectText(cbStopBits, QString::number(commPort_->stopBits()));
     cbParity->setCurrentIndex(commPort_->parity() >= 0 && commPort_->parity() <= 4 ? commPort_->parity() : -1);
+    pushSettings();
 }
 
 void TComm::selectConnectType(int type)
@@ -614,6 +288,7 @@ void TComm::cbConnectTypeSelect()
         break;
     }
     previousConnectType_ = n;
+    pushSettings();
 }
 
 void TComm::ckAllStationsClick()
@@ -634,16 +309,6 @@ int TComm::settingNumber(const QLineEdit* edit, const QString& fallback) const
     return numtext::tryStrToInt(edit->text()).value_or(fallback.toInt());
 }
 
-int TComm::retries() const
-{
-    return std::max(1, settingNumber(edRetries, design_.retries));
-}
-
-int TComm::backoffTicks() const
-{
-    return std::clamp(settingNumber(edBackoffTimer, design_.backoffTimer), 0, CommPort::kMaxTimerTicks);
-}
-
 std::uint8_t TComm::stationAddress() const
 {
     if (ckAllStations->isChecked())
@@ -654,16 +319,29 @@ std::uint8_t TComm::stationAddress() const
     return static_cast<std::uint8_t>(address >= 1 && address <= 255 ? address : design_.modbusNodeAddress.toInt());
 }
 
+FrameSettings TComm::frameSettings() const
+{
+    FrameSettings s;
+    // Retries below 1 still send once; a text that is not a number takes the form's own value.
+    s.retries = std::max(1, settingNumber(edRetries, design_.retries));
+    s.backoffTicks = std::clamp(settingNumber(edBackoffTimer, design_.backoffTimer), 0, CommPort::kMaxTimerTicks);
+    s.station = stationAddress();
+    if (commPort_->layer() == CommPort::Layer::Serial)
+        s.lineByteNs = static_cast<std::int64_t>(commPort_->byteTimeSeconds() * 1e9);
+    s.writeTraceAfterAnswer = ckWriteReset->isChecked();
+    s.appendTrace = ckAppend->isChecked();
+    return s;
+}
+
+void TComm::pushSettings()
+{
+    if (engine_)
+        engine_->setSettings(frameSettings());
+}
+
 void TComm::trace(const QString& line)
 {
     commPort_->log().addString(line);
-}
-
-void TComm::trace(const char* line, qint64 number)
-{
-    // Most lines are written for every frame: their text is made only while the log records.
-    if (commPort_->log().isOn())
-        trace(QString::fromLatin1(line).arg(number));
 }
 
 void TComm::sendWinMessage(int message, std::intptr_t wParam, std::intptr_t lParam)
@@ -702,374 +380,55 @@ int TComm::SendReceive(const std::uint8_t* request, int length, std::uint8_t* re
     std::memcpy(transmitArea_.data(), request, static_cast<std::size_t>(length));
     if (userCancel_)
         return commstatus::kCancelled;
-    const int result = SendFrame(length, notify);
+    // The baud rate may have been chosen since the last snapshot.
+    pushSettings();
+    if (!engine_->submit(transmitArea_.data(), length, notify))
+        return commstatus::kWaiting;
+    // The one wait: each pass handles the window messages waiting and, when there are none,
+    // sleeps in the event dispatcher until the next one (the answer's bytes, the engine's alarm,
+    // which is always set while a request is under way, or the user's input).
+    while (engine_->busy()) {
+        if (userCancel_) {
+            engine_->cancel();
+            delayTicks(2);
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    const int result = engine_->result();
     if (result == commstatus::kSuccess) {
         if (reply)
-            std::memcpy(reply, replyArea_.data(), static_cast<std::size_t>(replyLength_));
+            std::memcpy(reply, engine_->reply(), static_cast<std::size_t>(engine_->replyLength()));
         if (replyLength)
-            *replyLength = replyLength_;
+            *replyLength = engine_->replyLength();
     }
     return result;
 }
 
-std::int64_t TComm::lineNs()
+bool TComm::reopenLink()
 {
-    if (!lineClock_.isValid())
-        lineClock_.start();
-    return lineClock_.nsecsElapsed();
-}
-
-int TComm::attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorMs) const
-{
-    if (commPort_->layer() != CommPort::Layer::Winsock)
-        return backoffTicks();
-    const std::int64_t allowMs =
-        (answerClock_.AllowNs(requestFrameBytes_, requestType_) << std::min(attempt, 8)) / 1'000'000;
-    const std::int64_t ms = std::min(std::max(allowMs, floorMs), std::max(leftMs, floorMs));
-    const std::int64_t ticks = (ms + CommPort::kTickMs - 1) / CommPort::kTickMs;
-    return static_cast<int>(std::min<std::int64_t>(ticks, CommPort::kMaxTimerTicks));
-}
-
-void TComm::drainOwedAnswers()
-{
-    if (!commPort_->isOpen()) {
-        owedAnswers_ = 0;
-        return;
-    }
-    // Past their time, answers still owed are only told apart by their type or their block.
-    const std::int64_t left = owedUntilNs_ - lineNs();
-    if (owedAnswers_ <= 0 || left <= 0)
-        return;
-    trace("Waiting for %1 late answers to the previous request", owedAnswers_);
-    draining_ = true;
-    exchangeStatus_ = commstatus::kWaiting;
-    ArmBackoffTimer(static_cast<int>((left / 1'000'000 + CommPort::kTickMs - 1) / CommPort::kTickMs));
-    while (draining_ && exchangeStatus_ == commstatus::kWaiting && !userCancel_ && commPort_->isOpen())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    draining_ = false;
-    removeBackoffTimer();
-    exchangeStatus_ = commstatus::kSuccess;
-}
-
-bool TComm::isOwedAnswer() const
-{
-    if (draining_)
-        return true;
-    // Only an answer the current request cannot have is told apart here; one of the same type
-    // is the caller's to judge (a block names its offset).
-    if (owedAnswers_ <= 0 || receiveCount_ <= 3 || receiveBuffer_[3] != owedType_)
+    if (connectType_ == DialUp)
+        return Connect() == 0;
+    if (connectType_ != Tcp)
         return false;
-    if (owedType_ != ((requestType_ + 1) & 0xFF))
-        return true;
-    // Same type: only a block's answer names the request it answers.
-    const int answerLength = receiveBuffer_[2];
-    if (!owedEchoes_ || answerLength < 2 + kEchoBytes)
+    linkState_ = LinkConnecting;
+    commPort_->setWsAddress(ethAddr->currentText());
+    commPort_->setWsPort(ledPort->text());
+    setWinsockIcon(2);
+    reopening_ = true;
+    if (!commPort_->open()) {
+        reopening_ = false;
+        linkState_ = LinkDown;
         return false;
-    const std::uint8_t* echo = receiveBuffer_.data() + 4;
-    return std::equal(owedEcho_.begin(), owedEcho_.end(), echo) &&
-           !std::equal(owedEcho_.begin(), owedEcho_.end(), transmitArea_.begin() + 2);
+    }
+    return true;
 }
 
-int TComm::SendFrame(int length, bool notify)
-{
-    if ((connectType_ == DialUp || connectType_ == Tcp) && !commPort_->isOpen())
-        Connect();
-    if (!commPort_->isOpen())
-        return commstatus::kPortNotOpen;
-    if (hOutSent_ == 0)
-        hOutSent_ = commPort_->addStatusTrigger();
-    exchangeStatus_ = commstatus::kSuccess;
-    trace(QStringLiteral("Action is acRead"));
-
-    std::array<std::uint8_t, frame::kFrameBufferSize> frameBuffer{};
-    const int frameLength = frame::build(stationAddress(), transmitArea_.data(), length, frameBuffer.data());
-
-    const int tries = retries();
-    const std::int64_t floorMs = std::int64_t{backoffTicks()} * CommPort::kTickMs;
-    const std::int64_t budgetMs = std::max<std::int64_t>(kExchangeCeilingMs, floorMs * tries);
-    const std::int64_t startNs = lineNs();
-    // Late answers to the previous request still on their way are let in and dropped first.
-    drainOwedAnswers();
-    requestType_ = length > 1 ? transmitArea_[1] : 0;
-    requestFrameBytes_ = frameLength;
-    sends_ = 0;
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        // A link that dropped during the previous attempt cannot carry this one.
-        if (!commPort_->isOpen()) {
-            exchangeStatus_ = commstatus::kPortNotOpen;
-            break;
-        }
-        const std::int64_t leftMs = budgetMs - (lineNs() - startNs) / 1'000'000;
-        // A retry that cannot have its back-off within the exchange's time is not sent.
-        if (attempt > 0 && leftMs < floorMs)
-            break;
-        attemptTicks_ = attemptTicksFor(attempt, leftMs, floorMs);
-        exchangeStatus_ = commstatus::kWaiting;
-        SendBlock(frameBuffer.data(), frameLength, attempt == 0);
-        // Each pass handles the window messages waiting and, when there are none, sleeps in the
-        // event dispatcher until the next one: the answer's bytes, a timer (the back-off timer is
-        // always armed) or the user's input. The processor stays free as with a short sleep, and
-        // the answer is taken the moment it arrives instead of after the rest of a sleep.
-        while (exchangeStatus_ == commstatus::kWaiting && !userCancel_)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (userCancel_) {
-            exchangeStatus_ = commstatus::kCancelled;
-            break;
-        }
-        if (commPort_->isOpen())
-            trace("NAKState is %1", exchangeStatus_);
-        if (exchangeStatus_ != commstatus::kNoResponse)
-            break;
-        trace(QStringLiteral("Retrying..."));
-    }
-
-    const int status = exchangeStatus_;
-    // Every send but the one answered may still be answered: those answers are the unit's to
-    // this request, not to the next one.
-    owedAnswers_ =
-        status == commstatus::kSuccess || status == commstatus::kRejected || status == commstatus::kInvalidResponse
-            ? sends_ - 1
-            : (status == commstatus::kNoResponse ? sends_ : 0);
-    owedType_ = (requestType_ + 1) & 0xFF;
-    owedEchoes_ = length >= 2 + kEchoBytes;
-    std::copy_n(transmitArea_.begin() + 2, kEchoBytes, owedEcho_.begin());
-    owedUntilNs_ = lastSendNs_ + std::int64_t{attemptTicks_} * CommPort::kTickMs * 1'000'000;
-    switch (status) {
-    case commstatus::kSuccess:
-        if (notify)
-            sendWinMessage(winmsg::WM_COMMPROGRESS, 1, 1);
-        break;
-    case commstatus::kNoResponse:
-        sendWinMessage(winmsg::WM_COMMSTATE, 4, 0);
-        if (commPort_->isOpen())
-            trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
-        break;
-    case commstatus::kCancelled:
-        ResetComm();
-        break;
-    case commstatus::kWaiting:
-        DialogService::showMessage(QStringLiteral("This should never happen."));
-        break;
-    default:
-        break;
-    }
-    return status;
-}
-
-void TComm::SendBlock(const std::uint8_t* frameBytes, int length, bool first)
-{
-    if (userCancel_) {
-        ResetComm();
-        exchangeStatus_ = commstatus::kCancelled;
-        return;
-    }
-    // Whatever is still waiting belongs to an earlier exchange and must not be taken for this
-    // answer. A retry keeps what has come: an answer under way answers this same request.
-    if (first) {
-        commPort_->flushIn();
-        receiveCount_ = 0;
-    }
-    commPort_->setStatusTrigger(hOutSent_, true);
-    sendWinMessage(winmsg::WM_COMMSTATE, 2, 0);
-    // The time-out counts from the frame's last byte leaving the port (the out-sent trigger
-    // restarts it then). Until that happens it also allows for the time the line needs to carry
-    // the frame, so that a port that never reports the frame sent still times out. Armed before
-    // the frame is handed over, as the port may report it sent at once.
-    int lineTicks = 0;
-    if (commPort_->layer() == CommPort::Layer::Serial)
-        lineTicks = static_cast<int>(commPort_->byteTimeSeconds() * 1000.0 * length / CommPort::kTickMs) + 1;
-    ArmBackoffTimer(std::min(attemptTicks_, CommPort::kMaxTimerTicks - lineTicks) + lineTicks);
-    awaitingOutSent_ = true;
-    lastSendNs_ = lineNs();
-    if (first)
-        firstSendNs_ = lastSendNs_;
-    ++sends_;
-    commPort_->putBlock(frameBytes, length);
-}
-
-void TComm::ArmBackoffTimer(int ticks)
-{
-    removeBackoffTimer();
-    hBackoffTimer_ = commPort_->addTimerTrigger();
-    while (hBackoffTimer_ == hCharTimer_) {
-        commPort_->removeTrigger(hBackoffTimer_);
-        hBackoffTimer_ = commPort_->addTimerTrigger();
-    }
-    commPort_->setTimerTrigger(hBackoffTimer_, ticks, true);
-    trace(QStringLiteral("Adding hBackoffTimer trigger"));
-}
-
-void TComm::removeBackoffTimer()
-{
-    if (hBackoffTimer_ != 0) {
-        commPort_->removeTrigger(hBackoffTimer_);
-        hBackoffTimer_ = 0;
-    }
-}
-
-void TComm::CommPortTriggerOutSent()
-{
-    if (hCharTimer_ == 0)
-        hCharTimer_ = commPort_->addTimerTrigger();
-    commPort_->setTimerTrigger(hCharTimer_, 1, true);
-    if (awaitingOutSent_ && exchangeStatus_ == commstatus::kWaiting && hBackoffTimer_ != 0)
-        ArmBackoffTimer(attemptTicks_);
-    awaitingOutSent_ = false;
-}
-
-void TComm::CommPortTriggerAvail(int count)
-{
-    sendWinMessage(winmsg::WM_COMMSTATE, 3, 0);
-    if (hCharTimer_ == 0)
-        hCharTimer_ = commPort_->addTimerTrigger();
-    commPort_->setTimerTrigger(hCharTimer_, 1, true);
-    trace("TriggerAvail: %1 characters received", count);
-    // The time-out runs from the last chunk, so a slowly trickling answer is not cut off.
-    awaitingOutSent_ = false;
-    if (!draining_)
-        ArmBackoffTimer(backoffTicks());
-
-    int left = std::min(count, commPort_->inCount());
-    while (left > 0) {
-        if (receiveCount_ >= frame::kReceiveBufferSize) {
-            // Nothing the unit sends is this long: drop it and let the time-out decide.
-            trace("got garbage. %1 chars. refpoint4.", receiveCount_);
-            receiveCount_ = 0;
-        }
-        const int room = frame::kReceiveBufferSize - receiveCount_;
-        const int taken = commPort_->getBlock(receiveBuffer_.data() + receiveCount_, std::min(left, room));
-        if (taken <= 0)
-            break;
-        left -= taken;
-        receiveCount_ += taken;
-        trace("numReturnChars in this packet: %1", receiveCount_);
-
-        switch (frame::judge(receiveBuffer_.data(), receiveCount_)) {
-        case frame::Verdict::NeedMore:
-            break;
-        case frame::Verdict::Rejected:
-            trace(QStringLiteral("unit says: bad request. "));
-            receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting && !draining_)
-                exchangeStatus_ = commstatus::kRejected;
-            break;
-        case frame::Verdict::Gateway:
-            // The gateway's texts carry no length or end mark: the whole text is judged once the
-            // line has been quiet for the character timer's tick.
-            break;
-        case frame::Verdict::TooLong: {
-            // Two answers back to back in one chunk (a retried request's, or a late one and its
-            // successor's) are two frames, each taken as it comes; anything else is garbage.
-            const int first = receiveBuffer_[2] + frame::kOverhead;
-            const int rest = receiveCount_ - first;
-            if (rest >= 3 && receiveBuffer_[first + 1] == frame::kFrameKind &&
-                frame::checkCrc(first, receiveBuffer_.data()) >= 0) {
-                TakeFrame(first);
-                std::memmove(receiveBuffer_.data(), receiveBuffer_.data() + first, static_cast<std::size_t>(rest));
-                receiveCount_ = rest;
-                const frame::Verdict next = frame::judge(receiveBuffer_.data(), receiveCount_);
-                if (next == frame::Verdict::Complete)
-                    TakeFrame(receiveCount_);
-                else if (next != frame::Verdict::NeedMore)
-                    receiveCount_ = 0;
-                break;
-            }
-            trace("got garbage. %1 chars. refpoint3.", receiveCount_);
-            receiveCount_ = 0;
-            break;
-        }
-        case frame::Verdict::Unframed:
-            trace("got garbage. %1 chars. refpoint1.", receiveCount_);
-            receiveCount_ = 0;
-            break;
-        case frame::Verdict::BadCrc:
-            trace("got garbage. %1 chars. refpoint2.", receiveCount_);
-            receiveCount_ = 0;
-            if (exchangeStatus_ == commstatus::kWaiting && !draining_) {
-                removeBackoffTimer();
-                exchangeStatus_ = commstatus::kInvalidResponse;
-            }
-            break;
-        case frame::Verdict::Complete:
-            TakeFrame(receiveCount_);
-            break;
-        }
-    }
-}
-
-void TComm::TakeFrame(int frameLength)
-{
-    if (isOwedAnswer()) {
-        trace("Late answer to the previous request dropped. %1 chars.", frameLength);
-        receiveCount_ = 0;
-        if (--owedAnswers_ <= 0 && draining_)
-            exchangeStatus_ = commstatus::kSuccess;
-        return;
-    }
-    if (exchangeStatus_ != commstatus::kWaiting && exchangeStatus_ != commstatus::kNoResponse) {
-        // Nothing is waiting for it (the exchange ended or took its answer): no request's answer.
-        trace("got garbage. %1 chars. refpoint5.", frameLength);
-        receiveCount_ = 0;
-        return;
-    }
-    removeBackoffTimer();
-    // A retried exchange is timed from its first send: the answer may be to that one.
-    if (commPort_->layer() == CommPort::Layer::Winsock)
-        answerClock_.Sample(lineNs() - firstSendNs_, requestFrameBytes_, frameLength, requestType_);
-    AcceptReply(frameLength);
-}
-
-void TComm::AcceptReply(int frameLength)
-{
-    receiveCount_ = 0;
-    replyLength_ = frameLength - frame::kOverhead;
-    ++packetCounter_;
-    trace("tot. packets recd = %1", packetCounter_);
-    replyArea_.fill(0);
-    std::memcpy(replyArea_.data(), receiveBuffer_.data() + 2, static_cast<std::size_t>(replyLength_));
-    CommLog& log = commPort_->log();
-    if (ckWriteReset->isChecked() && log.isOn()) {
-        log.setState(ckAppend->isChecked() ? CommLog::State::Append : CommLog::State::Dump);
-        log.setState(CommLog::State::On);
-    }
-    exchangeStatus_ = commstatus::kSuccess;
-}
-
-void TComm::CommPortTriggerTimer(int handle)
+void TComm::linkUp()
 {
     sendWinMessage(winmsg::WM_COMMSTATE, 1, 0);
-    if (handle == hCharTimer_)
-        judgeGatewayText();
-    if (handle == hBackoffTimer_) {
-        trace(QStringLiteral("BackoffTimer trigger fired"));
-        if (exchangeStatus_ == commstatus::kWaiting)
-            exchangeStatus_ = commstatus::kNoResponse;
-    }
-}
-
-void TComm::ResetComm()
-{
-    removeBackoffTimer();
-    if (commPort_->isOpen()) {
-        commPort_->flushIn();
-        commPort_->flushOut();
-    }
-    receiveCount_ = 0;
-    owedAnswers_ = 0;
-    delayTicks(2);
-    exchangeStatus_ = commstatus::kSuccess;
-    if (commPort_->isOpen())
-        trace(QStringLiteral("Communications reset successfully."));
-    sendWinMessage(winmsg::WM_COMMPROGRESS, 0, 1);
-}
-
-void TComm::judgeGatewayText()
-{
-    if (receiveCount_ < 3 || frame::judge(receiveBuffer_.data(), receiveCount_) != frame::Verdict::Gateway)
-        return;
-    const QByteArray text(reinterpret_cast<const char*>(receiveBuffer_.data()) + 3, receiveCount_ - 3);
-    receiveCount_ = 0;
-    HandleCciReply(text);
+    setSettingsLocked(true);
+    linkState_ = LinkOnline;
 }
 
 void TComm::HandleCciReply(const QByteArray& text)
@@ -1161,9 +520,10 @@ void TComm::setSettingsLocked(bool locked)
 
 bool TComm::waitForTcp()
 {
+    // A connection is told as quickly as a silent unit: within the time of one request.
     QElapsedTimer clock;
     clock.start();
-    while (commPort_->isConnecting() && !userCancel_ && clock.elapsed() < CommPort::kConnectTimeoutMs)
+    while (commPort_->isConnecting() && !userCancel_ && clock.elapsed() < FrameEngine::kDeadLineNs / 1'000'000)
         pumpOnce();
     if (commPort_->isConnecting()) {
         commPort_->close();
@@ -1177,8 +537,9 @@ int TComm::Connect()
 {
     BusyScope busy(busy_);
     // Another connection may end in another line, and nothing of the last one is still owed.
-    answerClock_.Reset();
-    owedAnswers_ = 0;
+    engine_->resetLink();
+    pushSettings();
+    reopening_ = false;
     // A call the modem holds is the link itself: closing the port would end it.
     if (!(connectType_ == Modem && TapiDevice->portOpen()))
         commPort_->close();
@@ -1212,9 +573,7 @@ int TComm::Connect()
         return 1;
     }
     QThread::msleep(20);
-    sendWinMessage(winmsg::WM_COMMSTATE, 1, 0);
-    setSettingsLocked(true);
-    linkState_ = LinkOnline;
+    linkUp();
     return 0;
 }
 
@@ -1308,12 +667,19 @@ void TComm::CommPortWsConnect()
     trace(QStringLiteral("winsock connect"));
     setStatusText(QStringLiteral("Winsock connected"));
     StatusBar->repaint();
+    if (reopening_) {
+        // Opened again for a request: the link is up as after a connect.
+        reopening_ = false;
+        linkUp();
+        engine_->portOpened();
+    }
 }
 
 void TComm::CommPortWsDisconnect()
 {
     setWinsockIcon(1);
     commPort_->close();
+    engine_->portClosed();
 }
 
 void TComm::CommPortWsError(int code, const QString& text)
@@ -1322,4 +688,9 @@ void TComm::CommPortWsError(int code, const QString& text)
     trace(message);
     setStatusText(message);
     StatusBar->repaint();
+    if (reopening_ && !commPort_->isConnecting() && !commPort_->isOpen()) {
+        reopening_ = false;
+        linkState_ = LinkDown;
+        engine_->portClosed();
+    }
 }

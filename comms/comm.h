@@ -3,6 +3,7 @@
 #include "commport.h"
 #include "commsettings.h"
 #include "frame.h"
+#include "frameengine.h"
 #include "portaddrmgr.h"
 
 #include <QElapsedTimer>
@@ -27,9 +28,10 @@ class QPushButton;
 class QStatusBar;
 class RangeBox;
 
-// The communications engine and its "Communications Setup" form. The engine reads its settings
-// from the form's controls at the moment it needs them, so the form exists (hidden) for the whole
-// life of the engine; the stored settings are loaded into the controls when it is created.
+// The "Communications Setup" form and the glue between it, the port and the frame engine. The
+// form hands the engine a snapshot of its settings whenever they change (loading, "OK",
+// connecting, an edit), and the exchange the program asks for waits here, in one place, for the
+// engine to finish the request.
 class TComm : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +39,6 @@ public:
     enum ConnectType { Serial = 0, Modem = 1, DialUp = 2, Tcp = 3 };
     // Link state byte.
     enum LinkState : std::uint8_t { LinkDown = 0, LinkConnecting = 1, LinkOnline = 4 };
-    // The longest one exchange waits for its answer, all its sends together, unless the
-    // configured back-off times the retries is longer: a dead line is told within it.
-    static constexpr int kExchangeCeilingMs = 2600;
 
     explicit TComm(QWidget* parent = nullptr);
     ~TComm() override;
@@ -68,7 +67,10 @@ public:
     // 1 while dialling; 0 connected, 2 disconnected, 3 dial error.
     int dialWaitState() const { return dialWaitState_; }
     int connectionType() const { return connectType_; }
-    std::uint32_t packetCount() const { return packetCounter_; }
+    std::uint32_t packetCount() const { return engine_->packetCount(); }
+    FrameEngine& frameEngine() { return *engine_; }
+    // The engine's settings as the form's controls give them.
+    FrameSettings frameSettings() const;
     QStringList gatewayConnections() const { return cciConnections_; }
 
     // The form's current values in the store's shape, and the form loaded from such values.
@@ -119,9 +121,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void CommPortTriggerOutSent();
-    void CommPortTriggerAvail(int count);
-    void CommPortTriggerTimer(int handle);
     void CommPortWsConnect();
     void CommPortWsDisconnect();
     void CommPortWsError(int code, const QString& text);
@@ -146,29 +145,15 @@ private:
     void setLogControlsEnabled(bool enabled);
     bool saveLog();
     bool waitForGateway();
-    void judgeGatewayText();
-    int SendFrame(int length, bool notify);
-    void SendBlock(const std::uint8_t* frame, int length, bool first);
-    // The back-off ticks of one attempt: the link's learnt time (doubled for each retry), never
-    // below the configured back-off, never beyond what is left of the exchange's time.
-    int attemptTicksFor(int attempt, std::int64_t leftMs, std::int64_t floorMs) const;
-    void drainOwedAnswers();
-    bool isOwedAnswer() const;
-    std::int64_t lineNs();
-    void ArmBackoffTimer(int ticks);
-    void AcceptReply(int frameLength);
-    // A whole frame of good CRC at the start of the receive buffer: the answer, or a late one.
-    void TakeFrame(int frameLength);
-    void ResetComm();
-    void removeBackoffTimer();
+    void pushSettings();
+    // Starts opening a closed TCP or dial-up link for the engine's request.
+    bool reopenLink();
+    // The end of a successful connect: settings locked, link online.
+    void linkUp();
     void trace(const QString& line);
-    // `line` with %1 replaced by the number.
-    void trace(const char* line, qint64 number);
     void sendWinMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
     // A setting's text as a number; a text that is not one falls back to the form's default.
     int settingNumber(const QLineEdit* edit, const QString& fallback) const;
-    int retries() const;
-    int backoffTicks() const;
     std::uint8_t stationAddress() const;
     void delayTicks(int ticks);
     // The Port Setup, Modem Setup and Ethernet groups with the controls placed on them.
@@ -190,41 +175,9 @@ private:
     int dialWaitState_ = 0;
     CommSettings design_;
 
-    // Engine state.
-    int exchangeStatus_ = 0;  // a commstatus value, 0..6
-    std::array<std::uint8_t, 1024> receiveBuffer_{};
-    int receiveCount_ = 0;
-    int hOutSent_ = 0;
-    int hCharTimer_ = 0;
-    int hBackoffTimer_ = 0;
-    bool awaitingOutSent_ = false;
-    // The time the link takes to answer, learnt from every exchange over TCP, and what the
-    // current attempt allows: a long block must reach the unit and its answer come back before
-    // the time-out can mean that the unit did not answer, or the block is sent twice.
-    frame::AnswerClock answerClock_;
-    int attemptTicks_ = 0;
-    std::uint8_t requestType_ = 0;
-    int requestFrameBytes_ = 0;
-    int sends_ = 0;
-    std::int64_t firstSendNs_ = 0;
-    std::int64_t lastSendNs_ = 0;
-    // Answers the unit may still send to the previous request (each of its sends but the one
-    // answered), of this answer type, until then: they are waited out or dropped, never taken
-    // for the next request's answer.
-    int owedAnswers_ = 0;
-    int owedType_ = -1;
-    std::int64_t owedUntilNs_ = 0;
-    // The previous request's first payload bytes: a block's answer repeats them (its offset and
-    // count), so its late answer is told from the answer to a block of the same type.
-    static constexpr int kEchoBytes = 5;
-    std::array<std::uint8_t, kEchoBytes> owedEcho_{};
-    bool owedEchoes_ = false;
-    bool draining_ = false;
-    QElapsedTimer lineClock_;
-    std::uint32_t packetCounter_ = 0;
+    FrameEngine* engine_ = nullptr;
+    bool reopening_ = false;
     std::array<std::uint8_t, 512> transmitArea_{};
-    std::array<std::uint8_t, 523> replyArea_{};
-    int replyLength_ = 0;
     bool userCancel_ = false;
     std::uint8_t linkState_ = LinkDown;
     int connectType_ = Serial;

@@ -444,6 +444,13 @@ void CommPort::setStatusTrigger(int handle, bool activate)
     outSentArmed_ = activate;
 }
 
+void CommPort::armOutSent()
+{
+    if (outSentHandle_ == 0)
+        addStatusTrigger();
+    outSentArmed_ = true;
+}
+
 void CommPort::fireOutSent()
 {
     if (!outSentArmed_)

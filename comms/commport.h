@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commlog.h"
+#include "frameport.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -30,15 +31,13 @@ struct SocksInfo {
 // The one port of the engine: a serial line (QSerialPort) or a TCP connection (QTcpSocket,
 // directly or through a SOCKS server). Received bytes are kept here until the engine takes them;
 // tick timers and the "all sent" trigger are the port's, as the engine's timing is built on them.
-class CommPort : public QObject {
+class CommPort : public QObject, public FramePort {
     Q_OBJECT
 public:
     enum class Layer { Serial, Winsock };
     static constexpr int kTickMs = 55;
     // The longest a tick timer can run (about 24.8 days): more would overflow its milliseconds.
     static constexpr int kMaxTimerTicks = std::numeric_limits<int>::max() / kTickMs;
-    // How long a TCP connection (with its proxy handshake) may take.
-    static constexpr int kConnectTimeoutMs = 10000;
 
     explicit CommPort(QObject* parent = nullptr);
     ~CommPort() override;
@@ -73,18 +72,18 @@ public:
     // Serial: opens at once. TCP: starts connecting and returns true; the outcome arrives as
     // wsConnect or wsError. False (with lastError()) when the port cannot be opened at all.
     bool open();
-    void close();
-    bool isOpen() const;
+    void close() override;
+    bool isOpen() const override;
     bool isConnecting() const;
     QString lastError() const { return lastError_; }
 
     // Queues bytes for sending; false when the port is not open.
-    bool putBlock(const std::uint8_t* data, int length);
+    bool putBlock(const std::uint8_t* data, int length) override;
     // Takes up to length received bytes; returns how many.
-    int getBlock(std::uint8_t* data, int length);
-    int inCount() const { return static_cast<int>(in_.size()); }
-    void flushIn();
-    void flushOut();
+    int getBlock(std::uint8_t* data, int length) override;
+    int inCount() const override { return static_cast<int>(in_.size()); }
+    void flushIn() override;
+    void flushOut() override;
 
     // Tick timers: one-shot, fire triggerTimer(handle). Handles are non-zero 16-bit numbers.
     int addTimerTrigger();
@@ -95,8 +94,10 @@ public:
     // output queue is empty).
     int addStatusTrigger();
     void setStatusTrigger(int handle, bool activate);
+    // The out-sent trigger, created on first use, armed once.
+    void armOutSent() override;
 
-    CommLog& log() { return log_; }
+    CommLog& log() override { return log_; }
 
     // A layer over the serial line (a modem in its command phase) sees received bytes before
     // the engine does; it removes from the array what it took for itself.

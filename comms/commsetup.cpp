@@ -45,6 +45,7 @@ void TComm::btnOKClick()
     setSettingsLocked(false);
     linkState_ = LinkDown;
     rememberedConnectType_ = cbConnectType->currentIndex();
+    pushSettings();
     if (rememberedConnectType_ == Tcp) {
         rememberedTcpAddress_ = ethAddr->currentText();
         rememberedTcpPort_ = ledPort->text();
@@ -272,7 +273,7 @@ bool TComm::waitForGateway()
     commPort_->open();
     QElapsedTimer clock;
     clock.start();
-    while (commPort_->isConnecting() && clock.elapsed() < CommPort::kConnectTimeoutMs) {
+    while (commPort_->isConnecting() && clock.elapsed() < FrameEngine::kDeadLineNs / 1'000'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(1);
     }
@@ -301,7 +302,7 @@ void TComm::btnCCIDetectClick()
     cbCCIConnInfo->clear();
     // A gateway that cannot be reached simply gives no list.
     if (open) {
-        receiveCount_ = 0;
+        engine_->dropReceived();
         commPort_->putBlock(reinterpret_cast<const std::uint8_t*>(kGatewayListRequest),
                             int(sizeof kGatewayListRequest - 1));
     }
@@ -313,7 +314,7 @@ void TComm::cbCCIConnInfoSelect(int index)
         return;
     commPort_->close();
     if (waitForGateway()) {
-        receiveCount_ = 0;
+        engine_->dropReceived();
         const QByteArray command = QByteArray(kGatewaySelect) + cbCCIConnInfo->itemText(index).toLatin1();
         commPort_->putBlock(reinterpret_cast<const std::uint8_t*>(command.constData()), int(command.size()));
     }

@@ -51,10 +51,63 @@ Verdict judge(const std::uint8_t* buffer, int count)
     return checkCrc(count, buffer) < 0 ? Verdict::BadCrc : Verdict::Complete;
 }
 
-void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType)
+int answerFrameBytes(std::uint8_t requestType)
+{
+    // Answer message lengths; every answer not listed carries no payload (2 bytes).
+    switch (requestType) {
+    case 0x01:
+        return 25 + kOverhead;  // a text entry: value length byte and up to 20 characters
+    case 0x0A:
+    case 0x30:
+        return 3 + kOverhead;
+    case 0x12:
+        return 19 + kOverhead;
+    case 0x14:
+        return 9 + kOverhead;
+    case 0x18:
+        return 4 + kOverhead;
+    case 0x24:
+        return 24 + kOverhead;
+    case 0x28:
+    case 0x2C:
+    case 0x3A:
+        return 207 + kOverhead;
+    case 0x2A:
+        return 14 + kOverhead;
+    case 0x2E:
+        return 7 + kOverhead;
+    case 0x32:
+        return 83 + kOverhead;
+    case 0x3C:
+        return 230 + kOverhead;
+    case 0x40:
+        return 146 + kOverhead;
+    case 0x04:
+    case 0x06:
+    case 0x08:
+    case 0x0C:
+    case 0x0E:
+    case 0x16:
+    case 0x26:
+    case 0x34:
+    case 0x36:
+    case 0x3E:
+    case 0x42:
+        return 2 + kOverhead;
+    default:
+        return 0;
+    }
+}
+
+void AnswerClock::NoteAnswerBytes(int answerBytes, std::uint8_t requestType)
 {
     if (answerBytes > 0 && answerBytes <= kMaxFrame)
         answerBytes_[requestType] = static_cast<std::uint16_t>(answerBytes);
+}
+
+void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType)
+{
+    NoteAnswerBytes(answerBytes, requestType);
     const int bytes = requestBytes + answerBytes;
     if (bytes <= 0 || roundTripNs <= 0)
         return;
@@ -73,7 +126,10 @@ void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerB
 
 int AnswerClock::ExpectedAnswerBytes(std::uint8_t requestType) const
 {
-    return answerBytes_[requestType] != 0 ? answerBytes_[requestType] : kMaxFrame;
+    if (answerBytes_[requestType] != 0)
+        return answerBytes_[requestType];
+    const int known = answerFrameBytes(requestType);
+    return known > 0 ? known : 2 + kOverhead;
 }
 
 std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) const

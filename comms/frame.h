@@ -44,13 +44,18 @@ enum class Verdict {
 // Judges the gathered bytes in the engine's order: length, rejection, gateway text, size, CRC.
 Verdict judge(const std::uint8_t* buffer, int count);
 
+// The frame length of the unit's answer to a request of this type, as the unit's messages give
+// it (the longest a read of one entry can be); 0 for a type the unit does not know.
+int answerFrameBytes(std::uint8_t requestType);
+
 // The time the link takes to answer, learnt from every exchange as TCP learns its retransmission
 // time-out: a smoothed round trip and its variation, here per byte carried (the request's and the
 // answer's frames), since a serial server in front of the unit carries every byte at its line's
 // speed whether it hands the answer on in pieces or whole. Each sample moves the smoothed time by
 // an eighth and the variation by a quarter, so one stall does not rule the time allowed and a
 // line that speeds up is followed within a few exchanges. The answer's size is not known before it
-// comes: the last answer to a request of the same type stands for it, the largest frame until then.
+// comes: the last answer to a request of the same type stands for it, the size the unit's messages
+// give until then.
 class AnswerClock {
 public:
     void Reset()
@@ -58,6 +63,8 @@ public:
         smoothedNs_ = 0;
         variationNs_ = 0;
     }
+    // The size of an answer to a request of this type, from an exchange that gives no time.
+    void NoteAnswerBytes(int answerBytes, std::uint8_t requestType);
     // One exchange: from its request handed to the link to its answer's last byte.
     void Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType);
     // The time to allow an exchange of a request of requestBytes and this type: the smoothed time

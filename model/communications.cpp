@@ -99,7 +99,8 @@ QString Communications::GetErrorText(int status) const
         const char* text = getCommErrText_ ? getCommErrText_(status) : commstatus::text(status);
         return QString::fromLatin1(text ? text : "");
     }
-    if (status == commstatus::kIndexMismatch || status == commstatus::kUnexpectedResponse)
+    if (status == commstatus::kIndexMismatch || status == commstatus::kUnexpectedResponse ||
+        status == commstatus::kAnswerCut)
         return QString::fromLatin1(commstatus::text(status));
     return QStringLiteral("unknown error");
 }

@@ -21,10 +21,12 @@ TEST(CommStatus, TextOfEveryStatus)
         {commstatus::kCancelled, "Cancelled by user."},
         {commstatus::kIndexMismatch, "Entry index of response doesn't match request."},
         {commstatus::kUnexpectedResponse, "Unexpected response type received."},
+        {commstatus::kAnswerCut, "The answer stopped part way: the unit may have taken the request."},
         {-1, ""},
         {7, ""},
         {19, ""},
         {22, ""},
+        {24, ""},
     };
     for (const auto& c : cases) {
         ASSERT_NE(commstatus::text(c.status), nullptr) << c.status;

@@ -157,7 +157,8 @@ TEST_P(EngineLinkTest, StatusOfEachAnswerWithItsSends)
         {"bad CRC", {{Fault::Kind::BadCrc}}, 20, 2, 1},
         {"rejected", {{Fault::Kind::Reject}}, 20, 3, 1},
         {"silent", {silence, silence}, 2, 4, 2},
-        {"one byte too many", {{Fault::Kind::ExtraByte}, {Fault::Kind::ExtraByte}}, 2, 4, 2},
+        // The answer is taken; the byte after it is kept as the start of whatever comes next.
+        {"one byte too many", {{Fault::Kind::ExtraByte}}, 2, 0, 1},
         {"silent once", {silence}, 6, 0, 2},
     };
     for (const Case& c : cases) {
@@ -201,6 +202,9 @@ TEST_P(EngineLinkTest, LateAnswerIsNotTakenForTheNextOne)
     CommSettings s = settingsFor(GetParam());
     s.retries = QStringLiteral("1");
     engine(s);
+    // Once the link is known to be fast (until then a TCP link waits its whole time, a serial
+    // server perhaps standing in front of the unit), the answer 600 ms late is no answer.
+    ASSERT_EQ(exchange(bytes({0x02, 0x0E})), 0);
     setBackoff(2);
     unit_->injectFault({Fault::Kind::Late, 1, 0, 600});
     EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 4);
@@ -383,16 +387,23 @@ TEST_F(EngineTest, TcpConnectsOnDemand)
     EXPECT_EQ(comm_->GetLinkState(), TComm::LinkOnline);
 }
 
-TEST_F(EngineTest, DroppedConnectionEndsWithPortNotOpenAndReconnects)
+// A connection that drops before the answer has begun: the link is opened again and the request
+// sent again within its time; with no send left, the drop ends it with 5 at once.
+TEST_F(EngineTest, DroppedConnectionIsOpenedAgainForTheRequest)
 {
     engine(settingsFor(Link::Tcp));
     setBackoff(2);
     unit_->injectFault({Fault::Kind::Drop});
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 5);
-    expectSends(1);
-    setBackoff(20);
     EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 0);
+    expectSends(2);
     EXPECT_EQ(unit_->connectionsAccepted(), 2);
+    EXPECT_EQ(comm_->GetLinkState(), TComm::LinkOnline);
+
+    control<QLineEdit>("edRetries")->setText(QStringLiteral("1"));
+    unit_->injectFault({Fault::Kind::Drop});
+    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 5);
+    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 0);
+    EXPECT_EQ(unit_->connectionsAccepted(), 3);
 }
 
 class FloodHandler : public MessageHandler {
@@ -408,7 +419,8 @@ TEST_F(EngineTest, FloodOfBytesIsDroppedWithoutOverrun)
     s.retries = QStringLiteral("1");
     s.backoffTimer = QStringLiteral("2");
     engine(s);
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 4);
+    // Its first bytes read as a frame whose check fails; the rest is dropped as it comes.
+    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 2);
     EXPECT_GE(comm_->commPort().log().comments().filter(QStringLiteral("got garbage.")).size(), 1);
 }
 

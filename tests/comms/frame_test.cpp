@@ -91,15 +91,16 @@ TEST(AnswerClock, FollowsTheLineBothWaysAndOneStallDoesNotRuleIt)
     constexpr std::uint8_t kRead = 0x32, kWriteBlock = 0x3E;
     frame::AnswerClock clock;
     EXPECT_EQ(clock.AllowNs(234, kWriteBlock), 0) << "nothing known: the back-off alone";
-    EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), frame::kMaxFrame);
+    EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), 87) << "the multi-read's answer as the unit sends it";
+    EXPECT_EQ(clock.ExpectedAnswerBytes(0x20), 6) << "an unknown type: an answer without payload";
 
     // Whole answers at 9600 baud: 47 + 85 bytes each way take 137.5 ms.
     for (int i = 0; i < 12; ++i)
         clock.Sample(137'500'000, 47, 85, kRead);
     EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), 85);
     EXPECT_NEAR(clock.SmoothedByteNs(), 1'041'667, 20'000);
-    // The sequencer block (234 bytes) with an unknown answer size is allowed at least its line time.
-    EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + frame::kMaxFrame) * 1'041'667LL);
+    // The sequencer block (234 bytes) is allowed at least its line time and its answer's.
+    EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + 6) * 1'041'667LL);
 
     // The line speeds up to a fast link: the time allowed shrinks from the first exchange on.
     const std::int64_t slow = clock.AllowNs(47, kRead);

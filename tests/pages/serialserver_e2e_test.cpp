@@ -2,89 +2,20 @@
 // and answers cross a serial line at its pace, the answers handed on byte by byte or whole, the
 // pace changing during the session, one answer held up and a line that goes dead. Each request
 // the unit takes is the program's once, and every answer is its own request's.
-#include "pagefixture.h"
+#include "serialserverfixture.h"
 
-#include "commportspage.h"
-#include "dbchoices.h"
-#include "factorypage.h"
-#include "pacingproxy.h"
-#include "portframe.h"
-#include "writecommands.h"
+#include "logdbmgr.h"
+#include "sequencerpage.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+using serialserver::kWriteEntry;
+using serialserver::SerialServer;
 
 namespace {
 
-constexpr int kWriteEntry = 0x04;
-constexpr int kWriteSequencer = 0x3E;
-
-class SerialServer : public PageWithUnit {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
-        // The serial server's line never pauses inside a frame; a thread of this busy test
-        // process that is held up must not look like one that did.
-        emulator->setInterFrameGapMs(1000);
-        proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
-        ASSERT_TRUE(proxy->start());
-        // The product's own back-off: the line is learnt, not configured.
-        testenv::pointLinkAtLoopback(proxy->port(), "5");
-        FormMainFixture::SetUp();
-        auto poll = std::make_unique<ExpressRead2Command>();
-        poll->SetFrameComm(form.get());
-        engine()->RegisterCommand("ExpressRead2", std::move(poll));
-        WriteConfigCommand::SetPollDelay(10);
-        ASSERT_TRUE(unit->setValue(20, 3));
-    }
-    void TearDown() override
-    {
-        WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
-        PageWithUnit::TearDown();
-        proxy.reset();
-    }
-    void settle()
-    {
-        waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
-    }
-    TfraCommPorts* ports() const { return qobject_cast<TfraCommPorts*>(form->Frame(TfraCommPorts::kDecl.tab)); }
-    TfraFactory* factory() const { return qobject_cast<TfraFactory*>(form->Frame(TfraFactory::kDecl.tab)); }
-    static void choose(TQComboBox* combo, const QString& text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-    void enterFactory()
-    {
-        enterTab(TfraCommPorts::kDecl.tab);
-        modals.answers = {ScriptedModals::password("wirp")};
-        enterTab(TfraFactory::kDecl.tab);
-    }
-    // The sequencer block through the factory tab's Write, then one settings point through the
-    // ports tab's: each reaches the unit once and no box is shown.
-    void writeTheSequencerAndAPoint(const QString& parity = "Even", int parityValue = 2)
-    {
-        enterFactory();
-        unit->clearReceived();
-        choose(factory()->findChild<TQComboBox*>("cbStreams"), "2-Streams");
-        form->tbtnWriteClick();
-        settle();
-        EXPECT_EQ(unit->receivedCount(kWriteSequencer), 1);
-        EXPECT_EQ(unit->value(20).toInt(), 1);
-        enterTab(TfraCommPorts::kDecl.tab);
-        unit->clearReceived();
-        choose(ports()->Port(3)->Parity(), parity);
-        form->tbtnWriteClick();
-        settle();
-        EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
-        EXPECT_EQ(unit->value(318).toInt(), parityValue);
-        EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
-    }
-
-    std::unique_ptr<PacingProxy> proxy;
-};
+constexpr int kArchiveBlock = 0x28;
 
 struct Line {
     const char* name;
@@ -125,6 +56,19 @@ TEST_F(SerialServer, TheLineSlowsDownAndSpeedsUpDuringTheSession)
     writeTheSequencerAndAPoint("Odd", 1);
 }
 
+// The logon over a fast line, then a 1200-baud line that hands answers on whole: the sequencer
+// page's read of its block, whose answer alone takes 2 s on the line, is no error.
+TEST_F(SerialServer, TheSequencerPageIsReadOverASlowLineAfterAFastLogon)
+{
+    proxy->setForwarding(PacingProxy::Forwarding::Whole);
+    logOn();
+    proxy->setBaudRate(1200);
+    unit->clearReceived();
+    enterTab(TfrSequencer::kDecl.tab);
+    EXPECT_GE(unit->receivedCount(0x3C), 1);
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+}
+
 // An answer late beyond the back-off: the write the unit took is no error, and the answer to its
 // second send is not taken for the next request's.
 TEST_F(SerialServer, ALateAnswerToAWriteIsNoError)
@@ -161,4 +105,88 @@ TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
     form->tbtnWriteClick();
     ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
     EXPECT_LT(clock.elapsed(), 3000);
+}
+
+// A write whose answer stops after half its bytes: the unit took it, so it is not sent again, and
+// the technician is told that the unit may have taken it.
+TEST_F(SerialServer, AWriteWhoseAnswerIsCutIsNotSentAgain)
+{
+    logOn();
+    enterTab(TfraCommPorts::kDecl.tab);
+    unit->clearReceived();
+    choose(ports()->Port(3)->Parity(), "Even");
+    proxy->cutNextAnswer();
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
+    EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
+    EXPECT_EQ(unit->value(318).toInt(), 2);
+    EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
+}
+
+// A download through the serial server, whose line changes once the unit has received a few of
+// the memory's blocks.
+class SerialServerDownload : public SerialServer {
+protected:
+    void SetUp() override
+    {
+        SerialServer::SetUp();
+        LogDBMgr::Instance()->Clear();
+        giveUnitTwoArchiveLogs(unit);
+        logOn();
+        holdTwoArchiveLogsRead();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::No);
+    }
+    void TearDown() override
+    {
+        SerialServer::TearDown();
+        LogDBMgr::ReleaseInstance();
+    }
+    // Runs the archive download; `change` runs once, after the unit has received three blocks.
+    void downloadChangingTheLine(const std::function<void()>& change)
+    {
+        QTimer watch;
+        watch.setInterval(5);
+        bool changed = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!changed && unit->receivedCount(kArchiveBlock) >= 3) {
+                changed = true;
+                change();
+            }
+        });
+        watch.start();
+        engine()->ExecuteCommand("ReadALog", "");
+        watch.stop();
+        ASSERT_TRUE(changed);
+    }
+};
+
+// The serial server's address stops answering during a download: its connection ends and new
+// ones are refused. The technician is told within 3 s, with what was read.
+TEST_F(SerialServerDownload, AServerThatStopsAnsweringIsToldWithinThreeSeconds)
+{
+    QElapsedTimer sinceStop;
+    downloadChangingTheLine([&] {
+        proxy->setUnreachable(true);
+        sinceStop.start();
+    });
+    EXPECT_LT(sinceStop.elapsed(), 3000);
+    ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts()[0].startsWith("read device memory fail.")) << shownTexts()[0].toStdString();
+}
+
+// Logoff clicked while the download waits for a silent line: it ends as the technician's cancel,
+// and no box speaks of a read or link error.
+TEST_F(SerialServerDownload, ALogoffDuringTheWaitSaysNothingOfErrors)
+{
+    downloadChangingTheLine([&] {
+        proxy->setDead(true);
+        QTimer::singleShot(300, form.get(), [&] { form->tbtnLogoffClick(); });
+    });
+    settle();
+    for (const QString& text : shownTexts())
+        for (const char* error : {"Read error", "Com port not open.", "No Response from unit.", "fail"})
+            EXPECT_FALSE(text.contains(error)) << text.toStdString();
+    EXPECT_TRUE(enabled("tbtnLogon"));
 }

@@ -30,6 +30,26 @@ public:
     std::atomic<int> forwarding{0};
     std::atomic<int> stallMs{0};
     std::atomic<bool> dead{false};
+    std::atomic<int> answerDelayMs{0};
+    std::atomic<bool> cutNext{false};
+
+    // Ends the connections there are and takes no new ones; reachable again, it listens on its
+    // port as before.
+    void setReachable(bool reachable)
+    {
+        if (reachable) {
+            if (!server_->isListening())
+                server_->listen(QHostAddress::LocalHost, port_);
+            return;
+        }
+        server_->close();
+        for (Pair* p : pairs_) {
+            if (p->program)
+                p->program->abort();
+            if (p->unit)
+                p->unit->abort();
+        }
+    }
 
     explicit PacingProxyWorker(quint16 unitPort) : unitPort_(unitPort)
     {
@@ -45,7 +65,8 @@ public:
         if (!server_->listen(QHostAddress::LocalHost, 0))
             return 0;
         connect(server_, &QTcpServer::newConnection, this, &PacingProxyWorker::accept);
-        return server_->serverPort();
+        port_ = server_->serverPort();
+        return port_;
     }
 
 private:
@@ -92,7 +113,18 @@ private:
         if (bytes.isEmpty() || dead.load())
             return;
         const Clock::duration perByte = byteTime(baud.load());
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now =
+            Clock::now() + (answers ? std::chrono::milliseconds(answerDelayMs.load()) : Clock::duration::zero());
+        if (answers && cutNext.load() && bytes.size() >= 3 && std::uint8_t(bytes[1]) == kFrameKind) {
+            // Half of the answer, and nothing after it until the next answer.
+            cutNext = false;
+            d.frame.clear();
+            queue_.push_back({std::max(now, d.lineFree), to, bytes.left((std::uint8_t(bytes[2]) + 4) / 2)});
+            std::stable_sort(queue_.begin(), queue_.end(),
+                             [](const Pending& a, const Pending& b) { return a.at < b.at; });
+            arm();
+            return;
+        }
         if (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte)) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers)
@@ -153,6 +185,7 @@ private:
     }
 
     quint16 unitPort_;
+    quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
     std::vector<Pair*> pairs_;
     std::deque<Pending> queue_;
@@ -208,4 +241,20 @@ void PacingProxy::stallNextAnswer(int ms)
 void PacingProxy::setDead(bool dead)
 {
     worker_->dead = dead;
+}
+
+void PacingProxy::setAnswerDelay(int ms)
+{
+    worker_->answerDelayMs = std::max(0, ms);
+}
+
+void PacingProxy::cutNextAnswer()
+{
+    worker_->cutNext = true;
+}
+
+void PacingProxy::setUnreachable(bool unreachable)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, unreachable] { w->setReachable(!unreachable); }, Qt::BlockingQueuedConnection);
 }

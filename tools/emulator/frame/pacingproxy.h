@@ -34,6 +34,12 @@ public:
     void stallNextAnswer(int ms);
     // A dead line drops every byte both ways.
     void setDead(bool dead);
+    // Every answer reaches the program this much later (a slow network or a cellular modem).
+    void setAnswerDelay(int ms);
+    // The next answer stops after half its bytes; the rest never comes.
+    void cutNextAnswer();
+    // The server's address stops answering: its connections end and new ones are refused.
+    void setUnreachable(bool unreachable);
 
 private:
     std::unique_ptr<QThread> thread_;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "commlog.h"
+
+#include <cstdint>
+
+// What the frame engine needs of its port: CommPort on a real line, a fake one in the tests.
+// The port reports its events by calling the engine (FrameEngine::portSent and the others).
+class FramePort {
+public:
+    virtual ~FramePort() = default;
+    virtual bool isOpen() const = 0;
+    virtual void close() = 0;
+    // The next time every queued byte has left the port, the port calls portSent (once).
+    virtual void armOutSent() = 0;
+    virtual bool putBlock(const std::uint8_t* data, int length) = 0;
+    virtual int getBlock(std::uint8_t* data, int length) = 0;
+    virtual int inCount() const = 0;
+    virtual void flushIn() = 0;
+    virtual void flushOut() = 0;
+    virtual CommLog& log() = 0;
+};
+
+// The engine's sense of time and its one alarm. The alarm is a wish, not a promise: the engine
+// checks every deadline against now() when it runs, so an alarm set for a request that has
+// ended, or that comes late, does no harm.
+class FrameClock {
+public:
+    virtual ~FrameClock() = default;
+    virtual std::int64_t nowNs() const = 0;
+    // Calls the engine's alarm() at or after dueNs; a later call replaces the wish.
+    virtual void setAlarm(std::int64_t dueNs) = 0;
+};

@@ -1,0 +1,440 @@
+// The frame engine alone, with a simulated link and unit and a simulated clock: every answer held
+// back a fixed time, the time-out and the retries as configured, the answers handed over whole,
+// byte by byte, split anywhere or glued to the next answer's first bytes.
+#include "frameengine.h"
+#include "commstatus.h"
+#include "frame.h"
+#include "winmsg.h"
+
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+class SimClock : public FrameClock {
+public:
+    std::int64_t now = 0;
+    std::int64_t due = -1;
+    std::int64_t nowNs() const override { return now; }
+    void setAlarm(std::int64_t dueNs) override { due = dueNs == std::numeric_limits<std::int64_t>::max() ? -1 : dueNs; }
+};
+
+enum class Chunking { Whole, ByteByByte, Split, Glued };
+
+const char* chunkingName(Chunking c)
+{
+    switch (c) {
+    case Chunking::Whole:
+        return "Whole";
+    case Chunking::ByteByByte:
+        return "ByteByByte";
+    case Chunking::Split:
+        return "Split";
+    case Chunking::Glued:
+        return "Glued";
+    }
+    return "";
+}
+
+// A TCP link to a unit that answers every frame it takes after a fixed time, as a slow network or
+// a serial server would hold the answers back. It records what the engine may not do.
+class SimLink : public FramePort {
+public:
+    SimLink(SimClock& clock, std::int64_t latencyNs, Chunking chunking)
+            : clock_(clock), latencyNs_(latencyNs), chunking_(chunking)
+    {}
+
+    FrameEngine* engine = nullptr;
+    // Frames the unit drops without a word: by request key, how many of its sends.
+    std::map<std::string, int> dropSends;
+    std::map<int, std::uint32_t> values;       // the unit's entries
+    std::map<std::string, int> answeredSends;  // sends the unit answered, by request key
+    std::map<std::string, int> takenSends;     // sends the unit took, by request key
+    std::vector<std::string> violations;
+    int cutAnswers = 0;  // the next answers stop after half their bytes
+
+    // The connection ends under the engine.
+    void drop()
+    {
+        open_ = false;
+        engine->portClosed();
+    }
+
+    bool isOpen() const override { return open_; }
+    void close() override { open_ = false; }
+    void armOutSent() override { outSentArmed_ = true; }
+    bool putBlock(const std::uint8_t* data, int length) override
+    {
+        const QByteArray frameBytes(reinterpret_cast<const char*>(data), length);
+        const std::string key = requestKey(frameBytes);
+        // No request may go out while answers of an earlier one are still on their way.
+        for (const Event& e : events_)
+            if (e.answerOf.size() && e.answerOf != key)
+                violations.push_back(key + " sent while the answer of " + e.answerOf + " was owed");
+        if (!glue_.isEmpty() && glueOf_ != key)
+            violations.push_back(key + " sent while the answer of " + glueOf_ + " was owed");
+        if (outSentArmed_) {
+            outSentArmed_ = false;
+            at(clock_.now, {}, [this] { engine->portSent(); });
+        }
+        at(clock_.now + latencyNs_ / 2, {}, [this, frameBytes] { unitTakes(frameBytes); });
+        return true;
+    }
+    int getBlock(std::uint8_t* data, int length) override
+    {
+        const int n = std::min<int>(length, static_cast<int>(in_.size()));
+        std::memcpy(data, in_.constData(), static_cast<std::size_t>(n));
+        in_.remove(0, n);
+        return n;
+    }
+    int inCount() const override { return static_cast<int>(in_.size()); }
+    void flushIn() override { in_.clear(); }
+    void flushOut() override {}
+    CommLog& log() override { return log_; }
+
+    // Runs the simulation until the engine's request has ended; false when it never does.
+    bool runRequest()
+    {
+        const std::int64_t limit = clock_.now + 60'000 * kMs;
+        while (engine->busy()) {
+            if (!step() || clock_.now > limit)
+                return false;
+        }
+        return true;
+    }
+
+    static std::string requestKey(const QByteArray& frameBytes)
+    {
+        // The message without station and CRC: the same for every send of one request.
+        return frameBytes.mid(2, frameBytes.size() - 4).toHex().toStdString();
+    }
+
+private:
+    struct Event {
+        std::int64_t at;
+        std::uint64_t order;
+        std::string answerOf;  // the bytes of an answer on their way: whose
+        std::function<void()> run;
+    };
+
+    void at(std::int64_t time, std::string answerOf, std::function<void()> run)
+    {
+        events_.push_back({time, ++order_, std::move(answerOf), std::move(run)});
+    }
+
+    bool step()
+    {
+        std::int64_t next = clock_.due;
+        for (const Event& e : events_)
+            if (next < 0 || e.at < next)
+                next = e.at;
+        if (next < 0)
+            return false;
+        clock_.now = std::max(clock_.now, next);
+        // Events due now in the order they were made; the alarm after them.
+        while (true) {
+            auto due = events_.end();
+            for (auto it = events_.begin(); it != events_.end(); ++it)
+                if (it->at <= clock_.now && (due == events_.end() || it->order < due->order))
+                    due = it;
+            if (due == events_.end())
+                break;
+            const std::function<void()> run = std::move(due->run);
+            events_.erase(due);
+            run();
+        }
+        if (clock_.due >= 0 && clock_.due <= clock_.now) {
+            clock_.due = -1;
+            engine->alarm();
+        }
+        return true;
+    }
+
+    void unitTakes(const QByteArray& frameBytes)
+    {
+        const std::string key = requestKey(frameBytes);
+        int& drops = dropSends[key];
+        if (drops > 0) {
+            --drops;
+            return;
+        }
+        ++takenSends[key];
+        const QByteArray message = frameBytes.mid(2, frameBytes.size() - 4);
+        const auto type = static_cast<std::uint8_t>(message[1]);
+        QByteArray answer;
+        if (type == 0x01) {
+            // An entry: its index and a value made from it.
+            const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
+            const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
+            answer = QByteArray::fromHex("0602") + message.mid(2, 2);
+            answer.append(char(value & 0xFF));
+            answer.append(char((value >> 8) & 0xFF));
+        } else if (type == 0x28) {
+            // A block: its offset and count, then bytes made from the offset.
+            const int count = std::uint8_t(message[6]);
+            answer = QByteArray(1, char(2 + 5 + count)) + QByteArray(1, char(0x29)) + message.mid(2, 5);
+            for (int i = 0; i < count; ++i)
+                answer.append(char(std::uint8_t(message[2]) + i));
+        } else if (type == 0x04) {
+            const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
+            values[index] = std::uint8_t(message[4]) | (std::uint8_t(message[5]) << 8);
+            answer = QByteArray::fromHex("0205");
+        } else {
+            answer = QByteArray(1, char(2)) + QByteArray(1, char(type + 1));
+        }
+        ++answeredSends[key];
+        QByteArray frameOut(frame::kFrameBufferSize, '\0');
+        const int length = frame::build(0x01, reinterpret_cast<const std::uint8_t*>(answer.constData()),
+                                        int(answer.size()), reinterpret_cast<std::uint8_t*>(frameOut.data()));
+        frameOut.truncate(cutAnswers > 0 ? length / 2 : length);
+        if (cutAnswers > 0)
+            --cutAnswers;
+        deliver(clock_.now + latencyNs_ / 2, frameOut, key);
+    }
+
+    void deliver(std::int64_t time, const QByteArray& bytes, const std::string& key)
+    {
+        const auto give = [this](const QByteArray& chunk) {
+            return [this, chunk] {
+                in_.append(chunk);
+                engine->portBytesAvailable();
+            };
+        };
+        switch (chunking_) {
+        case Chunking::Whole:
+            at(time, key, give(bytes));
+            break;
+        case Chunking::ByteByByte:
+            for (int i = 0; i < bytes.size(); ++i)
+                at(time + i * kMs, key, give(bytes.mid(i, 1)));
+            break;
+        case Chunking::Split: {
+            const int cut = 1 + static_cast<int>(++splits_ * 7 % (bytes.size() - 1));
+            at(time, key, give(bytes.left(cut)));
+            at(time + 5 * kMs, key, give(bytes.mid(cut)));
+            break;
+        }
+        case Chunking::Glued:
+            // A frame waits up to 50 ms for the next one, then goes with its first two bytes.
+            at(time, key, [this, bytes, key] {
+                if (!glue_.isEmpty()) {
+                    in_.append(glue_ + bytes.left(2));
+                    glue_ = bytes.mid(2);
+                    engine->portBytesAvailable();
+                } else {
+                    glue_ = bytes;
+                }
+                glueOf_ = key;
+                const int generation = ++glueGeneration_;
+                at(clock_.now + 50 * kMs, key, [this, generation] {
+                    if (generation != glueGeneration_ || glue_.isEmpty())
+                        return;
+                    in_.append(glue_);
+                    glue_.clear();
+                    glueOf_.clear();
+                    engine->portBytesAvailable();
+                });
+            });
+            break;
+        }
+    }
+
+    SimClock& clock_;
+    std::int64_t latencyNs_;
+    Chunking chunking_;
+    bool open_ = true;
+    bool outSentArmed_ = false;
+    QByteArray in_;
+    std::vector<Event> events_;
+    std::uint64_t order_ = 0;
+    std::uint64_t splits_ = 0;
+    QByteArray glue_;
+    std::string glueOf_;
+    int glueGeneration_ = 0;
+    CommLog log_;
+};
+
+struct Case {
+    std::int64_t latencyMs;
+    int backoffTicks;
+    int retries;
+    Chunking chunking;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return "Latency" + std::to_string(info.param.latencyMs) + "msBackoff" + std::to_string(info.param.backoffTicks) +
+           "Retries" + std::to_string(info.param.retries) + chunkingName(info.param.chunking);
+}
+
+class FrameEngineLatency : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        auto clock = std::make_unique<SimClock>();
+        clock_ = clock.get();
+        link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
+        engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
+        link_->engine = engine_.get();
+        FrameSettings s;
+        s.backoffTicks = GetParam().backoffTicks;
+        s.retries = GetParam().retries;
+        engine_->setSettings(s);
+    }
+
+    // One request to its end: its status and its answer message.
+    int exchange(const QByteArray& message, QByteArray* reply)
+    {
+        EXPECT_TRUE(
+            engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+        EXPECT_TRUE(link_->runRequest()) << "the request never ended";
+        const int status = engine_->result();
+        *reply = status == commstatus::kSuccess
+                     ? QByteArray(reinterpret_cast<const char*>(engine_->reply()), engine_->replyLength())
+                     : QByteArray();
+        return status;
+    }
+
+    static QByteArray readEntry(int index) { return QByteArray::fromHex("0401") + le16(index); }
+    static QByteArray writeEntry(int index, int value)
+    {
+        return QByteArray::fromHex("0804") + le16(index) + le16(value) + QByteArray(2, '\0');
+    }
+    static QByteArray readBlock(int offset)
+    {
+        return QByteArray::fromHex("0728") + le16(offset) + QByteArray(2, '\0') + QByteArray(1, char(20));
+    }
+    static QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+
+    SimClock* clock_ = nullptr;
+    std::unique_ptr<SimLink> link_;
+    std::unique_ptr<FrameEngine> engine_;
+};
+
+// Reads of five entries, four writes of which the unit drops the third's first send, two blocks
+// of one memory and a last read: every read gets its own answer, a write is reported done only
+// when the unit answered it, and no request goes out while an earlier one's answers are owed.
+TEST_P(FrameEngineLatency, EachAnswerIsItsOwnRequests)
+{
+    const Case c = GetParam();
+    QByteArray reply;
+    for (int index : {5, 6, 7, 8, 9}) {
+        SCOPED_TRACE("read " + std::to_string(index));
+        ASSERT_EQ(exchange(readEntry(index), &reply), commstatus::kSuccess);
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(index) + le16(index * 3 + 1));
+    }
+    link_->dropSends[SimLink::requestKey(QByteArray(2, '\0') + writeEntry(22, 302) + QByteArray(2, '\0'))] = 1;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("write " + std::to_string(i));
+        const QByteArray write = writeEntry(20 + i, 300 + i);
+        const std::string key = SimLink::requestKey(QByteArray(2, '\0') + write + QByteArray(2, '\0'));
+        const int status = exchange(write, &reply);
+        if (status == commstatus::kSuccess)
+            EXPECT_GE(link_->answeredSends[key], 1) << "reported done, never answered";
+        else
+            EXPECT_EQ(status, commstatus::kNoResponse);
+        // Only the dropped write, sent once, can end without an answer.
+        EXPECT_EQ(status != commstatus::kSuccess, i == 2 && c.retries == 1);
+        EXPECT_EQ(link_->values.count(20 + i) != 0, status == commstatus::kSuccess);
+    }
+    for (int offset : {0, 20}) {
+        SCOPED_TRACE("block " + std::to_string(offset));
+        ASSERT_EQ(exchange(readBlock(offset), &reply), commstatus::kSuccess);
+        ASSERT_EQ(reply.size(), 27);
+        EXPECT_EQ(reply.mid(2, 5), readBlock(offset).mid(2, 5));
+        EXPECT_EQ(std::uint8_t(reply[7]), offset);
+    }
+    ASSERT_EQ(exchange(readEntry(21), &reply), commstatus::kSuccess);
+    EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(21) + le16(301));
+    EXPECT_TRUE(link_->violations.empty()) << link_->violations.front();
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (std::int64_t latency : {0, 150, 400, 700, 1000})
+        for (int backoff : {1, 5, 20})
+            for (int retries : {1, 2, 5})
+                for (Chunking chunking : {Chunking::Whole, Chunking::ByteByByte, Chunking::Split, Chunking::Glued})
+                    cases.push_back({latency, backoff, retries, chunking});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FrameEngineLatency, ::testing::ValuesIn(allCases()), caseName);
+
+// The server's address stops answering: connection attempts go nowhere. The request that finds
+// the link gone is told within its time (its connection attempt included), the requests right
+// after it at once, and a cancel during an attempt ends as a cancel.
+TEST(FrameEngineLink, AnUnreachableLinkIsToldWithinThreeSecondsAndCancelIsACancel)
+{
+    auto owned = std::make_unique<SimClock>();
+    SimClock& clock = *owned;
+    SimLink link(clock, 0, Chunking::Whole);
+    FrameEngine engine(link, std::move(owned));
+    link.engine = &engine;
+    int attempts = 0;
+    engine.reopen = [&] {
+        ++attempts;
+        return true;
+    };
+    const QByteArray read = QByteArray::fromHex("04010500");
+    const auto request = [&] {
+        EXPECT_TRUE(engine.submit(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size()), false));
+        if (engine.busy())
+            EXPECT_TRUE(link.runRequest());
+        return engine.result();
+    };
+    ASSERT_EQ(request(), commstatus::kSuccess);
+    link.drop();
+    const std::int64_t start = clock.now;
+    EXPECT_EQ(request(), commstatus::kPortNotOpen);
+    EXPECT_LE(clock.now - start, 3000 * kMs);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(request(), commstatus::kPortNotOpen);
+    EXPECT_EQ(request(), commstatus::kPortNotOpen);
+    EXPECT_EQ(attempts, 1) << "told at once, not after another attempt";
+
+    clock.now += 3000 * kMs;
+    EXPECT_TRUE(engine.submit(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size()), false));
+    EXPECT_EQ(engine.state(), FrameEngine::State::Connecting);
+    EXPECT_EQ(attempts, 2);
+    engine.cancel();
+    EXPECT_FALSE(engine.busy());
+    EXPECT_EQ(engine.result(), commstatus::kCancelled);
+}
+
+// A write whose answer stops part way is not sent again; a read is asked again.
+TEST(FrameEngineLink, AnAnswerThatStopsPartWay)
+{
+    auto owned = std::make_unique<SimClock>();
+    SimClock& clock = *owned;
+    SimLink link(clock, 100 * kMs, Chunking::Whole);
+    FrameEngine engine(link, std::move(owned));
+    link.engine = &engine;
+    link.cutAnswers = 2;
+    const auto request = [&](const QByteArray& message) {
+        EXPECT_TRUE(
+            engine.submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+        EXPECT_TRUE(link.runRequest());
+        return engine.result();
+    };
+    const QByteArray write = QByteArray::fromHex("0804150037010000");
+    EXPECT_EQ(request(write), commstatus::kAnswerCut);
+    EXPECT_EQ(link.takenSends[SimLink::requestKey(QByteArray(2, '\0') + write + QByteArray(2, '\0'))], 1);
+    const QByteArray read = QByteArray::fromHex("04010500");
+    EXPECT_EQ(request(read), commstatus::kSuccess);
+    EXPECT_EQ(link.takenSends[SimLink::requestKey(QByteArray(2, '\0') + read + QByteArray(2, '\0'))], 2);
+    EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+}
+
+}  // namespace
