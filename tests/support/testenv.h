@@ -8,8 +8,10 @@ namespace testenv {
 QString configHome();
 QString dataHome();
 // Points the communications library's stored settings at a unit on this loopback TCP port,
-// with this time-out (in ticks) and two tries; the library reads them when it starts.
-void pointLinkAtLoopback(int tcpPort, const char* backoffTicks = "4");
+// with this time-out (in ticks) and two tries; the library reads them when it starts. The
+// default leaves room for the emulated unit's thread of a busy sanitizer test process to be held
+// up for most of a second without looking like a silent unit.
+void pointLinkAtLoopback(int tcpPort, const char* backoffTicks = "10");
 // The room a page has on its tab of the main window at the window's default size (1020 x 735,
 // the tabs in two rows), on the test platform; the page walk checks it against the window.
 inline constexpr QSize kTabSize{1016, 557};
