@@ -200,9 +200,16 @@ void TfrSequencer::ShowSwitches()
     }
 }
 
-void TfrSequencer::ShowLists()
+void TfrSequencer::ShowLists(Expansion expansion, int expandList)
 {
     TSequenceTree* tree = ui_->tlSequencer;
+    std::array<bool, seqpage::kLists> expanded{};
+    expanded.fill(true);
+    if (expansion == Expansion::Kept)
+        for (int list = 0; list < seqpage::kLists && list < tree->topLevelItemCount(); ++list)
+            expanded[static_cast<std::size_t>(list)] = tree->topLevelItem(list)->isExpanded();
+    if (expandList >= 0 && expandList < seqpage::kLists)
+        expanded[static_cast<std::size_t>(expandList)] = true;
     tree->setUpdatesEnabled(false);
     tree->clear();
     if (model_.hasLists) {
@@ -227,7 +234,8 @@ void TfrSequencer::ShowLists()
                 item->setData(0, TSequenceTree::kStepRole, i);
             }
         }
-        tree->expandAll();
+        for (int list = 0; list < seqpage::kLists; ++list)
+            tree->topLevelItem(list)->setExpanded(expanded[static_cast<std::size_t>(list)]);
     }
     tree->setUpdatesEnabled(true);
 }
@@ -275,7 +283,7 @@ void TfrSequencer::DropOnto(const QMimeData* data, QTreeWidgetItem* target)
     const int list = target->data(0, TSequenceTree::kListRole).toInt();
     if (!seqpage::appendStep(model_, list, ref->stream, ref->run))
         return;
-    ShowLists();
+    ShowLists(Expansion::Kept, list);
     if (LoggedOn && LoggedOn())
         unsent_ = true;
     else
@@ -291,7 +299,7 @@ bool TfrSequencer::tlSequencerKeyDown(QKeyEvent* event)
     const int index = item->data(0, TSequenceTree::kStepRole).toInt();
     if (event->key() == Qt::Key_Delete) {
         if (seqpage::deleteStep(model_, list, index)) {
-            ShowLists();
+            ShowLists(Expansion::Kept);
             SelectStep(list, std::min(index, static_cast<int>(model_.lists[list].size()) - 1));
             Edited();
         }
@@ -302,7 +310,7 @@ bool TfrSequencer::tlSequencerKeyDown(QKeyEvent* event)
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
         const bool up = event->key() == Qt::Key_Up;
         if (up ? seqpage::moveStepUp(model_, list, index) : seqpage::moveStepDown(model_, list, index)) {
-            ShowLists();
+            ShowLists(Expansion::Kept);
             SelectStep(list, up ? index - 1 : index + 1);
             Edited();
         }

@@ -77,7 +77,10 @@ protected:
 private:
     bool Locked() const;
     void Show();
-    void ShowLists();
+    // A decode shows every list expanded; an edit keeps each list as the technician left it
+    // (collapsed or not) and expands `expandList` (-1: none), the list that took a drop.
+    enum class Expansion { All, Kept };
+    void ShowLists(Expansion expansion = Expansion::All, int expandList = -1);
     void ShowSwitches();
     void Edited();
     void SelectStep(int list, int index);

@@ -219,6 +219,38 @@ TEST_F(SequencerPageTest, ListsAndKeys)
     EXPECT_EQ(stepTexts(1), before);
 }
 
+TEST_F(SequencerPageTest, AnEditExpandsOnlyTheListThatTookTheDrop)
+{
+    enterAndRead(unitBlock());
+    announce(20, "3");
+    for (int list = 0; list < 9; ++list)
+        EXPECT_TRUE(lists->topLevelItem(list)->isExpanded()) << "a decode shows every list";
+    for (int list : {0, 1, 3, 5})
+        lists->topLevelItem(list)->setExpanded(false);
+    const auto expandedLists = [this] {
+        std::vector<int> open;
+        for (int list = 0; list < 9; ++list)
+            if (lists->topLevelItem(list)->isExpanded())
+                open.push_back(list);
+        return open;
+    };
+
+    EXPECT_TRUE(drop(1, 0, 3));
+    EXPECT_EQ(expandedLists(), (std::vector<int>{2, 3, 4, 6, 7, 8})) << "the drop opens its own list only";
+    lists->setCurrentItem(lists->topLevelItem(3)->child(0));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    page->tlSequencerKeyDown(&del);
+    EXPECT_TRUE(drop(2, 1, 2));
+    EXPECT_TRUE(drop(3, 2, 2));
+    lists->setCurrentItem(lists->topLevelItem(2)->child(1));
+    QTest::keyClick(lists, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(stepTexts(2), (QStringList{"Stream 3:Reference 1", "Stream 2:Total Sulphur"}));
+    EXPECT_EQ(expandedLists(), (std::vector<int>{2, 3, 4, 6, 7, 8})) << "Delete and Alt+Up keep what was collapsed";
+
+    db->GetSequencer().ReadFromUnit();
+    EXPECT_EQ(expandedLists().size(), 9U) << "a read from the unit shows every list again";
+}
+
 TEST_F(SequencerPageTest, OfflineDropStoresAtOnce)
 {
     page->RegisterPoints();
