@@ -61,10 +61,11 @@ const WindowRow kWindows[] = {
     {"NeoForm", []() -> QWidget* { return new TNeoForm; }},
     {"frmChanges", []() -> QWidget* { return new TfrmChanges; }},
     {"QCForm", []() -> QWidget* { return MakeQCFormWindow(); }},
-    // Made on demand: the clock dialog of the tool bar's time synchronisation.
+    // Made on demand: the clock dialog of the tool bar's time synchronisation, owned by the main
+    // window so that it opens centred on it.
     {"TimeSyncDlg",
      []() -> QWidget* {
-         return new TTimeSyncDlg(nullptr, [](double dateTime) { return windowsHost().ClockToken(dateTime); });
+         return new TTimeSyncDlg(FormMain, [](double dateTime) { return windowsHost().ClockToken(dateTime); });
      }},
 };
 constexpr int kStartupCount = 16;

@@ -913,6 +913,26 @@ TEST_F(FormMainTest, TheClockPointIsWrittenOnlyAfterTheClockDialogIsConfirmed)
     shellwindows::SetFactory("TimeSyncDlg", {});
 }
 
+TEST_F(FormMainTest, TheClockDialogOpensCentredOnTheMainWindow)
+{
+    reportLoggedOn();
+    form->move(300, 200);  // away from the screen's centre
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* owner = nullptr;
+    QRect shown;
+    modals.answers = {[&](QDialog& d) {
+        owner = d.parentWidget();
+        d.show();
+        shown = d.frameGeometry();
+        d.reject();
+    }};
+    form->tbtnSyncClick();
+    EXPECT_EQ(owner, form.get());
+    const QPoint off = shown.center() - form->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << "the dialog at " << shown.x() << "," << shown.y();
+}
+
 TEST_F(FormMainTest, CancellingTheListOfChangesSkipsTheFlashWrite)
 {
     standIn({"WriteMain", "WriteConfig", "ExpressRead"});
