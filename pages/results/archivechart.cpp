@@ -89,8 +89,6 @@ void setLine(QLineSeries* series, double x0, double x1, const std::optional<doub
         return;
     }
     series->replace(QList<QPointF>{{x0, *y}, {x1, *y}});
-    // One mark per line, at its right end.
-    series->setPointConfiguration(0, QXYSeries::PointConfiguration::LabelVisibility, false);
 }
 
 }  // namespace
@@ -136,12 +134,15 @@ void TArchiveChart::BuildChart()
         chart_->addSeries(series);
         series->attachAxis(axisX_);
         series->attachAxis(axisY_);
-        if (i > 0) {
-            series->setPointLabelsVisible(true);
-            series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-            series->setPointLabelsClipping(false);
-        }
         series_[i] = series;
+    }
+    // The chart package draws a point's label centred over it, cut at the plot's edge, or (not
+    // clipped) beyond the plot, where a zoom leaves it painted: each line's value is an item of
+    // the chart's own, kept inside the plot.
+    for (auto& mark : marks_) {
+        mark = new QGraphicsSimpleTextItem(chart_);
+        mark->setZValue(100);
+        mark->hide();
     }
     series_[0]->setMarkerSize(7);
     for (int hidden : {0, 3})
@@ -155,6 +156,9 @@ void TArchiveChart::BuildChart()
     for (QValueAxis* axis : {axisX_, axisY_})
         connect(axis, &QValueAxis::rangeChanged, this, &TArchiveChart::UpdateTicks);
     connect(chart_, &QChart::plotAreaChanged, this, &TArchiveChart::UpdateTicks);
+    connect(chart_, &QChart::plotAreaChanged, this, &TArchiveChart::PlaceMarks);
+    for (QValueAxis* axis : {axisX_, axisY_})
+        connect(axis, &QValueAxis::rangeChanged, this, &TArchiveChart::PlaceMarks);
     SetRange(axisX_, 0, 1);
     SetRange(axisY_, 0, 1);
     PlaceFoot();
@@ -311,6 +315,43 @@ void TArchiveChart::Plot(const QString& title, const chartstats::Column& column,
     ApplyAutomatic();
     UpdateTrace();
     PlaceFoot();
+    PlaceMarks();
+}
+
+void TArchiveChart::PlaceMarks()
+{
+    const QRectF plot = chart_->plotArea();
+    const double xMin = axisX_->min(), xMax = axisX_->max();
+    const double yMin = axisY_->min(), yMax = axisY_->max();
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        QGraphicsSimpleTextItem* mark = marks_[i];
+        QLineSeries* line = series_[i + 1];
+        const QList<QPointF> ends = line->points();
+        // A line out of view has no mark; one that runs on beyond the view is marked where it
+        // leaves it.
+        if (ends.size() < 2 || plot.isEmpty() || ends[0].y() < yMin || ends[0].y() > yMax || ends[1].x() < xMin ||
+            ends[0].x() > xMax) {
+            mark->hide();
+            continue;
+        }
+        const double y = ends[0].y();
+        mark->setFont(line->pointLabelsFont());
+        mark->setText(QString::number(y));
+        const QPointF at = chart_->mapToPosition(QPointF(std::min(ends[1].x(), xMax), y), line);
+        const QRectF box = mark->boundingRect();
+        const double left =
+            std::clamp(at.x() - box.width() / 2, plot.left(), std::max(plot.left(), plot.right() - box.width()));
+        double top = at.y() - box.height() - 2;
+        if (top < plot.top())
+            top = std::min(at.y() + 2, plot.bottom() - box.height());
+        mark->setPos(left, std::max(top, plot.top()));
+        mark->show();
+    }
+}
+
+QList<QGraphicsSimpleTextItem*> TArchiveChart::LineMarks() const
+{
+    return {marks_.begin(), marks_.end()};
 }
 
 void TArchiveChart::UpdateTicks()
@@ -659,8 +700,9 @@ void TArchiveChart::SetStatsColour(std::uint32_t colour)
         QPen pen(c);
         pen.setStyle(i == 1 ? Qt::SolidLine : Qt::DotLine);
         series_[i]->setPen(pen);
-        series_[i]->setPointLabelsColor(c);
     }
+    for (QGraphicsSimpleTextItem* mark : marks_)
+        mark->setBrush(c);
     ColourLegend();
 }
 

@@ -88,6 +88,9 @@ public:
     TQZoomInfo::View CurrentView() const;
     const chartstats::Stats& Statistics() const { return stats_; }
     QString FootText() const;
+    // The values of the four statistics lines ("Average", mean - s, mean + s, "%RSD"), each at
+    // the right end of its line within the plot; hidden while the line is out of view.
+    QList<QGraphicsSimpleTextItem*> LineMarks() const;
     QString TitleText() const;
     QMenu* PopupMenu() const { return popArchGraph_; }
     const TQZoomInfo& ZoomInfo() const { return zoomInfo_; }
@@ -133,6 +136,7 @@ private:
     void ApplyAutomatic();
     void SetRange(QValueAxis* axis, double minimum, double maximum);
     void PlaceFoot();
+    void PlaceMarks();
     // Gives "Series1" the points that draw the trace at the current X range and plot width.
     void UpdateTrace();
     // Ticks at a step of 1, 2 or 5 times a power of ten for the range shown: whole sequence
@@ -153,6 +157,7 @@ private:
     QValueAxis* axisX_ = nullptr;
     QValueAxis* axisY_ = nullptr;
     QGraphicsSimpleTextItem* foot_ = nullptr;
+    std::array<QGraphicsSimpleTextItem*, 4> marks_{};
     chartstats::Stats stats_;
     QList<QPointF> data_;
     bool sorted_ = true;

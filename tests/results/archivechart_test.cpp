@@ -17,6 +17,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -416,6 +417,38 @@ TEST_F(ArchiveChartTest, AutoScaleFitsTheVisibleData)
     const TQZoomInfo::View empty = chart->CurrentView();
     chart->mnuAutoScaleClick();
     EXPECT_EQ(chart->CurrentView(), empty);
+}
+
+// Each statistics line is marked with its value where it ends in view, whole inside the plot
+// (the right edge included), and not at all while it is out of view.
+TEST_F(ArchiveChartTest, LineValuesStayWholeInsideThePlotAfterZoomAndAutoScale)
+{
+    plot(100);
+    const auto check = [this](const char* step, std::vector<bool> shown) {
+        QApplication::processEvents();
+        const QRectF plotArea = chart->chart()->plotArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QList<QGraphicsSimpleTextItem*> marks = chart->LineMarks();
+        ASSERT_EQ(marks.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string(step) + ", line " + std::to_string(i + 1));
+            EXPECT_EQ(marks[i]->isVisible(), shown[static_cast<std::size_t>(i)]);
+            if (!marks[i]->isVisible())
+                continue;
+            EXPECT_EQ(marks[i]->text(), QString::number(chart->Series(i + 1)->at(0).y()));
+            const QRectF box = marks[i]->mapRectToParent(marks[i]->boundingRect());
+            EXPECT_TRUE(plotArea.contains(box))
+                << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        }
+    };
+    check("the whole graph", {true, true, true, true});
+    chart->ClickZoom({90, 5});
+    check("zoomed in at the right", {true, true, true, false});
+    chart->tbtnAutoScaleClick();
+    check("auto-scaled", {true, true, true, false});
+    chart->ClickZoom({90, 4.5});
+    check("the deviation lines out of view", {true, false, false, false});
+    chart->mnuShowEntireGraphClick();
+    check("the whole graph again", {true, true, true, true});
 }
 
 TEST_F(ArchiveChartTest, ManualScaleRefusesBadRanges)
