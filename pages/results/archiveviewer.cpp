@@ -366,8 +366,8 @@ void TfraArchiveViewer::btnLogSetupClick()
 
 void TfraArchiveViewer::ExportCsv(const CsvExport& exporter)
 {
-    const QString name =
-        DialogService::saveFileNameWithExtension(QString(), QString(), QStringLiteral("CSV File (*.csv *.CSV)"), "csv");
+    const QString name = DialogService::saveFileNameWithExtension(QString(), datadir::path(),
+                                                                  QStringLiteral("CSV File (*.csv *.CSV)"), "csv");
     if (!name.isEmpty() && exporter) {
         QString error;
         if (!exporter(Database(), logDb_, name, &error))
@@ -413,7 +413,7 @@ void TfraArchiveViewer::SetReadOnly(bool readOnly)
 void TfraArchiveViewer::SaveLogFile()
 {
     const QString name = DialogService::saveFileNameWithExtension(QStringLiteral("Save Sentrel515 Archive File"),
-                                                                  QString(), kArchiveFilter, "xml");
+                                                                  datadir::path(), kArchiveFilter, "xml");
     if (!name.isEmpty()) {
         window()->repaint();
         WriteXmlArchive(name);
@@ -442,7 +442,7 @@ bool TfraArchiveViewer::LoadXmlArchive()
     window()->repaint();
     PageHost* wait = &Host();
     wait->ShowWait(PageHost::Wait::Progress);
-    const QString name = DialogService::instance()->openFileName(kOpenArchiveTitle, QString(), kArchiveFilter);
+    const QString name = DialogService::instance()->openFileName(kOpenArchiveTitle, datadir::path(), kArchiveFilter);
     ChangeToDataDirectory();
     if (name.isEmpty()) {
         wait->ShowWait(PageHost::Wait::Hidden);
@@ -518,7 +518,7 @@ void TfraArchiveViewer::mnuUnhideAllColumnsClick()
 
 void TfraArchiveViewer::LoadGridFile()
 {
-    const QString name = DialogService::instance()->openFileName(kOpenArchiveTitle, QString(),
+    const QString name = DialogService::instance()->openFileName(kOpenArchiveTitle, datadir::path(),
                                                                  QStringLiteral("Sentrel Archive (*.tvar *.TVAR)"));
     if (!name.isEmpty()) {
         ui_->pcViewer->setCurrentIndex(0);
@@ -539,7 +539,7 @@ void TfraArchiveViewer::LoadGridFile()
 bool TfraArchiveViewer::AskGridFileName()
 {
     gridFileName_ = DialogService::saveFileNameWithExtension(
-        QString(), QString(), QStringLiteral("Sentrel515 Archive (*.tvar *.TVAR)"), "tvar");
+        QString(), datadir::path(), QStringLiteral("Sentrel515 Archive (*.tvar *.TVAR)"), "tvar");
     return !gridFileName_.isEmpty();
 }
 
@@ -565,7 +565,7 @@ void TfraArchiveViewer::WriteGridFile()
 void TfraArchiveViewer::mnuSaveasXLSClick()
 {
     const QString name = DialogService::saveFileNameWithExtension(
-        QString(), QString(), QStringLiteral("Microsoft Excel (*.xlsx *.XLSX)"), "xlsx");
+        QString(), datadir::path(), QStringLiteral("Microsoft Excel (*.xlsx *.XLSX)"), "xlsx");
     if (!name.isEmpty()) {
         std::vector<int> columns;
         for (int c = 0; c < model_->columnCount(); ++c)

@@ -183,7 +183,7 @@ std::vector<int> TAuditView::ShownColumns() const
 void TAuditView::mnuLoadFileClick()
 {
     const QString name =
-        DialogService::instance()->openFileName(QStringLiteral("Open Sentrel515 Event Log Report"), QString(),
+        DialogService::instance()->openFileName(QStringLiteral("Open Sentrel515 Event Log Report"), datadir::path(),
                                                 QStringLiteral("Sentrel515 Event Log Report (*.tvau *.TVAU)"));
     if (!name.isEmpty()) {
         grid_->UnhideAllColumns();
@@ -205,8 +205,8 @@ void TAuditView::mnuLoadFileClick()
 
 void TAuditView::mnuSaveFileClick()
 {
-    const QString name =
-        DialogService::saveFileNameWithExtension(QString(), QString(), QString::fromLatin1(layout_.saveFilter), "tvau");
+    const QString name = DialogService::saveFileNameWithExtension(QString(), datadir::path(),
+                                                                  QString::fromLatin1(layout_.saveFilter), "tvau");
     if (!name.isEmpty()) {
         QString error;
         if (!gridfile::Save(name, *model_, &error))
@@ -218,7 +218,7 @@ void TAuditView::mnuSaveFileClick()
 void TAuditView::SaveasCSVClick()
 {
     const QString name = DialogService::saveFileNameWithExtension(
-        QString(), QString(), QStringLiteral("Microsoft Excel (*.csv *.CSV)"), "csv");
+        QString(), datadir::path(), QStringLiteral("Microsoft Excel (*.csv *.CSV)"), "csv");
     if (!name.isEmpty()) {
         QString error;
         if (!gridexport::SaveCsv(name, *model_, ShownColumns(), &error))
@@ -230,7 +230,7 @@ void TAuditView::SaveasCSVClick()
 void TAuditView::mnuSaveasXLSClick()
 {
     const QString name = DialogService::saveFileNameWithExtension(
-        QString(), QString(), QStringLiteral("Microsoft Excel (*.xlsx *.XLSX)"), "xlsx");
+        QString(), datadir::path(), QStringLiteral("Microsoft Excel (*.xlsx *.XLSX)"), "xlsx");
     if (!name.isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString error;

@@ -3,6 +3,7 @@
 #include "activeobjectengine.h"
 #include "database.h"
 #include "databasepoint.h"
+#include "datadir.h"
 #include "dialogservice.h"
 #include "maintenancecommands.h"
 #include "modbuslist.h"
@@ -536,7 +537,8 @@ void TfraModbus::SetStatus(const QString& text)
 
 bool TfraModbus::ExecuteSaveDialog(QString& fileName)
 {
-    fileName = DialogService::saveFileNameWithExtension("Save This Modbus List to a File", {}, kFilter, "515mb");
+    fileName =
+        DialogService::saveFileNameWithExtension("Save This Modbus List to a File", datadir::path(), kFilter, "515mb");
     return !fileName.isEmpty();
 }
 
@@ -558,7 +560,8 @@ void TfraModbus::mnuSaveModbusListClick()
 
 void TfraModbus::mnuLoadModbusListClick()
 {
-    const QString fileName = DialogService::instance()->openFileName("Load a Modbus List from a File", {}, kFilter);
+    const QString fileName =
+        DialogService::instance()->openFileName("Load a Modbus List from a File", datadir::path(), kFilter);
     if (fileName.isEmpty())
         return;
     SetStatus("Reading Modbus list from file");

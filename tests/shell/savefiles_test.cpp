@@ -109,6 +109,56 @@ TEST_F(SaveFiles, ANameWithoutExtensionOverAnExistingFileIsAskedAbout)
     }
 }
 
+// The file dialogs of the log pages and the Modbus list start where Save As does, in the data
+// directory, wherever the program was started from.
+TEST_F(SaveFiles, EveryFileDialogStartsInTheDataDirectory)
+{
+    struct StartFolders : ScriptedDialogService {
+        QStringList dirs;
+        QString openFileName(const QString& caption, const QString& dir, const QString& filter) override
+        {
+            dirs << dir;
+            return ScriptedDialogService::openFileName(caption, dir, filter);
+        }
+        QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override
+        {
+            dirs << dir;
+            return ScriptedDialogService::saveFileName(caption, dir, filter);
+        }
+    } folders;
+    const struct {
+        const char* dialog;
+        std::function<void()> run;
+    } dialogs[] = {
+        {"archive XML file", [&] { archive()->SaveLogFile(); }},
+        {"archive XML file opened", [&] { archive()->LoadXmlArchive(); }},
+        {"archive grid file", [&] { archive()->mnuSaveFileClick(); }},
+        {"archive grid file opened", [&] { archive()->mnuLoadFileClick(); }},
+        {"archive legal CSV", [&] { archive()->SaveasCSVClick(); }},
+        {"archive packet CSV", [&] { archive()->SaveAsPacketCSVClick(); }},
+        {"archive spreadsheet", [&] { archive()->mnuSaveasXLSClick(); }},
+        {"event report", [&] { events()->mnuSaveFileClick(); }},
+        {"event report opened", [&] { events()->mnuLoadFileClick(); }},
+        {"event CSV", [&] { events()->SaveasCSVClick(); }},
+        {"event spreadsheet", [&] { events()->mnuSaveasXLSClick(); }},
+        {"Modbus list", [&] { modbus()->mnuSaveModbusListClick(); }},
+        {"Modbus list opened", [&] { modbus()->mnuLoadModbusListClick(); }},
+        {"configuration Save As", [&] { form->tbtnSaveAsClick(); }},
+    };
+    ASSERT_TRUE(archive() && events() && modbus());
+    const QString dataDirectory = QDir(testenv::dataHome()).filePath("KVT515");
+    QTemporaryDir startedIn;
+    ScriptedDialogService& scripted = testenv::dialogs();
+    DialogService::install(&folders);
+    for (const auto& d : dialogs) {
+        QDir::setCurrent(startedIn.path());
+        folders.dirs.clear();
+        d.run();  // cancelled
+        EXPECT_EQ(folders.dirs, QStringList{dataDirectory}) << d.dialog;
+    }
+    DialogService::install(&scripted);
+}
+
 // Save As refused over an existing file leaves no current file: the next Save asks for a name
 // instead of replacing the file the user refused.
 TEST_F(SaveFiles, ARefusedConfigurationFileIsNotSavedByTheNextSave)
