@@ -76,8 +76,10 @@ void TfraAnalyzerGlobal::WireGeneral()
         edit->EditLabel()->setMinimumWidth(labelWidth);
         textroom::fitWidthTo(edit->Edit(), textroom::capitals(textroom::kUnitTextLength));
     }
-    // The timeout shows the toolkit's fifteen-digit text of the seconds.
-    textroom::fitWidthTo(ui_->edtBypassTimeoutActions->Edit(), QLatin1String(textroom::kFloatText));
+    // The timeout shows the toolkit's fifteen-digit text of the seconds, longest below 0.0001 s,
+    // where four zeros stand before the fifteen digits (a float of milliseconds, such as 33.08,
+    // reads "0.0330800004303455").
+    textroom::fitWidthTo(ui_->edtBypassTimeoutActions->Edit(), QStringLiteral("0.0000999999974737875"));
     for (TQLabeledEdit* edit : {ui_->FirmwareVersion, ui_->RidovazVer, ui_->SensorMVer})
         edit->OnDBPointValueChanged = [this, edit](QWidget*, const QString& value, bool& showValue) {
             VersionDBPointValueChanged(value, showValue, edit);

@@ -7,6 +7,7 @@
 #include "pagealone.h"
 #include "pointids.h"
 #include "tapeadvance.h"
+#include "textroom.h"
 #include "timestamptoken.h"
 #include "timesyncdlg.h"
 #include "toolkitdate.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +184,14 @@ TEST_F(GlobalPageTest, ShowsVersionsInHexadecimalTheBypassInSecondsAndTheStreamC
     EXPECT_EQ(edit("edtBypassTimeoutActions")->Text(), "0");
     announce(284, "1234");
     EXPECT_EQ(edit("edtBypassTimeoutActions")->Text(), "1.23399996757507");
+    // Below a second the text is longer; the box holds it whole, from its first digit.
+    for (const auto& [milliseconds, seconds] :
+         {std::pair{"33.08", "0.0330800004303455"}, std::pair{"0.1", "0.0000999999974737875"}}) {
+        announce(284, milliseconds);
+        QLineEdit* box = edit("edtBypassTimeoutActions")->Edit();
+        EXPECT_EQ(box->text(), seconds);
+        EXPECT_LE(textroom::lineEditWidthFor(box, box->text()), box->width()) << seconds;
+    }
 
     announce(20, "2");
     EXPECT_EQ(host.streamDisplay, "3-STREAMS");
