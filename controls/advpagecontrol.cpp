@@ -212,6 +212,10 @@ QSize TAdvTabRows::minimumSizeHint() const
             widest = std::max(widest, size.width());
             height = std::max(height, size.height());
         }
+    // Laid out, the rows need every row their width makes: a window's minimum size counted with
+    // one row would let the rows take the second row's height from the pages.
+    if (testAttribute(Qt::WA_Resized) || isVisible())
+        height = std::max(height, heightForWidth(std::max(width(), 1)));
     return {widest, height};
 }
 

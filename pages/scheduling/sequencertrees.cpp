@@ -45,6 +45,12 @@ void TRunTypeTree::BuildRunTypeTree()
     }
     expandAll();
     setUpdatesEnabled(true);
+    // Every name whole, the root's included, however narrow the window is made.
+    const int needed = sizeHintForColumn(0) + 2 * frameWidth();
+    if (minimumWidth() < needed)
+        setMinimumWidth(needed);
+    if (maximumWidth() < needed)
+        setMaximumWidth(needed);
 }
 
 QStringList TRunTypeTree::mimeTypes() const

@@ -123,7 +123,8 @@ TfraModbus::TfraModbus(const PageServices& services, QWidget* parent)
     list->installEventFilter(this);
     ui_->treeDB->setSelectionMode(QAbstractItemView::SingleSelection);
     ui_->Splitter1->setStretchFactor(0, 1);
-    ui_->Splitter1->setStretchFactor(1, 2);
+    // The list takes three quarters: its columns (the values at its right edge) show whole.
+    ui_->Splitter1->setStretchFactor(1, 3);
 
     ui_->treeDB->OnStartDrag = [this] { return treeDBStartDrag(); };
     ui_->treeDB->OnDragOver = [this](QTreeWidgetItem* node, QObject* source) { return treeDBDragOver(node, source); };

@@ -37,13 +37,15 @@ namespace {
 
 QLabel* head(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // Two-word heads take two lines, so both output groups fit side by side. The lines are broken
+    // in the text rather than wrapped: a wrapped label's height is not in its minimum size, and a
+    // window at its minimum size would cut it.
+    auto* label = new QLabel(QString(text).replace(QLatin1Char(' '), QLatin1Char('\n')), parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
-    // Two-word heads take two lines, so both output groups fit side by side.
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
+    label->setAccessibleName(text);
     return label;
 }
 
