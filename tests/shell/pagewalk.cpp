@@ -11,20 +11,28 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
+#include <functional>
 
 namespace pagewalk {
 namespace {
@@ -186,6 +194,51 @@ void checkGrid(const QTableView* view, const QString& where, QStringList& out)
     }
 }
 
+// The shown items of a tree (expanded ones' children included) against the room of their column.
+void checkTree(const QTreeView* view, const QString& where, QStringList& out)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    const QRect viewport = view->viewport()->rect();
+    const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if (view->isColumnHidden(column) || view->isRowHidden(row, parent))
+                    continue;
+                const QModelIndex index = model->index(row, column, parent);
+                const QRect cell = view->visualRect(index);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (!text.isEmpty() && cell.intersects(viewport)) {
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.rect = cell;
+                    option.font =
+                        index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : view->font();
+                    option.fontMetrics = QFontMetrics(option.font);
+                    option.features = QStyleOptionViewItem::HasDisplay;
+                    option.text = text;
+                    if (index.data(Qt::CheckStateRole).isValid())
+                        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                    if (!index.data(Qt::DecorationRole).isNull()) {
+                        option.features |= QStyleOptionViewItem::HasDecoration;
+                        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+                    }
+                    const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
+                    const int room =
+                        std::min(textRect.right(), viewport.right()) - textRect.left() + 1 - 2 * textMargin;
+                    const int needed = option.fontMetrics.horizontalAdvance(text);
+                    if (needed > room)
+                        out << tooWide(where, view, text, needed, room);
+                }
+                if (column == 0 && view->isExpanded(index))
+                    walk(index);
+            }
+    };
+    walk(view->rootIndex());
+}
+
 // True when the rectangle (in the widget's coordinates) is shown whole: not cut by any of the
 // widget's ancestors up to its window. A scroll area's viewport may hide it on purpose.
 bool shownWhole(const QWidget* widget, const QRect& rect)
@@ -199,6 +252,86 @@ bool shownWhole(const QWidget* widget, const QRect& rect)
         visible = visible.intersected(parent->rect().translated(-widget->mapTo(parent, QPoint(0, 0))));
     }
     return visible == rect;
+}
+
+// A caption or column head (a label of plain text on one or more lines, wrapped or not): all of
+// its text within the label, across and down, and the label's text within its frames.
+void checkLabel(const QLabel* label, const QString& where, QStringList& out)
+{
+    const QString text = label->text();
+    if (text.trimmed().isEmpty() || !label->pixmap().isNull() ||
+        (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(text)))
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    const QRect contents =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const int room = contents.width() - std::max(indent, 0);
+    const QString shown = QString(text).remove(QLatin1Char('&'));
+    QSize needed;
+    if (label->wordWrap()) {
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, shown);
+        needed = QSize(wrapped.width(), wrapped.height());
+    } else {
+        // Blanks at a line's end take room but show nothing.
+        static const QRegularExpression trailing(QStringLiteral("\\s+$"));
+        int width = 0;
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(QString(line).remove(trailing)));
+        needed = QSize(width, static_cast<int>(lines.size()) * metrics.lineSpacing() - metrics.leading());
+    }
+    if (needed.width() > room) {
+        out << tooWide(where, label, text, needed.width(), room);
+        return;
+    }
+    if (needed.height() > contents.height()) {
+        out << QStringLiteral("%1: %2 shows \"%3\" in %4 px of height, which needs %5 px")
+                   .arg(where, nameOf(label), text)
+                   .arg(contents.height())
+                   .arg(needed.height());
+        return;
+    }
+    const QRect textRect = QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed, contents);
+    if (!shownWhole(label, textRect))
+        out << QStringLiteral("%1: %2 \"%3\" is cut off by its frame").arg(where, nameOf(label), text);
+}
+
+// A check box's or radio button's caption beside its mark.
+void checkButton(const QAbstractButton* button, const QString& where, QStringList& out)
+{
+    if (button->text().isEmpty())
+        return;
+    const int needed = button->sizeHint().width();
+    if (needed > button->width())
+        out << tooWide(where, button, button->text(), needed, button->width());
+    else if (!shownWhole(button, QRect(0, 0, needed, button->height())))
+        out << QStringLiteral("%1: %2 \"%3\" is cut off by its frame").arg(where, nameOf(button), button->text());
+}
+
+// A group's title in its frame.
+void checkGroupTitle(const QGroupBox* group, const QString& where, QStringList& out)
+{
+    if (group->title().isEmpty())
+        return;
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (group->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const QRect title = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const int needed =
+        group->fontMetrics().horizontalAdvance(QString(group->title()).remove(QLatin1Char('&')).trimmed());
+    if (needed > title.width() || !group->rect().contains(title))
+        out << tooWide(where, group, group->title(), needed, std::min(title.width(), group->width()));
+    else if (!shownWhole(group, title))
+        out << QStringLiteral("%1: %2 \"%3\" is cut off by its frame").arg(where, nameOf(group), group->title());
 }
 
 void checkTabBar(const QTabBar* bar, const QString& where, QStringList& out)
@@ -256,6 +389,19 @@ QStringList Inspect(QWidget* root, const QString& where)
     for (const QTableView* view : root->findChildren<QTableView*>())
         if (view->isVisible())
             checkGrid(view, where, out);
+    for (const QTreeView* view : root->findChildren<QTreeView*>())
+        if (view->isVisible())
+            checkTree(view, where, out);
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisible())
+            checkLabel(label, where, out);
+    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->isVisible() &&
+            (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)))
+            checkButton(button, where, out);
+    for (const QGroupBox* group : root->findChildren<QGroupBox*>())
+        if (group->isVisible())
+            checkGroupTitle(group, where, out);
     // A page may scroll down (the input pages are taller than a tab), never sideways.
     for (const QScrollArea* area : root->findChildren<QScrollArea*>())
         if (area->isVisible() && area->horizontalScrollBar()->isVisible())
@@ -294,17 +440,17 @@ void PageWalk::Grab(QWidget* window, const QString& file) const
     window->grab().save(QDir(folder).filePath(safe + QStringLiteral(".png")));
 }
 
-QStringList PageWalk::Walk(const QString& scenarioFile, const QString& name)
+QStringList PageWalk::Walk(const QString& scenarioFile, const QString& name, Size size)
 {
     QString error;
     if (!unit->loadScenario(scenarioFile, &error)) {
         ADD_FAILURE() << error.toStdString();
         return {};
     }
-    return Walk(QJsonObject(), name);
+    return Walk(QJsonObject(), name, size);
 }
 
-QStringList PageWalk::Walk(const QJsonObject& scenario, const QString& name)
+QStringList PageWalk::Walk(const QJsonObject& scenario, const QString& name, Size size)
 {
     QString error;
     if (!scenario.isEmpty() && !unit->applyScenario(scenario, {}, &error)) {
@@ -316,6 +462,12 @@ QStringList PageWalk::Walk(const QJsonObject& scenario, const QString& name)
         ADD_FAILURE() << "the main window was never shown";
     EXPECT_EQ(form->size(), QSize(1020, 735)) << "the walk is at the main window's default size";
     EXPECT_EQ(form->Frame(0)->size(), testenv::kTabSize) << "the pages tested alone are tested at this size";
+    if (size == Size::Minimum) {
+        form->resize(1, 1);
+        Settle();
+        EXPECT_EQ(form->size(), form->minimumSize()) << "the window keeps a minimum size";
+        EXPECT_LT(form->width(), 1020) << "the minimum size is smaller than the default";
+    }
 
     logOn();
     if (form->GetBool("LoggingOn"))
@@ -393,6 +545,7 @@ QStringList PageWalk::WalkQcForm(const QString& name)
     if (!qc)
         return {QStringLiteral("QC form: there is no QC form")};
     form->ShowWindow("QCForm");
+    // The QC form is a window of its own: always at its default size.
     qc->resize(977, 726);
     if (!QTest::qWaitForWindowExposed(qc))
         ADD_FAILURE() << "the QC form was never shown";

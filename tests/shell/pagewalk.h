@@ -25,9 +25,12 @@ QStringList Inspect(QWidget* root, const QString& where);
 
 class PageWalk : public PageWithUnit {
 protected:
+    // The main window at its default size (1020 x 735), or made as small as it lets itself be
+    // made (its minimum size); the QC form at its own default size.
+    enum class Size { Default, Minimum };
     // Gives the unit the scenario and walks the window; grabs are named after `name`.
-    QStringList Walk(const QJsonObject& scenario, const QString& name);
-    QStringList Walk(const QString& scenarioFile, const QString& name);
+    QStringList Walk(const QJsonObject& scenario, const QString& name, Size size = Size::Default);
+    QStringList Walk(const QString& scenarioFile, const QString& name, Size size = Size::Default);
 
 private:
     QStringList WalkTab(int tab, const QString& name);

@@ -1,4 +1,4 @@
-// Every page at the main window's default size, logged on to the emulated unit: every value
+// Every page at the main window's default and minimum sizes, logged on to the emulated unit: every value
 // readable whole, every choice showing the unit's value, every tab in view.
 #include "pagewalk.h"
 
@@ -179,5 +179,11 @@ TEST_F(PageWalk, TheDemonstrationUnitIsReadableWholeAndEveryTabIsInView)
 TEST_F(PageWalk, TheFactoryNamesOfInputsOutputsRelaysAndSolenoidsShowWhole)
 {
     const QStringList findings = Walk(factoryNamesScenario(), QStringLiteral("factory"));
+    EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join('\n').toStdString();
+}
+
+TEST_F(PageWalk, AtTheWindowsMinimumSizeEveryTextIsReadableWholeAndEveryTabIsInView)
+{
+    const QStringList findings = Walk(fullLengthScenario(), QStringLiteral("minimum"), Size::Minimum);
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " findings:\n" << findings.join('\n').toStdString();
 }
