@@ -249,6 +249,12 @@ TEST_F(SequencerPageTest, AnEditExpandsOnlyTheListThatTookTheDrop)
 
     db->GetSequencer().ReadFromUnit();
     EXPECT_EQ(expandedLists().size(), 9U) << "a read from the unit shows every list again";
+
+    // Offline a drop is stored at once; the lists stay as they were all the same.
+    loggedOn = false;
+    lists->topLevelItem(5)->setExpanded(false);
+    EXPECT_TRUE(drop(1, 1, 6));
+    EXPECT_EQ(expandedLists(), (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 8}));
 }
 
 TEST_F(SequencerPageTest, OfflineDropStoresAtOnce)
