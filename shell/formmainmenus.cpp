@@ -128,7 +128,7 @@ void TFormMain::tbtnSyncClick()
         } catch (const std::bad_any_cast&) {
             return;
         }
-        engine_->ExecuteCommand("SyncClock", "");
+        Queue("SyncClock");
     }
 }
 
@@ -169,8 +169,10 @@ void TFormMain::mnuRebootClick()
 {
     StopPoll();
     // The logoff that follows the reboot asks nothing: the edits are settled before.
-    if (!MayLeave(Leaving::Reboot))
+    if (!MayLeave(Leaving::Reboot)) {
+        ResumePollAfterLeave();
         return;
+    }
     LeaveGoesAhead();
     DialogService::showMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +
                                "When analyzer is ready, please LOG ON again.");

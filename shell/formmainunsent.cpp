@@ -5,6 +5,7 @@
 #include "formmain.h"
 
 #include "activeobjectengine.h"
+#include "pagecatalog.h"
 
 #include "controlplace.h"
 #include "database.h"
@@ -35,6 +36,7 @@ bool confirmExit()
 }
 
 constexpr int kLeaveWatchMs = 50;
+constexpr std::uint32_t kBtnFace = 0x8000000F;
 
 }  // namespace
 
@@ -79,11 +81,23 @@ bool TFormMain::MayLeave(Leaving leaving)
     const bool loggedOn = LoggedOn();
     if (leaving == Leaving::Exit && loggedOn && !confirmExit())
         return false;
+    // A leave already waits for a write to end: it goes ahead (or says why not) when it has.
+    if (leaveWatch_)
+        return false;
+    // A main write under way (or waiting its turn) carries the technician's edits: the leave
+    // waits for it to end, and goes ahead only when every edit has reached the unit. Nothing is
+    // cut off halfway, and nothing is sent after the program has gone.
+    Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
+    const bool writing = write && (engine_->Current() == write || engine_->IsQueued(write));
+    if (writing) {
+        if (leaving == Leaving::Exit || leaving == Leaving::Logoff)
+            LeaveAfterWrite(leaving, false);
+        else
+            DialogService::warn(kBusyText);
+        return false;
+    }
     const QStringList names = UnsentEdits();
-    // The edits of a main write that is running are on their way: leaving now stops that write,
-    // which the technician has just confirmed and is told of, so there is nothing to ask.
-    const bool writing = engine_ && engine_->Current() && engine_->Current() == engine_->FindCommand("WriteMain");
-    if (names.isEmpty() || writing)
+    if (names.isEmpty())
         return true;
     const auto answer = DialogService::ask(
         QMessageBox::Question, "Confirm",
@@ -98,7 +112,7 @@ bool TFormMain::MayLeave(Leaving leaving)
     if (CommandRunning()) {
         // The write can only follow what runs now (this click came in during its wait).
         if (leaving == Leaving::Exit || leaving == Leaving::Logoff) {
-            LeaveAfterWrite(leaving);
+            LeaveAfterWrite(leaving, true);
         } else {
             DialogService::warn(kBusyText);
         }
@@ -106,8 +120,8 @@ bool TFormMain::MayLeave(Leaving leaving)
     }
     // Only a write that ran now and that no box refused lets the caller go on; a refusal or a
     // failure has been shown by the write.
-    Queue("WriteMain");
-    return !WriteRefused() && CommandSucceeded("WriteMain") && UnsentEdits().isEmpty();
+    const bool written = Run("WriteMain") == ActiveObjectEngine::Outcome::Succeeded;
+    return written && !WriteRefused() && UnsentEdits().isEmpty();
 }
 
 void TFormMain::LeaveGoesAhead()
@@ -118,23 +132,40 @@ void TFormMain::LeaveGoesAhead()
     database_->DiscardEdits();
 }
 
-void TFormMain::LeaveAfterWrite(Leaving leaving)
+void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
 {
-    Queue("WriteMain");
+    if (queueWrite && engine_)
+        engine_->ExecuteCommand("WriteMain", "");
+    if (LocalStatusBarMsg)
+        LocalStatusBarMsg(this,
+                          leaving == Leaving::Exit ? "The program exits when the write to the unit has ended."
+                                                   : "The program logs off when the write to the unit has ended.",
+                          kBtnFace, false);
     auto* watch = new QTimer(this);
+    leaveWatch_ = watch;
     watch->setInterval(kLeaveWatchMs);
     connect(watch, &QTimer::timeout, this, [this, watch, leaving] {
-        if (EngineBusy())
+        // What the write queued behind it (its read) is for a window that stays: the leave
+        // stops it as it stops any other operation.
+        Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
+        if (write && (engine_->Current() == write || engine_->IsQueued(write)))
             return;
+        watch->stop();
         watch->deleteLater();
+        leaveWatch_ = nullptr;
         if (!LoggedOn())
             return;  // the link went: the program is off line already
-        if (WriteRefused() || !CommandSucceeded("WriteMain") || !UnsentEdits().isEmpty()) {
-            // A refused box has been shown, and a failed write said why; the edits stay.
-            DialogService::warn(
-                leaving == Leaving::Exit
-                    ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
-                    : QStringLiteral("The edits were not written to the unit: the program did not log off."));
+        const QStringList names = UnsentEdits();
+        if (WriteRefused() || !CommandSucceeded("WriteMain") || !names.isEmpty()) {
+            // A refused box has been shown, and a failed write said why; the edits stay, named.
+            QString text = leaving == Leaving::Exit
+                               ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
+                               : QStringLiteral("The edits were not written to the unit: the program did not log off.");
+            if (!names.isEmpty())
+                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
+            DialogService::warn(text);
+            // The program stays: the page in front polls as it did before the leave.
+            ResumePollAfterLeave();
             return;
         }
         leaveSettled_ = true;
@@ -142,6 +173,15 @@ void TFormMain::LeaveAfterWrite(Leaving leaving)
         leaveSettled_ = false;
     });
     watch->start();
+}
+
+void TFormMain::ResumePollAfterLeave()
+{
+    if (!LoggedOn() || closing_)
+        return;
+    const PageDecl* page = pageDeclForTab(pageControl_->currentIndex());
+    if (IsAnalysisActive() || (page && page->entry.polls))
+        AllowPoll();
 }
 
 void TFormMain::LogoffForReboot()

@@ -156,7 +156,7 @@ protected:
             }
         });
         watch.start();
-        engine()->ExecuteCommand("ReadALog", "");
+        engine()->ExecuteCommandAndWait("ReadALog", "");
         watch.stop();
         ASSERT_TRUE(changed);
     }
