@@ -63,6 +63,10 @@ public:
         return false;
     }
 
+    // Whether the program is on the unit; off line the user is told so ("Please logon first, then
+    // do this."), before anything is asked, and the action does nothing.
+    bool RequireLogon() const;
+
     // A host for windows made while there is no main window (and for pages tested alone): every
     // request does nothing and the user counts as logged off.
     static PageHost& None();
