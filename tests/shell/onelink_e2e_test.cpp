@@ -4,8 +4,15 @@
 // happen leaves the page polling.
 #include "pagefixture.h"
 
+#include "analogsupply.h"
+#include "boardtester.h"
+#include "commportspage.h"
 #include "configfile.h"
+#include "dbswitches.h"
 #include "dbtextentry.h"
+#include "factorypage.h"
+#include "logconfigwindow.h"
+#include "shellwindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -249,8 +256,9 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 3; }, 10000)) << messages().join(" | ").toStdString();
     settle();
     const QStringList shown = messages();
-    EXPECT_TRUE(shown.last().startsWith("The edits were not written to the unit: the program did not exit.\n"
-                                        "Not written to the unit: "))
+    EXPECT_TRUE(
+        shown.last().startsWith("The edits were not written to the unit: the program did not exit.\n"
+                                "Not written to the unit: "))
         << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.last().contains("Purge Time")) << shown.last().toStdString();
     EXPECT_FALSE(engine()->IsStopRequested());
@@ -279,4 +287,57 @@ TEST_F(OneLink, ALeaveCancelledOnTheAnalysisPageLeavesItPolling)
         EXPECT_FALSE(form->GetBool("LoggingOn"));
         EXPECT_NE(mode(), "OFF LINE");
     }
+}
+
+// Off line, every Factory, Maintenance and Log Configuration action that needs the unit says so
+// before it asks anything, its switch does not stay down, and nothing of it reaches the unit at
+// the next logon.
+TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
+{
+    const QString logonFirst = "Please logon first, then do this.";
+    enterTab(TfraCommPorts::kDecl.tab);
+    modals.answers = {ScriptedModals::password("wirp")};
+    enterTab(TfraFactory::kDecl.tab);
+    auto* factory = qobject_cast<TfraFactory*>(form->Frame(TfraFactory::kDecl.tab));
+    ASSERT_NE(factory, nullptr);
+
+    // Each action with what it leaves ticked afterwards (nothing).
+    std::vector<std::pair<const char*, QAbstractButton*>> actions;
+    for (const char* name : {"butWriteConfigFlash", "btnWipe", "btnWipeLog"})
+        actions.emplace_back(name, factory->findChild<QToolButton*>(name));
+    actions.emplace_back("LowTape", factory->findChild<QAbstractButton*>("LowTape"));
+    actions.emplace_back("Calibrate AS1", factory->Supply(1)->CalibrateButton());
+    actions.emplace_back("Calibrate AS2", factory->Supply(2)->CalibrateButton());
+    enterTab(TfraBoardTester::kDecl.tab);
+    actions.emplace_back("Direct Board Control Enable",
+                         form->Frame(TfraBoardTester::kDecl.tab)->findChild<QAbstractButton*>("DirectControlEnable"));
+    auto* logWindow = shellwindows::Get<TLogFrm>("LogFrm");
+    ASSERT_NE(logWindow, nullptr);
+    for (const char* name : {"btnRead", "btnWrite"})
+        actions.emplace_back(name, logWindow->findChild<QAbstractButton*>(name));
+
+    for (const auto& [what, button] : actions) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(button, nullptr);
+        const bool checkedBefore = button->isChecked();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::Yes);
+        button->click();
+        settle();
+        EXPECT_EQ(messages(), QStringList{logonFirst});
+        EXPECT_EQ(button->isChecked(), checkedBefore);
+    }
+    // Closing the window offers no permanent write there is no unit for.
+    testenv::dialogs().clear();
+    logWindow->done(QDialog::Rejected);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+
+    enterTab(kGlobalTab);
+    logOn();
+    settle();
+    for (const int type : {kWriteEntry, kWriteString, kWriteFlash, kReboot, kWriteLogConfig, 0x0C, 0x34, 0x36})
+        EXPECT_EQ(unit->receivedCount(type), 0) << type;
+    EXPECT_EQ(unit->counters().archiveWipes, 0);
+    EXPECT_EQ(unit->counters().eventWipes, 0);
+    EXPECT_EQ(unit->counters().factoryDefaults, 0);
 }
