@@ -283,6 +283,8 @@ private:
     void RevertTypedBoxes();
     // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
     void LogoffForReboot();
+    // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
+    void RebootThenLogoff();
     // Waits for the main write (queued first when queueWrite) to end, then leaves as asked, or
     // says which edits did not reach the unit and stays.
     void LeaveAfterWrite(Leaving leaving, bool queueWrite);

@@ -218,8 +218,7 @@ void TFormMain::WriteOpenedFileIntoUnit()
     DialogService::warn(QStringLiteral("Please press OK button.\n") +
                         "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
                         "After reboot, you will have to LOG ON again.");
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write

@@ -96,8 +96,7 @@ void TFormMain::SetDefaultConfigClick()
                            QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
     modeDisp_->setText("OFF LINE");
     RestartGui();
 }
@@ -176,8 +175,7 @@ void TFormMain::mnuRebootClick()
     LeaveGoesAhead();
     DialogService::showMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +
                                "When analyzer is ready, please LOG ON again.");
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
 }
 
 void TFormMain::Print1Click()

@@ -78,11 +78,11 @@ bool TFormMain::MayLeave(Leaving leaving)
     // before the questions, not over them (their window taking the focus would end it there).
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    const bool loggedOn = LoggedOn();
-    if (leaving == Leaving::Exit && loggedOn && !confirmExit())
-        return false;
     // A leave already waits for a write to end: it goes ahead (or says why not) when it has.
     if (leaveWatch_)
+        return false;
+    const bool loggedOn = LoggedOn();
+    if (leaving == Leaving::Exit && loggedOn && !confirmExit())
         return false;
     // A main write under way (or waiting its turn) carries the technician's edits: the leave
     // waits for it to end, and goes ahead only when every edit has reached the unit. Nothing is
@@ -182,6 +182,15 @@ void TFormMain::ResumePollAfterLeave()
     const PageDecl* page = pageDeclForTab(pageControl_->currentIndex());
     if (IsAnalysisActive() || (page && page->entry.polls))
         AllowPoll();
+}
+
+void TFormMain::RebootThenLogoff()
+{
+    // The logoff follows the reboot directly in the queue: a poll or a page read clicked while the
+    // unit takes the reboot runs logged off, and reaches no unit that is starting again.
+    if (engine_)
+        engine_->ExecuteCommand("Reboot", "");
+    LogoffForReboot();
 }
 
 void TFormMain::LogoffForReboot()
