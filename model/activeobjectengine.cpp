@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 MyActiveObjectEngine* gEngine = nullptr;
@@ -79,6 +80,14 @@ ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function
     return WaitFor(Push(exchange_.get(), {}, true));
 }
 
+void ActiveObjectEngine::QueueCall(std::function<void()> work)
+{
+    if (stopRequested_)
+        return;
+    static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
+    Push(exchange_.get(), {}, false);
+}
+
 ActiveObjectEngine::Outcome ActiveObjectEngine::WaitFor(const std::shared_ptr<Outcome>& outcome)
 {
     // Inside a command the wanted one can only run after this call has returned.
@@ -113,6 +122,14 @@ bool ActiveObjectEngine::IsQueued(const Command* command) const
         if (entry.command == command)
             return true;
     return false;
+}
+
+void ActiveObjectEngine::Unqueue(const Command* command)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(), [command](const Entry& e) { return e.command == command; }),
+        queue_.end());
 }
 
 void ActiveObjectEngine::ScheduleRun()

@@ -40,6 +40,8 @@ public:
     Outcome AddCommandAndWait(Command* command, const std::string& param);
     // Runs work that talks to the unit as a command of its own, waiting for it as above.
     Outcome RunExchangeAndWait(std::function<void()> work);
+    // Queues work to run in its turn, after everything queued before it; nothing waits for it.
+    void QueueCall(std::function<void()> work);
     // Handles events until nothing runs and nothing waits in the queue (or a stop is requested).
     void WaitUntilIdle();
 
@@ -54,6 +56,8 @@ public:
     const Command* Current() const { return current_; }
     // Whether the command waits in the queue.
     bool IsQueued(const Command* command) const;
+    // Takes the command's waiting uses out of the queue (a caller waiting for one gets NotRun).
+    void Unqueue(const Command* command);
     void Shutdown();
 
     // How a failure that leaves a command is shown (a message box with its text by default).

@@ -25,7 +25,7 @@ class QDateTime;
 class QFontMetrics;
 class QLabel;
 class QProgressBar;
-#include <QTimer>
+class QTimer;
 class QToolBar;
 class QToolButton;
 class Communications;
@@ -412,7 +412,7 @@ private:
     // A leave whose edits were written after the command that ran: asks nothing more.
     bool leaveSettled_ = false;
     // A leave waiting for a write to end (LeaveAfterWrite).
-    QPointer<QTimer> leaveWatch_;
+    bool leavePending_ = false;
 };
 
 // The main window, set while it exists.

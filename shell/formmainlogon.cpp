@@ -144,7 +144,7 @@ void TFormMain::tbtnLogoffClick()
     if (IsAnalysisActive())
         StopPoll();
     if (!MayLeave(Leaving::Logoff)) {
-        if (!leaveWatch_)
+        if (!leavePending_)
             ResumePollAfterLeave();
         return;
     }

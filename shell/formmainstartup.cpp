@@ -268,7 +268,7 @@ void TFormMain::tbtnExitClick()
         StopPoll();
     if (!RestartRequested && Button("tbtnLogoff")->isEnabled()) {
         if (!MayLeave(Leaving::Exit)) {
-            if (!leaveWatch_)
+            if (!leavePending_)
                 ResumePollAfterLeave();
             return;
         }
@@ -296,7 +296,7 @@ bool TFormMain::FormCloseQuery()
         StopPoll();
     if (Button("tbtnLogoff")->isEnabled()) {
         if (!MayLeave(Leaving::Exit)) {
-            if (!leaveWatch_)
+            if (!leavePending_)
                 ResumePollAfterLeave();
             return false;
         }

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -35,7 +34,6 @@ bool confirmExit()
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-constexpr int kLeaveWatchMs = 50;
 constexpr std::uint32_t kBtnFace = 0x8000000F;
 
 }  // namespace
@@ -78,15 +76,12 @@ bool TFormMain::MayLeave(Leaving leaving)
     // before the questions, not over them (their window taking the focus would end it there).
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    // A leave already waits for a write to end: it goes ahead (or says why not) when it has.
-    if (leaveWatch_)
-        return false;
-    const bool loggedOn = LoggedOn();
-    if (leaving == Leaving::Exit && loggedOn && !confirmExit())
+    // A leave already waits for a write to end: it goes on (or says why not) when it has.
+    if (leavePending_)
         return false;
     // A main write under way (or waiting its turn) carries the technician's edits: the leave
-    // waits for it to end, and goes ahead only when every edit has reached the unit. Nothing is
-    // cut off halfway, and nothing is sent after the program has gone.
+    // waits for it to end before it asks anything, so nothing is cut off halfway and nothing is
+    // sent once the technician has confirmed the leave.
     Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
     const bool writing = write && (engine_->Current() == write || engine_->IsQueued(write));
     if (writing) {
@@ -96,6 +91,9 @@ bool TFormMain::MayLeave(Leaving leaving)
             DialogService::warn(kBusyText);
         return false;
     }
+    const bool loggedOn = LoggedOn();
+    if (leaving == Leaving::Exit && loggedOn && !confirmExit())
+        return false;
     const QStringList names = UnsentEdits();
     if (names.isEmpty())
         return true;
@@ -134,29 +132,30 @@ void TFormMain::LeaveGoesAhead()
 
 void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
 {
-    if (queueWrite && engine_)
+    if (!engine_)
+        return;
+    if (queueWrite)
         engine_->ExecuteCommand("WriteMain", "");
     if (LocalStatusBarMsg)
         LocalStatusBarMsg(this,
-                          leaving == Leaving::Exit ? "The program exits when the write to the unit has ended."
-                                                   : "The program logs off when the write to the unit has ended.",
+                          leaving == Leaving::Exit ? "The write to the unit ends first, then the program exits."
+                                                   : "The write to the unit ends first, then the program logs off.",
                           kBtnFace, false);
-    auto* watch = new QTimer(this);
-    leaveWatch_ = watch;
-    watch->setInterval(kLeaveWatchMs);
-    connect(watch, &QTimer::timeout, this, [this, watch, leaving] {
-        // What the write queued behind it (its read) is for a window that stays: the leave
-        // stops it as it stops any other operation.
-        Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
-        if (write && (engine_->Current() == write || engine_->IsQueued(write)))
-            return;
-        watch->stop();
-        watch->deleteLater();
-        leaveWatch_ = nullptr;
+    leavePending_ = true;
+    // Queued here, the write follows the technician's answers: once it went through, the leave
+    // asks nothing more. A write that was under way already is followed by the leave's questions.
+    const bool answered = queueWrite;
+    // The leave takes its turn right behind the write, ahead of the read the write queues when it
+    // ends: that read (and any poll) is for a window that stays, and is not run for a leave.
+    engine_->QueueCall([this, leaving, answered] {
+        leavePending_ = false;
+        for (const char* read : {"ExpressRead", "ExpressRead2"})
+            engine_->Unqueue(engine_->FindCommand(read));
         if (!LoggedOn())
             return;  // the link went: the program is off line already
         const QStringList names = UnsentEdits();
-        if (WriteRefused() || !CommandSucceeded("WriteMain") || !names.isEmpty()) {
+        const bool failed = WriteRefused() || !CommandSucceeded("WriteMain");
+        if (failed || (answered && !names.isEmpty())) {
             // A refused box has been shown, and a failed write said why; the edits stay, named.
             QString text = leaving == Leaving::Exit
                                ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
@@ -168,11 +167,10 @@ void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
             ResumePollAfterLeave();
             return;
         }
-        leaveSettled_ = true;
+        leaveSettled_ = answered;
         leaving == Leaving::Exit ? tbtnExitClick() : tbtnLogoffClick();
         leaveSettled_ = false;
     });
-    watch->start();
 }
 
 void TFormMain::ResumePollAfterLeave()

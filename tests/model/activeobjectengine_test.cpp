@@ -115,6 +115,20 @@ TEST_F(EngineTest, AWaitingCallerGetsTheOutcomeOfItsOwnRun)
     std::vector<std::string> order;
     EXPECT_EQ(engine->RunExchangeAndWait([&] { order = log; }), Outcome::Succeeded);
     EXPECT_EQ(order.back(), "A:queued");
+
+    // A call takes its turn behind what was queued before it, and can take later uses of a
+    // command out of the queue before they run.
+    log.clear();
+    cmds["B"]->fail = false;
+    engine->ExecuteCommand("A", "first");
+    engine->QueueCall([&] {
+        log.push_back("call");
+        engine->Unqueue(cmds["B"]);
+    });
+    engine->ExecuteCommand("B", "dropped");
+    engine->ExecuteCommand("A", "last");
+    engine->WaitUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"A:first", "call", "A:last"}));
 }
 
 TEST_F(EngineTest, AFailureIsShownAndTheQueueRunsOn)

@@ -179,8 +179,15 @@ TEST_F(LeavingTheUnit, ExitDuringAWriteLetsItEndThenEndsTheProgramSilently)
 {
     ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTimePoint, "45"));
     emulator->setTurnaroundMs(400);
-    expectEndedAtOnce(exitDuring([this] { form->tbtnWriteClick(); }, 1));
+    const ExitRun run = exitDuring([this] { form->tbtnWriteClick(); }, 1);
+    EXPECT_EQ(run.loopCode, 0) << "the loop went on after the window had closed";
+    EXPECT_GE(run.exitToLoopEndMs, 0);
+    EXPECT_LT(run.exitToLoopEndMs, 3000);
+    // The exit's question comes once the write has ended, and nothing after it.
+    EXPECT_EQ(run.shownAfterClose, QStringList{"Logging on status.\n\nContinue logging off and exit?"});
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(unit->value(kPurgeTimePoint).toInt(), 45);
+    EXPECT_TRUE(linkClosedAfterTeardown());
 }
 
 TEST_F(LeavingTheUnit, ExitDuringAReadEndsTheProgramAtOnceAndSilently)

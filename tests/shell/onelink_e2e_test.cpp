@@ -137,8 +137,11 @@ TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPresse
     testenv::dialogs().answerButton(QMessageBox::Yes);
 
     int presses = 0;
+    int pressesWhileTheBlockWaits = 0;
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (unit->receivedCount(kWriteSequencer) > 0 && unit->receivedCount(kWriteFlash) == 0)
+            ++pressesWhileTheBlockWaits;
         switch (presses++ % 4) {
         case 0:
             form->Button("tbtnPoll")->click();
@@ -159,7 +162,7 @@ TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPresse
     presser.stop();
     settle();
 
-    EXPECT_GT(presses, 20);
+    EXPECT_GT(pressesWhileTheBlockWaits, 4);
     for (const QString& text : messages()) {
         EXPECT_FALSE(text.startsWith("Read error")) << text.toStdString();
         EXPECT_FALSE(text.startsWith("The configuration was not written completely")) << text.toStdString();
@@ -199,6 +202,9 @@ void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
     testenv::dialogs().clear();
     CloseWatch watch;
     form->installEventFilter(&watch);
+    // The exit question is the program saying it leaves.
+    UnitEmulator::Clock::time_point asked{};
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) { asked = UnitEmulator::Clock::now(); });
 
     bool left = false;
     QTimer leaver;
@@ -222,6 +228,8 @@ void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
     EXPECT_EQ(unit->value(2).toString(), "Hall 3");
     EXPECT_EQ(unit->value(10).toInt(), 45);
     EXPECT_EQ(unit->value(34).toInt(), 7);
+    EXPECT_NE(asked, UnitEmulator::Clock::time_point{});
+    EXPECT_EQ(framesAfter(asked), 0);
     EXPECT_EQ(framesAfter(watch.at), 0);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(messages(), QStringList{"Logging on status.\n\nContinue logging off and exit?"});
@@ -250,10 +258,9 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     reject.requestType = kWriteEntry;
     emulator->injectFault(reject);
     testenv::dialogs().clear();
-    testenv::dialogs().answerButton(QMessageBox::Yes);
     QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
     form->tbtnWriteClick();
-    ASSERT_TRUE(waitFor([&] { return messages().size() >= 3; }, 10000)) << messages().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 10000)) << messages().join(" | ").toStdString();
     settle();
     const QStringList shown = messages();
     EXPECT_TRUE(
@@ -261,8 +268,8 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
                                 "Not written to the unit: "))
         << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.last().contains("Purge Time")) << shown.last().toStdString();
+    EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
     EXPECT_FALSE(engine()->IsStopRequested());
-    EXPECT_TRUE(form->isVisible() || !form->GetBool("LoggingOn"));
     EXPECT_FALSE(form->GetBool("LoggingOn")) << "still logged on";
 }
 
