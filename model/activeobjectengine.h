@@ -3,7 +3,6 @@
 #include "command.h"
 
 #include <any>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
