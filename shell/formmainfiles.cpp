@@ -12,6 +12,7 @@
 #include "sequencerpage.h"
 #include "statemgr.h"
 #include "streamspage.h"
+#include "toolkitcolor.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
 
@@ -23,7 +24,6 @@ namespace {
 constexpr char kSaveFilter[] = "Sentrel515 Configuration (*.cfg *.CFG)";
 constexpr char kOpenCaption[] = "Open Sentrel515 Configuraiton File";
 constexpr char kOpenFilter[] = "Sentrel515 DataBase Config (*.cfg *.CFG)";
-constexpr std::uint32_t kBtnFace = 0x8000000F;
 
 constexpr char kReplaceQuestion[] = "File with this name already exists, do you want to overwrite?\n";
 
@@ -125,7 +125,7 @@ bool TFormMain::FetchAndSave(const QString& fileName)
     }
     if (LocalStatusBarMsg)
         LocalStatusBarMsg(this, ("Configuration successfully saved to file \"" + fileName + "\"").toUtf8().constData(),
-                          kBtnFace, false);
+                          toolkitcolor::clBtnFace, false);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "database.h"
 #include "dbcontrol.h"
 #include "dialogservice.h"
+#include "toolkitcolor.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -33,8 +34,6 @@ bool confirmExit()
                               QStringLiteral("Logging on status.") + "\n\nContinue logging off and exit?",
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
-
-constexpr std::uint32_t kBtnFace = 0x8000000F;
 
 }  // namespace
 
@@ -140,7 +139,7 @@ void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
         LocalStatusBarMsg(this,
                           leaving == Leaving::Exit ? "The write to the unit ends first, then the program exits."
                                                    : "The write to the unit ends first, then the program logs off.",
-                          kBtnFace, false);
+                          toolkitcolor::clBtnFace, false);
     leavePending_ = true;
     // Queued here, the write follows the technician's answers: once it went through, the leave
     // asks nothing more. A write that was under way already is followed by the leave's questions.
