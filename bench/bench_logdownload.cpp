@@ -332,7 +332,7 @@ int runOne(int records)
         rawEventsCpu.push_back(rawEvent.cpuSeconds);
         eventBlocks = rawEvent.blocks;
         DownloadClock clock(form, form->SpecialPanel(), "Reading Event Log...");
-        MyActiveObjectEngine::Instance()->ExecuteCommand("ReadAudit", "");
+        MyActiveObjectEngine::Instance()->ExecuteCommandAndWait("ReadAudit", "");
         eventsShown.push_back(clock.Seconds());
         eventsFirst.push_back(clock.FirstBlockSeconds());
         events.push_back(clock.LastBlockSeconds());

@@ -4,6 +4,9 @@
 #include "dialogservice.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 MyActiveObjectEngine* gEngine = nullptr;
@@ -16,50 +19,165 @@ std::string failureText(const std::exception& e)
 }
 }  // namespace
 
-void ActiveObjectEngine::AddCommand(Command* command, const std::string& param)
+namespace {
+
+// Work handed to RunExchangeAndWait, run in its turn like any command.
+class ExchangeCommand : public Command {
+public:
+    void Execute() override
+    {
+        if (work_)
+            work_();
+        SetSucceeded(true);
+    }
+    std::any SaveFields() const override { return work_; }
+    void LoadFields(const std::any& fields) override { work_ = std::any_cast<std::function<void()>>(fields); }
+    void SetWork(std::function<void()> work) { work_ = std::move(work); }
+
+private:
+    std::function<void()> work_;
+};
+
+}  // namespace
+
+ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>()), exchange_(new ExchangeCommand) {}
+
+ActiveObjectEngine::~ActiveObjectEngine() = default;
+
+std::shared_ptr<ActiveObjectEngine::Outcome> ActiveObjectEngine::Push(Command* command, const std::string& param,
+                                                                      bool wanted)
 {
-    if (stopRequested_ || !command)
-        return;
+    auto outcome = wanted ? std::make_shared<Outcome>(Outcome::NotRun) : nullptr;
     {
         std::lock_guard<std::mutex> guard(lock_);
         command->SetParam(param);
         command->ClearOutcome();
-        queue_.push_back({command, param, command->SaveFields()});
+        queue_.push_back({command, param, command->SaveFields(), outcome});
     }
-    if (running_)
-        return;
-    Run();
+    ScheduleRun();
+    return outcome;
 }
 
-void ActiveObjectEngine::Run()
+void ActiveObjectEngine::AddCommand(Command* command, const std::string& param)
 {
-    QCoreApplication::processEvents();
+    if (stopRequested_ || !command)
+        return;
+    Push(command, param, false);
+}
+
+ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandAndWait(Command* command, const std::string& param)
+{
+    if (stopRequested_ || !command)
+        return Outcome::NotRun;
+    return WaitFor(Push(command, param, true));
+}
+
+ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work)
+{
+    if (stopRequested_)
+        return Outcome::NotRun;
+    static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
+    return WaitFor(Push(exchange_.get(), {}, true));
+}
+
+void ActiveObjectEngine::QueueCall(std::function<void()> work)
+{
+    if (stopRequested_)
+        return;
+    static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
+    Push(exchange_.get(), {}, false);
+}
+
+ActiveObjectEngine::Outcome ActiveObjectEngine::WaitFor(const std::shared_ptr<Outcome>& outcome)
+{
+    // Inside a command the wanted one can only run after this call has returned.
+    if (running_)
+        return Outcome::NotRun;
+    while (!stopRequested_ && *outcome == Outcome::NotRun && IsQueuedOutcome(outcome))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *outcome;
+}
+
+bool ActiveObjectEngine::IsQueuedOutcome(const std::shared_ptr<Outcome>& outcome) const
+{
+    if (current_ && currentOutcome_ == outcome)
+        return true;
+    for (const Entry& entry : queue_)
+        if (entry.outcome == outcome)
+            return true;
+    return false;
+}
+
+void ActiveObjectEngine::WaitUntilIdle()
+{
+    if (running_)
+        return;
+    while (!stopRequested_ && IsBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool ActiveObjectEngine::IsQueued(const Command* command) const
+{
+    for (const Entry& entry : queue_)
+        if (entry.command == command)
+            return true;
+    return false;
+}
+
+void ActiveObjectEngine::Unqueue(const Command* command)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(), [command](const Entry& e) { return e.command == command; }),
+        queue_.end());
+}
+
+void ActiveObjectEngine::ScheduleRun()
+{
+    if (scheduled_ || stopRequested_)
+        return;
+    scheduled_ = true;
+    QTimer::singleShot(0, context_.get(), [this] { RunNext(); });
+}
+
+// One command a turn of the event loop: what the user does between two commands is handled
+// between them, and whatever it queues goes behind the ones already waiting.
+void ActiveObjectEngine::RunNext()
+{
+    scheduled_ = false;
+    // Delivered during a command's wait: the command under way schedules the next run when it ends.
+    if (running_ || stopRequested_ || queue_.empty())
+        return;
     running_ = true;
-    while (!stopRequested_ && !queue_.empty()) {
-        Entry entry = std::move(queue_.front());
-        queue_.pop_front();
-        entry.command->SetParam(entry.param);
-        entry.command->LoadFields(entry.fields);
-        // A failure ends only its own command: the ones queued behind it (the poll among them)
-        // still run, and the user is told what went wrong.
-        std::string failure;
-        current_ = entry.command;
-        try {
-            entry.command->Execute();
-        } catch (const std::exception& e) {
-            failure = failureText(e);
-        } catch (...) {
-            failure = "Unknown error";
-        }
-        current_ = nullptr;
-        if (!failure.empty()) {
-            if (reportFailure_)
-                reportFailure_(failure);
-            else
-                DialogService::showMessage(QString::fromStdString(failure));
-        }
+    Entry entry = std::move(queue_.front());
+    queue_.pop_front();
+    entry.command->SetParam(entry.param);
+    entry.command->LoadFields(entry.fields);
+    // A failure ends only its own command: the ones queued behind it (the poll among them) still
+    // run, and the user is told what went wrong.
+    std::string failure;
+    current_ = entry.command;
+    currentOutcome_ = entry.outcome;
+    try {
+        entry.command->Execute();
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    } catch (...) {
+        failure = "Unknown error";
     }
+    if (entry.outcome)
+        *entry.outcome = failure.empty() && entry.command->Succeeded() ? Outcome::Succeeded : Outcome::Failed;
+    current_ = nullptr;
+    currentOutcome_.reset();
     running_ = false;
+    if (!failure.empty()) {
+        if (reportFailure_)
+            reportFailure_(failure);
+        else
+            DialogService::showMessage(QString::fromStdString(failure));
+    }
+    if (!queue_.empty())
+        ScheduleRun();
 }
 
 void ActiveObjectEngine::Shutdown()
@@ -98,6 +216,13 @@ void MyActiveObjectEngine::ExecuteCommand(const std::string& name, const std::st
 {
     if (Command* command = FindCommand(name))
         AddCommand(command, param);
+}
+
+ActiveObjectEngine::Outcome MyActiveObjectEngine::ExecuteCommandAndWait(const std::string& name,
+                                                                        const std::string& param)
+{
+    Command* command = FindCommand(name);
+    return command ? AddCommandAndWait(command, param) : Outcome::NotRun;
 }
 
 void MyActiveObjectEngine::RegisterCommand(const std::string& name, std::unique_ptr<Command> command)

@@ -10,19 +10,53 @@
 #include <mutex>
 #include <string>
 
-// Runs queued commands one after another, in queue order, on the user-interface thread. A
-// command queued while another runs (from a message handled during its wait) runs after it.
+class QObject;
+
+// The link's one owner: every exchange with the unit is a queued command, and the engine runs
+// them one after another, in queue order, on the user-interface thread. Queuing never runs
+// anything: the next command starts from the event loop once the one before it has ended, so a
+// command queued from a message handled during an exchange's wait (a click, a timer tick, a
+// page change) waits its turn instead of starting inside that wait.
 class ActiveObjectEngine {
 public:
-    virtual ~ActiveObjectEngine() = default;
+    ActiveObjectEngine();
+    virtual ~ActiveObjectEngine();
+    ActiveObjectEngine(const ActiveObjectEngine&) = delete;
+    ActiveObjectEngine& operator=(const ActiveObjectEngine&) = delete;
 
+    // How a queued use of a command ended, for a caller that waits for it.
+    enum class Outcome {
+        Succeeded,  // ran and did its work
+        Failed,     // ran and did not (it has said why)
+        NotRun,     // left in the queue for later, or dropped by a stop
+    };
+
+    // Appends the command; it runs later, from the event loop, after everything queued before.
     void AddCommand(Command* command, const std::string& param);
+    // Appends the command and handles events until it has run. A caller inside a command (a
+    // message handled during its wait) cannot wait for a command that runs only after that one:
+    // the command stays queued and the call answers NotRun at once.
+    Outcome AddCommandAndWait(Command* command, const std::string& param);
+    // Runs work that talks to the unit as a command of its own, waiting for it as above.
+    Outcome RunExchangeAndWait(std::function<void()> work);
+    // Queues work to run in its turn, after everything queued before it; nothing waits for it.
+    void QueueCall(std::function<void()> work);
+    // Handles events until nothing runs and nothing waits in the queue (or a stop is requested).
+    void WaitUntilIdle();
+
     int GetQueueCount() const { return static_cast<int>(queue_.size()); }
     void SetStopRequested(bool stop) { stopRequested_ = stop; }
     bool IsStopRequested() const { return stopRequested_; }
+    // True while a command executes (and so while it waits for the unit).
     bool IsRunning() const { return running_; }
+    // True while a command executes or waits in the queue.
+    bool IsBusy() const { return running_ || !queue_.empty(); }
     // The command executing now, if any.
     const Command* Current() const { return current_; }
+    // Whether the command waits in the queue.
+    bool IsQueued(const Command* command) const;
+    // Takes the command's waiting uses out of the queue (a caller waiting for one gets NotRun).
+    void Unqueue(const Command* command);
     void Shutdown();
 
     // How a failure that leaves a command is shown (a message box with its text by default).
@@ -33,15 +67,24 @@ private:
         Command* command;
         std::string param;
         std::any fields;
+        std::shared_ptr<Outcome> outcome;  // set when a caller waits for this use
     };
 
-    void Run();
+    std::shared_ptr<Outcome> Push(Command* command, const std::string& param, bool wanted);
+    Outcome WaitFor(const std::shared_ptr<Outcome>& outcome);
+    bool IsQueuedOutcome(const std::shared_ptr<Outcome>& outcome) const;
+    void ScheduleRun();
+    void RunNext();
 
     std::deque<Entry> queue_;
     std::mutex lock_;
+    std::unique_ptr<QObject> context_;   // the target of the scheduled runs; they die with it
+    std::unique_ptr<Command> exchange_;  // runs the work given to RunExchangeAndWait
+    bool scheduled_ = false;
     bool stopRequested_ = false;
     bool running_ = false;
     const Command* current_ = nullptr;
+    std::shared_ptr<Outcome> currentOutcome_;
     std::function<void(const std::string&)> reportFailure_;
 };
 
@@ -57,8 +100,10 @@ public:
     {
         return dynamic_cast<T*>(FindCommand(name));
     }
-    // Queues the named command; an unknown name does nothing.
+    // Queues the named command to run later; an unknown name does nothing.
     void ExecuteCommand(const std::string& name, const std::string& param);
+    // Queues the named command and waits for it (AddCommandAndWait); an unknown name is NotRun.
+    Outcome ExecuteCommandAndWait(const std::string& name, const std::string& param);
     void RegisterCommand(const std::string& name, std::unique_ptr<Command> command);
     void SetFrameCommForAll(FrameComm* frame);
     void SetPollingEnabled(bool enabled) { pollingEnabled_ = enabled; }

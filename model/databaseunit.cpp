@@ -1,5 +1,7 @@
-// Moving point values between the unit and the points. Nothing here catches the status
-// exceptions of the exchanges: the command that called decides what the user sees.
+// Moving point values between the unit and the points. Nothing here keeps the status exceptions
+// of the exchanges from the command that called: it decides what the user sees.
+#include "commstatus.h"
+#include "communications.h"
 #include "database.h"
 #include "numbertext.h"
 
@@ -250,6 +252,18 @@ int DataBase::WritePoint(int pointId)
     TracePoints(false, point);
     try {
         point->WriteToUnit();
+    } catch (const CommStatusError& e) {
+        DiscardEdit(*point);
+        // The unit may have taken the value: the box shows what the unit holds, read back now,
+        // not the old value it may no longer hold. A read that fails leaves the point stale.
+        if (e.status == commstatus::kAnswerCut) {
+            try {
+                point->ReadFromUnit();
+            } catch (...) {
+                point->SetFresh(false);
+            }
+        }
+        throw;
     } catch (...) {
         DiscardEdit(*point);
         throw;

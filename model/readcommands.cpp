@@ -36,7 +36,9 @@ void HandleReadFailure(FrameComm* frame, int code)
 {
     // A read that a logoff or an exit cancelled failed nowhere: the logoff queued behind it
     // closes the link and says the rest.
-    if (code == commstatus::kCancelled) {
+    // Nor did one the library turned away because another exchange was still under way: the
+    // link is sound, so nothing is logged off, marked stale or cancelled (the next poll reads).
+    if (code == commstatus::kCancelled || code == commstatus::kWaiting) {
         frame->SetState(framecomm::kEnablePages, true);
         status(frame, "");
         return;

@@ -1,5 +1,7 @@
 #include "pagehost.h"
 
+#include "dialogservice.h"
+
 namespace {
 
 class NoHost : public PageHost {
@@ -11,6 +13,14 @@ public:
 };
 
 }  // namespace
+
+bool PageHost::RequireLogon() const
+{
+    if (LoggedOn())
+        return true;
+    DialogService::warn(QStringLiteral("Please logon first, then do this."));
+    return false;
+}
 
 PageHost& PageHost::None()
 {

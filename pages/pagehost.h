@@ -22,7 +22,8 @@ public:
     virtual std::uint64_t SinglePointWritesAccepted() const { return 0; }
     // Queues "ReadSinglePoint" for the point; nothing when the program has no such command.
     virtual void ReadSinglePoint(int pointId) { (void)pointId; }
-    // Queues a named command with its parameter.
+    // Queues a named command with its parameter and waits until it has run; called during
+    // another command's wait (CommandRunning), it only queues: the command runs after that one.
     virtual void Queue(const char* command, const std::string& parameter) = 0;
     // The Logon button's enabled state is the test for being logged off.
     virtual bool LoggedOn() const = 0;
@@ -62,6 +63,10 @@ public:
         (void)step;
         return false;
     }
+
+    // Whether the program is on the unit; off line the user is told so ("Please logon first, then
+    // do this."), before anything is asked, and the action does nothing.
+    bool RequireLogon() const;
 
     // A host for windows made while there is no main window (and for pages tested alone): every
     // request does nothing and the user counts as logged off.

@@ -220,7 +220,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
             frames_[page]->setProperty(controlplace::kPageProperty,
                                        controlplace::plainCaption(pageControl_->tabText(page)));
 
-    MenuItem("mnuUpdateMode")->setChecked(true);
+    // The mark shows the mode the program is in, and off line it is in none; every tab stays
+    // visible until the first logon chooses the mode.
+    MenuItem("mnuUpdateMode")->setChecked(false);
     MenuItem("mnuUpdateMode")->setEnabled(false);
     MenuItem("mnuChangePassword")->setEnabled(true);
     clockTimer_->start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "activeobjectengine.h"
 #include "advpagecontrol.h"
 #include "framecomm.h"
 #include "pagecatalog.h"
@@ -282,9 +283,13 @@ private:
     void RevertTypedBoxes();
     // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
     void LogoffForReboot();
-    // Writes the unsent edits once the running command has ended, then leaves as asked, or says
-    // why it cannot.
-    void LeaveAfterWrite(Leaving leaving);
+    // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
+    void RebootThenLogoff();
+    // Waits for the main write (queued first when queueWrite) to end, then leaves as asked, or
+    // says which edits did not reach the unit and stays.
+    void LeaveAfterWrite(Leaving leaving, bool queueWrite);
+    // A leave that did not happen: the page in front polls again as it did before it.
+    void ResumePollAfterLeave();
 
     // formmainstartup.cpp
     // The running operation on the unit gives up at once; commands still queued run after it.
@@ -337,6 +342,9 @@ private:
     // answer receives a bool result. False when the target has no such slot.
     static bool CallSlot(QObject* target, const char* name, bool* answer = nullptr);
     void Queue(const char* command);
+    // Queues the command and waits for it to end; NotRun when it could only be queued (called
+    // during another command's wait) or the program lacks it.
+    ActiveObjectEngine::Outcome Run(const char* command, const std::string& parameter = {});
     // Whether the named command's last run did its work; false while it has not run since it
     // was queued, and for a command the program lacks.
     bool CommandSucceeded(const char* command) const;
@@ -403,6 +411,8 @@ private:
     bool dropEditsOnLeave_ = false;
     // A leave whose edits were written after the command that ran: asks nothing more.
     bool leaveSettled_ = false;
+    // A leave waiting for a write to end (LeaveAfterWrite).
+    bool leavePending_ = false;
 };
 
 // The main window, set while it exists.

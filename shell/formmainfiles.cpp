@@ -12,6 +12,7 @@
 #include "sequencerpage.h"
 #include "statemgr.h"
 #include "streamspage.h"
+#include "toolkitcolor.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
 
@@ -23,7 +24,6 @@ namespace {
 constexpr char kSaveFilter[] = "Sentrel515 Configuration (*.cfg *.CFG)";
 constexpr char kOpenCaption[] = "Open Sentrel515 Configuraiton File";
 constexpr char kOpenFilter[] = "Sentrel515 DataBase Config (*.cfg *.CFG)";
-constexpr std::uint32_t kBtnFace = 0x8000000F;
 
 constexpr char kReplaceQuestion[] = "File with this name already exists, do you want to overwrite?\n";
 
@@ -89,16 +89,11 @@ int TFormMain::LoadConfigurationFile(const QString& fileName)
 
 bool TFormMain::FetchFromUnit()
 {
-    Queue("ReadFull");
     // A failed read has told the user and logged the window off; a file of stale values would
     // look like the unit's configuration.
-    bool readFailed = !LoggedOn();
-    if (!readFailed) {
-        Queue("ReadLogConfig");
-        const auto* logRead = engine_->Find<ReadLogConfig>("ReadLogConfig");
-        readFailed = logRead && !logRead->Succeeded();
-    }
-    return !readFailed;
+    if (Run("ReadFull") == ActiveObjectEngine::Outcome::NotRun || !LoggedOn())
+        return false;
+    return Run("ReadLogConfig") == ActiveObjectEngine::Outcome::Succeeded;
 }
 
 // Brings DataBase up to date (the pages' edits while logged off, the unit's values while logged
@@ -130,7 +125,7 @@ bool TFormMain::FetchAndSave(const QString& fileName)
     }
     if (LocalStatusBarMsg)
         LocalStatusBarMsg(this, ("Configuration successfully saved to file \"" + fileName + "\"").toUtf8().constData(),
-                          kBtnFace, false);
+                          toolkitcolor::clBtnFace, false);
     return true;
 }
 
@@ -223,47 +218,52 @@ void TFormMain::WriteOpenedFileIntoUnit()
     DialogService::warn(QStringLiteral("Please press OK button.\n") +
                         "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
                         "After reboot, you will have to LOG ON again.");
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write
-// would make a half-written configuration permanent.
+// would make a half-written configuration permanent. Every step is a queued command of its own
+// and is waited for: what is clicked meanwhile (a poll, a page change) runs between two steps,
+// never inside one's exchange.
 bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
 {
+    using Outcome = ActiveObjectEngine::Outcome;
     auto stopped = [why](const QString& text) {
         if (why)
             *why = text;
         return false;
     };
-    engine_->ExecuteCommand("WriteDirect", std::to_string(loadedPointCount_));
-    if (!CommandSucceeded("WriteDirect") || !LoggedOn())
+    if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 
-    if (logAndTimers) {
-        Queue("WriteLogConfig");
-        const auto* logWrite = engine_->Find<WriteLogConfig>("WriteLogConfig");
-        if ((logWrite && !logWrite->Succeeded()) || !LoggedOn())
-            return stopped({});
-    }
+    if (logAndTimers && (Run("WriteLogConfig") != Outcome::Succeeded || !LoggedOn()))
+        return stopped({});
 
     // A block that neither the file nor the unit has given is not sent, and that is no failure.
-    try {
-        Sequencer& sequencer = database_->GetSequencer();
-        if (!sequencer.WriteToUnit() && sequencer.IsValid())
-            return stopped("The unit did not take the sequencer configuration.");
-        database_->TraceSequencerConfig();
-        if (logAndTimers) {
-            TimerXManager& timers = database_->GetTimerXManager();
-            if (!timers.WriteToUnit() && timers.IsValid())
-                return stopped("The unit did not take the timer configuration.");
+    QString blocksFailed;
+    const Outcome blocks = engine_->RunExchangeAndWait([this, logAndTimers, &blocksFailed] {
+        try {
+            Sequencer& sequencer = database_->GetSequencer();
+            if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
+                blocksFailed = "The unit did not take the sequencer configuration.";
+                return;
+            }
+            database_->TraceSequencerConfig();
+            if (logAndTimers) {
+                TimerXManager& timers = database_->GetTimerXManager();
+                if (!timers.WriteToUnit() && timers.IsValid())
+                    blocksFailed = "The unit did not take the timer configuration.";
+            }
+        } catch (const CommStatusError& e) {
+            blocksFailed = Communications::Instance()->GetErrorText(e.status);
         }
-    } catch (const CommStatusError& e) {
-        return stopped(Communications::Instance()->GetErrorText(e.status));
-    }
+    });
+    if (blocks != Outcome::Succeeded)
+        return stopped({});
+    if (!blocksFailed.isEmpty())
+        return stopped(blocksFailed);
 
-    Queue("WriteConfig");
-    if (!CommandSucceeded("WriteConfig"))
+    if (Run("WriteConfig") != Outcome::Succeeded)
         return stopped({});
     return true;
 }

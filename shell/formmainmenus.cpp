@@ -96,8 +96,7 @@ void TFormMain::SetDefaultConfigClick()
                            QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
     modeDisp_->setText("OFF LINE");
     RestartGui();
 }
@@ -128,7 +127,7 @@ void TFormMain::tbtnSyncClick()
         } catch (const std::bad_any_cast&) {
             return;
         }
-        engine_->ExecuteCommand("SyncClock", "");
+        Queue("SyncClock");
     }
 }
 
@@ -169,13 +168,14 @@ void TFormMain::mnuRebootClick()
 {
     StopPoll();
     // The logoff that follows the reboot asks nothing: the edits are settled before.
-    if (!MayLeave(Leaving::Reboot))
+    if (!MayLeave(Leaving::Reboot)) {
+        ResumePollAfterLeave();
         return;
+    }
     LeaveGoesAhead();
     DialogService::showMessage(QStringLiteral("The analyzer will reboot. The GUI will LOG OFF.\n") +
                                "When analyzer is ready, please LOG ON again.");
-    Queue("Reboot");
-    LogoffForReboot();
+    RebootThenLogoff();
 }
 
 void TFormMain::Print1Click()

@@ -178,7 +178,7 @@ void TFormMain::WriteSinglePoint(int pointId, const std::string& value)
     } catch (const std::bad_any_cast&) {
         return;
     }
-    engine_->ExecuteCommand("WriteSinglePoint", "");
+    engine_->ExecuteCommandAndWait("WriteSinglePoint", "");
 }
 
 void TFormMain::ReadSinglePoint(int pointId)
@@ -193,7 +193,7 @@ void TFormMain::ReadSinglePoint(int pointId)
     } catch (const std::bad_any_cast&) {
         return;
     }
-    engine_->ExecuteCommand("ReadSinglePoint", "");
+    engine_->ExecuteCommandAndWait("ReadSinglePoint", "");
 }
 
 // --- what the pages ask of the window (PageHost) -------------------------------------------------

@@ -199,6 +199,8 @@ void TFormMain::StopPoll()
     if (!engine_)
         return;
     if (auto* stop = engine_->Find<StopPollCommand>("StopPoll")) {
+        // No poll tick from now on, whatever runs before the queued stop; nothing waits for it.
+        engine_->SetPollingEnabled(false);
         stop->SetEnable(false);
         engine_->ExecuteCommand("StopPoll", "");
     }
@@ -210,14 +212,14 @@ void TFormMain::AllowPoll()
         return;
     if (auto* stop = engine_->Find<StopPollCommand>("StopPoll")) {
         stop->SetEnable(true);
-        engine_->ExecuteCommand("StopPoll", "");
+        engine_->ExecuteCommandAndWait("StopPoll", "");
     }
-    engine_->ExecuteCommand("PeriodicPoll", "");
+    engine_->ExecuteCommandAndWait("PeriodicPoll", "");
 }
 
 bool TFormMain::EngineBusy() const
 {
-    return engine_ && (engine_->IsRunning() || engine_->GetQueueCount() > 0);
+    return engine_ && engine_->IsBusy();
 }
 
 void TFormMain::Queue(const char* command)
@@ -225,10 +227,19 @@ void TFormMain::Queue(const char* command)
     Queue(command, "");
 }
 
+// The window's own flows and the pages go on from what their command did: the command is
+// queued and waited for. From a message handled during another command's wait it can only run
+// after that command, so it is left queued and the caller goes on at once.
 void TFormMain::Queue(const char* command, const std::string& parameter)
 {
-    if (engine_)
-        engine_->ExecuteCommand(command, parameter);
+    Run(command, parameter);
+}
+
+ActiveObjectEngine::Outcome TFormMain::Run(const char* command, const std::string& parameter)
+{
+    if (!engine_)
+        return ActiveObjectEngine::Outcome::NotRun;
+    return engine_->ExecuteCommandAndWait(command, parameter);
 }
 
 bool TFormMain::CommandSucceeded(const char* command) const
@@ -256,8 +267,11 @@ void TFormMain::tbtnExitClick()
     if (IsAnalysisActive())
         StopPoll();
     if (!RestartRequested && Button("tbtnLogoff")->isEnabled()) {
-        if (!MayLeave(Leaving::Exit))
+        if (!MayLeave(Leaving::Exit)) {
+            if (!leavePending_)
+                ResumePollAfterLeave();
             return;
+        }
         LeaveGoesAhead();
     }
     // The close below must not ask a second time.
@@ -281,8 +295,11 @@ bool TFormMain::FormCloseQuery()
     if (IsAnalysisActive())
         StopPoll();
     if (Button("tbtnLogoff")->isEnabled()) {
-        if (!MayLeave(Leaving::Exit))
+        if (!MayLeave(Leaving::Exit)) {
+            if (!leavePending_)
+                ResumePollAfterLeave();
             return false;
+        }
         LeaveGoesAhead();
     }
     LeaveForGood();

@@ -5,15 +5,16 @@
 #include "formmain.h"
 
 #include "activeobjectengine.h"
+#include "pagecatalog.h"
 
 #include "controlplace.h"
 #include "database.h"
 #include "dbcontrol.h"
 #include "dialogservice.h"
+#include "toolkitcolor.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -33,8 +34,6 @@ bool confirmExit()
                               QStringLiteral("Logging on status.") + "\n\nContinue logging off and exit?",
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
-
-constexpr int kLeaveWatchMs = 50;
 
 }  // namespace
 
@@ -76,14 +75,26 @@ bool TFormMain::MayLeave(Leaving leaving)
     // before the questions, not over them (their window taking the focus would end it there).
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
+    // A leave already waits for a write to end: it goes on (or says why not) when it has.
+    if (leavePending_)
+        return false;
+    // A main write under way (or waiting its turn) carries the technician's edits: the leave
+    // waits for it to end before it asks anything, so nothing is cut off halfway and nothing is
+    // sent once the technician has confirmed the leave.
+    Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
+    const bool writing = write && (engine_->Current() == write || engine_->IsQueued(write));
+    if (writing) {
+        if (leaving == Leaving::Exit || leaving == Leaving::Logoff)
+            LeaveAfterWrite(leaving, false);
+        else
+            DialogService::warn(kBusyText);
+        return false;
+    }
     const bool loggedOn = LoggedOn();
     if (leaving == Leaving::Exit && loggedOn && !confirmExit())
         return false;
     const QStringList names = UnsentEdits();
-    // The edits of a main write that is running are on their way: leaving now stops that write,
-    // which the technician has just confirmed and is told of, so there is nothing to ask.
-    const bool writing = engine_ && engine_->Current() && engine_->Current() == engine_->FindCommand("WriteMain");
-    if (names.isEmpty() || writing)
+    if (names.isEmpty())
         return true;
     const auto answer = DialogService::ask(
         QMessageBox::Question, "Confirm",
@@ -98,7 +109,7 @@ bool TFormMain::MayLeave(Leaving leaving)
     if (CommandRunning()) {
         // The write can only follow what runs now (this click came in during its wait).
         if (leaving == Leaving::Exit || leaving == Leaving::Logoff) {
-            LeaveAfterWrite(leaving);
+            LeaveAfterWrite(leaving, true);
         } else {
             DialogService::warn(kBusyText);
         }
@@ -106,8 +117,8 @@ bool TFormMain::MayLeave(Leaving leaving)
     }
     // Only a write that ran now and that no box refused lets the caller go on; a refusal or a
     // failure has been shown by the write.
-    Queue("WriteMain");
-    return !WriteRefused() && CommandSucceeded("WriteMain") && UnsentEdits().isEmpty();
+    const bool written = Run("WriteMain") == ActiveObjectEngine::Outcome::Succeeded;
+    return written && !WriteRefused() && UnsentEdits().isEmpty();
 }
 
 void TFormMain::LeaveGoesAhead()
@@ -118,30 +129,65 @@ void TFormMain::LeaveGoesAhead()
     database_->DiscardEdits();
 }
 
-void TFormMain::LeaveAfterWrite(Leaving leaving)
+void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
 {
-    Queue("WriteMain");
-    auto* watch = new QTimer(this);
-    watch->setInterval(kLeaveWatchMs);
-    connect(watch, &QTimer::timeout, this, [this, watch, leaving] {
-        if (EngineBusy())
-            return;
-        watch->deleteLater();
+    if (!engine_)
+        return;
+    if (queueWrite)
+        engine_->ExecuteCommand("WriteMain", "");
+    if (LocalStatusBarMsg)
+        LocalStatusBarMsg(this,
+                          leaving == Leaving::Exit ? "The write to the unit ends first, then the program exits."
+                                                   : "The write to the unit ends first, then the program logs off.",
+                          toolkitcolor::clBtnFace, false);
+    leavePending_ = true;
+    // Queued here, the write follows the technician's answers: once it went through, the leave
+    // asks nothing more. A write that was under way already is followed by the leave's questions.
+    const bool answered = queueWrite;
+    // The leave takes its turn right behind the write, ahead of the read the write queues when it
+    // ends: that read (and any poll) is for a window that stays, and is not run for a leave.
+    engine_->QueueCall([this, leaving, answered] {
+        leavePending_ = false;
+        for (const char* read : {"ExpressRead", "ExpressRead2"})
+            engine_->Unqueue(engine_->FindCommand(read));
         if (!LoggedOn())
             return;  // the link went: the program is off line already
-        if (WriteRefused() || !CommandSucceeded("WriteMain") || !UnsentEdits().isEmpty()) {
-            // A refused box has been shown, and a failed write said why; the edits stay.
-            DialogService::warn(
-                leaving == Leaving::Exit
-                    ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
-                    : QStringLiteral("The edits were not written to the unit: the program did not log off."));
+        const QStringList names = UnsentEdits();
+        const bool failed = WriteRefused() || !CommandSucceeded("WriteMain");
+        if (failed || (answered && !names.isEmpty())) {
+            // A refused box has been shown, and a failed write said why; the edits stay, named.
+            QString text = leaving == Leaving::Exit
+                               ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
+                               : QStringLiteral("The edits were not written to the unit: the program did not log off.");
+            if (!names.isEmpty())
+                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
+            DialogService::warn(text);
+            // The program stays: the page in front polls as it did before the leave.
+            ResumePollAfterLeave();
             return;
         }
-        leaveSettled_ = true;
+        leaveSettled_ = answered;
         leaving == Leaving::Exit ? tbtnExitClick() : tbtnLogoffClick();
         leaveSettled_ = false;
     });
-    watch->start();
+}
+
+void TFormMain::ResumePollAfterLeave()
+{
+    if (!LoggedOn() || closing_)
+        return;
+    const PageDecl* page = pageDeclForTab(pageControl_->currentIndex());
+    if (IsAnalysisActive() || (page && page->entry.polls))
+        AllowPoll();
+}
+
+void TFormMain::RebootThenLogoff()
+{
+    // The logoff follows the reboot directly in the queue: a poll or a page read clicked while the
+    // unit takes the reboot runs logged off, and reaches no unit that is starting again.
+    if (engine_)
+        engine_->ExecuteCommand("Reboot", "");
+    LogoffForReboot();
 }
 
 void TFormMain::LogoffForReboot()

@@ -241,7 +241,10 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
             "After reboot, you have to LOG ON again.",
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        Queue("Reboot");
+        // Only queued: the logoff below follows it directly, so nothing clicked meanwhile
+        // reaches a unit that is starting again.
+        if (engine_)
+            engine_->ExecuteCommand("Reboot", "");
         restart = true;
     }
     LogoffForReboot();

@@ -236,6 +236,8 @@ void TLogFrm::ShowCapacities()
 
 void TLogFrm::btnReadClick()
 {
+    if (!host_.RequireLogon())
+        return;
     Queue("ReadLogConfig");
     ReloadFrames();
     ShowCapacities();
@@ -243,6 +245,9 @@ void TLogFrm::btnReadClick()
 
 void TLogFrm::btnWriteClick()
 {
+    // Off line the identity codes stay as they are: they change only for a write that is made.
+    if (!host_.RequireLogon())
+        return;
     DataBase* db = &database_;
     do {
         if (!db->AreLogIdCodesUnique())
@@ -255,9 +260,10 @@ void TLogFrm::btnWriteClick()
 
 void TLogFrm::done(int result)
 {
-    if (DialogService::ask(QMessageBox::Question, QStringLiteral("Attention"),
-                           QStringLiteral("Do You Want Permanent Write To Analyzer"),
-                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    // Off line there is no unit whose flash could take the configuration: nothing to ask.
+    if (host_.LoggedOn() && DialogService::ask(QMessageBox::Question, QStringLiteral("Attention"),
+                                               QStringLiteral("Do You Want Permanent Write To Analyzer"),
+                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         Queue("WriteConfig");
     QDialog::done(result);
 }

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -294,19 +295,19 @@ void TfraFactory::RegisterPoints()
 
 void TfraFactory::butResetDefaultConfig()
 {
-    if (confirmed(factorypage::kResetConfigQuestion))
+    if (Host().RequireLogon() && confirmed(factorypage::kResetConfigQuestion))
         Host().Queue("SetDefaultConfig", "");
 }
 
 void TfraFactory::btnWipeClick()
 {
-    if (confirmed(factorypage::kWipeArchiveQuestion))
+    if (Host().RequireLogon() && confirmed(factorypage::kWipeArchiveQuestion))
         Host().Queue("WipeAL", "");
 }
 
 void TfraFactory::btnWipeLogClick()
 {
-    if (confirmed(factorypage::kWipeEventLogQuestion))
+    if (Host().RequireLogon() && confirmed(factorypage::kWipeEventLogQuestion))
         Host().Queue("WipeLog", "");
 }
 
@@ -333,6 +334,12 @@ void TfraFactory::LowTapeDBPointValueChanged()
 
 void TfraFactory::LowTapeClick()
 {
+    // Off line the box goes back: a tick the unit never got would read as an enabled alarm.
+    if (!Host().RequireLogon()) {
+        const QSignalBlocker quiet(LowTape_);
+        LowTape_->setChecked(!LowTape_->isChecked());
+        return;
+    }
     if (Database().expressScan.GetPage() != kDecl.scan.number)
         return;
     Host().WriteSinglePoint(LowTape_->DbId(), LowTape_->isChecked() ? "True" : "False");

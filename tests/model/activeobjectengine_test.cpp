@@ -56,60 +56,87 @@ protected:
 
 }  // namespace
 
-TEST_F(EngineTest, IdleQueuingRunsAtOnceAfterOneMessagePass)
+using Outcome = ActiveObjectEngine::Outcome;
+
+// Queuing only queues, even with nothing under way: the command runs from the event loop, after
+// the caller has returned.
+TEST_F(EngineTest, QueuingNeverRunsTheCommandInsideTheCall)
 {
-    bool pumped = false;
-    QTimer::singleShot(0, [&] { pumped = true; });
     engine->ExecuteCommand("A", "1");
-    EXPECT_TRUE(pumped);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(engine->GetQueueCount(), 1);
+    EXPECT_TRUE(engine->IsBusy());
+    EXPECT_FALSE(engine->IsRunning());
+    engine->WaitUntilIdle();
     EXPECT_EQ(log, std::vector<std::string>{"A:1"});
     EXPECT_EQ(engine->GetQueueCount(), 0);
-    EXPECT_FALSE(engine->IsRunning());
+    EXPECT_FALSE(engine->IsBusy());
     engine->ExecuteCommand("NoSuchCommand", "x");
+    EXPECT_FALSE(engine->IsBusy());
+    EXPECT_EQ(engine->ExecuteCommandAndWait("NoSuchCommand", "x"), Outcome::NotRun);
     EXPECT_EQ(engine->FindCommand("NoSuchCommand"), nullptr);
     EXPECT_NE(engine->FindCommand("IsDeviceAvaiable"), nullptr);
     EXPECT_EQ(engine->FindCommand("isdeviceavaiable"), nullptr);
 }
 
-TEST_F(EngineTest, QueuedDuringACommandRunsAfterItEachWithItsOwnData)
+// A command's wait handles messages (as an exchange does); what they queue, waited for or not,
+// starts only after the command has ended, never inside its wait.
+TEST_F(EngineTest, QueuedDuringACommandsWaitRunsAfterItEachWithItsOwnData)
 {
     cmds["A"]->during = [&] {
-        // Two uses of one command queued while A "waits": each keeps its parameter and point.
         cmds["B"]->SetPoint(10);
         engine->ExecuteCommand("B", "first");
         cmds["B"]->SetPoint(20);
-        engine->ExecuteCommand("B", "second");
+        EXPECT_EQ(engine->ExecuteCommandAndWait("B", "second"), Outcome::NotRun);
         EXPECT_EQ(engine->GetQueueCount(), 2);
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
         log.push_back("A returns");
     };
-    engine->ExecuteCommand("A", "");
+    EXPECT_EQ(engine->ExecuteCommandAndWait("A", ""), Outcome::Succeeded);
+    engine->WaitUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"A:", "A returns", "B:first:10", "B:second:20"}));
 }
 
-// A caller reads the result right after queuing: a command that has only been queued behind
-// another has not succeeded yet, whatever its earlier run did.
-TEST_F(EngineTest, AQueuedCommandHasNoSuccessUntilItRuns)
+// A caller that goes on from the result waits for its own use of the command: the ones queued
+// before it run first, and an earlier run's success is not taken for its own.
+TEST_F(EngineTest, AWaitingCallerGetsTheOutcomeOfItsOwnRun)
 {
-    engine->ExecuteCommand("B", "");
-    ASSERT_TRUE(cmds["B"]->Succeeded());
-    bool succeededWhenQueued = true;
-    cmds["A"]->during = [&] {
-        engine->ExecuteCommand("B", "");
-        succeededWhenQueued = cmds["B"]->Succeeded();
-    };
-    engine->ExecuteCommand("A", "");
-    EXPECT_FALSE(succeededWhenQueued);
-    EXPECT_TRUE(cmds["B"]->Succeeded());
+    EXPECT_EQ(engine->ExecuteCommandAndWait("B", ""), Outcome::Succeeded);
+    engine->ExecuteCommand("A", "before");
     cmds["B"]->fail = true;
-    engine->ExecuteCommand("B", "");
+    EXPECT_EQ(engine->ExecuteCommandAndWait("B", "mine"), Outcome::Failed);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:", "A:before", "B:mine"}));
     EXPECT_FALSE(cmds["B"]->Succeeded());
+    ASSERT_EQ(failures.size(), 1u);
+
+    // Work that talks to the unit outside a command takes its turn like one.
+    engine->ExecuteCommand("A", "queued");
+    std::vector<std::string> order;
+    EXPECT_EQ(engine->RunExchangeAndWait([&] { order = log; }), Outcome::Succeeded);
+    EXPECT_EQ(order.back(), "A:queued");
+
+    // A call takes its turn behind what was queued before it, and can take later uses of a
+    // command out of the queue before they run.
+    log.clear();
+    cmds["B"]->fail = false;
+    engine->ExecuteCommand("A", "first");
+    engine->QueueCall([&] {
+        log.push_back("call");
+        engine->Unqueue(cmds["B"]);
+    });
+    engine->ExecuteCommand("B", "dropped");
+    engine->ExecuteCommand("A", "last");
+    engine->WaitUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"A:first", "call", "A:last"}));
 }
 
 TEST_F(EngineTest, AFailureIsShownAndTheQueueRunsOn)
 {
     cmds["A"]->fail = true;
     cmds["A"]->during = [&] { engine->ExecuteCommand("B", "after"); };
-    engine->ExecuteCommand("A", "x");
+    EXPECT_EQ(engine->ExecuteCommandAndWait("A", "x"), Outcome::Failed);
+    engine->WaitUntilIdle();
     EXPECT_EQ(failures, std::vector<std::string>{"broken A"});
     EXPECT_EQ(log, (std::vector<std::string>{"A:x", "B:after"}));
     EXPECT_FALSE(engine->IsRunning());
@@ -117,9 +144,9 @@ TEST_F(EngineTest, AFailureIsShownAndTheQueueRunsOn)
 
 TEST_F(EngineTest, StopRequestIgnoresQueuing)
 {
-    engine->ExecuteCommand("A", "kept");
+    engine->ExecuteCommandAndWait("A", "kept");
     engine->SetStopRequested(true);
-    engine->ExecuteCommand("A", "ignored");
+    EXPECT_EQ(engine->ExecuteCommandAndWait("A", "ignored"), Outcome::NotRun);
     EXPECT_EQ(cmds["A"]->GetParam(), "kept");
     EXPECT_EQ(log.size(), 1u);
     // A stop during a run ends it after the current command.
@@ -128,6 +155,7 @@ TEST_F(EngineTest, StopRequestIgnoresQueuing)
         engine->ExecuteCommand("B", "");
         engine->SetStopRequested(true);
     };
-    engine->ExecuteCommand("A", "again");
+    engine->ExecuteCommandAndWait("A", "again");
+    engine->WaitUntilIdle();
     EXPECT_EQ(log.back(), "A:again");
 }

@@ -54,8 +54,8 @@ protected:
     {
         writer->SetFileName(path);
         reader->SetFileName(path);
-        engine->ExecuteCommand("WriteImage", "");
-        engine->ExecuteCommand("ReadImage", "");
+        engine->ExecuteCommandAndWait("WriteImage", "");
+        engine->ExecuteCommandAndWait("ReadImage", "");
     }
 
     // The (offset, count) of every block request of a type, in order.
@@ -148,7 +148,7 @@ TEST_F(ImageCommandTest, TheUnitIsPolledUntilItHasStoredEachBlockAndNoLonger)
     link.unit.setImageBusyPolls(3);
     const QString path = imageFile(imageBytes(401));
     writer->SetFileName(path);
-    engine->ExecuteCommand("WriteImage", "");
+    engine->ExecuteCommandAndWait("WriteImage", "");
     EXPECT_EQ(writer->Outcome(), ImageOutcome::Done);
     EXPECT_EQ(link.countType(kWriteBlock), 3);
     EXPECT_EQ(link.countType(kPoll), 3 * 4);
@@ -169,7 +169,7 @@ TEST_F(ImageCommandTest, AUnitThatNeverStoresTheBlockIsPolledEightyTimesThenTheW
     link.unit.setImageNeverStored(true);
     const QString path = imageFile(imageBytes(401));
     writer->SetFileName(path);
-    engine->ExecuteCommand("WriteImage", "");
+    engine->ExecuteCommandAndWait("WriteImage", "");
     EXPECT_EQ(link.countType(kWriteBlock), 1) << "no further block";
     EXPECT_EQ(link.countType(kPoll), 80);
     EXPECT_EQ(writer->Outcome(), ImageOutcome::Failed);
@@ -188,7 +188,7 @@ TEST_F(ImageCommandTest, LinkFailuresEndTheTransferWithTheirTexts)
 
     // The block itself cannot be sent.
     link.failWithStatus = 4;
-    engine->ExecuteCommand("WriteImage", "");
+    engine->ExecuteCommandAndWait("WriteImage", "");
     EXPECT_EQ(testenv::dialogs().texts(), QStringList{" Write Image fail!"});
     EXPECT_EQ(link.countType(kPoll), 0);
     EXPECT_TRUE(writer->FailureShown());
@@ -200,7 +200,7 @@ TEST_F(ImageCommandTest, LinkFailuresEndTheTransferWithTheirTexts)
     UnitModel::MessageFault silence;
     silence.requestType = kPoll;
     link.unit.addFault(silence);
-    engine->ExecuteCommand("WriteImage", "");
+    engine->ExecuteCommandAndWait("WriteImage", "");
     EXPECT_EQ(link.countType(kWriteBlock), 1);
     EXPECT_TRUE(frame.has("localPBarMax=0"));
     EXPECT_TRUE(frame.has("StatusLineSpecialPanel:Write Image fail!"));
@@ -213,7 +213,7 @@ TEST_F(ImageCommandTest, LinkFailuresEndTheTransferWithTheirTexts)
     reject.kind = UnitModel::MessageFault::Kind::Reject;
     reject.after = 1;
     link.unit.addFault(reject);
-    engine->ExecuteCommand("ReadImage", "");
+    engine->ExecuteCommandAndWait("ReadImage", "");
     EXPECT_EQ(testenv::dialogs().texts(), QStringList{" Read Image fail!"});
     EXPECT_EQ(link.countType(kReadBlock), 2);
     EXPECT_EQ(reader->Outcome(), ImageOutcome::Failed);
@@ -265,7 +265,7 @@ TEST_F(ImageCommandTest, ACorruptedReadBackByteFailsTheCompare)
     EXPECT_EQ(readBackBytes().size(), 449);
     EXPECT_FALSE(TFormMain::CompareImageFiles(path, readBack));
     link.unit.setImageCorruptAt(-1);
-    engine->ExecuteCommand("ReadImage", "");
+    engine->ExecuteCommandAndWait("ReadImage", "");
     EXPECT_TRUE(TFormMain::CompareImageFiles(path, readBack));
 }
 
@@ -289,7 +289,7 @@ TEST_F(ImageCommandTest, UpgradeLogonRefusedLeavesTheUserOffLine)
     QTemporaryDir empty;
     Communications::InstallInstance(std::make_unique<Communications>(empty.path()));
     testenv::dialogs().clear();
-    engine->ExecuteCommand("UpgradeCommand", "");
+    engine->ExecuteCommandAndWait("UpgradeCommand", "");
     Communications::ReleaseInstance();
     ASSERT_FALSE(testenv::dialogs().texts().isEmpty());
     EXPECT_EQ(testenv::dialogs().texts().back(), "Logon cancelled.");

@@ -103,7 +103,7 @@ TEST_F(LogCommandTest, AWholeArchiveDownloadFilesEveryRecordInTimeOrder)
     link.unit.setArchive(memory);
     db->archiveMemoryLength = 123456;  // the logon's figure for the archive capacities
 
-    engine->ExecuteCommand("ReadALog", "");
+    engine->ExecuteCommandAndWait("ReadALog", "");
 
     const int length = static_cast<int>(memory.size());
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"StatusLineSpecialPanel:Reading Log...", "localPBarMax=1",
@@ -150,7 +150,7 @@ TEST_F(LogCommandTest, ArchiveBlocksFollowTheLength)
         link.sent.clear();
         frame.calls.clear();
         link.unit.setArchive(QByteArray(c.length, '\x01'));
-        engine->ExecuteCommand("ReadALog", "");
+        engine->ExecuteCommandAndWait("ReadALog", "");
         EXPECT_EQ(blockRequests(kArchiveBlock), expectedBlocks(static_cast<std::size_t>(c.length)));
         EXPECT_TRUE(frame.has("localPBarMax=" + std::to_string(c.pbarMax)));
         EXPECT_TRUE(frame.has("StatusLineSpecialPanel:Read Log Successful"));
@@ -197,7 +197,7 @@ TEST_F(LogCommandTest, ArchiveBlockRetriesAndFailures)
         link.unit.setArchive(memory);
         link.unit.addFault(c.fault);
         testenv::dialogs().answerButton(QMessageBox::No);
-        engine->ExecuteCommand("ReadALog", "");
+        engine->ExecuteCommandAndWait("ReadALog", "");
 
         EXPECT_EQ(frame.has("StatusLineSpecialPanel:Read Log Successful"), c.whole);
         // Whole or not, the viewer gets what was read and the window is restored; a partial log
@@ -231,7 +231,7 @@ TEST_F(LogCommandTest, ArchiveMemoryInformationFailureLeavesTheCommand)
 {
     link.unit.setArchive(QByteArray(400, '\0'));
     link.unit.addFault(fault(kMemoryInfo, Fault::Kind::Silence, 0, 1));
-    engine->ExecuteCommand("ReadALog", "");
+    engine->ExecuteCommandAndWait("ReadALog", "");
 
     ASSERT_EQ(testenv::dialogs().shown().size(), 1u) << dialogTexts().join("|").toStdString();
     EXPECT_EQ(testenv::dialogs().shown()[0].text, "Read memory has exception");
@@ -246,12 +246,12 @@ TEST_F(LogCommandTest, ArchiveMemoryInformationFailureLeavesTheCommand)
 TEST_F(LogCommandTest, NotLoggedOnOnlyTheFileLoadRuns)
 {
     frame.loggingOn = true;
-    engine->ExecuteCommand("ReadALog", "");
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadALog", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_TRUE(frame.calls.empty());
     EXPECT_TRUE(link.sent.empty());
 
-    engine->ExecuteCommand("ReadALog2", "");
+    engine->ExecuteCommandAndWait("ReadALog2", "");
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"StatusLineSpecialPanel:Reading Log from file...", "localPBarMax=1",
                                         "DisablePages=1", "ReadALog2=1", "EnablePages=1", "StatusLineSpecialPanel:"}));
@@ -268,7 +268,7 @@ TEST_F(LogCommandTest, AWholeEventDownloadCopiesTheMemoryForTheEventPage)
     const QByteArray memory = memoryframes::events(plan);
     link.unit.setEvents(memory);
 
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
 
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"StatusLineSpecialPanel:Reading Event Log...", "localPBarMax=1",
@@ -297,7 +297,7 @@ TEST_F(LogCommandTest, EventBlocksFollowTheLength)
         link.sent.clear();
         frame.calls.clear();
         link.unit.setEvents(QByteArray(c.length, '\x07'));
-        engine->ExecuteCommand("ReadAudit", "");
+        engine->ExecuteCommandAndWait("ReadAudit", "");
         EXPECT_EQ(blockRequests(kEventBlock), expectedBlocks(static_cast<std::size_t>(c.length)));
         EXPECT_TRUE(frame.has("localPBarMax=" + std::to_string(c.pbarMax)));
         EXPECT_TRUE(frame.has("AuditFinish=1"));
@@ -312,7 +312,7 @@ TEST_F(LogCommandTest, EventBytesLandAtTheirBlocksOffset)
         memory[i] = static_cast<char>(1 + i % 250);
     link.unit.setEvents(memory);
     link.unit.addFault(countFault(kEventBlock, 0, 0));  // the first block carries nothing
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
 
     ASSERT_EQ(db->eventMemory.size(), 450u);
     EXPECT_EQ(std::count(db->eventMemory.begin(), db->eventMemory.begin() + 200, 0), 200);
@@ -325,7 +325,7 @@ TEST_F(LogCommandTest, EventDownloadFailures)
     // A block that fails three times: the box, no further request, no event page.
     link.unit.setEvents(QByteArray(1000, '\x05'));
     link.unit.addFault(fault(kEventBlock, Fault::Kind::AnswerType, 2, 3));
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_EQ(dialogTexts(), QStringList{"read device memory fail."});
     EXPECT_EQ(link.countType(kEventBlock), 5);
     EXPECT_FALSE(frame.has("AuditFinish=1"));
@@ -340,7 +340,7 @@ TEST_F(LogCommandTest, EventDownloadFailures)
     link.unit.clearFaults();
     link.unit.setEvents(QByteArray(205, '\x05'));
     link.unit.addFault(countFault(kEventBlock, 200, 1, 3));
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_EQ(dialogTexts(), QStringList{"read device memory fail."});
     EXPECT_EQ(link.countType(kEventBlock), 4);
     EXPECT_EQ(std::count(db->eventMemory.begin(), db->eventMemory.end(), 5), 200);
@@ -351,7 +351,7 @@ TEST_F(LogCommandTest, EventDownloadFailures)
     link.sent.clear();
     link.unit.clearFaults();
     link.unit.addFault(fault(kMemoryInfo, Fault::Kind::Silence, 0, 1));
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_TRUE(dialogTexts().isEmpty());
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_TRUE(db->eventMemory.empty());
@@ -383,14 +383,14 @@ TEST_F(LogCommandTest, ReportedLengthsAreCappedAt64MiB)
     huge.unit.addFault(fault(kEventBlock, Fault::Kind::Silence, 0, 0));
     const std::string pbarMax = "localPBarMax=" + std::to_string((64 << 20) / 200);
 
-    engine->ExecuteCommand("ReadAudit", "");
+    engine->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_TRUE(frame.has(pbarMax));
     EXPECT_EQ(db->eventMemory.size(), std::size_t{64} << 20);
     EXPECT_EQ(huge.countType(kEventBlock), 3);
 
     frame.calls.clear();
     testenv::dialogs().clear();
-    engine->ExecuteCommand("ReadALog", "");
+    engine->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_TRUE(frame.has(pbarMax));
     const std::size_t blocks = (std::size_t{64} << 20) / 200 + 1;
     EXPECT_EQ(dialogTexts(), QStringList{logdownload::SaveQuestion("read device memory fail.",
@@ -412,7 +412,7 @@ TEST_F(LogCommandTest, ABlockAnswerForAnotherOffsetIsDroppedAndTheBlockAskedAgai
     link.unit.addFault(late);  // block 1 answered as block 0
     link.unit.addFault(late);  // after block 1 asked again, block 2 answered as block 1
 
-    engine->ExecuteCommand("ReadALog", "");
+    engine->ExecuteCommandAndWait("ReadALog", "");
 
     const auto blocks = expectedBlocks(static_cast<std::size_t>(memory.size()));
     ASSERT_GE(blocks.size(), 4u);

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(LogConfigCommandTest, ReadTakesTheSixRecordsAndExactlyTheirCodes)
 {
-    engine->ExecuteCommand("ReadLogConfig", "");
+    engine->ExecuteCommandAndWait("ReadLogConfig", "");
     for (int i = 0; i < logrecord::kLogs; ++i) {
         EXPECT_EQ(db->LogRecords()[i].LogIDCode, 9 + 8 * i);
         EXPECT_EQ(db->LogRecords()[i].Frequency, 60 * (i + 1));
@@ -80,7 +80,7 @@ TEST_F(LogConfigCommandTest, ALinkFailureOnLogThreeKeepsTheEarlierRecordsAndTheR
     for (auto& r : db->LogRecords())
         r.LogIDCode = 200;
     fault(0x24, UnitModel::MessageFault::Kind::Silence, 3);
-    engine->ExecuteCommand("ReadLogConfig", "");
+    engine->ExecuteCommandAndWait("ReadLogConfig", "");
     ASSERT_EQ(testenv::dialogs().texts(), QStringList{"Read Log Config. error!"});
     EXPECT_EQ(db->LogRecords()[2].LogIDCode, 25);
     EXPECT_EQ(db->LogRecords()[3].LogIDCode, 200);
@@ -101,7 +101,7 @@ TEST_F(LogConfigCommandTest, WriteForcesTheClockParameterAndSendsLogFiveDisabled
         r.Enable = 1;
         r.LogIDCode = static_cast<std::uint8_t>(i + 1);
     }
-    engine->ExecuteCommand("WriteLogConfig", "");
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_EQ(link.countType(0x26), 6);
     for (int i = 0; i < logrecord::kLogs; ++i) {
         const QByteArray sent = link.unit.logRecord(i);
@@ -120,7 +120,7 @@ TEST_F(LogConfigCommandTest, WriteForcesTheClockParameterAndSendsLogFiveDisabled
 TEST_F(LogConfigCommandTest, ARefusedRecordGoesOnToTheLastAndIsReported)
 {
     fault(0x26, UnitModel::MessageFault::Kind::AnswerType, 2);
-    engine->ExecuteCommand("WriteLogConfig", "");
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_EQ(link.countType(0x26), 6);
     const std::vector<std::string> expected{"Writing Log Config.",
                                             "localPBarMax=6",
@@ -141,7 +141,7 @@ TEST_F(LogConfigCommandTest, ARefusedRecordGoesOnToTheLastAndIsReported)
 TEST_F(LogConfigCommandTest, ALinkFailureStopsTheWriteWithoutTrace)
 {
     fault(0x26, UnitModel::MessageFault::Kind::Silence, 1);
-    engine->ExecuteCommand("WriteLogConfig", "");
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_EQ(link.countType(0x26), 2);
     EXPECT_EQ(testenv::dialogs().texts(), QStringList{"Write Log Config. error!"});
     EXPECT_FALSE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));
@@ -151,8 +151,8 @@ TEST_F(LogConfigCommandTest, ALinkFailureStopsTheWriteWithoutTrace)
 TEST_F(LogConfigCommandTest, LoggedOffNeitherCommandDoesAnything)
 {
     frame.loggingOn = true;
-    engine->ExecuteCommand("ReadLogConfig", "");
-    engine->ExecuteCommand("WriteLogConfig", "");
+    engine->ExecuteCommandAndWait("ReadLogConfig", "");
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_TRUE(link.sent.empty());
     EXPECT_TRUE(frame.texts.empty());
 }

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(ReadCommandTest, ReadFullShowsProgressAndRestoresTheWindow)
 {
-    engine->ExecuteCommand("ReadFull", "");
+    engine->ExecuteCommandAndWait("ReadFull", "");
     EXPECT_EQ(frame.calls, (std::vector<std::string>{
                                "StatusLineSpecialPanel:Reading All...", "localPBarMax=146", "DisablePages=1",
                                "EnablePages=1", "StatusLineSpecialPanel:Read Successful.", "StatusLineSpecialPanel:"}));
@@ -36,7 +36,7 @@ TEST_F(ReadCommandTest, ExpressReadWithoutWaitFlagTouchesNoPages)
     db->expressScan.Clear();
     db->expressScan.AddPoint(12);
     db->expressScan.SetPage(0, false, false);
-    engine->ExecuteCommand("ExpressRead", "");
+    engine->ExecuteCommandAndWait("ExpressRead", "");
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"StatusLineSpecialPanel:Express Reading...", "localPBarMax=1",
                                         "StatusLineSpecialPanel:Read Successful.", "StatusLineSpecialPanel:"}));
@@ -49,7 +49,7 @@ TEST_F(ReadCommandTest, AFailedReadLogsOffAndLaterReadsReturnAtOnce)
     db->expressScan.AddPoint(12);
     db->expressScan.SetPage(2, false, true);
     link.failWithStatus = 4;
-    engine->ExecuteCommand("ExpressRead", "");
+    engine->ExecuteCommandAndWait("ExpressRead", "");
     ASSERT_EQ(testenv::dialogs().texts().size(), 1);
     EXPECT_TRUE(testenv::dialogs().texts()[0].startsWith("Read error: "));
     EXPECT_TRUE(db->IsOffline());
@@ -61,8 +61,8 @@ TEST_F(ReadCommandTest, AFailedReadLogsOffAndLaterReadsReturnAtOnce)
     frame.calls.clear();
     link.sent.clear();
     frame.loggingOn = true;
-    engine->ExecuteCommand("ExpressRead2", "");
-    engine->ExecuteCommand("ReadFull", "");
+    engine->ExecuteCommandAndWait("ExpressRead2", "");
+    engine->ExecuteCommandAndWait("ReadFull", "");
     EXPECT_TRUE(frame.calls.empty());
     EXPECT_TRUE(link.sent.empty());
 }
@@ -78,7 +78,7 @@ TEST_F(ReadCommandTest, AFailedReadFailsTheExchangesButLeavesTheLinkUp)
     ASSERT_TRUE(calls && lastFlag);
     testenv::dialogs().clear();
     link.failWithStatus = 4;
-    engine->ExecuteCommand("ReadFull", "");
+    engine->ExecuteCommandAndWait("ReadFull", "");
     EXPECT_EQ(testenv::dialogs().texts().size(), 1);
     EXPECT_EQ(calls("CommDisconnect"), 0);
     EXPECT_EQ(calls("SetUserCancel"), 1);
@@ -91,13 +91,13 @@ TEST_F(ReadCommandTest, ReadSinglePointAndUnknownIds)
     auto* cmd = engine->Find<ReadSinglePointCommand>("ReadSinglePoint");
     ASSERT_NE(cmd, nullptr);
     cmd->SetPointId(12345);
-    engine->ExecuteCommand("ReadSinglePoint", "");
+    engine->ExecuteCommandAndWait("ReadSinglePoint", "");
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(frame.calls,
               (std::vector<std::string>{"StatusLineSpecialPanel:Reading...", "localPBarMax=1",
                                         "StatusLineSpecialPanel:One Point Read", "StatusLineSpecialPanel:"}));
     cmd->SetPointId(12);
-    engine->ExecuteCommand("ReadSinglePoint", "");
+    engine->ExecuteCommandAndWait("ReadSinglePoint", "");
     EXPECT_EQ(link.sent.size(), 1u);
 }
 
@@ -106,12 +106,12 @@ TEST_F(ReadCommandTest, PollingSwitchesAndSkipsABusyQueue)
     auto* poll = engine->Find<PeriodicPollCommand>("PeriodicPoll");
     auto* stop = engine->Find<StopPollCommand>("StopPoll");
     ASSERT_TRUE(poll && stop);
-    engine->ExecuteCommand("PeriodicPoll", "");
+    engine->ExecuteCommandAndWait("PeriodicPoll", "");
     EXPECT_FALSE(poll->Timer().isActive());  // polling starts disabled
 
     stop->SetEnable(true);
-    engine->ExecuteCommand("StopPoll", "");
-    engine->ExecuteCommand("PeriodicPoll", "");
+    engine->ExecuteCommandAndWait("StopPoll", "");
+    engine->ExecuteCommandAndWait("PeriodicPoll", "");
     EXPECT_TRUE(poll->Timer().isActive());
     EXPECT_EQ(poll->Timer().interval(), 2000);
 
@@ -119,24 +119,26 @@ TEST_F(ReadCommandTest, PollingSwitchesAndSkipsABusyQueue)
     db->expressScan.AddPoint(12);
     link.sent.clear();
     poll->OnTimer();
-    EXPECT_EQ(link.sent.size(), 1u);  // the poll read ran inside the tick
+    EXPECT_TRUE(link.sent.empty());  // the tick only queues the poll read
+    engine->WaitUntilIdle();
+    EXPECT_EQ(link.sent.size(), 1u);
 
     // A tick that finds a command waiting queues nothing and keeps the timer.
     auto* full = engine->FindCommand("ReadFull");
     link.sent.clear();
-    engine->AddCommand(full, "");  // runs now; during it the queue is empty
+    engine->AddCommandAndWait(full, "");  // runs now; during it the queue is empty
     const auto afterFull = link.sent.size();
     frame.calls.clear();
 
     stop->SetEnable(false);
-    engine->ExecuteCommand("StopPoll", "");
+    engine->ExecuteCommandAndWait("StopPoll", "");
     poll->OnTimer();
     EXPECT_FALSE(poll->Timer().isActive());
     EXPECT_EQ(link.sent.size(), afterFull);
 
     StopPolling = true;
     stop->SetEnable(true);
-    engine->ExecuteCommand("StopPoll", "");
-    engine->ExecuteCommand("PeriodicPoll", "");
+    engine->ExecuteCommandAndWait("StopPoll", "");
+    engine->ExecuteCommandAndWait("PeriodicPoll", "");
     EXPECT_FALSE(poll->Timer().isActive());
 }

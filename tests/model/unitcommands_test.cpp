@@ -78,7 +78,12 @@ protected:
         CommandFixture::TearDown();
     }
 
-    void run(const char* name, const std::string& param = "") { engine->ExecuteCommand(name, param); }
+    // Runs the command and whatever it (or a message during its wait) queued behind it.
+    void run(const char* name, const std::string& param = "")
+    {
+        engine->ExecuteCommandAndWait(name, param);
+        engine->WaitUntilIdle();
+    }
     // How the command's last run ended, as its callers learn it.
     bool succeeded(const char* name) const { return engine->FindCommand(name)->Succeeded(); }
 
@@ -283,9 +288,9 @@ TEST_F(UnitCommandTest, SinglePointWritesQueuedDuringAnotherCommandEachWriteThei
     auto queuer = std::make_unique<Queuer>();
     queuer->body = [&] {
         single->SetPoint(10, "7");
-        engine->ExecuteCommand("WriteSinglePoint", "");
+        engine->ExecuteCommandAndWait("WriteSinglePoint", "");
         single->SetPoint(331, "True");
-        engine->ExecuteCommand("WriteSinglePoint", "");
+        engine->ExecuteCommandAndWait("WriteSinglePoint", "");
     };
     engine->RegisterCommand("Queuer", std::move(queuer));
     run("Queuer");

@@ -4,6 +4,7 @@
 // the unit takes is the program's once, and every answer is its own request's.
 #include "serialserverfixture.h"
 
+#include "dbtextentry.h"
 #include "logdbmgr.h"
 #include "sequencerpage.h"
 
@@ -123,6 +124,28 @@ TEST_F(SerialServer, AWriteWhoseAnswerIsCutIsNotSentAgain)
     EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
 }
 
+// A single-point write whose answer is cut: the unit may have taken the value, so the point is
+// read back and the box shows what the unit holds, not the value from before the write.
+TEST_F(SerialServer, ASinglePointWriteTheUnitMayHaveTakenIsReadBack)
+{
+    constexpr int kPurgeTime = 10;
+    constexpr int kReadEntry = 0x01;
+    logOn();
+    enterTab(5);
+    ASSERT_NE(DataBase::Instance()->GetPointText(kPurgeTime), "45");
+    unit->clearReceived();
+    proxy->cutNextAnswer();
+    form->WriteSinglePoint(kPurgeTime, "45");
+    settle();
+    EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
+    EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);
+    EXPECT_GE(unit->receivedCount(kReadEntry), 1);
+    EXPECT_EQ(DataBase::Instance()->GetPointText(kPurgeTime), "45");
+    EXPECT_TRUE(DataBase::Instance()->GetPointById(kPurgeTime)->IsFresh());
+    EXPECT_EQ(form->findChild<TQLabeledEdit*>("ledPurgeTime")->Text(), "45");
+}
+
 // A download through the serial server, whose line changes once the unit has received a few of
 // the memory's blocks.
 class SerialServerDownload : public SerialServer {
@@ -156,7 +179,7 @@ protected:
             }
         });
         watch.start();
-        engine()->ExecuteCommand("ReadALog", "");
+        engine()->ExecuteCommandAndWait("ReadALog", "");
         watch.stop();
         ASSERT_TRUE(changed);
     }

@@ -242,13 +242,14 @@ TEST_F(ConfigFiles, NothingStartsWhileACommandRunsOrWaits)
 {
     standIn("Busy", [this] {
         // The engine runs this command and holds another in its queue.
-        engine()->ExecuteCommand("Waiting", "");
+        engine()->ExecuteCommandAndWait("Waiting", "");
         form->tbtnSaveClick();
         form->tbtnSaveAsClick();
         form->tbtnOpenClick();
     });
     standIn("Waiting");
-    engine()->ExecuteCommand("Busy", "");
+    engine()->ExecuteCommandAndWait("Busy", "");
+    engine()->WaitUntilIdle();
     EXPECT_EQ(messages(), (QStringList{kBusy, kBusy, kBusy}));
     EXPECT_EQ(fileDialogs(), 0);
     ASSERT_EQ(testenv::dialogs().shown().size(), 3u);

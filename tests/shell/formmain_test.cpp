@@ -186,8 +186,9 @@ TEST_F(FormMainTest, TheWindowStartsOffLineWithEveryTabAndItsButtonsAndMenus)
     EXPECT_EQ(form->Button("WriteConfig")->statusTip(), "Permanent Configuration Write  to Analyzer");
     EXPECT_TRUE(form->Button("tbtnBypass")->isCheckable());
 
+    // Off line the program is in neither mode: the mark is clear.
     QAction* mode = form->MenuItem("mnuUpdateMode");
-    EXPECT_TRUE(mode->isChecked());
+    EXPECT_FALSE(mode->isChecked());
     EXPECT_FALSE(mode->isEnabled());
     EXPECT_TRUE(form->MenuItem("mnuChangePassword")->isEnabled());
     EXPECT_FALSE(form->MenuItem("mnuReboot")->isEnabled());
@@ -467,7 +468,7 @@ TEST_F(FormMainTest, LogonIsRefusedWhileACommandRuns)
 {
     standIn("Logon");
     standIn("ReadFull", [this] { form->tbtnLogonClick(); });
-    engine()->ExecuteCommand("ReadFull", "");
+    engine()->ExecuteCommandAndWait("ReadFull", "");
     EXPECT_EQ(ran, std::vector<std::string>{"ReadFull"});
     EXPECT_EQ(shownTexts(), QStringList{"Please wait for current task to finish, then proceed."});
     EXPECT_TRUE(enabled("tbtnLogon"));
@@ -745,13 +746,14 @@ TEST_F(FormMainTest, ClosingWhileLoggedOnAsksOnce)
     reportLoggedOn();
     form->show();
 
-    // No: the program stays, logged on, with the analysis poll stopped.
+    // No: the program stays, logged on, and the analysis page polls on as before the question.
     engine()->SetPollingEnabled(true);
     testenv::dialogs().answerButton(QMessageBox::No);
     form->tbtnExitClick();
+    engine()->WaitUntilIdle();
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->GetBool("LoggingOn"));
-    EXPECT_FALSE(engine()->IsPollingEnabled());
+    EXPECT_TRUE(engine()->IsPollingEnabled());
     EXPECT_EQ(shownTexts(), QStringList{question});
 
     testenv::dialogs().clear();
@@ -776,7 +778,7 @@ TEST_F(FormMainTest, ClosingWhileLoggedOffAsksNothingAndStopsTheEngine)
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(shownTexts().isEmpty());
-    engine()->ExecuteCommand("ExpressRead", "");
+    engine()->ExecuteCommandAndWait("ExpressRead", "");
     EXPECT_TRUE(ran.empty()) << "nothing runs once the window has closed";
 }
 
@@ -1071,6 +1073,7 @@ TEST_F(FormMainTest, ThePermanentWriteClickedDuringAPollDecidesOnTheWritesResult
     ran.clear();
     armed = true;
     form->tbtnPollClick();
+    engine()->WaitUntilIdle();
     // The flash write and the read are left to the write, which runs only them after no refusal.
     EXPECT_EQ(ran, (std::vector<std::string>{"ExpressRead", "WriteMain"}));
     EXPECT_EQ(follows, "WriteConfig,ExpressRead");

@@ -1,8 +1,7 @@
 // Exit and logoff in the middle of an operation on the emulated unit, through the real
 // libraries over loopback TCP: what runs gives up at once, nothing is said once the window has
 // gone, the message loop ends and the link is closed; a logoff keeps what a download read.
-#include "formmainfixture.h"
-#include "unitlinkfixture.h"
+#include "pagefixture.h"
 
 #include "database.h"
 #include "logcommands.h"
@@ -148,6 +147,8 @@ protected:
         logoff.start(20);
         operation();
         run.logoffToEndMs = sinceLogoff.isValid() ? sinceLogoff.elapsed() : -1;
+        // The logoff clicked during the operation's wait runs once the operation has ended.
+        engine()->WaitUntilIdle();
         return run;
     }
 
@@ -172,17 +173,27 @@ protected:
 
 }  // namespace
 
-TEST_F(LeavingTheUnit, ExitDuringAWriteEndsTheProgramAtOnceAndSilently)
+// A write carries the technician's edits: the exit waits for it, and nothing reaches the unit
+// once the window has gone.
+TEST_F(LeavingTheUnit, ExitDuringAWriteLetsItEndThenEndsTheProgramSilently)
 {
     ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTimePoint, "45"));
-    emulator->silence(1000);
-    expectEndedAtOnce(exitDuring([this] { form->tbtnWriteClick(); }, 1));
+    emulator->setTurnaroundMs(400);
+    const ExitRun run = exitDuring([this] { form->tbtnWriteClick(); }, 1);
+    EXPECT_EQ(run.loopCode, 0) << "the loop went on after the window had closed";
+    EXPECT_GE(run.exitToLoopEndMs, 0);
+    EXPECT_LT(run.exitToLoopEndMs, 3000);
+    // The exit's question comes once the write has ended, and nothing after it.
+    EXPECT_EQ(run.shownAfterClose, QStringList{"Logging on status.\n\nContinue logging off and exit?"});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(unit->value(kPurgeTimePoint).toInt(), 45);
+    EXPECT_TRUE(linkClosedAfterTeardown());
 }
 
 TEST_F(LeavingTheUnit, ExitDuringAReadEndsTheProgramAtOnceAndSilently)
 {
     emulator->silence(1000);
-    expectEndedAtOnce(exitDuring([this] { engine()->ExecuteCommand("ReadFull", ""); }, 1));
+    expectEndedAtOnce(exitDuring([this] { engine()->ExecuteCommandAndWait("ReadFull", ""); }, 1));
 }
 
 TEST_F(LeavingTheUnit, ExitDuringADownloadEndsTheProgramAtOnceAndSilently)
@@ -193,7 +204,7 @@ TEST_F(LeavingTheUnit, ExitDuringADownloadEndsTheProgramAtOnceAndSilently)
     silent.after = 3;
     silent.times = 0;
     unit->addFault(silent);
-    expectEndedAtOnce(exitDuring([this] { engine()->ExecuteCommand("ReadALog", ""); }, 5));
+    expectEndedAtOnce(exitDuring([this] { engine()->ExecuteCommandAndWait("ReadALog", ""); }, 5));
 }
 
 TEST_F(LeavingTheUnit, LogoffDuringADownloadStopsItKeepsTheRecordsAndThenGoesOffLine)
@@ -201,7 +212,7 @@ TEST_F(LeavingTheUnit, LogoffDuringADownloadStopsItKeepsTheRecordsAndThenGoesOff
     // Each block takes a while, as on a slow line.
     emulator->setTurnaroundMs(150);
     testenv::dialogs().answerButton(QMessageBox::No);
-    const LogoffRun run = logoffDuring([this] { engine()->ExecuteCommand("ReadALog", ""); }, 4);
+    const LogoffRun run = logoffDuring([this] { engine()->ExecuteCommandAndWait("ReadALog", ""); }, 4);
     expectStoppedThenOffLine(run);
     // What was read is kept, and the technician is asked once, in the words of a stop.
     const std::size_t records = LogDBMgr::Instance()->RecordCount();
@@ -218,14 +229,19 @@ TEST_F(LeavingTheUnit, LogoffDuringADownloadStopsItKeepsTheRecordsAndThenGoesOff
 TEST_F(LeavingTheUnit, LogoffDuringAReadIsNoReadError)
 {
     emulator->setTurnaroundMs(150);
-    expectStoppedThenOffLine(logoffDuring([this] { engine()->ExecuteCommand("ReadFull", ""); }, 2));
+    expectStoppedThenOffLine(logoffDuring([this] { engine()->ExecuteCommandAndWait("ReadFull", ""); }, 2));
     EXPECT_TRUE(texts(0).isEmpty()) << texts(0).join(" | ").toStdString();
 }
 
-TEST_F(LeavingTheUnit, LogoffDuringAWriteSaysTheWriteWasCancelled)
+// A logoff during a write lets the write end (its edits reach the unit), then goes off line.
+TEST_F(LeavingTheUnit, LogoffDuringAWriteLetsItEndThenGoesOffLine)
 {
     ASSERT_TRUE(DataBase::Instance()->SetPointTextChecked(kPurgeTimePoint, "45"));
     emulator->setTurnaroundMs(300);
-    expectStoppedThenOffLine(logoffDuring([this] { form->tbtnWriteClick(); }, 1));
-    EXPECT_EQ(texts(0), QStringList{unitcommand::kWriteCancelledText});
+    const LogoffRun run = logoffDuring([this] { form->tbtnWriteClick(); }, 1);
+    EXPECT_NE(run.modeAtLogoff, "OFF LINE");
+    EXPECT_TRUE(waitFor([&] { return mode() == "OFF LINE"; }, 5000));
+    EXPECT_EQ(unit->value(kPurgeTimePoint).toInt(), 45);
+    EXPECT_TRUE(form->GetBool("LoggingOn"));
+    EXPECT_TRUE(texts(0).isEmpty()) << texts(0).join(" | ").toStdString();
 }

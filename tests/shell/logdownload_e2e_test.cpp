@@ -78,7 +78,7 @@ protected:
 
 TEST_F(LogDownloadWithUnit, WholeArchiveAndEventDownloads)
 {
-    engine()->ExecuteCommand("ReadALog", "");
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     const int archiveBlocks = static_cast<int>((unit->archive().size() + 199) / 200);
     EXPECT_EQ(unit->receivedCount(kArchiveBlock), archiveBlocks);
@@ -92,7 +92,7 @@ TEST_F(LogDownloadWithUnit, WholeArchiveAndEventDownloads)
     EXPECT_EQ(logs->Record(0).ValueText(logs->Record(0).logIndex == 0 ? 0 : 8),
               logs->Record(0).logIndex == 0 ? "2.25" : std::to_string(0xDEDE));
 
-    engine()->ExecuteCommand("ReadAudit", "");
+    engine()->ExecuteCommandAndWait("ReadAudit", "");
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     const QByteArray events = unit->events();
     DataBase* db = DataBase::Instance();
@@ -113,7 +113,7 @@ TEST_F(LogDownloadWithUnit, ABlockThatNeverAnswersEndsTheDownloadWithWhatArrived
     // One question says what failed and what was read, and offers the save; declined, no file
     // dialog follows.
     testenv::dialogs().answerButton(QMessageBox::No);
-    engine()->ExecuteCommand("ReadALog", "");
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     const std::size_t filed = LogDBMgr::Instance()->RecordCount();
     const int blocks = static_cast<int>((unit->archive().size() + 199) / 200);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("read device memory fail. %1 records were read (5 of %2 "
@@ -130,7 +130,7 @@ TEST_F(LogDownloadWithUnit, ABlockThatNeverAnswersEndsTheDownloadWithWhatArrived
     // The link still works for the next download, whose save dialog comes without a question.
     unit->clearFaults();
     testenv::dialogs().clear();
-    engine()->ExecuteCommand("ReadALog", "");
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(saveDialogShown());
     EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);
@@ -146,7 +146,7 @@ TEST_F(LogDownloadWithUnit, LateBlockAnswersLoseNoRecord)
     // The memory information, then blocks 0 and 1 on time, block 2 late; later, another late one.
     for (const Fault& f : {onTime, onTime, onTime, late, onTime, onTime, onTime, onTime, late})
         emulator->injectFault(f);
-    engine()->ExecuteCommand("ReadALog", "");
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(saveDialogShown());
     EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);

@@ -340,7 +340,7 @@ TEST_F(UpgradeFlowTest, AFailedUpgradeLogonEndsSilently)
 TEST_F(UpgradeFlowTest, TheUpgradeIsRefusedWhileACommandRuns)
 {
     standIn("ExpressRead", [this] { form->tbtnUpgradeClick(); });
-    engine()->ExecuteCommand("ExpressRead", "");
+    engine()->ExecuteCommandAndWait("ExpressRead", "");
     EXPECT_EQ(shownTexts(), QStringList{"Please wait for current task to finish, then proceed."});
     EXPECT_EQ(ran, (std::vector<std::string>{"ExpressRead"}));
 }

@@ -331,7 +331,9 @@ private:
             turnaroundMs = shared_->turnaroundMs;
             const auto address = static_cast<std::uint8_t>(frame[0]);
             record.forUs = address == station || address == kAllStations;
-            if (record.crcOk && record.forUs && !shared_->faults.empty()) {
+            const int type = frame.size() > 3 ? static_cast<std::uint8_t>(frame[3]) : -1;
+            if (record.crcOk && record.forUs && !shared_->faults.empty() &&
+                (shared_->faults.front().requestType < 0 || shared_->faults.front().requestType == type)) {
                 fault = shared_->faults.front();
                 shared_->faults.pop_front();
             }

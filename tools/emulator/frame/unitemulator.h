@@ -42,6 +42,7 @@ public:
         int chunkSize = 1;
         int gapMs = 0;
         int delayMs = 0;
+        int requestType = -1;  // only a request of this message type uses the fault up (-1: any)
     };
 
     enum class LinkKind { Tcp, Pty };

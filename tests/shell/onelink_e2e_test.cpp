@@ -1,0 +1,350 @@
+// One queue owns the link, against the emulated unit through the real libraries: what the
+// technician presses while the program writes waits its turn instead of starting inside the
+// write's wait, a leave during a write loses no edit without a word, and a leave that did not
+// happen leaves the page polling.
+#include "pagefixture.h"
+
+#include "analogsupply.h"
+#include "boardtester.h"
+#include "commportspage.h"
+#include "configfile.h"
+#include "dbswitches.h"
+#include "dbtextentry.h"
+#include "factorypage.h"
+#include "logconfigwindow.h"
+#include "shellwindows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+
+namespace {
+
+constexpr int kAnalysisTab = 0;
+constexpr int kGlobalTab = 5;
+constexpr int kStreamsTab = 6;
+
+constexpr int kReadEntries = 0x32;
+constexpr int kWriteEntry = 0x04;
+constexpr int kWriteString = 0x06;
+constexpr int kWriteFlash = 0x08;
+constexpr int kReboot = 0x0E;
+constexpr int kWriteLogConfig = 0x26;
+constexpr int kWriteSequencer = 0x3E;
+constexpr int kWriteTimers = 0x42;
+
+// Records when the window last received a close: the moment the program says it is leaving.
+class CloseWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            at = UnitEmulator::Clock::now();
+        return false;
+    }
+    UnitEmulator::Clock::time_point at{};
+};
+
+class OneLink : public PageWithUnit {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
+        // An answer held up 1.5 s is still an answer: the link waits 5.5 s for one.
+        testenv::pointLinkAtLoopback(emulator->tcpPort(), "100");
+        FormMainFixture::SetUp();
+        auto poll = std::make_unique<ExpressRead2Command>();
+        poll->SetFrameComm(form.get());
+        engine()->RegisterCommand("ExpressRead2", std::move(poll));
+    }
+
+    void settle()
+    {
+        waitFor([&] { return !engine()->IsBusy(); });
+    }
+
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
+
+    static void type(QLineEdit* line, const QString& text)
+    {
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+
+    QLineEdit* globalEdit(const char* name) const
+    {
+        return form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();
+    }
+
+    // The message types the unit received, in order.
+    std::vector<int> receivedTypes() const
+    {
+        std::vector<int> types;
+        for (const QByteArray& m : unit->received())
+            types.push_back(static_cast<std::uint8_t>(m.at(1)));
+        return types;
+    }
+
+    // Frames the unit received after the moment.
+    int framesAfter(UnitEmulator::Clock::time_point moment) const
+    {
+        int count = 0;
+        for (const auto& frame : emulator->frames())
+            if (frame.forUs && frame.receivedAt > moment)
+                ++count;
+        return count;
+    }
+
+    QString mode() const { return form->findChild<QLabel*>("ModeDisp")->text(); }
+
+    void LeaveDuringAWriteOfFiveValues(bool closeBox);
+};
+
+int lastIndexOf(const std::vector<int>& types, int type)
+{
+    for (int i = static_cast<int>(types.size()) - 1; i >= 0; --i)
+        if (types[static_cast<std::size_t>(i)] == type)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+// Poll, Write, Sync and page changes pressed all through an opened file's write, the sequencer
+// block's answer 1.5 s late: nothing starts inside the write's exchanges, no read fails, and the
+// write ends with the flash write and the reboot, after the blocks.
+TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPressedMeanwhile)
+{
+    logOn();
+    enterTab(kGlobalTab);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("unit.cfg");
+    ASSERT_TRUE(SaveConfigurationFile(path));
+
+    UnitEmulator::Fault late{UnitEmulator::Fault::Kind::Late};
+    late.delayMs = 1500;
+    late.requestType = kWriteSequencer;
+    emulator->injectFault(late);
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(QMessageBox::Yes);
+
+    int presses = 0;
+    int pressesWhileTheBlockWaits = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (unit->receivedCount(kWriteSequencer) > 0 && unit->receivedCount(kWriteFlash) == 0)
+            ++pressesWhileTheBlockWaits;
+        switch (presses++ % 4) {
+        case 0:
+            form->Button("tbtnPoll")->click();
+            break;
+        case 1:
+            form->Button("tbtnWrite")->click();
+            break;
+        case 2:
+            form->Button("tbtnSync")->click();  // the clock dialog, if it opens, is cancelled
+            break;
+        default:
+            if (form->PageControlMain()->isEnabled())
+                form->PageControlMain()->setCurrentIndex(presses % 8 < 4 ? kStreamsTab : kGlobalTab);
+        }
+    });
+    presser.start(60);
+    form->tbtnOpenClick();
+    presser.stop();
+    settle();
+
+    EXPECT_GT(pressesWhileTheBlockWaits, 4);
+    for (const QString& text : messages()) {
+        EXPECT_FALSE(text.startsWith("Read error")) << text.toStdString();
+        EXPECT_FALSE(text.startsWith("The configuration was not written completely")) << text.toStdString();
+    }
+    const std::vector<int> types = receivedTypes();
+    const int logs = lastIndexOf(types, kWriteLogConfig);
+    const int sequencer = lastIndexOf(types, kWriteSequencer);
+    const int timers = lastIndexOf(types, kWriteTimers);
+    const int flash = lastIndexOf(types, kWriteFlash);
+    const int reboot = lastIndexOf(types, kReboot);
+    EXPECT_EQ(unit->receivedCount(kWriteSequencer), 1);
+    ASSERT_GE(logs, 0);
+    EXPECT_LT(logs, sequencer);
+    EXPECT_LT(sequencer, timers);
+    EXPECT_LT(timers, flash);
+    EXPECT_LT(flash, reboot);
+    EXPECT_EQ(unit->counters().reboots, 1);
+    EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on after the reboot";
+}
+
+// Exit or the close box while a write of five typed values runs, every answer 0.4 s late: the
+// program waits for the write, every value reaches the unit, and nothing reaches it after the
+// window has closed.
+void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
+{
+    form->show();
+    logOn();
+    enterTab(kGlobalTab);
+    type(globalEdit("ledId"), "KVT-515");
+    type(globalEdit("ledSite"), "Site 7");
+    type(globalEdit("ledLocation"), "Hall 3");
+    type(globalEdit("ledPurgeTime"), "45");
+    type(globalEdit("TrendFilterLength"), "7");
+    ASSERT_EQ(form->UnsentEdits().size(), 5) << form->UnsentEdits().join(" | ").toStdString();
+    emulator->setTurnaroundMs(400);
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    CloseWatch watch;
+    form->installEventFilter(&watch);
+    // The exit question is the program saying it leaves.
+    UnitEmulator::Clock::time_point asked{};
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) { asked = UnitEmulator::Clock::now(); });
+
+    bool left = false;
+    QTimer leaver;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (left || unit->receivedCount(kWriteEntry) + unit->receivedCount(kWriteString) < 2)
+            return;
+        left = true;
+        testenv::dialogs().answerButton(QMessageBox::Yes);
+        closeBox ? static_cast<void>(form->close()) : form->tbtnExitClick();
+    });
+    leaver.start(20);
+    QTimer::singleShot(0, form.get(), [this] { form->tbtnWriteClick(); });
+    ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 20000)) << messages().join(" | ").toStdString();
+    leaver.stop();
+    waitFor([] { return false; }, 600);  // what the link would still carry arrives meanwhile
+    form->removeEventFilter(&watch);
+
+    EXPECT_TRUE(left);
+    EXPECT_EQ(unit->value(0).toString(), "KVT-515");
+    EXPECT_EQ(unit->value(1).toString(), "Site 7");
+    EXPECT_EQ(unit->value(2).toString(), "Hall 3");
+    EXPECT_EQ(unit->value(10).toInt(), 45);
+    EXPECT_EQ(unit->value(34).toInt(), 7);
+    EXPECT_NE(asked, UnitEmulator::Clock::time_point{});
+    EXPECT_EQ(framesAfter(asked), 0);
+    EXPECT_EQ(framesAfter(watch.at), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(messages(), QStringList{"Logging on status.\n\nContinue logging off and exit?"});
+}
+
+TEST_F(OneLink, ExitDuringAWriteLetsEveryTypedValueReachTheUnitFirst)
+{
+    LeaveDuringAWriteOfFiveValues(false);
+}
+
+TEST_F(OneLink, TheCloseBoxDuringAWriteLetsEveryTypedValueReachTheUnitFirst)
+{
+    LeaveDuringAWriteOfFiveValues(true);
+}
+
+// A write the unit refuses part way while the program waits to exit: the program stays and names
+// the edits that did not reach the unit.
+TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
+{
+    logOn();
+    enterTab(kGlobalTab);
+    type(globalEdit("ledPurgeTime"), "45");
+    type(globalEdit("TrendFilterLength"), "7");
+    emulator->setTurnaroundMs(300);
+    UnitEmulator::Fault reject{UnitEmulator::Fault::Kind::Reject};
+    reject.requestType = kWriteEntry;
+    emulator->injectFault(reject);
+    testenv::dialogs().clear();
+    QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 10000)) << messages().join(" | ").toStdString();
+    settle();
+    const QStringList shown = messages();
+    EXPECT_TRUE(
+        shown.last().startsWith("The edits were not written to the unit: the program did not exit.\n"
+                                "Not written to the unit: "))
+        << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.last().contains("Purge Time")) << shown.last().toStdString();
+    EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
+    EXPECT_FALSE(engine()->IsStopRequested());
+    EXPECT_FALSE(form->GetBool("LoggingOn")) << "still logged on";
+}
+
+// Logoff, or Exit, on the Analysis page with an edit unsent, and Cancel at the question: nothing
+// happened, so the page polls on.
+TEST_F(OneLink, ALeaveCancelledOnTheAnalysisPageLeavesItPolling)
+{
+    logOn();
+    for (const bool exit : {false, true}) {
+        SCOPED_TRACE(exit ? "Exit" : "Logoff");
+        enterTab(kGlobalTab);
+        type(globalEdit("ledPurgeTime"), exit ? "46" : "45");
+        enterTab(kAnalysisTab);
+        testenv::dialogs().clear();
+        if (exit)
+            testenv::dialogs().answerButton(QMessageBox::Yes);
+        testenv::dialogs().answerButton(QMessageBox::Cancel);
+        exit ? form->tbtnExitClick() : form->tbtnLogoffClick();
+        EXPECT_EQ(messages().size(), exit ? 2 : 1) << messages().join(" | ").toStdString();
+        unit->clearReceived();
+        EXPECT_TRUE(waitFor([&] { return unit->receivedCount(kReadEntries) > 0; }, 6000)) << "no poll read";
+        EXPECT_FALSE(form->GetBool("LoggingOn"));
+        EXPECT_NE(mode(), "OFF LINE");
+    }
+}
+
+// Off line, every Factory, Maintenance and Log Configuration action that needs the unit says so
+// before it asks anything, its switch does not stay down, and nothing of it reaches the unit at
+// the next logon.
+TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
+{
+    const QString logonFirst = "Please logon first, then do this.";
+    enterTab(TfraCommPorts::kDecl.tab);
+    modals.answers = {ScriptedModals::password("wirp")};
+    enterTab(TfraFactory::kDecl.tab);
+    auto* factory = qobject_cast<TfraFactory*>(form->Frame(TfraFactory::kDecl.tab));
+    ASSERT_NE(factory, nullptr);
+
+    // Each action with what it leaves ticked afterwards (nothing).
+    std::vector<std::pair<const char*, QAbstractButton*>> actions;
+    for (const char* name : {"butWriteConfigFlash", "btnWipe", "btnWipeLog"})
+        actions.emplace_back(name, factory->findChild<QToolButton*>(name));
+    actions.emplace_back("LowTape", factory->findChild<QAbstractButton*>("LowTape"));
+    actions.emplace_back("Calibrate AS1", factory->Supply(1)->CalibrateButton());
+    actions.emplace_back("Calibrate AS2", factory->Supply(2)->CalibrateButton());
+    enterTab(TfraBoardTester::kDecl.tab);
+    actions.emplace_back("Direct Board Control Enable",
+                         form->Frame(TfraBoardTester::kDecl.tab)->findChild<QAbstractButton*>("DirectControlEnable"));
+    auto* logWindow = shellwindows::Get<TLogFrm>("LogFrm");
+    ASSERT_NE(logWindow, nullptr);
+    for (const char* name : {"btnRead", "btnWrite"})
+        actions.emplace_back(name, logWindow->findChild<QAbstractButton*>(name));
+
+    for (const auto& [what, button] : actions) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(button, nullptr);
+        const bool checkedBefore = button->isChecked();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::Yes);
+        button->click();
+        settle();
+        EXPECT_EQ(messages(), QStringList{logonFirst});
+        EXPECT_EQ(button->isChecked(), checkedBefore);
+    }
+    // Closing the window offers no permanent write there is no unit for.
+    testenv::dialogs().clear();
+    logWindow->done(QDialog::Rejected);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+
+    enterTab(kGlobalTab);
+    logOn();
+    settle();
+    for (const int type : {kWriteEntry, kWriteString, kWriteFlash, kReboot, kWriteLogConfig, 0x0C, 0x34, 0x36})
+        EXPECT_EQ(unit->receivedCount(type), 0) << type;
+    EXPECT_EQ(unit->counters().archiveWipes, 0);
+    EXPECT_EQ(unit->counters().eventWipes, 0);
+    EXPECT_EQ(unit->counters().factoryDefaults, 0);
+}
