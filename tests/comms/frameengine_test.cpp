@@ -653,7 +653,54 @@ TEST(FrameEngineLink, AnAnswerThatStopsPartWay)
     const QByteArray read = QByteArray::fromHex("04010500");
     EXPECT_EQ(request(read), commstatus::kSuccess);
     EXPECT_EQ(link.takenSends[SimLink::requestKey(QByteArray(2, '\0') + read + QByteArray(2, '\0'))], 2);
+    // The flash's state after an image (FinishImageWrite) is only read: it is asked again.
+    link.cutAnswers = 1;
+    const QByteArray finish = QByteArray::fromHex("0230");
+    EXPECT_EQ(request(finish), commstatus::kSuccess);
+    EXPECT_EQ(link.takenSends[SimLink::keyOf(finish)], 2);
     EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+}
+
+// A unit that stops answering is told on the status line as it happens, with the try under way:
+// at the retry, and within 3 s when one send waits longer; the text is cleared at the end.
+TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
+{
+    for (std::int64_t latencyMs : {0, 1000}) {
+        SCOPED_TRACE(latencyMs);
+        auto owned = std::make_unique<SimClock>();
+        SimClock& clock = *owned;
+        SimLink link(clock, latencyMs * kMs, Chunking::Whole);
+        FrameEngine engine(link, std::move(owned));
+        link.engine = &engine;
+        std::vector<std::pair<std::int64_t, QString>> told;
+        engine.statusText = [&](const QString& text) { told.emplace_back(clock.now, text); };
+        const auto request = [&](const QByteArray& message) {
+            EXPECT_TRUE(
+                engine.submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+            EXPECT_TRUE(link.runRequest());
+            return engine.result();
+        };
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(request(QByteArray::fromHex("040105") + QByteArray(1, char(i))), commstatus::kSuccess);
+        EXPECT_TRUE(told.empty());
+        const QByteArray write = QByteArray::fromHex("0804150037010000");
+        link.dropSends[SimLink::keyOf(write)] = 2;
+        const std::int64_t start = clock.now;
+        EXPECT_EQ(request(write), commstatus::kNoResponse);
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_LE(told.front().first - start, 3000 * kMs);
+        // A far link's write waits beyond 2 s: its first try is told before the second goes out.
+        const std::vector<QString> expected =
+            latencyMs == 0
+                ? std::vector<QString>{QStringLiteral("The unit is not answering: try 2 of 2..."), QString()}
+                : std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 2..."),
+                                       QStringLiteral("The unit is not answering: try 2 of 2..."), QString()};
+        std::vector<QString> texts;
+        for (const auto& t : told)
+            texts.push_back(t.second);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(told.back().first, clock.now);
+    }
 }
 
 }  // namespace
