@@ -785,9 +785,10 @@ void FrameEngine::oweOtherSends(int status)
     o.echoLength = request_.echoLength;
     std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
     if (status == commstatus::kNoResponse) {
-        // Every send has had its whole time without a word: the unit is taken as silent, and
-        // what still comes of it is told apart where it can be.
-        o.untilNs = now;
+        // Every send has had its whole time without a word. A unit that was only slow answers
+        // them all, in order, before anything sent after them: the next request that could take
+        // such an answer for its own waits as long again as this one did.
+        o.untilNs = now + (now - request_.firstSendNs);
     } else {
         // The unit has taken the request, and its other sends as surely: their answers could
         // still come as long as the request itself would have waited, and at least as long as

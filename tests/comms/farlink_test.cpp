@@ -25,6 +25,8 @@ public:
         if (message.size() < 4)
             return std::nullopt;
         const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
+        if (index == kRefused)
+            return QByteArray::fromHex("02FF");
         std::lock_guard<std::mutex> lock(mutex_);
         if (message[1] == 0x01) {
             const int value = values_.count(index) ? values_[index] : valueOf(index);
@@ -38,6 +40,7 @@ public:
         }
         return std::nullopt;
     }
+    static constexpr int kRefused = 0xBAD;
     static int valueOf(int index) { return (index * 7 + 3) & 0xFFFF; }
     int writes(int index) const
     {
@@ -158,12 +161,26 @@ class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {
 
 }  // namespace
 
-// 200 reads of different entries, then 50 writes, every answer held back the same time.
-TEST_P(FarLinkDelay, EveryReadItsOwnValueEveryWriteOnce)
+// 200 reads of different entries and 50 writes, every answer held back the same time (in three
+// tests, so that the longest delay's can run beside each other).
+TEST_P(FarLinkDelay, FirstHundredReadsEachItsOwnValue)
 {
     proxy_->setAnswerDelay(GetParam());
-    for (int index = 0; index < 200; ++index)
+    for (int index = 0; index < 100; ++index)
         read(index);
+}
+
+TEST_P(FarLinkDelay, SecondHundredReadsEachItsOwnValue)
+{
+    proxy_->setAnswerDelay(GetParam());
+    for (int index = 100; index < 200; ++index)
+        read(index);
+}
+
+TEST_P(FarLinkDelay, FiftyWritesEachOnce)
+{
+    proxy_->setAnswerDelay(GetParam());
+    read(999);
     for (int i = 0; i < 50; ++i)
         write(1000 + i, 500 + i);
     read(1000);
@@ -173,6 +190,41 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, FarLinkDelay, ::testing::Values(400, 1000
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Answers" + std::to_string(info.param) + "msLate";
                          });
+
+// One read's first answer 0.3 s late and its retry's 0.9 s; another's 1.5 s, beyond all of its
+// time: the reads after them return their own values, and a refusal that comes late is told as
+// a refusal.
+TEST_F(FarLink, LateAnswersAreNeverTheNextRequestsOwn)
+{
+    for (int i = 0; i < 5; ++i)
+        read(i);
+    // Reads answer with type 0x02.
+    proxy_->holdAnswer(0x02, 1, 300);
+    proxy_->holdAnswer(0x02, 2, 900);
+    for (int i = 10; i < 15; ++i)
+        read(i);
+    write(20, 7);
+    read(21);
+    proxy_->holdAnswer(0x02, 1, 1500);
+    QByteArray reply;
+    const int status = exchange(QByteArray::fromHex("0401") + le16(30), &reply);
+    if (status == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(30) + le16(unit_->value(30)));
+    else
+        EXPECT_EQ(status, 4);
+    for (int i = 31; i < 35; ++i)
+        read(i);
+    // The unit refuses entry 0xBAD; its refusal comes 0.3 s late and the retry's 0.9 s.
+    proxy_->holdAnswer(0xFF, 1, 300);
+    proxy_->holdAnswer(0xFF, 2, 900);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0401") + le16(EntryUnit::kRefused), &reply), 3);
+    for (int i = 40; i < 43; ++i)
+        read(i);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(EntryUnit::kRefused) + le16(1) + QByteArray(2, '\0'), &reply),
+              3);
+    write(43, 9);
+    read(44);
+}
 
 // A stray byte follows an answer, arriving while the next request waits for its own: nothing is
 // lost and nothing is sent twice.

@@ -261,8 +261,15 @@ private:
 public:
     ~PacingProxyWorker() override
     {
-        for (Pair* p : pairs_)
+        // The sockets (children) go after this body: their last signals must not reach a pair
+        // already freed.
+        for (Pair* p : pairs_) {
+            if (p->program)
+                p->program->disconnect();
+            if (p->unit)
+                p->unit->disconnect();
             delete p;
+        }
     }
 };
 
