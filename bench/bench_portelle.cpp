@@ -219,11 +219,22 @@ int main(int argc, char** argv)
         if (learnt)
             exchange(e);
         std::vector<double> durations;
+        std::vector<double> after;
         for (int i = 0; i < 5; ++i) {
             unit.silence(2);
             const auto start = Clock::now();
             exchange(e);
             durations.push_back(ms(Clock::now() - start));
+            // The next request waits for the silent one's late answers as long as that one could
+            // have waited; it is not the silent request's time.
+            const auto next = Clock::now();
+            exchange(e);
+            after.push_back(ms(Clock::now() - next));
+            if (!learnt) {
+                // A fresh connection again, as measured.
+                e.commDisconnect(false);
+                e.commConnect();
+            }
         }
         const double median = percentile(durations, 0.5);
         if (learnt)
@@ -237,6 +248,8 @@ int main(int argc, char** argv)
                 "(goal: within 3 s: %s)\n",
                 median, *std::min_element(durations.begin(), durations.end()),
                 *std::max_element(durations.begin(), durations.end()), median < 3000 ? "met" : "missed");
+        std::printf("  the request after a silent one (its late answers awaited): median %.1f ms\n",
+                    percentile(after, 0.5));
         e.commDisconnect(false);
         e.cleanup();
     }
@@ -254,6 +267,7 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             exchange(e, true);
             durations.push_back(ms(Clock::now() - start));
+            exchange(e);
         }
         std::printf("silent write at defaults: median %.1f ms, min %.1f, max %.1f\n", percentile(durations, 0.5),
                     *std::min_element(durations.begin(), durations.end()),

@@ -784,17 +784,12 @@ void FrameEngine::oweOtherSends(int status)
         return;
     o.echoLength = request_.echoLength;
     std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
-    if (status == commstatus::kNoResponse) {
-        // Every send has had its whole time without a word. A unit that was only slow answers
-        // them all, in order, before anything sent after them: the next request that could take
-        // such an answer for its own waits as long again as this one did.
-        o.untilNs = now + (now - request_.firstSendNs);
-    } else {
-        // The unit has taken the request, and its other sends as surely: their answers could
-        // still come as long as the request itself would have waited, and at least as long as
-        // the last send would.
-        o.untilNs = std::max({now, request_.deadlineNs, request_.endNs});
-    }
+    // An answer to any of the sends could still come as long as the request itself would have
+    // waited for it (at least 2.6 s after it was submitted): an answered request's other sends
+    // reached the unit as surely as the one answered, and a unit that was only slow answers every
+    // send, in order, before anything sent after them. What comes later still is told apart
+    // where it can be.
+    o.untilNs = std::max({now, request_.deadlineNs, request_.endNs});
     o.forgetNs = std::max(o.untilNs, now + kForgetOwedNs);
     if (owed_.size() >= kMaxOwed)
         owed_.erase(owed_.begin());

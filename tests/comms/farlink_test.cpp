@@ -191,14 +191,24 @@ INSTANTIATE_TEST_SUITE_P(AnswerDelays, FarLinkDelay, ::testing::Values(400, 1000
                              return "Answers" + std::to_string(info.param) + "msLate";
                          });
 
-// One read's first answer 0.3 s late and its retry's 0.9 s; another's 1.5 s, beyond all of its
-// time: the reads after them return their own values, and a refusal that comes late is told as
-// a refusal.
+// One read's answer 1.5 s late, beyond all of its time; another's first answer 0.3 s late and its
+// retry's 0.9 s: the reads after them return their own values, and a refusal that comes late is
+// told as a refusal.
 TEST_F(FarLink, LateAnswersAreNeverTheNextRequestsOwn)
 {
     for (int i = 0; i < 5; ++i)
         read(i);
-    // Reads answer with type 0x02.
+    // Reads answer with type 0x02. One answered beyond all of its time: told as no answer, or
+    // taken when it comes in its time.
+    proxy_->holdAnswer(0x02, 1, 1500);
+    QByteArray reply;
+    const int status = exchange(QByteArray::fromHex("0401") + le16(5), &reply);
+    if (status == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(5) + le16(unit_->value(5)));
+    else
+        EXPECT_EQ(status, 4);
+    for (int i = 6; i < 9; ++i)
+        read(i);
     proxy_->holdAnswer(0x02, 1, 300);
     proxy_->holdAnswer(0x02, 2, 900);
     for (int i = 10; i < 15; ++i)
@@ -206,12 +216,11 @@ TEST_F(FarLink, LateAnswersAreNeverTheNextRequestsOwn)
     write(20, 7);
     read(21);
     proxy_->holdAnswer(0x02, 1, 1500);
-    QByteArray reply;
-    const int status = exchange(QByteArray::fromHex("0401") + le16(30), &reply);
-    if (status == 0)
+    const int late = exchange(QByteArray::fromHex("0401") + le16(30), &reply);
+    if (late == 0)
         EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(30) + le16(unit_->value(30)));
     else
-        EXPECT_EQ(status, 4);
+        EXPECT_EQ(late, 4);
     for (int i = 31; i < 35; ++i)
         read(i);
     // The unit refuses entry 0xBAD; its refusal comes 0.3 s late and the retry's 0.9 s.
