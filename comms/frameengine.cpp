@@ -222,10 +222,17 @@ std::int64_t FrameEngine::sendWaitNs(int sendIndex) const
         const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
         return std::max(shifted(floor, keptBackoffs_), kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes));
     }
+    // Over TCP the line behind may have slowed since it was learnt: a write is not sent again
+    // while its bytes and its answer's could still be crossing the slowest serial server.
+    const std::int64_t slowest =
+        write != 0 && settings_.lineByteNs == 0
+            ? backoffNs() +
+                  saturatedProduct(kSlowLineByteNs, request_.frameLength + static_cast<int>(expectedAnswerBytes()))
+            : 0;
     // The configured back-off is the floor; the link's allowance doubles for a retry (an answer
     // merely late is still caught) and for each back-off Karn's rule keeps.
-    return std::max(shifted(floor, keptBackoffs_),
-                    shifted(learnt, std::min(keptBackoffs_ + std::min(sendIndex, 1) + write, kMaxLearntShift)));
+    return std::max({slowest, shifted(floor, keptBackoffs_),
+                     shifted(learnt, std::min(keptBackoffs_ + std::min(sendIndex, 1) + write, kMaxLearntShift))});
 }
 
 std::int64_t FrameEngine::plannedNs() const
@@ -667,6 +674,7 @@ void FrameEngine::tellSilent(int tryNumber)
     if (tryNumber <= request_.toldTry)
         return;
     request_.toldTry = tryNumber;
+    statusShown_ = true;
     if (statusText)
         statusText(QStringLiteral("The unit is not answering: try %1 of %2...")
                        .arg(tryNumber)
@@ -804,8 +812,13 @@ void FrameEngine::endRequest(int status)
     request_.active = false;
     setState(State::Idle);
     result_ = status;
-    if (request_.toldTry > 0 && statusText)
-        statusText(QString());
+    // A unit found silent stays told until it answers again (the next request may first wait
+    // for the silent one's late answers).
+    if (statusShown_ && status != commstatus::kNoResponse) {
+        statusShown_ = false;
+        if (statusText)
+            statusText(QString());
+    }
     switch (status) {
     case commstatus::kSuccess:
         if (request_.notify)
@@ -856,8 +869,11 @@ void FrameEngine::cancel()
     request_.active = false;
     setState(State::Idle);
     result_ = commstatus::kCancelled;
-    if (request_.toldTry > 0 && statusText)
-        statusText(QString());
+    if (statusShown_) {
+        statusShown_ = false;
+        if (statusText)
+            statusText(QString());
+    }
     if (port_.isOpen())
         trace(QStringLiteral("Communications reset successfully."));
     message(winmsg::WM_COMMPROGRESS, 0, 1);

@@ -203,6 +203,8 @@ private:
     // Karn's rule: the back-offs of an exchange answered after a retry are kept, doubling the
     // time allowed, until an exchange answered at its first send gives a clean sample.
     int keptBackoffs_ = 0;
+    // The status line says the unit is not answering.
+    bool statusShown_ = false;
     int result_ = 0;
     // When a connection for a request last failed (-1: not since it last opened).
     std::int64_t reopenFailedNs_ = -1;

@@ -662,7 +662,8 @@ TEST(FrameEngineLink, AnAnswerThatStopsPartWay)
 }
 
 // A unit that stops answering is told on the status line as it happens, with the try under way:
-// at the retry, and within 3 s when one send waits longer; the text is cleared at the end.
+// at the retry, and within 3 s when one send waits longer. The text stays while the next request
+// waits for the silent one's late answers, and is cleared once the unit answers again.
 TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
 {
     for (std::int64_t latencyMs : {0, 1000}) {
@@ -687,19 +688,23 @@ TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
         link.dropSends[SimLink::keyOf(write)] = 2;
         const std::int64_t start = clock.now;
         EXPECT_EQ(request(write), commstatus::kNoResponse);
-        ASSERT_GE(told.size(), 2u);
+        ASSERT_GE(told.size(), 1u);
         EXPECT_LE(told.front().first - start, 3000 * kMs);
         // A far link's write waits beyond 2 s: its first try is told before the second goes out.
-        const std::vector<QString> expected =
-            latencyMs == 0
-                ? std::vector<QString>{QStringLiteral("The unit is not answering: try 2 of 2..."), QString()}
-                : std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 2..."),
-                                       QStringLiteral("The unit is not answering: try 2 of 2..."), QString()};
-        std::vector<QString> texts;
-        for (const auto& t : told)
-            texts.push_back(t.second);
-        EXPECT_EQ(texts, expected);
-        EXPECT_EQ(told.back().first, clock.now);
+        std::vector<QString> expected =
+            latencyMs == 0 ? std::vector<QString>{QStringLiteral("The unit is not answering: try 2 of 2...")}
+                           : std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 2..."),
+                                                  QStringLiteral("The unit is not answering: try 2 of 2...")};
+        const auto texts = [&] {
+            std::vector<QString> out;
+            for (const auto& t : told)
+                out.push_back(t.second);
+            return out;
+        };
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(request(QByteArray::fromHex("04010600")), commstatus::kSuccess);
+        expected.push_back(QString());
+        EXPECT_EQ(texts(), expected);
     }
 }
 
