@@ -5,7 +5,8 @@
 //    (goal: median overhead at most 2 ms);
 //  - processor use of the waiting thread during a long wait for a silent unit (goal: under 5%);
 //  - duration of a silent exchange at the default settings once the link has answered (goal: 550 ms
-//    within 10%), and before it has (goal: within 3 s).
+//    within 10%), and before it has (goal: within 3 s); and of a silent write once the link has
+//    answered (a write is given twice a read's time: 1.1 s).
 #include "commsettings.h"
 #include "messagehandler.h"
 #include "portelle_api.h"
@@ -85,12 +86,14 @@ void sleepBaseline()
                 100.0 * (threadCpuMs() - cpu0) / wall);
 }
 
-int exchange(const Entries& e)
+int exchange(const Entries& e, bool write = false)
 {
-    static const unsigned char request[] = {0x03, 0x01, 0x05};
+    static const unsigned char read[] = {0x03, 0x01, 0x05};
+    static const unsigned char writeEntry[] = {0x08, 0x04, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00};
     unsigned char reply[kPortelleMaxReply];
     int length = 0;
-    return e.sendReceive(request, int(sizeof request), reply, &length, false);
+    return write ? e.sendReceive(writeEntry, int(sizeof writeEntry), reply, &length, false)
+                 : e.sendReceive(read, int(sizeof read), reply, &length, false);
 }
 
 void roundTrips(const char* name, const Entries& e, UnitEmulator& unit, const CommSettings& settings, int count)
@@ -216,11 +219,22 @@ int main(int argc, char** argv)
         if (learnt)
             exchange(e);
         std::vector<double> durations;
+        std::vector<double> after;
         for (int i = 0; i < 5; ++i) {
             unit.silence(2);
             const auto start = Clock::now();
             exchange(e);
             durations.push_back(ms(Clock::now() - start));
+            // The next request waits for the silent one's late answers as long as that one could
+            // have waited; it is not the silent request's time.
+            const auto next = Clock::now();
+            exchange(e);
+            after.push_back(ms(Clock::now() - next));
+            if (!learnt) {
+                // A fresh connection again, as measured.
+                e.commDisconnect(false);
+                e.commConnect();
+            }
         }
         const double median = percentile(durations, 0.5);
         if (learnt)
@@ -234,6 +248,30 @@ int main(int argc, char** argv)
                 "(goal: within 3 s: %s)\n",
                 median, *std::min_element(durations.begin(), durations.end()),
                 *std::max_element(durations.begin(), durations.end()), median < 3000 ? "met" : "missed");
+        std::printf("  the request after a silent one (its late answers awaited): median %.1f ms\n",
+                    percentile(after, 0.5));
+        e.commDisconnect(false);
+        e.cleanup();
+    }
+    {
+        CommSettings s = tcp;
+        s.backoffTimer = CommSettings().backoffTimer;
+        s.retries = CommSettings().retries;
+        s.store();
+        e.initialize();
+        e.commConnect();
+        exchange(e);
+        std::vector<double> durations;
+        for (int i = 0; i < 5; ++i) {
+            unit.silence(2);
+            const auto start = Clock::now();
+            exchange(e, true);
+            durations.push_back(ms(Clock::now() - start));
+            exchange(e);
+        }
+        std::printf("silent write at defaults: median %.1f ms, min %.1f, max %.1f\n", percentile(durations, 0.5),
+                    *std::min_element(durations.begin(), durations.end()),
+                    *std::max_element(durations.begin(), durations.end()));
         e.commDisconnect(false);
         e.cleanup();
     }

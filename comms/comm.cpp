@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QThread>
 
 #include <algorithm>
@@ -88,6 +89,13 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
     };
     engine_->reopen = [this] { return reopenLink(); };
     engine_->gatewayText = [this](const QByteArray& text) { HandleCciReply(text); };
+    // The main window shows status tips on its status line's first panel.
+    engine_->statusText = [this](const QString& text) {
+        if (QWidget* form = exchangeForm_ ? exchangeForm_.data() : appcontext::mainForm()) {
+            QStatusTipEvent tip(text);
+            QCoreApplication::sendEvent(form, &tip);
+        }
+    };
     connect(commPort_, &CommPort::triggerOutSent, engine_, &FrameEngine::portSent);
     connect(commPort_, &CommPort::triggerAvail, engine_, &FrameEngine::portBytesAvailable);
     connect(commPort_, &CommPort::wsConnect, this, &TComm::CommPortWsConnect);
@@ -407,8 +415,13 @@ int TComm::SendReceive(const std::uint8_t* request, int length, std::uint8_t* re
 
 bool TComm::reopenLink()
 {
-    if (connectType_ == DialUp)
-        return Connect() == 0;
+    if (connectType_ == DialUp) {
+        const bool up = Connect() == 0;
+        // A cancel or Logoff during the dial ends the request as a cancel, not as a closed port.
+        if (!up && userCancel_)
+            engine_->cancel();
+        return up;
+    }
     if (connectType_ != Tcp)
         return false;
     linkState_ = LinkConnecting;

@@ -3,6 +3,7 @@
 #include "crc16.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace frame {
@@ -99,6 +100,22 @@ int answerFrameBytes(std::uint8_t requestType)
     }
 }
 
+void AnswerClock::Reset()
+{
+    const std::int64_t line = lineByteNs_;
+    *this = AnswerClock{};
+    lineByteNs_ = line;
+}
+
+void AnswerClock::SetLineByteNs(std::int64_t byteNs)
+{
+    if (byteNs == lineByteNs_)
+        return;
+    // Another line: what was learnt of the last one says nothing of it.
+    Reset();
+    lineByteNs_ = std::max<std::int64_t>(0, byteNs);
+}
+
 void AnswerClock::NoteAnswerBytes(int answerBytes, std::uint8_t requestType)
 {
     if (answerBytes > 0 && answerBytes <= kMaxFrame)
@@ -109,19 +126,83 @@ void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerB
 {
     NoteAnswerBytes(answerBytes, requestType);
     const int bytes = requestBytes + answerBytes;
-    if (bytes <= 0 || roundTripNs <= 0)
+    if (bytes <= 0 || roundTripNs < 0)
         return;
-    const std::int64_t perByte = roundTripNs / bytes;
-    if (smoothedNs_ == 0 && variationNs_ == 0) {
-        smoothedNs_ = perByte;
-        variationNs_ = perByte / 2;
+    if (!Learnt()) {
+        variationNs_ = roundTripNs / 2;
+    } else {
+        const std::int64_t expected = ExpectNs(bytes);
+        const std::int64_t error = roundTripNs > expected ? roundTripNs - expected : expected - roundTripNs;
+        variationNs_ += (error - variationNs_) / 4;
+    }
+    constexpr double kKeep = 7.0 / 8.0;
+    const double x = bytes;
+    const double y = static_cast<double>(roundTripNs);
+    weight_ = weight_ * kKeep + 1;
+    sumBytes_ = sumBytes_ * kKeep + x;
+    sumNs_ = sumNs_ * kKeep + y;
+    sumBytes2_ = sumBytes2_ * kKeep + x * x;
+    sumBytesNs_ = sumBytesNs_ * kKeep + x * y;
+    fit();
+}
+
+void AnswerClock::fit()
+{
+    meanBytes_ = sumBytes_ / weight_;
+    meanNs_ = sumNs_ / weight_;
+    const double maxByte = static_cast<double>(kSlowLineByteNs);
+    if (lineByteNs_ > 0) {
+        byteNs_ = lineByteNs_;
+        fixedNs_ = std::max<std::int64_t>(0, std::llround(meanNs_ - static_cast<double>(lineByteNs_) * meanBytes_));
+        sizeUnknown_ = false;
         return;
     }
-    // A faster answer says less about the spread than a slower one: its error counts an eighth,
-    // or a line that speeds up would widen the allowance it should shrink.
-    const std::int64_t error = perByte >= smoothedNs_ ? perByte - smoothedNs_ : (smoothedNs_ - perByte) / 8;
-    variationNs_ += (error - variationNs_) / 4;
-    smoothedNs_ += (perByte - smoothedNs_) / 8;
+    const double spread = sumBytes2_ / weight_ - meanBytes_ * meanBytes_;
+    // Sizes that differ by a few bytes only cannot part the bytes' share from the fixed one.
+    constexpr double kMinSpread = 8.0 * 8.0;
+    sizeUnknown_ = spread < kMinSpread;
+    if (sizeUnknown_) {
+        fixedNs_ = std::llround(meanNs_);
+        byteNs_ = std::llround(std::min(maxByte, meanNs_ / std::max(1.0, meanBytes_)));
+        return;
+    }
+    const double slope = std::clamp((sumBytesNs_ / weight_ - meanBytes_ * meanNs_) / spread, 0.0, maxByte);
+    double fixed = meanNs_ - slope * meanBytes_;
+    double perByte = slope;
+    if (fixed < 0) {
+        fixed = 0;
+        perByte = std::min(maxByte, meanNs_ / std::max(1.0, meanBytes_));
+    }
+    fixedNs_ = std::llround(fixed);
+    byteNs_ = std::llround(perByte);
+}
+
+std::int64_t AnswerClock::ExpectNs(int bytes) const
+{
+    if (!Learnt())
+        return 0;
+    bytes = std::max(bytes, 0);
+    if (sizeUnknown_) {
+        // The whole round trip for fewer bytes; all of it per byte for more.
+        if (bytes <= meanBytes_)
+            return fixedNs_;
+        return std::max(fixedNs_, byteNs_ * bytes);
+    }
+    return fixedNs_ + byteNs_ * bytes;
+}
+
+std::int64_t AnswerClock::VariationNs(int bytes) const
+{
+    if (!Learnt())
+        return 0;
+    return std::max(variationNs_, ExpectNs(bytes) / 8);
+}
+
+std::int64_t AnswerClock::AllowBytesNs(int bytes) const
+{
+    if (!Learnt())
+        return 0;
+    return ExpectNs(bytes) + std::max(kGrainNs, 4 * VariationNs(bytes));
 }
 
 int AnswerClock::ExpectedAnswerBytes(std::uint8_t requestType) const
@@ -134,9 +215,7 @@ int AnswerClock::ExpectedAnswerBytes(std::uint8_t requestType) const
 
 std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) const
 {
-    if (smoothedNs_ == 0 && variationNs_ == 0)
-        return 0;
-    return (smoothedNs_ + 4 * variationNs_) * (requestBytes + ExpectedAnswerBytes(requestType));
+    return AllowBytesNs(requestBytes + ExpectedAnswerBytes(requestType));
 }
 
 }  // namespace frame

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 constexpr int kMaxKeptBackoffs = 5;
+// The learnt allowance is doubled at most this many times (a retry, a write, Karn's back-offs).
+constexpr int kMaxLearntShift = 4;
+// Owed answers that can be told apart are still recognised this long after they could come.
+constexpr std::int64_t kForgetOwedNs = 30'000'000'000;
+constexpr std::size_t kMaxOwed = 8;
 
 // The process's steady clock and one system timer. The timer is restarted only when the alarm
 // moves earlier: each request moves it several times, mostly later, and a later alarm is served
@@ -114,6 +119,7 @@ bool onlyReads(std::uint8_t type)
     case 0x28:
     case 0x2A:
     case 0x2C:
+    case 0x30:
     case 0x32:
     case 0x3A:
     case 0x3C:
@@ -140,12 +146,19 @@ FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QOb
 
 FrameEngine::~FrameEngine() = default;
 
+int FrameEngine::owedAnswers() const
+{
+    int count = 0;
+    for (const Owed& o : owed_)
+        count += o.count;
+    return count;
+}
+
 void FrameEngine::resetLink()
 {
     clock_.Reset();
-    learnt_ = false;
     keptBackoffs_ = 0;
-    owed_ = Owed{};
+    owed_.clear();
     receiveCount_ = 0;
     skip_ = 0;
     reopenFailedNs_ = -1;
@@ -186,10 +199,9 @@ std::int64_t FrameEngine::lineNs(int bytes) const
 
 std::int64_t FrameEngine::learntRoundTripNs() const
 {
-    if (!learnt_)
+    if (!clock_.Learnt())
         return 0;
-    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-    return saturatedProduct(clock_.SmoothedByteNs() + clock_.VariationByteNs(), bytes);
+    return clock_.AllowNs(request_.frameLength, request_.type);
 }
 
 std::int64_t FrameEngine::expectedAnswerBytes() const
@@ -199,9 +211,42 @@ std::int64_t FrameEngine::expectedAnswerBytes() const
 
 std::int64_t FrameEngine::sendWaitNs(int sendIndex) const
 {
-    const std::int64_t floor = backoffNs();
-    const std::int64_t learnt = learnt_ ? clock_.AllowNs(request_.frameLength, request_.type) : 0;
-    return std::max(shifted(floor, keptBackoffs_), shifted(learnt, std::min(keptBackoffs_ + sendIndex, 8)));
+    // A write is given twice the time of a read: asked again while its answer is merely late,
+    // the unit would take it twice, while a read asked again changes nothing.
+    const int write = request_.write ? 1 : 0;
+    const std::int64_t floor = shifted(backoffNs(), write);
+    const std::int64_t learnt = learntRoundTripNs();
+    if (!clock_.Learnt() && settings_.lineByteNs == 0) {
+        // Nothing taught yet over TCP: a far site's first answer may take a second, and the line
+        // behind may be the slowest serial server (the last send waits all of the request's time).
+        const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
+        return std::max(shifted(floor, keptBackoffs_), kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes));
+    }
+    // Over TCP the line behind may have slowed since it was learnt: a write is not sent again
+    // while its bytes and its answer's could still be crossing the slowest serial server.
+    const std::int64_t slowest =
+        write != 0 && settings_.lineByteNs == 0
+            ? backoffNs() +
+                  saturatedProduct(kSlowLineByteNs, request_.frameLength + static_cast<int>(expectedAnswerBytes()))
+            : 0;
+    // The configured back-off is the floor; the link's allowance doubles for a retry (an answer
+    // merely late is still caught) and for each back-off Karn's rule keeps.
+    return std::max({slowest, shifted(floor, keptBackoffs_),
+                     shifted(learnt, std::min(keptBackoffs_ + std::min(sendIndex, 1) + write, kMaxLearntShift))});
+}
+
+std::int64_t FrameEngine::plannedNs() const
+{
+    const int sends = std::clamp(settings_.retries, 1, 64);
+    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
+    std::int64_t total = 0;
+    for (int i = 0; i < sends; ++i) {
+        const std::int64_t one = sendWaitNs(i) + lineNs(bytes);
+        total = one > std::numeric_limits<std::int64_t>::max() / 4 - total
+                    ? std::numeric_limits<std::int64_t>::max() / 4
+                    : total + one;
+    }
+    return total;
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -217,8 +262,12 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.notify = notify;
     request_.submittedNs = time_->nowNs();
     trace(QStringLiteral("Action is acRead"));
-    if (owed_.count > 0 && port_.isOpen() && request_.submittedNs < owed_.untilNs) {
-        trace("Waiting for %1 late answers to the previous request", owed_.count);
+    const std::int64_t now = request_.submittedNs;
+    owed_.erase(
+        std::remove_if(owed_.begin(), owed_.end(), [now](const Owed& o) { return o.count <= 0 || o.forgetNs <= now; }),
+        owed_.end());
+    if (port_.isOpen() && drainUntilNs() > now) {
+        trace("Waiting for %1 late answers to the previous request", owedAnswers());
         setState(State::Draining);
         armAlarm();
         return true;
@@ -227,28 +276,72 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     return true;
 }
 
+bool FrameEngine::clashes(const Owed& owed) const
+{
+    // Rejections carry neither type nor echo: one the unit may still send for an earlier request
+    // could be taken for this one's.
+    if (owed.mayReject)
+        return true;
+    if (owed.type != ((request_.type + 1) & 0xFF))
+        return false;
+    // The same type: only answers that both name their request can be told apart.
+    if (owed.echoLength == 0 || owed.echoLength != request_.echoLength)
+        return true;
+    return std::equal(owed.echo.begin(), owed.echo.begin() + owed.echoLength, request_.frame.begin() + 4);
+}
+
+std::int64_t FrameEngine::drainUntilNs() const
+{
+    std::int64_t until = 0;
+    for (const Owed& o : owed_)
+        if (o.count > 0 && clashes(o))
+            until = std::max(until, o.untilNs);
+    return until;
+}
+
 void FrameEngine::startSending()
 {
     const std::int64_t now = time_->nowNs();
+    // Owed answers that could be this request's and have not come in their time are taken as
+    // lost: what of them could also be its answer is its answer from now on. The rest are still
+    // told apart when they come.
+    for (Owed& o : owed_) {
+        if (!clashes(o))
+            continue;
+        o.mayReject = false;
+        if (o.type == ((request_.type + 1) & 0xFF))
+            o.type = -1;
+    }
+    owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
+                               [](const Owed& o) { return o.count <= 0 || (o.type < 0 && !o.mayReject); }),
+                owed_.end());
     // The request's whole time, its connection included: the dead-line bound beyond what the
     // line needs to carry the request and its answer.
     const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
     // Over TCP, the round trip the answers have taught; until they have, the line behind may be
     // the slowest serial server.
     const std::int64_t line = settings_.lineByteNs > 0 ? lineNs(bytes)
-                              : learnt_                ? learntRoundTripNs()
+                              : clock_.Learnt()        ? learntRoundTripNs()
                                                        : saturatedProduct(kSlowLineByteNs, bytes);
     const std::int64_t floor = backoffNs();
-    request_.endNs = now + std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
-    // Whatever is still waiting belongs to no request: owed answers were taken or waited out (one
-    // that comes later still is dropped when it can be told apart).
-    receiveCount_ = 0;
-    skip_ = 0;
+    // Every configured send is given its whole time: the request ends no sooner than they do.
+    const std::int64_t least = std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
+    request_.endNs = now + std::max(least, plannedNs());
+    bool stillComing = false;
+    for (const Owed& o : owed_)
+        stillComing = stillComing || (o.count > 0 && o.untilNs > now);
+    if (!stillComing) {
+        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
+        // over as it comes, excepted).
+        receiveCount_ = 0;
+    }
     if (!port_.isOpen()) {
         reconnect();
         return;
     }
-    port_.flushIn();
+    // An owed answer told apart from this request's may be on its way in: it is judged, not lost.
+    if (!stillComing)
+        port_.flushIn();
     send();
 }
 
@@ -263,15 +356,8 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
         const std::int64_t floor = backoffNs();
         const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
         const std::int64_t extended =
-            learnt_ ? request_.firstSendNs + floor + saturatedProduct(kSlowLineByteNs, bytes) : request_.endNs;
+            clock_.Learnt() ? request_.firstSendNs + floor + saturatedProduct(kSlowLineByteNs, bytes) : request_.endNs;
         deadline = std::max(deadline, extended);
-    } else {
-        // Every configured send goes out: each later one is left the time the link is known to
-        // need for an answer, or the back-off.
-        const std::int64_t floor = backoffNs();
-        const int later = std::max(settings_.retries, 1) - request_.sends;
-        deadline = std::min(deadline, request_.endNs - saturatedProduct(std::max(floor, learntRoundTripNs()), later));
-        deadline = std::max(deadline, fromNs + floor);
     }
     return std::min(deadline, request_.endNs);
 }
@@ -288,6 +374,7 @@ void FrameEngine::send()
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
     request_.deadlineNs = std::min(sendDeadline(now) + lineNs(request_.frameLength), request_.endNs);
+    request_.tellNs = now + kTellSilentNs;
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -344,6 +431,30 @@ void FrameEngine::portBytesAvailable()
     armAlarm();
 }
 
+bool FrameEngine::skipToFrameStart()
+{
+    // A frame begins with its station and the frame kind, a gateway's text with "CCI".
+    const auto canBegin = [this](int at) {
+        const int left = receiveCount_ - at;
+        if (left < 2)
+            return true;
+        if (receive_[at + 1] == frame::kFrameKind)
+            return true;
+        return receive_[at] == 'C' && receive_[at + 1] == 'C' && (left < 3 || receive_[at + 2] == 'I');
+    };
+    int at = 0;
+    while (at < receiveCount_ && !canBegin(at))
+        ++at;
+    if (at == 0)
+        return false;
+    // Bytes that cannot begin a frame (a stray byte, the rest of a frame passed over): the next
+    // frame start behind them is judged, not lost with them.
+    trace("got garbage. %1 chars. refpoint1.", at);
+    std::memmove(receive_.data(), receive_.data() + at, static_cast<std::size_t>(receiveCount_ - at));
+    receiveCount_ -= at;
+    return true;
+}
+
 void FrameEngine::judgeReceived()
 {
     while (receiveCount_ > 0) {
@@ -354,37 +465,33 @@ void FrameEngine::judgeReceived()
             skip_ -= n;
             continue;
         }
+        if (skipToFrameStart())
+            continue;
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        // The unit's frame has begun (its frame kind came): the request has reached the unit.
+        // The unit's frame has begun (its frame kind came): the request has reached the unit,
+        // unless it is an answer still owed for an earlier one.
         if (framed && request_.active && state_ == State::Waiting &&
             (receiveCount_ < 4 ||
-             (receive_[3] == ((request_.type + 1) & 0xFF) && !isOwedAnswer(receive_.data(), receiveCount_))))
+             (receive_[3] == ((request_.type + 1) & 0xFF) &&
+              owedFor(receive_.data(), std::min(receiveCount_, receive_[2] + frame::kOverhead)) < 0)))
             request_.answerBegun = true;
         if (receiveCount_ < 3)
             return;
-        if (receiveCount_ > 3 && receive_[3] == frame::kRejectType) {
+        if (framed && receiveCount_ > 3 && receive_[3] == frame::kRejectType) {
             trace(QStringLiteral("unit says: bad request. "));
             // The rest of the rejection is not awaited; what comes of it is passed over.
-            const int length = framed ? receive_[2] + frame::kOverhead : 4;
+            const int length = receive_[2] + frame::kOverhead;
             const int have = std::min(length, receiveCount_);
             std::memmove(receive_.data(), receive_.data() + have, static_cast<std::size_t>(receiveCount_ - have));
             receiveCount_ -= have;
             skip_ = length - have;
-            if (request_.active && (state_ == State::Waiting || state_ == State::Sending))
-                endRequest(commstatus::kRejected);
+            takeRejection();
             continue;
         }
-        if (receive_[0] == 'C' && receive_[1] == 'C' && receive_[2] == 'I')
-            // The gateway's texts carry no length or end mark: the whole text is judged once the
+        if (!framed)
+            // A gateway's texts carry no length or end mark: the whole text is judged once the
             // line has been quiet for the character timer's tick.
             return;
-        if (!framed) {
-            if (receiveCount_ <= 3)
-                return;
-            trace("got garbage. %1 chars. refpoint1.", receiveCount_);
-            receiveCount_ = 0;
-            return;
-        }
         const int expected = receive_[2] + frame::kOverhead;
         if (receiveCount_ < expected)
             return;
@@ -404,19 +511,28 @@ void FrameEngine::judgeReceived()
     }
 }
 
-bool FrameEngine::isOwedAnswer(const std::uint8_t* frameBytes, int length) const
+int FrameEngine::owedFor(const std::uint8_t* frameBytes, int length) const
 {
-    if (owed_.count <= 0 || length < 4 || frameBytes[3] != owed_.type)
-        return false;
-    const bool sameType = owed_.type == ((request_.type + 1) & 0xFF);
-    if (!request_.active || !sameType)
-        return true;
-    // The same type: only an answer that names its request can be told apart.
-    if (owed_.echoLength == 0 || length < 4 + owed_.echoLength)
-        return false;
-    const std::uint8_t* echo = frameBytes + 4;
-    return std::equal(echo, echo + owed_.echoLength, owed_.echo.begin()) &&
-           !std::equal(echo, echo + owed_.echoLength, request_.frame.begin() + 4);
+    if (length < 4)
+        return -1;
+    const bool rejection = frameBytes[3] == frame::kRejectType;
+    for (std::size_t i = 0; i < owed_.size(); ++i) {
+        const Owed& o = owed_[i];
+        if (o.count <= 0)
+            continue;
+        if (rejection) {
+            if (o.mayReject)
+                return static_cast<int>(i);
+            continue;
+        }
+        if (frameBytes[3] != o.type)
+            continue;
+        if (o.echoLength == 0)
+            return static_cast<int>(i);
+        if (length >= 4 + o.echoLength && std::equal(frameBytes + 4, frameBytes + 4 + o.echoLength, o.echo.begin()))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 bool FrameEngine::answersRequest(const std::uint8_t* frameBytes, int length) const
@@ -434,8 +550,12 @@ bool FrameEngine::answersRequest(const std::uint8_t* frameBytes, int length) con
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
     const bool waiting = request_.active && (state_ == State::Waiting || state_ == State::Sending);
-    if (isOwedAnswer(bytes, length)) {
-        dropOwed(length);
+    const bool mine = waiting && answersRequest(bytes, length);
+    const int owed = owedFor(bytes, length);
+    // An answer that could be both an owed one and this request's is the owed one while that one
+    // could still come (a request goes out beside such answers only when they cannot be confused).
+    if (owed >= 0 && (!mine || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs())) {
+        dropOwed(owed, length);
         return;
     }
     if (!waiting) {
@@ -443,7 +563,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         trace("got garbage. %1 chars. refpoint5.", length);
         return;
     }
-    if (!answersRequest(bytes, length)) {
+    if (!mine) {
         trace("Answer to another request dropped. %1 chars.", length);
         // What had begun was not this request's answer.
         request_.answerBegun = false;
@@ -452,20 +572,35 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     accept(bytes, length);
 }
 
-void FrameEngine::dropOwed(int length)
+void FrameEngine::takeRejection()
+{
+    const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
+    const bool waiting = request_.active && (state_ == State::Waiting || state_ == State::Sending);
+    const int owed = owedFor(rejection, 4);
+    if (owed >= 0 && (!waiting || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs())) {
+        dropOwed(owed, 4);
+        return;
+    }
+    if (waiting) {
+        request_.answerType = frame::kRejectType;
+        endRequest(commstatus::kRejected);
+    }
+}
+
+void FrameEngine::dropOwed(int index, int length)
 {
     trace("Late answer to the previous request dropped. %1 chars.", length);
     request_.answerBegun = false;
-    if (--owed_.count <= 0) {
-        owed_.count = 0;
-        if (state_ == State::Draining)
-            drainDone();
-    }
+    Owed& o = owed_[static_cast<std::size_t>(index)];
+    if (--o.count <= 0)
+        owed_.erase(owed_.begin() + index);
+    if (state_ == State::Draining)
+        drainDone();
 }
 
 void FrameEngine::drainDone()
 {
-    if (state_ != State::Draining)
+    if (state_ != State::Draining || drainUntilNs() > time_->nowNs())
         return;
     startSending();
 }
@@ -475,11 +610,7 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
     const std::int64_t now = time_->nowNs();
     if (request_.sends == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send.
-        if (settings_.lineByteNs == 0)
-            clock_.Sample(now - request_.firstSendNs, request_.frameLength, length, request_.type);
-        else
-            clock_.NoteAnswerBytes(length, request_.type);
-        learnt_ = true;
+        clock_.Sample(now - request_.firstSendNs, request_.frameLength, length, request_.type);
         keptBackoffs_ = 0;
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
@@ -487,6 +618,7 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
         clock_.NoteAnswerBytes(length, request_.type);
         keptBackoffs_ = std::min(kMaxKeptBackoffs, keptBackoffs_ + std::max(request_.timeouts, 1));
     }
+    request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
     trace("tot. packets recd = %1", packetCounter_);
@@ -529,10 +661,24 @@ void FrameEngine::retryOrEnd()
             reconnect();
             return;
         }
+        if (!request_.answerBegun)
+            tellSilent(request_.sends + 1);
         send();
         return;
     }
     endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+}
+
+void FrameEngine::tellSilent(int tryNumber)
+{
+    if (tryNumber <= request_.toldTry)
+        return;
+    request_.toldTry = tryNumber;
+    statusShown_ = true;
+    if (statusText)
+        statusText(QStringLiteral("The unit is not answering: try %1 of %2...")
+                       .arg(tryNumber)
+                       .arg(std::max(settings_.retries, 1)));
 }
 
 void FrameEngine::reconnect()
@@ -545,8 +691,13 @@ void FrameEngine::reconnect()
         return;
     }
     setState(State::Connecting);
-    request_.deadlineNs = request_.endNs;
-    if (!reopen()) {
+    // A connection that does not come up within the least time of a request is told as such.
+    request_.deadlineNs = std::min(request_.endNs, time_->nowNs() + kDeadLineNs);
+    const bool opening = reopen();
+    // A cancel during a connection that waits (a dial-up) has ended the request already.
+    if (!request_.active)
+        return;
+    if (!opening) {
         reopenFailedNs_ = time_->nowNs();
         endRequest(commstatus::kPortNotOpen);
         return;
@@ -571,7 +722,7 @@ void FrameEngine::portOpened()
 void FrameEngine::portClosed()
 {
     // Nothing sent over the closed connection can be answered any more.
-    owed_ = Owed{};
+    owed_.clear();
     receiveCount_ = 0;
     skip_ = 0;
     if (!request_.active)
@@ -607,51 +758,67 @@ void FrameEngine::portClosed()
     }
 }
 
-void FrameEngine::endRequest(int status)
+void FrameEngine::oweOtherSends(int status)
 {
     const std::int64_t now = time_->nowNs();
     // Every send but the one answered may still be answered: those answers are this request's,
     // not the next one's. After no answer at all, every send may still be answered.
-    int owed = 0;
+    Owed o;
     switch (status) {
     case commstatus::kSuccess:
+        // The unit answers the same request alike: the other sends' answers look like this one.
+        o.count = request_.sends - 1;
+        o.type = request_.answerType;
+        break;
     case commstatus::kRejected:
+        o.count = request_.sends - 1;
+        o.mayReject = true;
+        break;
     case commstatus::kInvalidResponse:
     case commstatus::kAnswerCut:
-        owed = request_.sends - 1;
+        o.count = request_.sends - 1;
+        o.type = (request_.type + 1) & 0xFF;
+        o.mayReject = true;
         break;
     case commstatus::kNoResponse:
-        owed = request_.sends;
+        o.count = request_.sends;
+        o.type = (request_.type + 1) & 0xFF;
+        o.mayReject = true;
         break;
     default:
-        break;
+        return;
     }
-    if (request_.lineDropped)
-        owed = 0;
-    owed_ = Owed{};
-    if (owed > 0) {
-        owed_.count = owed;
-        owed_.type = (request_.type + 1) & 0xFF;
-        owed_.echoLength = request_.echoLength;
-        std::copy_n(request_.frame.begin() + 4, request_.echoLength, owed_.echo.begin());
-        const std::int64_t floor = backoffNs();
-        if (status == commstatus::kNoResponse) {
-            // The request has had all its time: its answers are waited for as long again as
-            // the link is known to need, not the configured time once more (nothing, while
-            // nothing is learnt: the last send has then had all of the request's time).
-            const std::int64_t learnt = learnt_ ? clock_.AllowNs(request_.frameLength, request_.type) : 0;
-            owed_.untilNs = now + shifted(learnt, keptBackoffs_);
-        } else {
-            // The answers to the later sends follow the one taken within about the time it took
-            // to come, the line being busy with it meanwhile.
-            owed_.untilNs = now + (now - request_.firstSendNs) * 3 / 2 + floor;
-        }
-    }
+    if (request_.lineDropped || o.count <= 0)
+        return;
+    o.echoLength = request_.echoLength;
+    std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
+    // An answer to any of the sends could still come as long as the request itself would have
+    // waited for it (at least 2.6 s after it was submitted): an answered request's other sends
+    // reached the unit as surely as the one answered, and a unit that was only slow answers every
+    // send, in order, before anything sent after them. What comes later still is told apart
+    // where it can be.
+    o.untilNs = std::max({now, request_.deadlineNs, request_.endNs});
+    o.forgetNs = std::max(o.untilNs, now + kForgetOwedNs);
+    if (owed_.size() >= kMaxOwed)
+        owed_.erase(owed_.begin());
+    owed_.push_back(o);
+}
+
+void FrameEngine::endRequest(int status)
+{
+    oweOtherSends(status);
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
         trace("NAKState is %1", status);
     request_.active = false;
     setState(State::Idle);
     result_ = status;
+    // A unit found silent stays told until it answers again (the next request may first wait
+    // for the silent one's late answers).
+    if (statusShown_ && status != commstatus::kNoResponse) {
+        statusShown_ = false;
+        if (statusText)
+            statusText(QString());
+    }
     switch (status) {
     case commstatus::kSuccess:
         if (request_.notify)
@@ -681,12 +848,32 @@ void FrameEngine::cancel()
     }
     receiveCount_ = 0;
     skip_ = 0;
-    owed_ = Owed{};
     if (!active)
         return;
+    // The sends of the cancelled request may still be answered: the next request that could
+    // take such an answer for its own waits for it as for any other.
+    if (request_.sends > 0 && !request_.lineDropped && port_.isOpen()) {
+        Owed o;
+        o.count = request_.sends;
+        o.type = (request_.type + 1) & 0xFF;
+        o.mayReject = true;
+        o.echoLength = request_.echoLength;
+        std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
+        const std::int64_t now = time_->nowNs();
+        o.untilNs = std::max(now, request_.deadlineNs);
+        o.forgetNs = now + kForgetOwedNs;
+        if (owed_.size() >= kMaxOwed)
+            owed_.erase(owed_.begin());
+        owed_.push_back(o);
+    }
     request_.active = false;
     setState(State::Idle);
     result_ = commstatus::kCancelled;
+    if (statusShown_) {
+        statusShown_ = false;
+        if (statusText)
+            statusText(QString());
+    }
     if (port_.isOpen())
         trace(QStringLiteral("Communications reset successfully."));
     message(winmsg::WM_COMMPROGRESS, 0, 1);
@@ -709,13 +896,16 @@ void FrameEngine::alarm()
     const std::int64_t now = time_->nowNs();
     if (quietDueNs_ >= 0 && now >= quietDueNs_) {
         quietDueNs_ = -1;
+        // The rest of a frame follows its start without a pause: after a quiet tick, it is not
+        // coming.
+        skip_ = 0;
         message(winmsg::WM_COMMSTATE, 1, 0);
         judgeGatewayText();
     }
     switch (state_) {
     case State::Draining:
-        if (now >= owed_.untilNs) {
-            trace("%1 late answers to the previous request waited out", owed_.count);
+        if (now >= drainUntilNs()) {
+            trace("%1 late answers to the previous request waited out", owedAnswers());
             startSending();
         }
         break;
@@ -732,6 +922,9 @@ void FrameEngine::alarm()
             trace(QStringLiteral("BackoffTimer trigger fired"));
             message(winmsg::WM_COMMSTATE, 1, 0);
             retryOrEnd();
+        } else if (now >= request_.tellNs && !request_.answerBegun) {
+            // A long wait is told as it happens, not only when the next try goes out.
+            tellSilent(request_.sends);
         }
         break;
     case State::Idle:
@@ -745,12 +938,16 @@ void FrameEngine::armAlarm()
     std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
     switch (state_) {
     case State::Draining:
-        due = std::min(due, owed_.untilNs);
+        due = std::min(due, drainUntilNs());
         break;
     case State::Connecting:
+        due = std::min(due, request_.deadlineNs);
+        break;
     case State::Sending:
     case State::Waiting:
         due = std::min(due, request_.deadlineNs);
+        if (request_.toldTry < request_.sends && !request_.answerBegun)
+            due = std::min(due, request_.tellNs);
         break;
     case State::Idle:
         break;

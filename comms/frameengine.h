@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The settings the engine works with, handed over by the "Communications Setup" form whenever
 // they change (loading, OK, connecting, an edit of a box).
@@ -25,8 +27,9 @@ struct FrameSettings {
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
 // and its alarm move on. An answer completes the request it answers, whichever of the request's
-// sends it answers; answers still owed by its other sends are received or waited out before the
-// next request goes out, so a late answer is never taken for another request's.
+// sends it answers; answers still owed by its other sends are received or waited out before a
+// request goes out whose own answer could not be told from them, so a late answer is never taken
+// for another request's.
 //
 //   Idle --submit--> Draining --owed answers in, or their time over--> Sending
 //   Idle --submit, port closed (TCP)--> Connecting --opened--> Sending; --time over--> Idle (5)
@@ -41,18 +44,26 @@ public:
     enum class State { Idle, Draining, Connecting, Sending, Waiting };
 
     static constexpr std::int64_t kTickNs = 55'000'000;
-    // The longest one request waits for its answer, its sends together, beyond the time the line
-    // needs to carry it and its answer (unless the configured back-off times the retries is
-    // longer): a dead line is told within 3 s of the click.
+    // The least time one request is given, its sends together, beyond the time the line needs to
+    // carry it and its answer; a connection that does not come up is given up after it.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
     // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
-    static constexpr std::int64_t kSlowLineByteNs = 11 * 1'000'000'000LL / 1200;
+    static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
+    // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first
+    // retransmission time-out), so a far site's first answer does not cross a second send.
+    static constexpr std::int64_t kFirstContactNs = 1'000'000'000;
+    // A send unanswered this long is told on the status line even before its time is over.
+    static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
     ~FrameEngine() override;
 
-    void setSettings(const FrameSettings& settings) { settings_ = settings; }
+    void setSettings(const FrameSettings& settings)
+    {
+        settings_ = settings;
+        clock_.SetLineByteNs(settings.lineByteNs);
+    }
     const FrameSettings& settings() const { return settings_; }
     // A new connection: what the last one learnt, and any answer it still owed, is forgotten.
     void resetLink();
@@ -66,8 +77,10 @@ public:
     const std::uint8_t* reply() const { return replyArea_.data(); }
     int replyLength() const { return replyLength_; }
     std::uint32_t packetCount() const { return packetCounter_; }
+    // When the request under way (or the last one) runs out of time.
+    std::int64_t requestEndNs() const { return request_.endNs; }
     // Answers still owed by earlier requests.
-    int owedAnswers() const { return owed_.count; }
+    int owedAnswers() const;
     const frame::AnswerClock& answerClock() const { return clock_; }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
@@ -94,6 +107,8 @@ public:
     std::function<bool()> reopen;
     // A gateway's text reply (after "CCI"), once the line has been quiet for a tick.
     std::function<void(const QByteArray& text)> gatewayText;
+    // The status line's text while the unit does not answer ("" once the request has ended).
+    std::function<void(const QString& text)> statusText;
 
 signals:
     // The request under way has ended; result() holds its status.
@@ -120,14 +135,20 @@ private:
         std::int64_t lastSendNs = 0;
         std::int64_t deadlineNs = 0;  // of the send under way (Sending, Waiting, Connecting)
         std::int64_t endNs = 0;       // the whole request's
+        std::int64_t tellNs = 0;      // when the send under way is told as unanswered
+        int toldTry = 0;              // the try the status line names (0: none)
+        int answerType = -1;          // the type of the answer taken
     };
-    // Answers earlier requests may still send: how many, of which type and echo, until when.
+    // Answers earlier sends may still bring: how many, what they look like (a type, a rejection,
+    // an echo), while they could still come, and until when they are still told apart.
     struct Owed {
         int count = 0;
-        int type = -1;
+        int type = -1;  // the answer's type; -1 when only a rejection can come
+        bool mayReject = false;
         int echoLength = 0;
         std::array<std::uint8_t, 5> echo{};
         std::int64_t untilNs = 0;
+        std::int64_t forgetNs = 0;
     };
 
     void startSending();
@@ -139,14 +160,26 @@ private:
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     void takeFrame(const std::uint8_t* bytes, int length);
-    bool isOwedAnswer(const std::uint8_t* frameBytes, int length) const;
+    // The owed answers this frame may be (-1: none).
+    int owedFor(const std::uint8_t* frameBytes, int length) const;
+    // True when an owed answer could be the answer of the request under way.
+    bool clashes(const Owed& owed) const;
+    // When the owed answers the request under way cannot tell from its own stop coming (0: none).
+    std::int64_t drainUntilNs() const;
     bool answersRequest(const std::uint8_t* frameBytes, int length) const;
     void accept(const std::uint8_t* frameBytes, int length);
-    void dropOwed(int length);
+    void takeRejection();
+    void dropOwed(int index, int length);
+    void oweOtherSends(int status);
     void judgeReceived();
+    // Drops the bytes at the front that cannot begin a frame; true when some were dropped.
+    bool skipToFrameStart();
+    void tellSilent(int tryNumber);
     void judgeGatewayText();
     void drainDone();
     std::int64_t sendWaitNs(int sendIndex) const;
+    // The time the request's sends are planned to take together.
+    std::int64_t plannedNs() const;
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
@@ -165,12 +198,13 @@ private:
     FrameSettings settings_;
     State state_ = State::Idle;
     Request request_;
-    Owed owed_;
+    std::vector<Owed> owed_;
     frame::AnswerClock clock_;
     // Karn's rule: the back-offs of an exchange answered after a retry are kept, doubling the
     // time allowed, until an exchange answered at its first send gives a clean sample.
     int keptBackoffs_ = 0;
-    bool learnt_ = false;
+    // The status line says the unit is not answering.
+    bool statusShown_ = false;
     int result_ = 0;
     // When a connection for a request last failed (-1: not since it last opened).
     std::int64_t reopenFailedNs_ = -1;

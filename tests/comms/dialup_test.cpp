@@ -3,6 +3,7 @@
 #include "dialup.h"
 #include "appcontext.h"
 #include "comm.h"
+#include "commstatus.h"
 #include "commtestsupport.h"
 #include "phonebook.h"
 #include "testenv.h"
@@ -217,6 +218,24 @@ TEST_F(DialUpTest, CancelledDialEndsWithoutAMessage)
     EXPECT_EQ(comm_->dialWaitState(), 3);
     EXPECT_TRUE(testenv::dialogs().shown().empty());
     EXPECT_EQ(nm_.calls().last(), QStringLiteral("connection down id Plant modem"));
+}
+
+// The link drops and the request dials again: a cancel during that dial ends the request as a
+// cancel, not as a closed port.
+TEST_F(DialUpTest, ACancelDuringTheRedialOfARequestIsACancel)
+{
+    ASSERT_EQ(comm_->Connect(), 0);
+    ASSERT_EQ(exchange(bytes({0x02, 0x0E})), 0);
+    QFile::remove(nm_.path(QStringLiteral("state")));
+    nm_.write(QStringLiteral("up_delay"), "20");
+    comm_->commPort().close();
+    QTimer::singleShot(300, [this] { comm_->SetUserCancel(true); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), commstatus::kCancelled);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(nm_.calls().filter(QStringLiteral("connection up")).size(), 2);
+    EXPECT_TRUE(testenv::dialogs().shown().empty());
 }
 
 // The phonebook group's handlers on controls of their own.

@@ -1,6 +1,7 @@
 #include "frame.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -83,43 +84,79 @@ INSTANTIATE_TEST_SUITE_P(
                       JudgeCase{"UnframedRejection", {0x01, 0x13, 0x02, 0xFF}, frame::Verdict::Rejected}),
     [](const ::testing::TestParamInfo<JudgeCase>& info) { return std::string(info.param.name); });
 
-// The time allowed for an answer, learnt from the exchanges' round trips per byte carried. Times
-// in nanoseconds; 1,041,667 ns a byte is a 9600-baud line.
-TEST(AnswerClock, FollowsTheLineBothWaysAndOneStallDoesNotRuleIt)
+// The time allowed for an answer: a fixed part and a part per byte carried, learnt from the
+// exchanges' round trips. Times in nanoseconds; 2,291,667 ns a byte is a 4800-baud line.
+constexpr std::int64_t ms = 1'000'000;
+constexpr std::uint8_t kRead = 0x32, kReadEntry = 0x01, kWriteEntry = 0x04, kBlock = 0x28, kWriteBlock = 0x3E;
+
+TEST(AnswerClock, AFarLinksDelayIsFixedNotSpreadOverTheBytes)
 {
-    constexpr std::int64_t ms = 1'000'000;
-    constexpr std::uint8_t kRead = 0x32, kWriteBlock = 0x3E;
     frame::AnswerClock clock;
     EXPECT_EQ(clock.AllowNs(234, kWriteBlock), 0) << "nothing known: the back-off alone";
     EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), 87) << "the multi-read's answer as the unit sends it";
     EXPECT_EQ(clock.ExpectedAnswerBytes(0x20), 6) << "an unknown type: an answer without payload";
+    // Archive blocks (11 + 211 bytes) over a network 400 ms away, then a short write: its answer
+    // is as far away as theirs, not a twentieth of it.
+    for (int i = 0; i < 30; ++i)
+        clock.Sample(400 * ms, 11, 211, kBlock);
+    EXPECT_TRUE(clock.SizeUnknown());
+    EXPECT_GE(clock.ExpectNs(12 + 6), 400 * ms);
+    // A steady link keeps a margin: the variation does not decay below an eighth of the time.
+    EXPECT_GE(clock.AllowNs(12, kWriteEntry), 600 * ms);
+    // Exchanges of other sizes at the same delay part the fixed time from the bytes' share.
+    for (int i = 0; i < 30; ++i) {
+        clock.Sample(400 * ms, 8, 29, kReadEntry);
+        clock.Sample(400 * ms, 11, 211, kBlock);
+    }
+    EXPECT_FALSE(clock.SizeUnknown());
+    EXPECT_NEAR(clock.FixedNs(), 400 * ms, 5 * ms);
+    EXPECT_LT(clock.ByteNs(), 50'000);
+    EXPECT_GE(clock.AllowNs(12, kWriteEntry), 600 * ms);
+    EXPECT_LT(clock.AllowNs(12, kWriteEntry), 800 * ms);
+    clock.Reset();
+    EXPECT_EQ(clock.AllowNs(47, kRead), 0);
+}
 
-    // Whole answers at 9600 baud: 47 + 85 bytes each way take 137.5 ms.
-    for (int i = 0; i < 12; ++i)
-        clock.Sample(137'500'000, 47, 85, kRead);
-    EXPECT_EQ(clock.ExpectedAnswerBytes(kRead), 85);
-    EXPECT_NEAR(clock.SmoothedByteNs(), 1'041'667, 20'000);
-    // The sequencer block (234 bytes) is allowed at least its line time and its answer's.
-    EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + 6) * 1'041'667LL);
+TEST(AnswerClock, ASerialServersPaceIsPerByte)
+{
+    constexpr std::int64_t byte4800 = 11 * 1'000'000'000LL / 4800;
+    frame::AnswerClock clock;
+    // Reads of several sizes through a 4800-baud server that packs whole answers (5 ms its own).
+    for (int i = 0; i < 10; ++i)
+        for (auto [request, answer, type] :
+             {std::tuple{8, 29, kReadEntry}, std::tuple{47, 85, kRead}, std::tuple{11, 211, kBlock}})
+            clock.Sample(5 * ms + (request + answer) * byte4800, request, answer, type);
+    EXPECT_NEAR(clock.ByteNs(), byte4800, byte4800 / 20);
+    // The sequencer block's write (234 bytes) is allowed at least its own line time and its answer's.
+    EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + 6) * byte4800);
 
-    // The line speeds up to a fast link: the time allowed shrinks from the first exchange on.
-    const std::int64_t slow = clock.AllowNs(47, kRead);
-    clock.Sample(1 * ms, 47, 85, kRead);
-    EXPECT_LT(clock.AllowNs(47, kRead), slow);
-    for (int i = 0; i < 15; ++i)
+    // On a serial port the baud is known: only the unit's own time is learnt.
+    frame::AnswerClock serial;
+    serial.SetLineByteNs(byte4800);
+    serial.Sample(20 * ms + 37 * byte4800, 8, 29, kReadEntry);
+    EXPECT_EQ(serial.ByteNs(), byte4800);
+    EXPECT_NEAR(serial.FixedNs(), 20 * ms, ms);
+    EXPECT_GE(serial.AllowNs(234, kWriteBlock), 20 * ms + 240 * byte4800);
+}
+
+TEST(AnswerClock, OneStallWidensTheMarginForAWhileThenItIsForgotten)
+{
+    frame::AnswerClock clock;
+    for (int i = 0; i < 16; ++i)
         clock.Sample(1 * ms, 47, 85, kRead);
-    EXPECT_LT(clock.AllowNs(47, kRead), slow / 4);
-
-    // One stall among fast answers lengthens the time for a while, then it is forgotten.
+    const std::int64_t fast = clock.AllowNs(47, kRead);
+    EXPECT_EQ(fast, clock.ExpectNs(132) + frame::AnswerClock::kGrainNs) << "a fast link: the grain is the margin";
     clock.Sample(250 * ms, 47, 85, kRead);
     const std::int64_t stalled = clock.AllowNs(47, kRead);
     EXPECT_GT(stalled, 250 * ms);
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 24; ++i)
         clock.Sample(1 * ms, 47, 85, kRead);
-    EXPECT_LT(clock.AllowNs(47, kRead), stalled / 10);
-
-    clock.Reset();
-    EXPECT_EQ(clock.AllowNs(47, kRead), 0);
+    EXPECT_LT(clock.AllowNs(47, kRead), fast + 20 * ms);
+    // Jitter keeps its spread: answers at 0.2 to 1.2 s are allowed more than the slowest.
+    frame::AnswerClock jittery;
+    for (int i = 0; i < 60; ++i)
+        jittery.Sample((200 + (i * 37) % 1000) * ms, 8, 29, kReadEntry);
+    EXPECT_GT(jittery.AllowNs(12, kWriteEntry), 1200 * ms);
 }
 
 }  // namespace

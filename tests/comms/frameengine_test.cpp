@@ -14,6 +14,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,13 @@ public:
     std::map<std::string, int> takenSends;     // sends the unit took, by request key
     std::vector<std::string> violations;
     int cutAnswers = 0;  // the next answers stop after half their bytes
+    // Each answer held back this much more than the latency, by its number (from 0) and type;
+    // the answers keep their order, as on a TCP stream.
+    std::function<std::int64_t(int number, std::uint8_t type)> hold;
+    std::set<std::string> rejects;  // requests the unit refuses (02 FF), by key
+    std::set<int> strayAfter;       // answers followed by one stray byte, by number
+    int answersSent = 0;
+    int holdRequest = -1;  // this request's (by number, from 0) first answer 0.3 s late, its second 0.9 s
 
     // The connection ends under the engine.
     void drop()
@@ -77,11 +86,14 @@ public:
     {
         const QByteArray frameBytes(reinterpret_cast<const char*>(data), length);
         const std::string key = requestKey(frameBytes);
-        // No request may go out while answers of an earlier one are still on their way.
+        if (firstSentAt.emplace(key, clock_.now).second)
+            requestNumber_[key] = static_cast<int>(requestNumber_.size());
+        // No request may go out while answers of an earlier one are still on their way, unless
+        // the two answers tell which request they answer.
         for (const Event& e : events_)
-            if (e.answerOf.size() && e.answerOf != key)
+            if (e.answerOf.size() && e.answerOf != key && !toldApart(e.answerOf, key))
                 violations.push_back(key + " sent while the answer of " + e.answerOf + " was owed");
-        if (!glue_.isEmpty() && glueOf_ != key)
+        if (!glue_.isEmpty() && glueOf_ != key && !toldApart(glueOf_, key))
             violations.push_back(key + " sent while the answer of " + glueOf_ + " was owed");
         if (outSentArmed_) {
             outSentArmed_ = false;
@@ -118,6 +130,27 @@ public:
         // The message without station and CRC: the same for every send of one request.
         return frameBytes.mid(2, frameBytes.size() - 4).toHex().toStdString();
     }
+    static std::string keyOf(const QByteArray& message) { return message.toHex().toStdString(); }
+
+    // Whether the answer on its way for request a tells that it is not b's: a refusal never does;
+    // a typed answer does against a refusal, an answer of another type, or a block that names
+    // another offset.
+    bool toldApart(const std::string& a, const std::string& b) const
+    {
+        if (rejects.count(a))
+            return false;
+        if (rejects.count(b))
+            return true;
+        const QByteArray ma = QByteArray::fromHex(QByteArray::fromStdString(a));
+        const QByteArray mb = QByteArray::fromHex(QByteArray::fromStdString(b));
+        if (ma.size() < 2 || mb.size() < 2)
+            return false;
+        if (ma[1] != mb[1])
+            return true;
+        return ma[1] == 0x28 && ma.mid(2, 5) != mb.mid(2, 5);
+    }
+    // When a request of this key first went out.
+    std::map<std::string, std::int64_t> firstSentAt;
 
 private:
     struct Event {
@@ -172,7 +205,9 @@ private:
         const QByteArray message = frameBytes.mid(2, frameBytes.size() - 4);
         const auto type = static_cast<std::uint8_t>(message[1]);
         QByteArray answer;
-        if (type == 0x01) {
+        if (rejects.count(key)) {
+            answer = QByteArray::fromHex("02FF");
+        } else if (type == 0x01) {
             // An entry: its index and a value made from it.
             const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
             const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
@@ -199,7 +234,23 @@ private:
         frameOut.truncate(cutAnswers > 0 ? length / 2 : length);
         if (cutAnswers > 0)
             --cutAnswers;
-        deliver(clock_.now + latencyNs_ / 2, frameOut, key);
+        const int number = answersSent++;
+        std::int64_t time = clock_.now + latencyNs_ / 2 + (hold ? hold(number, type) : 0);
+        if (holdRequest >= 0 && requestNumber_.count(key) && requestNumber_[key] == holdRequest) {
+            const int answered = answeredSends[key];
+            time += answered == 1 ? 300 * kMs : answered == 2 ? 900 * kMs : 0;
+        }
+        time = std::max(time, lastAnswerAt_);
+        // The next answer comes behind this one's last byte.
+        lastAnswerAt_ = time + (chunking_ == Chunking::Whole ? 0 : (frameOut.size() + 6) * kMs);
+        deliver(time, frameOut, key);
+        if (strayAfter.count(number)) {
+            lastAnswerAt_ += kMs;
+            at(lastAnswerAt_, {}, [this] {
+                in_.append(char(0x00));
+                engine->portBytesAvailable();
+            });
+        }
     }
 
     void deliver(std::int64_t time, const QByteArray& bytes, const std::string& key)
@@ -210,18 +261,21 @@ private:
                 engine->portBytesAvailable();
             };
         };
+        // A refusal is whole at its fourth byte: what follows it is passed over, not awaited.
+        const bool refusal = bytes.size() > 3 && std::uint8_t(bytes[3]) == frame::kRejectType;
+        const auto owedFrom = [&](int from) { return refusal && from >= 4 ? std::string() : key; };
         switch (chunking_) {
         case Chunking::Whole:
             at(time, key, give(bytes));
             break;
         case Chunking::ByteByByte:
             for (int i = 0; i < bytes.size(); ++i)
-                at(time + i * kMs, key, give(bytes.mid(i, 1)));
+                at(time + i * kMs, owedFrom(i), give(bytes.mid(i, 1)));
             break;
         case Chunking::Split: {
             const int cut = 1 + static_cast<int>(++splits_ * 7 % (bytes.size() - 1));
             at(time, key, give(bytes.left(cut)));
-            at(time + 5 * kMs, key, give(bytes.mid(cut)));
+            at(time + 5 * kMs, owedFrom(cut), give(bytes.mid(cut)));
             break;
         }
         case Chunking::Glued:
@@ -251,6 +305,8 @@ private:
 
     SimClock& clock_;
     std::int64_t latencyNs_;
+    std::int64_t lastAnswerAt_ = 0;
+    std::map<std::string, int> requestNumber_;
     Chunking chunking_;
     bool open_ = true;
     bool outSentArmed_ = false;
@@ -372,6 +428,169 @@ std::vector<Case> allCases()
 
 INSTANTIATE_TEST_SUITE_P(Links, FrameEngineLatency, ::testing::ValuesIn(allCases()), caseName);
 
+// Links that hold answers back by more than a fixed time: at random (a cellular link, order
+// kept), far away after long answers, one answer late and its retry's later still, a refusal late,
+// a stray byte behind an answer. At the default retries and back-off, every read gets its own
+// answer, every write reaches the unit once and a refused one is told as refused, no request goes
+// out while an answer it could take for its own is on its way, and nothing waits longer than the
+// request's own time.
+enum class Held { Random, FarBlocksThenWrites, LateThenLater, StrayByte };
+
+struct HeldCase {
+    Held held;
+    int seed;  // Random: the holds' seed; otherwise the answer held or followed
+    std::int64_t latencyMs;
+    Chunking chunking;
+};
+
+std::string heldName(const ::testing::TestParamInfo<HeldCase>& info)
+{
+    static const char* const names[] = {"Random", "FarBlocksThenWrites", "LateThenLater", "StrayByte"};
+    return std::string(names[int(info.param.held)]) + std::to_string(info.param.seed) + "Latency" +
+           std::to_string(info.param.latencyMs) + "ms" + chunkingName(info.param.chunking);
+}
+
+class FrameEngineHeldAnswers : public ::testing::TestWithParam<HeldCase> {
+protected:
+    void SetUp() override
+    {
+        auto clock = std::make_unique<SimClock>();
+        clock_ = clock.get();
+        link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
+        engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
+        link_->engine = engine_.get();
+        engine_->setSettings(FrameSettings{});
+    }
+
+    // One request to its end, checking it waited for no longer than owed answers and its own time.
+    int exchange(const QByteArray& message, QByteArray* reply)
+    {
+        const std::int64_t submitted = clock_->now;
+        const std::int64_t lastEnd = engine_->requestEndNs();
+        EXPECT_TRUE(
+            engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+        EXPECT_TRUE(link_->runRequest()) << "the request never ended";
+        const std::string key = SimLink::keyOf(message);
+        if (link_->firstSentAt.count(key))
+            EXPECT_LE(link_->firstSentAt[key], std::max(submitted, lastEnd)) << "waited longer than owed answers";
+        EXPECT_LE(clock_->now, engine_->requestEndNs()) << "waited longer than its own time";
+        const int status = engine_->result();
+        *reply = status == commstatus::kSuccess
+                     ? QByteArray(reinterpret_cast<const char*>(engine_->reply()), engine_->replyLength())
+                     : QByteArray();
+        return status;
+    }
+
+    static QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+    static QByteArray readEntry(int index) { return QByteArray::fromHex("0401") + le16(index); }
+    static QByteArray writeEntry(int index, int value)
+    {
+        return QByteArray::fromHex("0804") + le16(index) + le16(value) + QByteArray(2, '\0');
+    }
+    static QByteArray readBlock(int offset)
+    {
+        return QByteArray::fromHex("0728") + le16(offset) + QByteArray(2, '\0') + QByteArray(1, char(200));
+    }
+    void read(int index)
+    {
+        SCOPED_TRACE("read " + std::to_string(index));
+        QByteArray reply;
+        ASSERT_EQ(exchange(readEntry(index), &reply), commstatus::kSuccess);
+        const int value = link_->values.count(index) ? int(link_->values[index]) : index * 3 + 1;
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(index) + le16(value)) << "another request's answer";
+    }
+    void write(int index, int value, int status = commstatus::kSuccess)
+    {
+        SCOPED_TRACE("write " + std::to_string(index));
+        QByteArray reply;
+        const QByteArray message = writeEntry(index, value);
+        EXPECT_EQ(exchange(message, &reply), status);
+        if (status == commstatus::kSuccess) {
+            EXPECT_EQ(reply, QByteArray::fromHex("0205"));
+            EXPECT_EQ(link_->takenSends[SimLink::keyOf(message)], 1) << "the unit took the write twice";
+        }
+    }
+    void block(int offset)
+    {
+        SCOPED_TRACE("block " + std::to_string(offset));
+        QByteArray reply;
+        ASSERT_EQ(exchange(readBlock(offset), &reply), commstatus::kSuccess);
+        ASSERT_EQ(reply.size(), 207);
+        EXPECT_EQ(reply.mid(2, 5), readBlock(offset).mid(2, 5));
+    }
+
+    SimClock* clock_ = nullptr;
+    std::unique_ptr<SimLink> link_;
+    std::unique_ptr<FrameEngine> engine_;
+};
+
+TEST_P(FrameEngineHeldAnswers, EachReadItsOwnAnswerEachWriteOnce)
+{
+    const HeldCase c = GetParam();
+    std::mt19937 random(static_cast<std::uint32_t>(c.seed));
+    switch (c.held) {
+    case Held::Random:
+        link_->hold = [&random](int, std::uint8_t) {
+            return std::uniform_int_distribution<std::int64_t>(200, 1200)(random) * kMs;
+        };
+        break;
+    case Held::LateThenLater:
+        // The seed-th request's first answer 0.3 s late, its retry's (if it is sent) 0.9 s.
+        link_->holdRequest = c.seed;
+        break;
+    case Held::StrayByte:
+        for (int n = c.seed; n < 40; n += 3)
+            link_->strayAfter.insert(n);
+        break;
+    case Held::FarBlocksThenWrites:
+        break;
+    }
+    // The unit refuses writes to entry 99.
+    link_->rejects.insert(SimLink::keyOf(writeEntry(99, 1)));
+    if (c.held == Held::FarBlocksThenWrites) {
+        // Long answers teach the link first; the short writes after them are as far away.
+        for (int offset = 0; offset < 1200; offset += 200)
+            block(offset);
+        for (int i = 0; i < 4; ++i)
+            write(40 + i, 500 + i);
+        read(41);
+    }
+    for (int index = 5; index < 13; ++index)
+        read(index);
+    block(0);
+    write(20, 300);
+    read(20);
+    write(99, 1, commstatus::kRejected);
+    read(13);
+    write(21, 301);
+    write(22, 302);
+    block(200);
+    read(22);
+    read(14);
+    EXPECT_TRUE(link_->violations.empty()) << link_->violations.front();
+}
+
+std::vector<HeldCase> heldCases()
+{
+    std::vector<HeldCase> cases;
+    for (int seed = 1; seed <= 24; ++seed)
+        cases.push_back({Held::Random, seed, 0, seed % 2 ? Chunking::Whole : Chunking::Split});
+    for (std::int64_t latency : {400, 700, 1000})
+        for (Chunking chunking : {Chunking::Whole, Chunking::ByteByByte})
+            cases.push_back({Held::FarBlocksThenWrites, 0, latency, chunking});
+    // Holds that fall on the first request, reads, the first block, a write and the refused write.
+    for (int n : {0, 1, 3, 8, 9, 10, 11, 12, 13, 15})
+        cases.push_back({Held::LateThenLater, n, 0, Chunking::Whole});
+    for (int n : {8, 10, 11})
+        cases.push_back({Held::LateThenLater, n, 0, Chunking::Split});
+    for (int first : {0, 1, 2})
+        for (std::int64_t latency : {0, 400})
+            cases.push_back({Held::StrayByte, first, latency, first == 1 ? Chunking::ByteByByte : Chunking::Whole});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, FrameEngineHeldAnswers, ::testing::ValuesIn(heldCases()), heldName);
+
 // The server's address stops answering: connection attempts go nowhere. The request that finds
 // the link gone is told within its time (its connection attempt included), the requests right
 // after it at once, and a cancel during an attempt ends as a cancel.
@@ -434,7 +653,59 @@ TEST(FrameEngineLink, AnAnswerThatStopsPartWay)
     const QByteArray read = QByteArray::fromHex("04010500");
     EXPECT_EQ(request(read), commstatus::kSuccess);
     EXPECT_EQ(link.takenSends[SimLink::requestKey(QByteArray(2, '\0') + read + QByteArray(2, '\0'))], 2);
+    // The flash's state after an image (FinishImageWrite) is only read: it is asked again.
+    link.cutAnswers = 1;
+    const QByteArray finish = QByteArray::fromHex("0230");
+    EXPECT_EQ(request(finish), commstatus::kSuccess);
+    EXPECT_EQ(link.takenSends[SimLink::keyOf(finish)], 2);
     EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+}
+
+// A unit that stops answering is told on the status line as it happens, with the try under way:
+// at the retry, and within 3 s when one send waits longer. The text stays while the next request
+// waits for the silent one's late answers, and is cleared once the unit answers again.
+TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
+{
+    for (std::int64_t latencyMs : {0, 1000}) {
+        SCOPED_TRACE(latencyMs);
+        auto owned = std::make_unique<SimClock>();
+        SimClock& clock = *owned;
+        SimLink link(clock, latencyMs * kMs, Chunking::Whole);
+        FrameEngine engine(link, std::move(owned));
+        link.engine = &engine;
+        std::vector<std::pair<std::int64_t, QString>> told;
+        engine.statusText = [&](const QString& text) { told.emplace_back(clock.now, text); };
+        const auto request = [&](const QByteArray& message) {
+            EXPECT_TRUE(
+                engine.submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+            EXPECT_TRUE(link.runRequest());
+            return engine.result();
+        };
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(request(QByteArray::fromHex("040105") + QByteArray(1, char(i))), commstatus::kSuccess);
+        EXPECT_TRUE(told.empty());
+        const QByteArray write = QByteArray::fromHex("0804150037010000");
+        link.dropSends[SimLink::keyOf(write)] = 2;
+        const std::int64_t start = clock.now;
+        EXPECT_EQ(request(write), commstatus::kNoResponse);
+        ASSERT_GE(told.size(), 1u);
+        EXPECT_LE(told.front().first - start, 3000 * kMs);
+        // A far link's write waits beyond 2 s: its first try is told before the second goes out.
+        std::vector<QString> expected =
+            latencyMs == 0 ? std::vector<QString>{QStringLiteral("The unit is not answering: try 2 of 2...")}
+                           : std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 2..."),
+                                                  QStringLiteral("The unit is not answering: try 2 of 2...")};
+        const auto texts = [&] {
+            std::vector<QString> out;
+            for (const auto& t : told)
+                out.push_back(t.second);
+            return out;
+        };
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(request(QByteArray::fromHex("04010600")), commstatus::kSuccess);
+        expected.push_back(QString());
+        EXPECT_EQ(texts(), expected);
+    }
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ TEST_F(SerialServer, ALateAnswerToAWriteIsNoError)
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 }
 
-// One answer held up among fast ones, then the line goes dead: the failure is told within 3 s of
-// the click, not after a time-out the stall stretched.
+// One answer held up among fast ones, then the line goes dead: the status line tells within 3 s of
+// the click that the unit is not answering, not after a time-out the stall stretched, and the
+// failure's box follows.
 TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
 {
     logOn();
@@ -103,9 +104,19 @@ TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
     choose(ports()->Port(3)->Parity(), "Odd");
     QElapsedTimer clock;
     clock.start();
+    qint64 toldAfter = -1;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (toldAfter < 0 && form->StatusPanelText(0).startsWith("The unit is not answering"))
+            toldAfter = clock.elapsed();
+    });
+    watch.start();
     form->tbtnWriteClick();
     ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    watch.stop();
+    EXPECT_GE(toldAfter, 0) << "the status line never said so";
+    EXPECT_LT(toldAfter, 3000);
 }
 
 // A write whose answer stops after half its bytes: the unit took it, so it is not sent again, and

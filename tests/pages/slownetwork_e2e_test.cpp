@@ -1,15 +1,89 @@
 // The main window reaching the emulated unit over a slow network: every answer held back a fixed
-// time, as over a cellular modem or a far site's network, at the product's default settings.
+// time, as over a cellular modem or a far site's network, at the product's default settings;
+// every answer held a random time (order kept); one answer late and its retry's later still.
 #include "serialserverfixture.h"
 
+#include "dbswitches.h"
+#include "dbtextentry.h"
+#include "globalpage.h"
+#include "logdbmgr.h"
+#include "unitmodel.h"
+
+#include <QTest>
+
+using serialserver::kWriteEntry;
 using serialserver::SerialServer;
 
 namespace {
 
+constexpr int kGlobalTab = 5;
+constexpr int kWriteFlash = 0x08;
+constexpr int kWriteText = 0x06;
+constexpr int kArchiveBlock = 0x28;
+
+// The Global tab's text boxes and a number box, each given a value of its own on the unit.
+struct OwnValue {
+    const char* box;
+    QVariant value;
+    QString shown;
+};
+const OwnValue kOwnValues[] = {
+    {"ledId", QStringLiteral("UNIT-17"), QStringLiteral("UNIT-17")},
+    {"ledSite", QStringLiteral("NORTH FIELD"), QStringLiteral("NORTH FIELD")},
+    {"ledLocation", QStringLiteral("BAY 7"), QStringLiteral("BAY 7")},
+    {"TrendFilterLength", 3, QStringLiteral("3")},
+};
+
+class HeldAnswers : public SerialServer {
+protected:
+    void TearDown() override
+    {
+        SerialServer::TearDown();
+        LogDBMgr::ReleaseInstance();
+    }
+    TfraAnalyzerGlobal* global() const { return qobject_cast<TfraAnalyzerGlobal*>(form->Frame(kGlobalTab)); }
+    template <typename T>
+    T* globalChild(const char* name) const
+    {
+        T* w = global() ? global()->findChild<T*>(name) : nullptr;
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    int pointOf(const char* box) const { return globalChild<QWidget>(box)->property("DbId").toInt(); }
+    // The unit's values, before the tab reads them.
+    void giveTheBoxesValuesOfTheirOwn()
+    {
+        for (const OwnValue& v : kOwnValues)
+            ASSERT_TRUE(unit->setValue(std::uint16_t(pointOf(v.box)), v.value)) << v.box;
+    }
+    void expectEachBoxItsOwnValue()
+    {
+        for (const OwnValue& v : kOwnValues)
+            EXPECT_EQ(globalChild<TQLabeledEdit>(v.box)->Text(), v.shown) << v.box;
+    }
+    // Types a text into a box of the tab.
+    void type(const char* box, const QString& text)
+    {
+        QLineEdit* edit = globalChild<TQLabeledEdit>(box)->Edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto& shown : testenv::dialogs().shown())
+            if (shown.kind == DialogService::Kind::Message)
+                texts << shown.text;
+        return texts;
+    }
+};
+
 // Every answer held back a fixed time, as over a slow network or a cellular modem, at the default
-// settings: the program logs on, a page's box shows its own point's value, and the sequencer block
-// and a settings point are each written once per Write, with no box.
-class SlowNetwork : public SerialServer, public ::testing::WithParamInterface<int> {};
+// settings: the program logs on, a page's box shows its own point's value, and the sequencer block,
+// a settings point, a Global point and the flash are each written once per Write, with no box.
+class SlowNetwork : public HeldAnswers, public ::testing::WithParamInterface<int> {};
 
 }  // namespace
 
@@ -21,9 +95,89 @@ TEST_P(SlowNetwork, LogonAndEachWriteTakenOnce)
     enterTab(TfraCommPorts::kDecl.tab);
     EXPECT_EQ(ports()->Port(3)->Parity()->currentText(), "Odd");
     writeTheSequencerAndAPoint();
+
+    // After the sequencer block's write, a Global point and the flash, each once.
+    enterTab(kGlobalTab);
+    auto* live = globalChild<TQCheckBox>("LivePPM");
+    const auto livePoint = std::uint16_t(pointOf("LivePPM"));
+    const bool was = unit->value(livePoint).toBool();
+    unit->clearReceived();
+    live->click();
+    form->tbtnWriteClick();
+    settle();
+    EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
+    EXPECT_NE(unit->value(livePoint).toBool(), was);
+    unit->clearReceived();
+    const int flashes = unit->counters().flashWrites;
+    engine()->ExecuteCommand("WriteConfig", "");
+    settle();
+    EXPECT_EQ(unit->receivedCount(kWriteFlash), 1);
+    EXPECT_EQ(unit->counters().flashWrites, flashes + 1);
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerDelays, SlowNetwork, ::testing::Values(150, 400, 700, 1000),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Answers" + std::to_string(info.param) + "msLate";
                          });
+
+// Every answer held 0.2 to 1.2 s at random, in order (a cellular link), from the logon on: the
+// logon succeeds, every Global box shows its own point's value, three typed boxes are each
+// written once, and an archive download is whole.
+TEST_F(HeldAnswers, AtRandomFromTheLogonOn)
+{
+    LogDBMgr::Instance()->Clear();
+    giveUnitTwoArchiveLogs(unit);
+    proxy->setRandomAnswerDelay(200, 1200, 515);
+    logOn();
+    giveTheBoxesValuesOfTheirOwn();
+    enterTab(kGlobalTab);
+    expectEachBoxItsOwnValue();
+
+    unit->clearReceived();
+    type("ledId", "UNIT-18");
+    type("ledSite", "SOUTH FIELD");
+    type("ledLocation", "BAY 9");
+    form->tbtnWriteClick();
+    settle();
+    EXPECT_EQ(unit->receivedCount(kWriteText), 3);
+    EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledId"))).toString(), "UNIT-18");
+    EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "SOUTH FIELD");
+    EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledLocation"))).toString(), "BAY 9");
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+
+    holdTwoArchiveLogsRead();
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::No);
+    engine()->ExecuteCommand("ReadALog", "");
+    settle();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);
+}
+
+// After a fast logon, a single read's answer comes 0.3 s late and its retry's 0.9 s: the next
+// reads show their own values; then a text write's refusal comes late: it is told as refused.
+TEST_F(HeldAnswers, OneAnswerLateAndItsRetrysLaterStill)
+{
+    logOn();
+    giveTheBoxesValuesOfTheirOwn();
+    // Single reads answer with type 0x02.
+    proxy->holdAnswer(0x02, 1, 300);
+    proxy->holdAnswer(0x02, 2, 900);
+    enterTab(kGlobalTab);
+    expectEachBoxItsOwnValue();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+
+    UnitModel::MessageFault refuse;
+    refuse.requestType = kWriteText;
+    refuse.kind = UnitModel::MessageFault::Kind::Reject;
+    unit->addFault(refuse);
+    proxy->holdAnswer(0xFF, 1, 300);
+    unit->clearReceived();
+    type("ledSite", "SOUTH FIELD");
+    form->tbtnWriteClick();
+    settle();
+    EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "NORTH FIELD");
+    EXPECT_FALSE(messages().isEmpty()) << "a refused write passed as done";
+}

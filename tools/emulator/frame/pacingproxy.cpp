@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <random>
 #include <vector>
 
 namespace {
@@ -32,6 +33,20 @@ public:
     std::atomic<bool> dead{false};
     std::atomic<int> answerDelayMs{0};
     std::atomic<bool> cutNext{false};
+
+    // Set in the worker's thread (through a blocking call).
+    void setRandomDelay(int minMs, int maxMs, quint32 seed)
+    {
+        randomMinMs_ = std::max(0, minMs);
+        randomMaxMs_ = std::max(randomMinMs_, maxMs);
+        random_.seed(seed);
+    }
+    void addHold(int type, int nth, int ms)
+    {
+        if (nth >= 1)
+            holds_.push_back({type & 0xFF, nth, std::max(0, ms)});
+    }
+    void addStray(int afterMs) { strayAfterMs_ = std::max(0, afterMs); }
 
     // Ends the connections there are and takes no new ones; reachable again, it listens on its
     // port as before.
@@ -79,7 +94,13 @@ private:
     // whole) the frame gathered so far.
     struct Direction {
         Clock::time_point lineFree{};
+        Clock::time_point lastOut{};
         QByteArray frame;
+    };
+    struct Hold {
+        int type;
+        int left;  // answers of the type still to pass before the one held
+        int ms;
     };
     struct Pair {
         QTcpSocket* program = nullptr;
@@ -125,7 +146,10 @@ private:
             arm();
             return;
         }
-        if (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte)) {
+        // Holds, random delays and stray bytes are decided per answer: the answers are gathered
+        // whole for them.
+        const bool perAnswer = answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0);
+        if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers)
                 t += std::chrono::milliseconds(stallMs.exchange(0));
@@ -153,8 +177,26 @@ private:
                     queue_.push_back({t, to, d.frame});
                     d.frame.clear();
                 } else if (need > 0 && d.frame.size() >= need) {
-                    t += std::chrono::milliseconds(stallMs.exchange(0));
-                    queue_.push_back({t, to, d.frame});
+                    // The line is free again after the last byte; a held answer holds up only
+                    // those behind it.
+                    const Clock::time_point out =
+                        std::max(t + std::chrono::milliseconds(stallMs.exchange(0) + extraMs(d.frame)), d.lastOut);
+                    d.lastOut = out;
+                    if (forwarding.load() == int(PacingProxy::Forwarding::ByteByByte) &&
+                        perByte > Clock::duration::zero()) {
+                        // Handed on as the bytes crossed, from where the answer is let go.
+                        Clock::time_point b = out - perByte * (d.frame.size() - 1);
+                        for (int i = 0; i < d.frame.size(); ++i, b += perByte)
+                            queue_.push_back({b, to, d.frame.mid(i, 1)});
+                    } else {
+                        queue_.push_back({out, to, d.frame});
+                    }
+                    if (strayAfterMs_ >= 0) {
+                        const Clock::time_point strayAt = out + std::chrono::milliseconds(strayAfterMs_);
+                        queue_.push_back({strayAt, to, QByteArray(1, '\0')});
+                        d.lastOut = strayAt;
+                        strayAfterMs_ = -1;
+                    }
                     d.frame.clear();
                 }
             }
@@ -184,6 +226,31 @@ private:
         arm();
     }
 
+    // The time an answer is held beyond the line's, by the rules set.
+    int extraMs(const QByteArray& frameBytes)
+    {
+        int ms = 0;
+        if (randomMaxMs_ > 0)
+            ms += std::uniform_int_distribution<int>(randomMinMs_, randomMaxMs_)(random_);
+        if (frameBytes.size() > 3) {
+            const int type = std::uint8_t(frameBytes[3]);
+            for (auto it = holds_.begin(); it != holds_.end();) {
+                if (it->type == type && --it->left == 0) {
+                    ms += it->ms;
+                    it = holds_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        return ms;
+    }
+
+    int randomMinMs_ = 0;
+    int randomMaxMs_ = 0;
+    std::mt19937 random_;
+    std::vector<Hold> holds_;
+    int strayAfterMs_ = -1;
     quint16 unitPort_;
     quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
@@ -194,8 +261,15 @@ private:
 public:
     ~PacingProxyWorker() override
     {
-        for (Pair* p : pairs_)
+        // The sockets (children) go after this body: their last signals must not reach a pair
+        // already freed.
+        for (Pair* p : pairs_) {
+            if (p->program)
+                p->program->disconnect();
+            if (p->unit)
+                p->unit->disconnect();
             delete p;
+        }
     }
 };
 
@@ -251,6 +325,25 @@ void PacingProxy::setAnswerDelay(int ms)
 void PacingProxy::cutNextAnswer()
 {
     worker_->cutNext = true;
+}
+
+void PacingProxy::setRandomAnswerDelay(int minMs, int maxMs, quint32 seed)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, minMs, maxMs, seed] { w->setRandomDelay(minMs, maxMs, seed); },
+        Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::holdAnswer(int type, int nth, int ms)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, type, nth, ms] { w->addHold(type, nth, ms); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::strayByteAfterNextAnswer(int afterMs)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, afterMs] { w->addStray(afterMs); }, Qt::BlockingQueuedConnection);
 }
 
 void PacingProxy::setUnreachable(bool unreachable)

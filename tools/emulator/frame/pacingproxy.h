@@ -11,8 +11,10 @@ class PacingProxyWorker;
 // serial line's pace (ten bits a byte). Requests reach the unit as they cross the line; answers
 // reach the program either byte by byte as they cross, or whole once their last byte has crossed
 // (a server that packs what the unit sends). The pace and the forwarding can change at any time;
-// one answer can be held up on the way; the line can go dead (nothing crosses either way while
-// the connections stay up). It runs in its own thread, so a caller may block or pump its own.
+// one answer can be held up on the way, every answer a random time (order kept), the nth answer
+// of one type, and a stray byte can follow an answer; the line can go dead (nothing crosses either
+// way while the connections stay up). It runs in its own thread, so a caller may block or pump its
+// own.
 class PacingProxy {
 public:
     enum class Forwarding { ByteByByte, Whole };
@@ -40,6 +42,14 @@ public:
     void cutNextAnswer();
     // The server's address stops answering: its connections end and new ones are refused.
     void setUnreachable(bool unreachable);
+    // Every answer reaches the program a random time later, between minMs and maxMs, drawn from a
+    // generator of this seed; the answers keep their order (a cellular link). 0, 0: none.
+    void setRandomAnswerDelay(int minMs, int maxMs, quint32 seed);
+    // The nth answer of this type (its message's type byte; 0xFF a refusal) from now on, 1 the
+    // next, reaches the program ms later (those behind it wait for it).
+    void holdAnswer(int type, int nth, int ms);
+    // One stray byte follows the next answer, afterMs after it.
+    void strayByteAfterNextAnswer(int afterMs);
 
 private:
     std::unique_ptr<QThread> thread_;

@@ -1,0 +1,253 @@
+// libPortelle.so as a host program calls it, against a unit behind the pacing proxy that holds
+// every answer back (a far site's network) or follows answers with a stray byte, at the default
+// link settings: every read returns its own point's value and every write reaches the unit once.
+#include "appcontext.h"
+#include "commsettings.h"
+#include "commtestsupport.h"
+#include "pacingproxy.h"
+#include "portelle_api.h"
+#include "testenv.h"
+#include "unitemulator.h"
+
+#include <gtest/gtest.h>
+#include <QLibrary>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// A unit of numbered entries: a read (0x01) answers the entry's index and its 16-bit value, a
+// write (0x04) stores the value and is counted.
+class EntryUnit : public MessageHandler {
+public:
+    std::optional<QByteArray> handleMessage(const QByteArray& message) override
+    {
+        if (message.size() < 4)
+            return std::nullopt;
+        const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
+        if (index == kRefused)
+            return QByteArray::fromHex("02FF");
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (message[1] == 0x01) {
+            const int value = values_.count(index) ? values_[index] : valueOf(index);
+            return QByteArray::fromHex("0602") + message.mid(2, 2) + QByteArray(1, char(value & 0xFF)) +
+                   QByteArray(1, char(value >> 8));
+        }
+        if (message[1] == 0x04 && message.size() >= 6) {
+            values_[index] = std::uint8_t(message[4]) | (std::uint8_t(message[5]) << 8);
+            ++writes_[index];
+            return QByteArray::fromHex("0205");
+        }
+        return std::nullopt;
+    }
+    static constexpr int kRefused = 0xBAD;
+    static int valueOf(int index) { return (index * 7 + 3) & 0xFFFF; }
+    int writes(int index) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = writes_.find(index);
+        return it == writes_.end() ? 0 : it->second;
+    }
+    int value(int index) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = values_.find(index);
+        return it == values_.end() ? valueOf(index) : it->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<int, int> values_;
+    std::map<int, int> writes_;
+};
+
+struct Library {
+    QLibrary library{QStringLiteral(KVT_BIN_DIR "/libPortelle.so")};
+    PortelleInitializeFn initialize = nullptr;
+    PortelleCleanupFn cleanup = nullptr;
+    PortelleSendReceiveFn sendReceive = nullptr;
+    PortelleSetUserCancelFn setUserCancel = nullptr;
+    PortelleCommConnectFn commConnect = nullptr;
+    PortelleCommDisconnectFn commDisconnect = nullptr;
+
+    bool load()
+    {
+        if (!library.load())
+            return false;
+        auto bind = [this](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
+            return fn != nullptr;
+        };
+        return bind(initialize, "_Initialize") && bind(cleanup, "_Cleanup") && bind(sendReceive, "SendReceive") &&
+               bind(setUserCancel, "SetUserCancel") && bind(commConnect, "CommConnect") &&
+               bind(commDisconnect, "CommDisconnect");
+    }
+};
+
+class FarLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        lib = new Library;
+        ASSERT_TRUE(lib->load()) << lib->library.errorString().toStdString();
+    }
+
+    void SetUp() override
+    {
+        commtest::removeStore(testenv::configHome());
+        appcontext::setMainForm(&form_);
+        auto handler = std::make_unique<EntryUnit>();
+        unit_ = handler.get();
+        emulator_ = std::make_unique<UnitEmulator>(std::move(handler), 1);
+        ASSERT_TRUE(emulator_->start());
+        // The proxy's thread carries the bytes: a held-up thread is no silent line.
+        emulator_->setInterFrameGapMs(1000);
+        proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
+        ASSERT_TRUE(proxy_->start());
+        // The product's own link settings: Retries 2, Backoff Timer 5 ticks.
+        CommSettings s = commtest::loopbackSettings(proxy_->port());
+        s.backoffTimer = CommSettings().backoffTimer;
+        s.retries = CommSettings().retries;
+        s.store();
+        lib->initialize();
+        lib->setUserCancel(false);
+        ASSERT_EQ(lib->commConnect(), 0);
+    }
+    void TearDown() override
+    {
+        lib->commDisconnect(false);
+        lib->cleanup();
+        appcontext::setMainForm(nullptr);
+        proxy_.reset();
+        emulator_.reset();
+    }
+
+    static QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+    int exchange(const QByteArray& message, QByteArray* reply)
+    {
+        unsigned char answer[kPortelleMaxReply] = {};
+        int length = -1;
+        const int status = lib->sendReceive(reinterpret_cast<const unsigned char*>(message.constData()),
+                                            int(message.size()), answer, &length, true);
+        *reply = status == 0 ? QByteArray(reinterpret_cast<const char*>(answer), length) : QByteArray();
+        return status;
+    }
+    // A read returns its own entry's value.
+    void read(int index)
+    {
+        QByteArray reply;
+        ASSERT_EQ(exchange(QByteArray::fromHex("0401") + le16(index), &reply), 0) << "read " << index;
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(index) + le16(unit_->value(index))) << "read " << index;
+    }
+    // A write reports success and reaches the unit once.
+    void write(int index, int value)
+    {
+        QByteArray reply;
+        EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(index) + le16(value) + QByteArray(2, '\0'), &reply), 0)
+            << "write " << index;
+        EXPECT_EQ(unit_->writes(index), 1) << "write " << index;
+        EXPECT_EQ(unit_->value(index), value) << "write " << index;
+    }
+
+    static Library* lib;
+    commtest::MainFormSpy form_;
+    EntryUnit* unit_ = nullptr;
+    std::unique_ptr<UnitEmulator> emulator_;
+    std::unique_ptr<PacingProxy> proxy_;
+};
+Library* FarLink::lib = nullptr;
+
+class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+// 200 reads of different entries and 50 writes, every answer held back the same time (in three
+// tests, so that the longest delay's can run beside each other).
+TEST_P(FarLinkDelay, FirstHundredReadsEachItsOwnValue)
+{
+    proxy_->setAnswerDelay(GetParam());
+    for (int index = 0; index < 100; ++index)
+        read(index);
+}
+
+TEST_P(FarLinkDelay, SecondHundredReadsEachItsOwnValue)
+{
+    proxy_->setAnswerDelay(GetParam());
+    for (int index = 100; index < 200; ++index)
+        read(index);
+}
+
+TEST_P(FarLinkDelay, FiftyWritesEachOnce)
+{
+    proxy_->setAnswerDelay(GetParam());
+    read(999);
+    for (int i = 0; i < 50; ++i)
+        write(1000 + i, 500 + i);
+    read(1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelays, FarLinkDelay, ::testing::Values(400, 1000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Answers" + std::to_string(info.param) + "msLate";
+                         });
+
+// One read's answer 1.5 s late, beyond all of its time; another's first answer 0.3 s late and its
+// retry's 0.9 s: the reads after them return their own values, and a refusal that comes late is
+// told as a refusal.
+TEST_F(FarLink, LateAnswersAreNeverTheNextRequestsOwn)
+{
+    for (int i = 0; i < 5; ++i)
+        read(i);
+    // Reads answer with type 0x02. One answered beyond all of its time: told as no answer, or
+    // taken when it comes in its time.
+    proxy_->holdAnswer(0x02, 1, 1500);
+    QByteArray reply;
+    const int status = exchange(QByteArray::fromHex("0401") + le16(5), &reply);
+    if (status == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(5) + le16(unit_->value(5)));
+    else
+        EXPECT_EQ(status, 4);
+    for (int i = 6; i < 9; ++i)
+        read(i);
+    proxy_->holdAnswer(0x02, 1, 300);
+    proxy_->holdAnswer(0x02, 2, 900);
+    for (int i = 10; i < 15; ++i)
+        read(i);
+    write(20, 7);
+    read(21);
+    proxy_->holdAnswer(0x02, 1, 1500);
+    const int late = exchange(QByteArray::fromHex("0401") + le16(30), &reply);
+    if (late == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(30) + le16(unit_->value(30)));
+    else
+        EXPECT_EQ(late, 4);
+    for (int i = 31; i < 35; ++i)
+        read(i);
+    // The unit refuses entry 0xBAD; its refusal comes 0.3 s late and the retry's 0.9 s.
+    proxy_->holdAnswer(0xFF, 1, 300);
+    proxy_->holdAnswer(0xFF, 2, 900);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0401") + le16(EntryUnit::kRefused), &reply), 3);
+    for (int i = 40; i < 43; ++i)
+        read(i);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(EntryUnit::kRefused) + le16(1) + QByteArray(2, '\0'), &reply),
+              3);
+    write(43, 9);
+    read(44);
+}
+
+// A stray byte follows an answer, arriving while the next request waits for its own: nothing is
+// lost and nothing is sent twice.
+TEST_F(FarLink, AStrayByteAfterAnAnswerLosesNothing)
+{
+    for (int i = 0; i < 12; ++i) {
+        read(i);
+        proxy_->strayByteAfterNextAnswer(i % 3 * 2);
+        write(100 + i, 40 + i);
+    }
+    proxy_->setAnswerDelay(100);
+    for (int i = 0; i < 6; ++i) {
+        proxy_->strayByteAfterNextAnswer(5);
+        write(200 + i, 60 + i);
+        read(200 + i);
+    }
+}
