@@ -4,6 +4,7 @@
 #include "modalrun.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,10 +29,22 @@ QPushButton* button(const char* name, const QString& text, QWidget* parent)
     return b;
 }
 
+// The window manager cuts a caption its title bar has no room for ("Selec... de..."): a dialog
+// whose controls are narrower than its caption is widened to the caption, in the title bar's bold
+// face, plus room for the bar's icon and its three buttons.
+void fitCaption(QDialog* dialog, const QString& caption)
+{
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    const int titleBar = QFontMetrics(bold).horizontalAdvance(caption) + 5 * QFontMetrics(bold).height() + 24;
+    dialog->setMinimumWidth(titleBar);
+}
+
 void fixedDialog(QDialog* dialog, const char* name, const QString& caption)
 {
     dialog->setObjectName(name);
     dialog->setWindowTitle(caption);
+    fitCaption(dialog, caption);
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 }
@@ -62,6 +75,7 @@ TfrmLogon::TfrmLogon(QWidget* parent) : QDialog(parent)
 bool TfrmLogon::Ask(const QString& caption)
 {
     setWindowTitle(caption);
+    fitCaption(this, caption);
     password_->clear();
     password_->setFocus();
     return modal::exec(*this) == QDialog::Accepted;

@@ -1225,3 +1225,18 @@ TEST_F(FormMainTest, TabRunsFromTheToolBarIntoTheTabRowsAndThePageAndBack)
     while (QApplication::focusWidget() != logon && ++presses < 500);
     EXPECT_EQ(QApplication::focusWidget(), logon);
 }
+
+// The small dialogs are as wide as their captions, so the title bar shows each whole (they were
+// cut to "Selec... de..." and "Update... Logon").
+TEST(LogonDialogs, AreWideEnoughForTheirCaptions)
+{
+    TUpdModeDlg mode;
+    TfrmLogon logon;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&mode, &logon}) {
+        dialog->adjustSize();
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 60)
+            << dialog->objectName().toStdString();
+    }
+}
