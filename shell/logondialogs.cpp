@@ -36,7 +36,7 @@ void fitCaption(QDialog* dialog, const QString& caption)
 {
     QFont bold = dialog->font();
     bold.setBold(true);
-    const int titleBar = QFontMetrics(bold).horizontalAdvance(caption) + 5 * QFontMetrics(bold).height() + 24;
+    const int titleBar = QFontMetrics(bold).horizontalAdvance(caption) + 8 * QFontMetrics(bold).height();
     dialog->setMinimumWidth(titleBar);
 }
 

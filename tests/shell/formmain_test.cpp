@@ -1227,7 +1227,8 @@ TEST_F(FormMainTest, TabRunsFromTheToolBarIntoTheTabRowsAndThePageAndBack)
 }
 
 // The small dialogs are as wide as their captions, so the title bar shows each whole (they were
-// cut to "Selec... de..." and "Update... Logon").
+// cut to "Selec... de..." and "Update... Logon"): the bar's icon and its three buttons take about
+// a hundred pixels beside the caption.
 TEST(LogonDialogs, AreWideEnoughForTheirCaptions)
 {
     TUpdModeDlg mode;
@@ -1236,7 +1237,7 @@ TEST(LogonDialogs, AreWideEnoughForTheirCaptions)
         dialog->adjustSize();
         QFont bold = dialog->font();
         bold.setBold(true);
-        EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 60)
+        EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100)
             << dialog->objectName().toStdString();
     }
 }
