@@ -45,14 +45,18 @@ ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>())
 ActiveObjectEngine::~ActiveObjectEngine() = default;
 
 std::shared_ptr<ActiveObjectEngine::Outcome> ActiveObjectEngine::Push(Command* command, const std::string& param,
-                                                                      bool wanted)
+                                                                      bool wanted, Placement placement)
 {
     auto outcome = wanted ? std::make_shared<Outcome>(Outcome::NotRun) : nullptr;
     {
         std::lock_guard<std::mutex> guard(lock_);
         command->SetParam(param);
         command->ClearOutcome();
-        queue_.push_back({command, param, command->SaveFields(), outcome});
+        Entry entry{command, param, command->SaveFields(), outcome};
+        if (placement == Placement::Next)
+            queue_.push_front(std::move(entry));
+        else
+            queue_.push_back(std::move(entry));
     }
     ScheduleRun();
     return outcome;
@@ -65,19 +69,20 @@ void ActiveObjectEngine::AddCommand(Command* command, const std::string& param)
     Push(command, param, false);
 }
 
-ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandAndWait(Command* command, const std::string& param)
+ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandAndWait(Command* command, const std::string& param,
+                                                                  Placement placement)
 {
     if (stopRequested_ || !command)
         return Outcome::NotRun;
-    return WaitFor(Push(command, param, true));
+    return WaitFor(Push(command, param, true, placement));
 }
 
-ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work)
+ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work, Placement placement)
 {
     if (stopRequested_)
         return Outcome::NotRun;
     static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
-    return WaitFor(Push(exchange_.get(), {}, true));
+    return WaitFor(Push(exchange_.get(), {}, true, placement));
 }
 
 void ActiveObjectEngine::QueueCall(std::function<void()> work)
@@ -219,10 +224,10 @@ void MyActiveObjectEngine::ExecuteCommand(const std::string& name, const std::st
 }
 
 ActiveObjectEngine::Outcome MyActiveObjectEngine::ExecuteCommandAndWait(const std::string& name,
-                                                                        const std::string& param)
+                                                                        const std::string& param, Placement placement)
 {
     Command* command = FindCommand(name);
-    return command ? AddCommandAndWait(command, param) : Outcome::NotRun;
+    return command ? AddCommandAndWait(command, param, placement) : Outcome::NotRun;
 }
 
 void MyActiveObjectEngine::RegisterCommand(const std::string& name, std::unique_ptr<Command> command)

@@ -31,14 +31,23 @@ public:
         NotRun,     // left in the queue for later, or dropped by a stop
     };
 
+    // Where a waited-for command joins the queue. A flow of several steps (an opened file's
+    // write: points, logs, blocks, flash) queues each step after the one before has ended; what
+    // the user queued meanwhile (a poll, a page's read of a block not yet written) must not run
+    // between two steps, so every step after the first goes to the front.
+    enum class Placement {
+        Last,  // behind everything queued before
+        Next,  // ahead of everything queued, next to run
+    };
+
     // Appends the command; it runs later, from the event loop, after everything queued before.
     void AddCommand(Command* command, const std::string& param);
     // Appends the command and handles events until it has run. A caller inside a command (a
     // message handled during its wait) cannot wait for a command that runs only after that one:
     // the command stays queued and the call answers NotRun at once.
-    Outcome AddCommandAndWait(Command* command, const std::string& param);
+    Outcome AddCommandAndWait(Command* command, const std::string& param, Placement placement = Placement::Last);
     // Runs work that talks to the unit as a command of its own, waiting for it as above.
-    Outcome RunExchangeAndWait(std::function<void()> work);
+    Outcome RunExchangeAndWait(std::function<void()> work, Placement placement = Placement::Last);
     // Queues work to run in its turn, after everything queued before it; nothing waits for it.
     void QueueCall(std::function<void()> work);
     // Handles events until nothing runs and nothing waits in the queue (or a stop is requested).
@@ -70,7 +79,8 @@ private:
         std::shared_ptr<Outcome> outcome;  // set when a caller waits for this use
     };
 
-    std::shared_ptr<Outcome> Push(Command* command, const std::string& param, bool wanted);
+    std::shared_ptr<Outcome> Push(Command* command, const std::string& param, bool wanted,
+                                  Placement placement = Placement::Last);
     Outcome WaitFor(const std::shared_ptr<Outcome>& outcome);
     bool IsQueuedOutcome(const std::shared_ptr<Outcome>& outcome) const;
     void ScheduleRun();
@@ -103,7 +113,8 @@ public:
     // Queues the named command to run later; an unknown name does nothing.
     void ExecuteCommand(const std::string& name, const std::string& param);
     // Queues the named command and waits for it (AddCommandAndWait); an unknown name is NotRun.
-    Outcome ExecuteCommandAndWait(const std::string& name, const std::string& param);
+    Outcome ExecuteCommandAndWait(const std::string& name, const std::string& param,
+                                  Placement placement = Placement::Last);
     void RegisterCommand(const std::string& name, std::unique_ptr<Command> command);
     void SetFrameCommForAll(FrameComm* frame);
     void SetPollingEnabled(bool enabled) { pollingEnabled_ = enabled; }

@@ -344,7 +344,8 @@ private:
     void Queue(const char* command);
     // Queues the command and waits for it to end; NotRun when it could only be queued (called
     // during another command's wait) or the program lacks it.
-    ActiveObjectEngine::Outcome Run(const char* command, const std::string& parameter = {});
+    ActiveObjectEngine::Outcome Run(const char* command, const std::string& parameter = {},
+                                    ActiveObjectEngine::Placement placement = ActiveObjectEngine::Placement::Last);
     // Whether the named command's last run did its work; false while it has not run since it
     // was queued, and for a command the program lacks.
     bool CommandSucceeded(const char* command) const;

@@ -223,11 +223,13 @@ void TFormMain::WriteOpenedFileIntoUnit()
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write
 // would make a half-written configuration permanent. Every step is a queued command of its own
-// and is waited for: what is clicked meanwhile (a poll, a page change) runs between two steps,
-// never inside one's exchange.
+// and is waited for; each after the first goes ahead of what was clicked meanwhile (a poll, a
+// page change), which runs once the flow has ended: a page's read between two steps would put
+// the unit's old sequencer or timers in place of the file's before they are written.
 bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
 {
     using Outcome = ActiveObjectEngine::Outcome;
+    constexpr auto next = ActiveObjectEngine::Placement::Next;
     auto stopped = [why](const QString& text) {
         if (why)
             *why = text;
@@ -236,34 +238,36 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 
-    if (logAndTimers && (Run("WriteLogConfig") != Outcome::Succeeded || !LoggedOn()))
+    if (logAndTimers && (Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
         return stopped({});
 
     // A block that neither the file nor the unit has given is not sent, and that is no failure.
     QString blocksFailed;
-    const Outcome blocks = engine_->RunExchangeAndWait([this, logAndTimers, &blocksFailed] {
-        try {
-            Sequencer& sequencer = database_->GetSequencer();
-            if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
-                blocksFailed = "The unit did not take the sequencer configuration.";
-                return;
+    const Outcome blocks = engine_->RunExchangeAndWait(
+        [this, logAndTimers, &blocksFailed] {
+            try {
+                Sequencer& sequencer = database_->GetSequencer();
+                if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
+                    blocksFailed = "The unit did not take the sequencer configuration.";
+                    return;
+                }
+                database_->TraceSequencerConfig();
+                if (logAndTimers) {
+                    TimerXManager& timers = database_->GetTimerXManager();
+                    if (!timers.WriteToUnit() && timers.IsValid())
+                        blocksFailed = "The unit did not take the timer configuration.";
+                }
+            } catch (const CommStatusError& e) {
+                blocksFailed = Communications::Instance()->GetErrorText(e.status);
             }
-            database_->TraceSequencerConfig();
-            if (logAndTimers) {
-                TimerXManager& timers = database_->GetTimerXManager();
-                if (!timers.WriteToUnit() && timers.IsValid())
-                    blocksFailed = "The unit did not take the timer configuration.";
-            }
-        } catch (const CommStatusError& e) {
-            blocksFailed = Communications::Instance()->GetErrorText(e.status);
-        }
-    });
+        },
+        next);
     if (blocks != Outcome::Succeeded)
         return stopped({});
     if (!blocksFailed.isEmpty())
         return stopped(blocksFailed);
 
-    if (Run("WriteConfig") != Outcome::Succeeded)
+    if (Run("WriteConfig", {}, next) != Outcome::Succeeded)
         return stopped({});
     return true;
 }

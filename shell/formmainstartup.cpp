@@ -235,11 +235,12 @@ void TFormMain::Queue(const char* command, const std::string& parameter)
     Run(command, parameter);
 }
 
-ActiveObjectEngine::Outcome TFormMain::Run(const char* command, const std::string& parameter)
+ActiveObjectEngine::Outcome TFormMain::Run(const char* command, const std::string& parameter,
+                                           ActiveObjectEngine::Placement placement)
 {
     if (!engine_)
         return ActiveObjectEngine::Outcome::NotRun;
-    return engine_->ExecuteCommandAndWait(command, parameter);
+    return engine_->ExecuteCommandAndWait(command, parameter, placement);
 }
 
 bool TFormMain::CommandSucceeded(const char* command) const

@@ -131,6 +131,20 @@ TEST_F(EngineTest, AWaitingCallerGetsTheOutcomeOfItsOwnRun)
     EXPECT_EQ(log, (std::vector<std::string>{"A:first", "call", "A:last"}));
 }
 
+// A flow of steps (an opened file's write) keeps its steps together: what the user queued during
+// one step (a poll, a page's read) runs after the flow's last step, not between two of them.
+TEST_F(EngineTest, AFlowsLaterStepsGoAheadOfWhatWasQueuedMeanwhile)
+{
+    cmds["A"]->during = [&] { engine->ExecuteCommand("B", "clicked"); };
+    EXPECT_EQ(engine->ExecuteCommandAndWait("A", "step 1"), Outcome::Succeeded);
+    cmds["A"]->during = nullptr;
+    EXPECT_EQ(engine->ExecuteCommandAndWait("A", "step 2", ActiveObjectEngine::Placement::Next), Outcome::Succeeded);
+    EXPECT_EQ(engine->RunExchangeAndWait([&] { log.push_back("step 3"); }, ActiveObjectEngine::Placement::Next),
+              Outcome::Succeeded);
+    engine->WaitUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"A:step 1", "A:step 2", "step 3", "B:clicked"}));
+}
+
 TEST_F(EngineTest, AFailureIsShownAndTheQueueRunsOn)
 {
     cmds["A"]->fail = true;
