@@ -418,7 +418,7 @@ void FrameEngine::portBytesAvailable()
         trace("numReturnChars in this packet: %1", receiveCount_);
         judgeReceived();
     }
-    if (request_.active && (state_ == State::Waiting || state_ == State::Sending)) {
+    if (awaitingAnswer()) {
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
         const std::int64_t floor = backoffNs();
@@ -503,7 +503,7 @@ void FrameEngine::judgeReceived()
         receiveCount_ -= expected;
         if (frame::checkCrc(expected, taken.data()) < 0) {
             trace("got garbage. %1 chars. refpoint2.", expected);
-            if (request_.active && (state_ == State::Waiting || state_ == State::Sending))
+            if (awaitingAnswer())
                 endRequest(commstatus::kInvalidResponse);
         } else {
             takeFrame(taken.data(), expected);
@@ -549,7 +549,7 @@ bool FrameEngine::answersRequest(const std::uint8_t* frameBytes, int length) con
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
-    const bool waiting = request_.active && (state_ == State::Waiting || state_ == State::Sending);
+    const bool waiting = awaitingAnswer();
     const bool mine = waiting && answersRequest(bytes, length);
     const int owed = owedFor(bytes, length);
     // An answer that could be both an owed one and this request's is the owed one while that one
@@ -575,7 +575,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 void FrameEngine::takeRejection()
 {
     const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
-    const bool waiting = request_.active && (state_ == State::Waiting || state_ == State::Sending);
+    const bool waiting = awaitingAnswer();
     const int owed = owedFor(rejection, 4);
     if (owed >= 0 && (!waiting || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs())) {
         dropOwed(owed, 4);
@@ -790,18 +790,32 @@ void FrameEngine::oweOtherSends(int status)
     }
     if (request_.lineDropped || o.count <= 0)
         return;
-    o.echoLength = request_.echoLength;
-    std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
     // An answer to any of the sends could still come as long as the request itself would have
     // waited for it (at least 2.6 s after it was submitted): an answered request's other sends
     // reached the unit as surely as the one answered, and a unit that was only slow answers every
     // send, in order, before anything sent after them. What comes later still is told apart
     // where it can be.
-    o.untilNs = std::max({now, request_.deadlineNs, request_.endNs});
-    o.forgetNs = std::max(o.untilNs, now + kForgetOwedNs);
+    owe(o, std::max({now, request_.deadlineNs, request_.endNs}));
+}
+
+void FrameEngine::owe(Owed o, std::int64_t untilNs)
+{
+    o.echoLength = request_.echoLength;
+    std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
+    o.untilNs = untilNs;
+    o.forgetNs = std::max(untilNs, time_->nowNs() + kForgetOwedNs);
     if (owed_.size() >= kMaxOwed)
         owed_.erase(owed_.begin());
     owed_.push_back(o);
+}
+
+void FrameEngine::clearSilentText()
+{
+    if (!statusShown_)
+        return;
+    statusShown_ = false;
+    if (statusText)
+        statusText(QString());
 }
 
 void FrameEngine::endRequest(int status)
@@ -814,11 +828,8 @@ void FrameEngine::endRequest(int status)
     result_ = status;
     // A unit found silent stays told until it answers again (the next request may first wait
     // for the silent one's late answers).
-    if (statusShown_ && status != commstatus::kNoResponse) {
-        statusShown_ = false;
-        if (statusText)
-            statusText(QString());
-    }
+    if (status != commstatus::kNoResponse)
+        clearSilentText();
     switch (status) {
     case commstatus::kSuccess:
         if (request_.notify)
@@ -857,23 +868,12 @@ void FrameEngine::cancel()
         o.count = request_.sends;
         o.type = (request_.type + 1) & 0xFF;
         o.mayReject = true;
-        o.echoLength = request_.echoLength;
-        std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
-        const std::int64_t now = time_->nowNs();
-        o.untilNs = std::max(now, request_.deadlineNs);
-        o.forgetNs = now + kForgetOwedNs;
-        if (owed_.size() >= kMaxOwed)
-            owed_.erase(owed_.begin());
-        owed_.push_back(o);
+        owe(o, std::max(time_->nowNs(), request_.deadlineNs));
     }
     request_.active = false;
     setState(State::Idle);
     result_ = commstatus::kCancelled;
-    if (statusShown_) {
-        statusShown_ = false;
-        if (statusText)
-            statusText(QString());
-    }
+    clearSilentText();
     if (port_.isOpen())
         trace(QStringLiteral("Communications reset successfully."));
     message(winmsg::WM_COMMPROGRESS, 0, 1);

@@ -43,7 +43,7 @@ class FrameEngine : public QObject {
 public:
     enum class State { Idle, Draining, Connecting, Sending, Waiting };
 
-    static constexpr std::int64_t kTickNs = 55'000'000;
+    static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
     // The least time one request is given, its sends together, beyond the time the line needs to
     // carry it and its answer; a connection that does not come up is given up after it.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
@@ -171,6 +171,11 @@ private:
     void takeRejection();
     void dropOwed(int index, int length);
     void oweOtherSends(int status);
+    // Keeps the answers o stands for, to the request under way's sends, as owed until untilNs.
+    void owe(Owed o, std::int64_t untilNs);
+    void clearSilentText();
+    // A request is under way and its answer may come now.
+    bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
     void judgeReceived();
     // Drops the bytes at the front that cannot begin a frame; true when some were dropped.
     bool skipToFrameStart();

@@ -2,6 +2,9 @@
 
 #include "dialogservice.h"
 
+#include <QAbstractButton>
+#include <QSignalBlocker>
+
 namespace {
 
 class NoHost : public PageHost {
@@ -19,6 +22,15 @@ bool PageHost::RequireLogon() const
     if (LoggedOn())
         return true;
     DialogService::warn(QStringLiteral("Please logon first, then do this."));
+    return false;
+}
+
+bool PageHost::RequireLogon(QAbstractButton* flipped) const
+{
+    if (RequireLogon())
+        return true;
+    const QSignalBlocker quiet(flipped);
+    flipped->setChecked(!flipped->isChecked());
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+class QAbstractButton;
+
 // What the pages ask of the main window. The pages sit below the shell, so they reach the window
 // through this interface, which the main window implements and hands to each page it makes.
 class PageHost {
@@ -67,6 +69,9 @@ public:
     // Whether the program is on the unit; off line the user is told so ("Please logon first, then
     // do this."), before anything is asked, and the action does nothing.
     bool RequireLogon() const;
+    // The same for a switch the user has just flipped: off line it goes back, without a click of
+    // its own, so that nothing stays set that the unit never got.
+    bool RequireLogon(QAbstractButton* flipped) const;
 
     // A host for windows made while there is no main window (and for pages tested alone): every
     // request does nothing and the user counts as logged off.

@@ -274,6 +274,9 @@ private:
     // drops them when the caller goes ahead (LeaveGoesAhead); Cancel, or a No to the
     // confirmation, stays with everything as it was. True when the leave may go ahead.
     bool MayLeave(Leaving leaving);
+    // MayLeave for a leave that stopped the poll before asking: when it does not go ahead, the
+    // page polls as before.
+    bool MayLeaveOrPollOn(Leaving leaving);
     // The leave that MayLeave allowed goes ahead now: the edits the technician chose not to
     // write are dropped.
     void LeaveGoesAhead();

@@ -143,11 +143,8 @@ void TFormMain::tbtnLogoffClick()
         return;
     if (IsAnalysisActive())
         StopPoll();
-    if (!MayLeave(Leaving::Logoff)) {
-        if (!leavePending_)
-            ResumePollAfterLeave();
+    if (!MayLeaveOrPollOn(Leaving::Logoff))
         return;
-    }
     LeaveGoesAhead();
     SetEnabled("tbtnLogoff", false);
     // An operation still running (a download reads for a minute on a slow line) ends at its

@@ -268,11 +268,8 @@ void TFormMain::tbtnExitClick()
     if (IsAnalysisActive())
         StopPoll();
     if (!RestartRequested && Button("tbtnLogoff")->isEnabled()) {
-        if (!MayLeave(Leaving::Exit)) {
-            if (!leavePending_)
-                ResumePollAfterLeave();
+        if (!MayLeaveOrPollOn(Leaving::Exit))
             return;
-        }
         LeaveGoesAhead();
     }
     // The close below must not ask a second time.
@@ -296,11 +293,8 @@ bool TFormMain::FormCloseQuery()
     if (IsAnalysisActive())
         StopPoll();
     if (Button("tbtnLogoff")->isEnabled()) {
-        if (!MayLeave(Leaving::Exit)) {
-            if (!leavePending_)
-                ResumePollAfterLeave();
+        if (!MayLeaveOrPollOn(Leaving::Exit))
             return false;
-        }
         LeaveGoesAhead();
     }
     LeaveForGood();

@@ -172,6 +172,17 @@ void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
     });
 }
 
+bool TFormMain::MayLeaveOrPollOn(Leaving leaving)
+{
+    if (MayLeave(leaving))
+        return true;
+    // Cancel means nothing happened: the poll stopped for the questions goes on, unless the leave
+    // waits for a write and goes on (or says why not) when that has ended.
+    if (!leavePending_)
+        ResumePollAfterLeave();
+    return false;
+}
+
 void TFormMain::ResumePollAfterLeave()
 {
     if (!LoggedOn() || closing_)

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 const PageDecl TfraBoardTester::kDecl = {
@@ -296,11 +295,8 @@ void TfraBoardTester::DirectControlEnableClick()
     PageHost* host = &Host();
     // Off line there are no outputs to take over: the box does not stay ticked, and nothing is
     // left to be written at the next logon.
-    if (directControl_->isChecked() && !host->RequireLogon()) {
-        const QSignalBlocker quiet(directControl_);
-        directControl_->setChecked(false);
+    if (directControl_->isChecked() && !host->RequireLogon(directControl_))
         return;
-    }
     if (directControl_->isChecked()) {
         if (!FirstEntry() && DialogService::ask(QMessageBox::Warning, "Warning", kDirectControlWarning,
                                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {

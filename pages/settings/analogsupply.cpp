@@ -16,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -229,11 +228,8 @@ int TfmAnalogSupply::PointOf(QWidget* box) const
 void TfmAnalogSupply::btnCalibrateAS1Click()
 {
     // Calibrating drives the unit's supply: off line the switch does not stay down.
-    if (btnCalibrateAS1_->isChecked() && !host_.RequireLogon()) {
-        const QSignalBlocker quiet(btnCalibrateAS1_);
-        btnCalibrateAS1_->setChecked(false);
+    if (btnCalibrateAS1_->isChecked() && !host_.RequireLogon(btnCalibrateAS1_))
         return;
-    }
     const bool on = btnCalibrateAS1_->isChecked();
     for (QWidget* control :
          std::initializer_list<QWidget*>{edOutputVoltage_, edOutputRaw_, edFailSafeCurrent_, edFailSafePos_, lblOutput_,

@@ -16,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -335,11 +334,8 @@ void TfraFactory::LowTapeDBPointValueChanged()
 void TfraFactory::LowTapeClick()
 {
     // Off line the box goes back: a tick the unit never got would read as an enabled alarm.
-    if (!Host().RequireLogon()) {
-        const QSignalBlocker quiet(LowTape_);
-        LowTape_->setChecked(!LowTape_->isChecked());
+    if (!Host().RequireLogon(LowTape_))
         return;
-    }
     if (Database().expressScan.GetPage() != kDecl.scan.number)
         return;
     Host().WriteSinglePoint(LowTape_->DbId(), LowTape_->isChecked() ? "True" : "False");

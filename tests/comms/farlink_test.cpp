@@ -5,12 +5,11 @@
 #include "commsettings.h"
 #include "commtestsupport.h"
 #include "pacingproxy.h"
-#include "portelle_api.h"
+#include "portellelibrary.h"
 #include "testenv.h"
 #include "unitemulator.h"
 
 #include <gtest/gtest.h>
-#include <QLibrary>
 #include <map>
 #include <mutex>
 
@@ -61,34 +60,11 @@ private:
     std::map<int, int> writes_;
 };
 
-struct Library {
-    QLibrary library{QStringLiteral(KVT_BIN_DIR "/libPortelle.so")};
-    PortelleInitializeFn initialize = nullptr;
-    PortelleCleanupFn cleanup = nullptr;
-    PortelleSendReceiveFn sendReceive = nullptr;
-    PortelleSetUserCancelFn setUserCancel = nullptr;
-    PortelleCommConnectFn commConnect = nullptr;
-    PortelleCommDisconnectFn commDisconnect = nullptr;
-
-    bool load()
-    {
-        if (!library.load())
-            return false;
-        auto bind = [this](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
-            return fn != nullptr;
-        };
-        return bind(initialize, "_Initialize") && bind(cleanup, "_Cleanup") && bind(sendReceive, "SendReceive") &&
-               bind(setUserCancel, "SetUserCancel") && bind(commConnect, "CommConnect") &&
-               bind(commDisconnect, "CommDisconnect");
-    }
-};
-
 class FarLink : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        lib = new Library;
+        lib = new commtest::Portelle;
         ASSERT_TRUE(lib->load()) << lib->library.errorString().toStdString();
     }
 
@@ -149,13 +125,13 @@ protected:
         EXPECT_EQ(unit_->value(index), value) << "write " << index;
     }
 
-    static Library* lib;
+    static commtest::Portelle* lib;
     commtest::MainFormSpy form_;
     EntryUnit* unit_ = nullptr;
     std::unique_ptr<UnitEmulator> emulator_;
     std::unique_ptr<PacingProxy> proxy_;
 };
-Library* FarLink::lib = nullptr;
+commtest::Portelle* FarLink::lib = nullptr;
 
 class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {};
 

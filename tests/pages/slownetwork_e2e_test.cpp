@@ -19,7 +19,6 @@ namespace {
 constexpr int kGlobalTab = 5;
 constexpr int kWriteFlash = 0x08;
 constexpr int kWriteText = 0x06;
-constexpr int kArchiveBlock = 0x28;
 
 // The Global tab's text boxes and a number box, each given a value of its own on the unit.
 struct OwnValue {

@@ -62,21 +62,6 @@ protected:
         engine()->RegisterCommand("ExpressRead2", std::move(poll));
     }
 
-    void settle()
-    {
-        waitFor([&] { return !engine()->IsBusy(); });
-    }
-
-    static QStringList messages() { return testenv::dialogs().messageTexts(); }
-
-    static void type(QLineEdit* line, const QString& text)
-    {
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Return);
-    }
-
     QLineEdit* globalEdit(const char* name) const
     {
         return form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();

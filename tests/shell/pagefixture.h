@@ -12,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <functional>
 
@@ -60,11 +62,28 @@ protected:
         ASSERT_FALSE(form->GetBool("LoggingOn")) << shownTexts().join(" | ").toStdString();
     }
 
+    // Waits until nothing runs and nothing waits in the queue.
+    void settle()
+    {
+        waitFor([&] { return !engine()->IsBusy(); });
+    }
+
     // Shows the tab as a user's click does and waits until the queue has run.
     void enterTab(int tab)
     {
         form->PageControlMain()->setCurrentIndex(tab);
-        waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
+        settle();
+    }
+
+    static QStringList messages() { return testenv::dialogs().messageTexts(); }
+
+    // As the user types into a box and ends the edit with Enter.
+    static void type(QLineEdit* line, const QString& text)
+    {
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
     }
 
     PeriodicPollCommand* poll() const { return engine()->Find<PeriodicPollCommand>("PeriodicPoll"); }

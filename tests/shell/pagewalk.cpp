@@ -129,6 +129,26 @@ void checkChoice(const QComboBox* combo, const QString& where, QStringList& out)
         out << QStringLiteral("%1: %2 shows none of its %3 items").arg(where, nameOf(combo)).arg(combo->count());
 }
 
+// How the view draws an item: its text's rectangle comes from the style, as the view paints it.
+QStyleOptionViewItem itemOption(const QAbstractItemView* view, const QModelIndex& index, const QString& text,
+                                QSize decorationSize)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(index);
+    option.font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    if (!index.data(Qt::DecorationRole).isNull()) {
+        option.features |= QStyleOptionViewItem::HasDecoration;
+        option.decorationSize = decorationSize;
+    }
+    return option;
+}
+
 // The visible cells of a grid, each against the room its text has.
 void checkGrid(const QTableView* view, const QString& where, QStringList& out)
 {
@@ -155,19 +175,7 @@ void checkGrid(const QTableView* view, const QString& where, QStringList& out)
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty())
                 continue;
-            QStyleOptionViewItem option;
-            option.initFrom(view);
-            option.rect = view->visualRect(index);
-            option.font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : view->font();
-            option.fontMetrics = QFontMetrics(option.font);
-            option.features = QStyleOptionViewItem::HasDisplay;
-            option.text = text;
-            if (index.data(Qt::CheckStateRole).isValid())
-                option.features |= QStyleOptionViewItem::HasCheckIndicator;
-            if (!index.data(Qt::DecorationRole).isNull()) {
-                option.features |= QStyleOptionViewItem::HasDecoration;
-                option.decorationSize = view->iconSize();
-            }
+            const QStyleOptionViewItem option = itemOption(view, index, text, view->iconSize());
             const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
             const int room = textRect.width() - 2 * textMargin;
             const QFontMetrics metrics(option.font);
@@ -211,20 +219,8 @@ void checkTree(const QTreeView* view, const QString& where, QStringList& out)
                 const QRect cell = view->visualRect(index);
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (!text.isEmpty() && cell.intersects(viewport)) {
-                    QStyleOptionViewItem option;
-                    option.initFrom(view);
-                    option.rect = cell;
-                    option.font =
-                        index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : view->font();
-                    option.fontMetrics = QFontMetrics(option.font);
-                    option.features = QStyleOptionViewItem::HasDisplay;
-                    option.text = text;
-                    if (index.data(Qt::CheckStateRole).isValid())
-                        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-                    if (!index.data(Qt::DecorationRole).isNull()) {
-                        option.features |= QStyleOptionViewItem::HasDecoration;
-                        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-                    }
+                    const QStyleOptionViewItem option =
+                        itemOption(view, index, text, view->iconSize().isValid() ? view->iconSize() : QSize(16, 16));
                     const QRect textRect = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, view);
                     const int room =
                         std::min(textRect.right(), viewport.right()) - textRect.left() + 1 - 2 * textMargin;

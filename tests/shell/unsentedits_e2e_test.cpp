@@ -41,22 +41,6 @@ protected:
         PageWithUnit::TearDown();
     }
 
-    void settle()
-    {
-        waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
-    }
-
-    static QStringList messages() { return testenv::dialogs().messageTexts(); }
-
-    // As the user types into a box and ends the edit with Enter.
-    static void type(QLineEdit* line, const QString& text)
-    {
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Return);
-    }
-
     TQLabeledEdit* globalBox(const char* name) const
     {
         return form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>(name);
