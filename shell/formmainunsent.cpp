@@ -12,6 +12,7 @@
 #include "dbcontrol.h"
 #include "dialogservice.h"
 #include "toolkitcolor.h"
+#include "waitwindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -27,6 +28,29 @@ void forEachBox(QWidget* page, Visit visit)
         if (auto* box = dynamic_cast<DbControl*>(w); box && box->IsAttached())
             visit(w, box);
 }
+
+// The leave's questions stand alone in front: the Wait window of a read under way (the question
+// comes in its wait) steps aside while they are asked and comes back if the program stays.
+class WaitAside {
+public:
+    WaitAside() : wait_(TWait::Instance())
+    {
+        if (wait_ && wait_->isVisible())
+            wait_->hide();
+        else
+            wait_ = nullptr;
+    }
+    ~WaitAside()
+    {
+        if (wait_)
+            wait_->show();
+    }
+    WaitAside(const WaitAside&) = delete;
+    WaitAside& operator=(const WaitAside&) = delete;
+
+private:
+    QPointer<QWidget> wait_;
+};
 
 bool confirmExit()
 {
@@ -90,6 +114,7 @@ bool TFormMain::MayLeave(Leaving leaving)
             DialogService::warn(kBusyText);
         return false;
     }
+    const WaitAside aside;
     const bool loggedOn = LoggedOn();
     if (leaving == Leaving::Exit && loggedOn && !confirmExit())
         return false;

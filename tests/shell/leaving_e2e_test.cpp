@@ -196,6 +196,23 @@ TEST_F(LeavingTheUnit, ExitDuringAReadEndsTheProgramAtOnceAndSilently)
     expectEndedAtOnce(exitDuring([this] { engine()->ExecuteCommandAndWait("ReadFull", ""); }, 1));
 }
 
+// The exit's question comes during the read's wait: the read's Wait window is not left over it.
+TEST_F(LeavingTheUnit, TheQuestionDuringAReadStandsInFrontOfTheWaitWindow)
+{
+    emulator->silence(1000);
+    std::vector<bool> waitShown;
+    testenv::dialogs().whileShowing(
+        [&](const ScriptedDialogService::Shown&) { waitShown.push_back(TWait::Instance()->isVisible()); });
+    bool waitDuringRead = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { waitDuringRead = waitDuringRead || TWait::Instance()->isVisible(); });
+    watch.start(5);
+    exitDuring([this] { engine()->ExecuteCommandAndWait("ReadFull", ""); }, 1);
+    ASSERT_TRUE(waitDuringRead) << "the read shows no Wait window to step aside";
+    EXPECT_EQ(waitShown, std::vector<bool>{false});
+}
+
 TEST_F(LeavingTheUnit, ExitDuringADownloadEndsTheProgramAtOnceAndSilently)
 {
     UnitModel::MessageFault silent;
