@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 MyActiveObjectEngine* gEngine = nullptr;
@@ -21,18 +22,17 @@ std::string failureText(const std::exception& e)
 
 namespace {
 
-// Work handed to RunExchangeAndWait, run in its turn like any command.
+// Work handed to RunExchangeAndWait or QueueCall: one for each use, owned by its queue entry, so
+// that a use queued while another runs never touches the closure under way.
 class ExchangeCommand : public Command {
 public:
+    explicit ExchangeCommand(std::function<void()> work) : work_(std::move(work)) {}
     void Execute() override
     {
         if (work_)
             work_();
         SetSucceeded(true);
     }
-    std::any SaveFields() const override { return work_; }
-    void LoadFields(const std::any& fields) override { work_ = std::any_cast<std::function<void()>>(fields); }
-    void SetWork(std::function<void()> work) { work_ = std::move(work); }
 
 private:
     std::function<void()> work_;
@@ -40,19 +40,47 @@ private:
 
 }  // namespace
 
-ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>()), exchange_(new ExchangeCommand) {}
+FlowHold& FlowHold::operator=(FlowHold&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        engine_ = std::exchange(other.engine_, nullptr);
+        id_ = other.id_;
+    }
+    return *this;
+}
 
-ActiveObjectEngine::~ActiveObjectEngine() = default;
+void FlowHold::Release()
+{
+    if (auto* engine = std::exchange(engine_, nullptr))
+        engine->ReleaseFlow(id_);
+}
+
+ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>()) {}
+
+ActiveObjectEngine::~ActiveObjectEngine()
+{
+    // The entries' holds go while the flows they name are still here.
+    stopRequested_ = true;
+    queue_.clear();
+}
 
 std::shared_ptr<ActiveObjectEngine::Outcome> ActiveObjectEngine::Push(Command* command, const std::string& param,
-                                                                      bool wanted, Placement placement)
+                                                                      std::any fields, bool wanted, Placement placement,
+                                                                      std::unique_ptr<Command> owned)
 {
     auto outcome = wanted ? std::make_shared<Outcome>(Outcome::NotRun) : nullptr;
+    // The command itself is left alone: a use of it may be running now (this call came in
+    // during its wait), and its parameter, data and result are that use's. Only one at rest
+    // forgets its last result, so a caller that finds it not yet run never takes that one.
+    if (command != current_)
+        command->ClearOutcome();
+    FlowHold flow;
+    if (const UnitFlow* unitFlow = command->Flow())
+        flow = HoldFlow(*unitFlow);
     {
         std::lock_guard<std::mutex> guard(lock_);
-        command->SetParam(param);
-        command->ClearOutcome();
-        Entry entry{command, param, command->SaveFields(), outcome};
+        Entry entry{command, param, std::move(fields), outcome, std::move(owned), std::move(flow)};
         if (placement == Placement::Next)
             queue_.push_front(std::move(entry));
         else
@@ -66,7 +94,14 @@ void ActiveObjectEngine::AddCommand(Command* command, const std::string& param)
 {
     if (stopRequested_ || !command)
         return;
-    Push(command, param, false);
+    Push(command, param, command->SaveFields(), false, Placement::Last);
+}
+
+void ActiveObjectEngine::AddCommandWith(Command* command, const std::string& param, std::any fields)
+{
+    if (stopRequested_ || !command)
+        return;
+    Push(command, param, std::move(fields), false, Placement::Last);
 }
 
 ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandAndWait(Command* command, const std::string& param,
@@ -74,23 +109,81 @@ ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandAndWait(Command* comma
 {
     if (stopRequested_ || !command)
         return Outcome::NotRun;
-    return WaitFor(Push(command, param, true, placement));
+    return WaitFor(Push(command, param, command->SaveFields(), true, placement));
+}
+
+ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandWithAndWait(Command* command, const std::string& param,
+                                                                      std::any fields, Placement placement)
+{
+    if (stopRequested_ || !command)
+        return Outcome::NotRun;
+    return WaitFor(Push(command, param, std::move(fields), true, placement));
 }
 
 ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work, Placement placement)
 {
     if (stopRequested_)
         return Outcome::NotRun;
-    static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
-    return WaitFor(Push(exchange_.get(), {}, true, placement));
+    auto command = std::make_unique<ExchangeCommand>(std::move(work));
+    Command* use = command.get();
+    return WaitFor(Push(use, {}, {}, true, placement, std::move(command)));
 }
 
 void ActiveObjectEngine::QueueCall(std::function<void()> work)
 {
     if (stopRequested_)
         return;
-    static_cast<ExchangeCommand*>(exchange_.get())->SetWork(std::move(work));
-    Push(exchange_.get(), {}, false);
+    auto command = std::make_unique<ExchangeCommand>(std::move(work));
+    Command* use = command.get();
+    Push(use, {}, {}, false, Placement::Last, std::move(command));
+}
+
+FlowHold ActiveObjectEngine::HoldFlow(UnitFlow flow)
+{
+    const int id = ++nextFlowId_;
+    flows_.emplace(id, std::move(flow));
+    return FlowHold(this, id);
+}
+
+std::vector<UnitFlow> ActiveObjectEngine::FlowsUnderWay() const
+{
+    std::vector<UnitFlow> flows;
+    for (const auto& [id, flow] : flows_)
+        flows.push_back(flow);
+    return flows;
+}
+
+void ActiveObjectEngine::AfterFlows(std::function<void()> work)
+{
+    if (flows_.empty())
+        QueueCall(std::move(work));
+    else if (!stopRequested_)
+        afterFlows_.push_back(std::move(work));
+}
+
+void ActiveObjectEngine::ReleaseFlow(int id)
+{
+    flows_.erase(id);
+    // Released from inside the queue's own handling (an entry that ran, a stop, a use taken out):
+    // what waits for the flows joins the queue at the next run, not from here.
+    if (flows_.empty() && !afterFlows_.empty())
+        ScheduleRun();
+}
+
+void ActiveObjectEngine::TakeAfterFlows()
+{
+    // A flow begun meanwhile is waited for as well.
+    if (!flows_.empty() || afterFlows_.empty() || stopRequested_)
+        return;
+    // Next in the queue, in the order they were given: ahead of what the flows queued as they
+    // ended (a read after a write is for a window the leave may be about to close).
+    auto waiting = std::exchange(afterFlows_, {});
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+        auto command = std::make_unique<ExchangeCommand>(std::move(*it));
+        Command* use = command.get();
+        std::lock_guard<std::mutex> guard(lock_);
+        queue_.push_front(Entry{use, {}, {}, nullptr, std::move(command), FlowHold()});
+    }
 }
 
 ActiveObjectEngine::Outcome ActiveObjectEngine::WaitFor(const std::shared_ptr<Outcome>& outcome)
@@ -150,20 +243,22 @@ void ActiveObjectEngine::ScheduleRun()
 void ActiveObjectEngine::RunNext()
 {
     scheduled_ = false;
+    TakeAfterFlows();
     // Delivered during a command's wait: the command under way schedules the next run when it ends.
     if (running_ || stopRequested_ || queue_.empty())
         return;
     running_ = true;
     Entry entry = std::move(queue_.front());
     queue_.pop_front();
-    entry.command->SetParam(entry.param);
-    entry.command->LoadFields(entry.fields);
     // A failure ends only its own command: the ones queued behind it (the poll among them) still
     // run, and the user is told what went wrong.
     std::string failure;
     current_ = entry.command;
     currentOutcome_ = entry.outcome;
     try {
+        entry.command->SetParam(entry.param);
+        entry.command->ClearOutcome();
+        entry.command->LoadFields(entry.fields);
         entry.command->Execute();
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -175,6 +270,7 @@ void ActiveObjectEngine::RunNext()
     current_ = nullptr;
     currentOutcome_.reset();
     running_ = false;
+    entry.flow.Release();
     if (!failure.empty()) {
         if (reportFailure_)
             reportFailure_(failure);
@@ -188,6 +284,7 @@ void ActiveObjectEngine::RunNext()
 void ActiveObjectEngine::Shutdown()
 {
     stopRequested_ = true;
+    afterFlows_.clear();
     std::lock_guard<std::mutex> guard(lock_);
     queue_.clear();
 }
@@ -221,6 +318,20 @@ void MyActiveObjectEngine::ExecuteCommand(const std::string& name, const std::st
 {
     if (Command* command = FindCommand(name))
         AddCommand(command, param);
+}
+
+void MyActiveObjectEngine::ExecuteCommandWith(const std::string& name, const std::string& param, std::any fields)
+{
+    if (Command* command = FindCommand(name))
+        AddCommandWith(command, param, std::move(fields));
+}
+
+ActiveObjectEngine::Outcome MyActiveObjectEngine::ExecuteCommandWithAndWait(const std::string& name,
+                                                                            const std::string& param, std::any fields,
+                                                                            Placement placement)
+{
+    Command* command = FindCommand(name);
+    return command ? AddCommandWithAndWait(command, param, std::move(fields), placement) : Outcome::NotRun;
 }
 
 ActiveObjectEngine::Outcome MyActiveObjectEngine::ExecuteCommandAndWait(const std::string& name,

@@ -6,6 +6,14 @@
 class FrameComm;
 class MyActiveObjectEngine;
 
+// A change of the unit under way that a leave (Exit, the close box, Logoff, a restart) must not
+// cut without a word: it is let end, or stopped only after a question that names what the unit
+// is left with.
+struct UnitFlow {
+    std::string name;           // what the technician would call it: "the write of the edits"
+    std::string leftIfStopped;  // empty: let it end; else what the unit holds if it is stopped now
+};
+
 // One operation on the unit, registered once under its name and reused for every queuing.
 class Command {
 public:
@@ -19,6 +27,10 @@ public:
     // it back when that entry runs, so two queued uses of one command keep their own data.
     virtual std::any SaveFields() const { return {}; }
     virtual void LoadFields(const std::any&) {}
+
+    // The change of the unit each use of the command is, from the moment it is queued until it
+    // has run; none for a read.
+    virtual const UnitFlow* Flow() const { return nullptr; }
 
     // Whether the last run did the command's work, for a caller that goes on only after it (the
     // status line's texts are for the user and decide nothing). Cleared when the command is

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 // The status of a failed exchange with the unit, raised as an exception. It is how every link or
 // answer failure travels through the data model and the commands; the command that catches it
@@ -26,6 +27,14 @@ public:
 
 private:
     std::string what_;
+};
+
+// A block the unit confirmed taking, whose read-back then failed: the unit holds what was written,
+// and the failure is told as the read-back's, with the exchange's status.
+class ReadBackError : public CommStatusError {
+public:
+    ReadBackError(std::string block, int s) : CommStatusError(s), block(std::move(block)) {}
+    std::string block;  // "sequencer configuration"
 };
 
 // One request/answer exchange with the unit. Communications carries it through Portelle; tests

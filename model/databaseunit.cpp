@@ -8,6 +8,7 @@
 #include "floatformat.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 constexpr int kStreamsPointId = 20;
@@ -211,15 +212,22 @@ int DataBase::WriteAll()
         TraceModbusList();
         modbusList_.UploadToUnit();
     }
+    // A block the unit did not take ends the write as failed, named: the points after it are not
+    // sent, and the block's edits stay to be written again.
     if (page == 12 || streamsModified_) {
         sequencer_.TrimToStreams(s);
-        sequencer_.WriteToUnit();
+        if (!sequencer_.WriteToUnit() && sequencer_.IsValid())
+            throw std::runtime_error("The unit did not take the sequencer configuration.");
         TraceSequencerConfig();
-        sequencer_.ReadFromUnit();
+        try {
+            sequencer_.ReadFromUnit();
+        } catch (const CommStatusError& e) {
+            throw ReadBackError("sequencer configuration", e.status);
+        }
     }
     TracePoints(false);
-    if (writeTimers && timers_.IsDirty())
-        timers_.WriteToUnit();
+    if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
+        throw std::runtime_error("The unit did not take the timer configuration.");
     for (const auto& p : points_)
         if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
             p->WriteToUnit();
@@ -254,9 +262,11 @@ int DataBase::WritePoint(int pointId)
         point->WriteToUnit();
     } catch (const CommStatusError& e) {
         DiscardEdit(*point);
-        // The unit may have taken the value: the box shows what the unit holds, read back now,
-        // not the old value it may no longer hold. A read that fails leaves the point stale.
-        if (e.status == commstatus::kAnswerCut) {
+        // The request went out and its answer was damaged, lost or cut off: the unit may have
+        // taken the value. The box shows what the unit holds, read back now, not the old value
+        // it may no longer hold. A read that fails leaves the point stale.
+        if (e.status == commstatus::kAnswerCut || e.status == commstatus::kInvalidResponse ||
+            e.status == commstatus::kNoResponse) {
             try {
                 point->ReadFromUnit();
             } catch (...) {

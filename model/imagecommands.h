@@ -76,6 +76,11 @@ public:
     static constexpr int kPollPauseMs = 200;
 
     void Execute() override;
+    const UnitFlow* Flow() const override
+    {
+        static const UnitFlow flow{"The firmware upload", "an incomplete firmware image"};
+        return &flow;
+    }
     // Sends the block and waits until the unit has stored it; false on failure (already shown).
     bool WriteBlock(const MemoryBlock& block, QFile& image);
 

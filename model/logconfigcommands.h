@@ -14,4 +14,9 @@ class WriteLogConfig : public Command {
 public:
     // Succeeds when the run sent all six records and the unit took every one.
     void Execute() override;
+    const UnitFlow* Flow() const override
+    {
+        static const UnitFlow flow{"The log configuration's write", ""};
+        return &flow;
+    }
 };

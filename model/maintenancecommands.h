@@ -28,6 +28,11 @@ private:
 class ResetCommand : public UnitRequestCommand {
 public:
     ResetCommand();
+    const UnitFlow* Flow() const override
+    {
+        static const UnitFlow flow{"The reboot", ""};
+        return &flow;
+    }
 };
 
 class SetDefaultConfigCommand : public UnitRequestCommand {

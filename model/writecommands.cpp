@@ -29,8 +29,15 @@ constexpr int kSkipped = -1;
 
 // The bulk writes share their result and failure handling; a write that was skipped
 // (kSkipped) shows nothing. True when everything was written.
+// Whether a write that failed with the status may have reached the unit and been taken: the
+// request went out and its answer was lost, damaged, cut off or not the one expected.
+bool unitMayHold(int status)
+{
+    return status != commstatus::kRejected && status != commstatus::kPortNotOpen;
+}
+
 template <typename Write>
-bool runBulkWrite(FrameComm* frame, Write write)
+bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
 {
     unitcommand::BusyScope scope(frame);
     try {
@@ -43,7 +50,17 @@ bool runBulkWrite(FrameComm* frame, Write write)
         }
         status(frame, "Write Successful");
         return true;
+    } catch (const ReadBackError& e) {
+        // The block went in: only what the screen shows of it may be behind.
+        if (mayHold)
+            *mayHold = true;
+        showError(QStringLiteral("The %1 was written to the unit; reading it back failed.\n")
+                      .arg(QString::fromStdString(e.block)) +
+                  unitcommand::failureText(e));
+        return false;
     } catch (const CommStatusError& e) {
+        if (mayHold)
+            *mayHold = unitMayHold(e.status);
         // Points written before the failure keep their new values; the user learns why it stopped.
         if (e.status == commstatus::kCancelled)
             DialogService::showMessage(kWriteCancelledText);
@@ -98,19 +115,23 @@ void WriteMainCommand::Execute()
 {
     SetSucceeded(false);
     refused_ = false;
+    mayHold_ = false;
     const std::string then = GetParam();
     if (frame()->GetBool(framecomm::kLoggingOn))
         return;
     status(frame(), "Writing...");
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
-    SetSucceeded(runBulkWrite(frame(), [this]() -> int {
-        // A page that refuses its data has told the user why; nothing is written.
-        if (frame()->GetInt(framecomm::kSendToDatabase, nullptr) != 0) {
-            refused_ = true;
-            return kSkipped;
-        }
-        return DataBase::Instance()->WriteAll();
-    }));
+    SetSucceeded(runBulkWrite(
+        frame(),
+        [this]() -> int {
+            // A page that refuses its data has told the user why; nothing is written.
+            if (frame()->GetInt(framecomm::kSendToDatabase, nullptr) != 0) {
+                refused_ = true;
+                return kSkipped;
+            }
+            return DataBase::Instance()->WriteAll();
+        },
+        &mayHold_));
     status(frame(), "");
     // What follows a write (a comma-separated list of commands) runs only when no page refused
     // it, however long after the click the write itself ran.

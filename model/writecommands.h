@@ -33,11 +33,20 @@ private:
 class WriteMainCommand : public Command {
 public:
     void Execute() override;
+    const UnitFlow* Flow() const override
+    {
+        static const UnitFlow flow{"The write of the edits", ""};
+        return &flow;
+    }
     // Whether a page refused the last write.
     bool Refused() const { return refused_; }
+    // Whether the last write failed in a way the unit may still have taken it: its answer was
+    // damaged, late or cut off (not a refusal, nor a link that was never open).
+    bool UnitMayHoldFailedWrite() const { return mayHold_; }
 
 private:
     bool refused_ = false;
+    bool mayHold_ = false;
 };
 
 // The configuration just loaded from a file, modified or not. The parameter is the number of
@@ -56,6 +65,11 @@ public:
     static constexpr int kMaxPolls = 70;
 
     void Execute() override;
+    const UnitFlow* Flow() const override
+    {
+        static const UnitFlow flow{"The permanent configuration write", ""};
+        return &flow;
+    }
 
     // The pause between flash status requests; tests shorten it.
     static void SetPollDelay(int ms) { pollMs_ = ms; }

@@ -288,9 +288,15 @@ private:
     void LogoffForReboot();
     // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
     void RebootThenLogoff();
-    // Waits for the main write (queued first when queueWrite) to end, then leaves as asked, or
-    // says which edits did not reach the unit and stays.
-    void LeaveAfterWrite(Leaving leaving, bool queueWrite);
+    // Waits for every change of the unit under way (the main write, queued first when
+    // queueWrite, among them) to end, then leaves as asked, or says which edits did not reach
+    // the unit and stays.
+    void LeaveAfterFlows(Leaving leaving, bool queueWrite);
+    // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
+    // or the technician agreed to stop those that may be stopped, told what the unit is left
+    // with. Otherwise the leave waits for them (a logoff or an exit: LeaveAfterFlows), or is
+    // refused as busy, and false is returned.
+    bool FlowsLetLeave(Leaving leaving);
     // A leave that did not happen: the page in front polls again as it did before it.
     void ResumePollAfterLeave();
 
@@ -415,8 +421,10 @@ private:
     bool dropEditsOnLeave_ = false;
     // A leave whose edits were written after the command that ran: asks nothing more.
     bool leaveSettled_ = false;
-    // A leave waiting for a write to end (LeaveAfterWrite).
+    // A leave waiting for the changes of the unit under way to end (LeaveAfterFlows).
     bool leavePending_ = false;
+    // The technician agreed to stop the changes under way for the leave: not asked again.
+    bool flowsStopAgreed_ = false;
 };
 
 // The main window, set while it exists.

@@ -206,6 +206,9 @@ void TFormMain::tbtnOpenClick()
 // Sends the opened file's configuration, makes it permanent and reboots the unit.
 void TFormMain::WriteOpenedFileIntoUnit()
 {
+    // A leave meanwhile lets the whole of it end, its flash write and reboot included: cut
+    // anywhere before, the unit would run a configuration half the file's and not stored.
+    const FlowHold flow = engine_->HoldFlow(UnitFlow{"The write of the configuration file", ""});
     security_->ChangeToDataDirectory();
     QString why;
     if (!SendLoadedConfiguration(true, &why)) {
@@ -235,6 +238,8 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
             *why = text;
         return false;
     };
+    // The merge after a firmware upgrade writes the same way; a leave lets it end as well.
+    const FlowHold flow = engine_->HoldFlow(UnitFlow{"The write of the configuration", ""});
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 

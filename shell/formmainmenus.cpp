@@ -121,14 +121,7 @@ void TFormMain::tbtnSyncClick()
         return;
     // Only a confirmed dialog lets the clock point be written.
     database_->MarkFresh(kClockPoint);
-    if (Command* sync = engine_->FindCommand("SyncClock")) {
-        try {
-            sync->LoadFields(std::any(static_cast<std::uint32_t>(token)));
-        } catch (const std::bad_any_cast&) {
-            return;
-        }
-        Queue("SyncClock");
-    }
+    engine_->ExecuteCommandWithAndWait("SyncClock", "", std::any(static_cast<std::uint32_t>(token)));
 }
 
 void TFormMain::tbtnAcknowledgeClick()

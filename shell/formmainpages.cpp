@@ -163,37 +163,21 @@ std::uint64_t TFormMain::SinglePointWritesAccepted() const
 
 void TFormMain::WriteSinglePoint(int pointId, const std::string& value)
 {
-    if (!engine_)
-        return;
-    Command* command = engine_->FindCommand("WriteSinglePoint");
-    if (!command)
-        return;
     // An id outside the map's 16 bits would name a different point once cut, so it is refused.
-    if (pointId < 0 || pointId > 0xFFFF)
+    if (!engine_ || pointId < 0 || pointId > 0xFFFF)
         return;
-    // The command's data travel as its queue fields: the point id and the text.
-    try {
-        command->LoadFields(
-            std::any(std::pair<std::uint16_t, std::string>(static_cast<std::uint16_t>(pointId), value)));
-    } catch (const std::bad_any_cast&) {
-        return;
-    }
-    engine_->ExecuteCommandAndWait("WriteSinglePoint", "");
+    // The point id and the text travel in this use's queue entry: a write of another point under
+    // way (this call came in during its wait) keeps its own.
+    engine_->ExecuteCommandWithAndWait(
+        "WriteSinglePoint", "",
+        std::any(std::pair<std::uint16_t, std::string>(static_cast<std::uint16_t>(pointId), value)));
 }
 
 void TFormMain::ReadSinglePoint(int pointId)
 {
     if (!engine_ || pointId < 0 || pointId > 0xFFFF)
         return;
-    Command* command = engine_->FindCommand("ReadSinglePoint");
-    if (!command)
-        return;
-    try {
-        command->LoadFields(std::any(static_cast<std::uint16_t>(pointId)));
-    } catch (const std::bad_any_cast&) {
-        return;
-    }
-    engine_->ExecuteCommandAndWait("ReadSinglePoint", "");
+    engine_->ExecuteCommandWithAndWait("ReadSinglePoint", "", std::any(static_cast<std::uint16_t>(pointId)));
 }
 
 // --- what the pages ask of the window (PageHost) -------------------------------------------------

@@ -271,6 +271,8 @@ void TFormMain::tbtnExitClick()
         if (!MayLeaveOrPollOn(Leaving::Exit))
             return;
         LeaveGoesAhead();
+    } else if (!FlowsLetLeave(Leaving::Exit)) {
+        return;  // logged off, a firmware upload (or a reboot) may still be changing the unit
     }
     // The close below must not ask a second time.
     SetEnabled("tbtnLogoff", false);
@@ -296,6 +298,8 @@ bool TFormMain::FormCloseQuery()
         if (!MayLeaveOrPollOn(Leaving::Exit))
             return false;
         LeaveGoesAhead();
+    } else if (!FlowsLetLeave(Leaving::Exit)) {
+        return false;
     }
     LeaveForGood();
     UnregisterFromDatabase();

@@ -11,12 +11,16 @@
 #include "database.h"
 #include "dbcontrol.h"
 #include "dialogservice.h"
+#include "startup.h"
 #include "toolkitcolor.h"
 #include "waitwindow.h"
+#include "writecommands.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,18 +106,11 @@ bool TFormMain::MayLeave(Leaving leaving)
     // A leave already waits for a write to end: it goes on (or says why not) when it has.
     if (leavePending_)
         return false;
-    // A main write under way (or waiting its turn) carries the technician's edits: the leave
-    // waits for it to end before it asks anything, so nothing is cut off halfway and nothing is
-    // sent once the technician has confirmed the leave.
-    Command* write = engine_ ? engine_->FindCommand("WriteMain") : nullptr;
-    const bool writing = write && (engine_->Current() == write || engine_->IsQueued(write));
-    if (writing) {
-        if (leaving == Leaving::Exit || leaving == Leaving::Logoff)
-            LeaveAfterWrite(leaving, false);
-        else
-            DialogService::warn(kBusyText);
+    // A change of the unit under way (or waiting its turn) is let end before the leave asks
+    // anything, so nothing is cut off halfway and nothing is sent once the technician has
+    // confirmed the leave; one that may be stopped is stopped only after its question.
+    if (!FlowsLetLeave(leaving))
         return false;
-    }
     const WaitAside aside;
     const bool loggedOn = LoggedOn();
     if (leaving == Leaving::Exit && loggedOn && !confirmExit())
@@ -134,7 +131,7 @@ bool TFormMain::MayLeave(Leaving leaving)
     if (CommandRunning()) {
         // The write can only follow what runs now (this click came in during its wait).
         if (leaving == Leaving::Exit || leaving == Leaving::Logoff) {
-            LeaveAfterWrite(leaving, true);
+            LeaveAfterFlows(leaving, true);
         } else {
             DialogService::warn(kBusyText);
         }
@@ -154,7 +151,41 @@ void TFormMain::LeaveGoesAhead()
     database_->DiscardEdits();
 }
 
-void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
+bool TFormMain::FlowsLetLeave(Leaving leaving)
+{
+    if (!engine_ || flowsStopAgreed_)
+        return true;
+    if (leavePending_)
+        return false;  // a leave already waits for them
+    const std::vector<UnitFlow> flows = engine_->FlowsUnderWay();
+    if (flows.empty())
+        return true;
+    if (leaving != Leaving::Exit && leaving != Leaving::Logoff) {
+        DialogService::warn(kBusyText);
+        return false;
+    }
+    // One that would leave the unit holding what it may not run on is let end; what waits for
+    // it can then ask its own questions.
+    const auto stoppable =
+        std::find_if(flows.begin(), flows.end(), [](const UnitFlow& flow) { return !flow.leftIfStopped.empty(); });
+    if (std::any_of(flows.begin(), flows.end(), [](const UnitFlow& flow) { return flow.leftIfStopped.empty(); })) {
+        LeaveAfterFlows(leaving, false);
+        return false;
+    }
+    const WaitAside aside;
+    const QString text =
+        QStringLiteral("%1 is not finished: stopped now, it leaves the unit with %2.\n\nStop it and %3?")
+            .arg(QString::fromStdString(stoppable->name), QString::fromStdString(stoppable->leftIfStopped),
+                 leaving == Leaving::Exit ? QStringLiteral("exit") : QStringLiteral("log off"));
+    if (DialogService::ask(QMessageBox::Warning, "Warning", text, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return false;
+    flowsStopAgreed_ = true;
+    CancelRunningOperation();
+    return true;
+}
+
+void TFormMain::LeaveAfterFlows(Leaving leaving, bool queueWrite)
 {
     if (!engine_)
         return;
@@ -167,25 +198,48 @@ void TFormMain::LeaveAfterWrite(Leaving leaving, bool queueWrite)
                           toolkitcolor::clBtnFace, false);
     leavePending_ = true;
     // Queued here, the write follows the technician's answers: once it went through, the leave
-    // asks nothing more. A write that was under way already is followed by the leave's questions.
+    // asks nothing more. A change that was under way already is followed by the leave's questions.
     const bool answered = queueWrite;
-    // The leave takes its turn right behind the write, ahead of the read the write queues when it
-    // ends: that read (and any poll) is for a window that stays, and is not run for a leave.
-    engine_->QueueCall([this, leaving, answered] {
+    // What was typed while a flow that ends with a logoff ran (an opened file's write, which
+    // reboots the unit) cannot reach the unit any more: named once the flow has ended.
+    const QStringList typed = queueWrite ? QStringList() : UnsentEdits();
+    // Whether the technician's edits are being written: only then does the leave go on from how
+    // that write ended.
+    Command* write = engine_->FindCommand("WriteMain");
+    const bool writing = queueWrite || (write && (engine_->Current() == write || engine_->IsQueued(write)));
+    // The leave takes its turn right behind the last change, ahead of the read a write queues when
+    // it ends: that read (and any poll) is for a window that stays, and is not run for a leave.
+    engine_->AfterFlows([this, leaving, answered, typed, writing] {
         leavePending_ = false;
         for (const char* read : {"ExpressRead", "ExpressRead2"})
             engine_->Unqueue(engine_->FindCommand(read));
-        if (!LoggedOn())
-            return;  // the link went: the program is off line already
+        if (!LoggedOn()) {
+            // The flow ended off line (its reboot's logoff, or the link gone): nothing is left to
+            // ask, and what was typed meanwhile is named as not written.
+            if (!typed.isEmpty())
+                DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n"
+                                                   "Not written to the unit: %1.")
+                                        .arg(typed.join(QStringLiteral("; "))));
+            if (leaving == Leaving::Exit)
+                RestartRequested ? static_cast<void>(close()) : tbtnExitClick();
+            return;
+        }
         const QStringList names = UnsentEdits();
-        const bool failed = WriteRefused() || !CommandSucceeded("WriteMain");
+        const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
+        const bool refused = writing && WriteRefused();
+        const bool failed = writing && (refused || !CommandSucceeded("WriteMain"));
         if (failed || (answered && !names.isEmpty())) {
             // A refused box has been shown, and a failed write said why; the edits stay, named.
-            QString text = leaving == Leaving::Exit
-                               ? QStringLiteral("The edits were not written to the unit: the program did not exit.")
-                               : QStringLiteral("The edits were not written to the unit: the program did not log off.");
+            // A write whose answer went astray may have been taken: it is not told as not written.
+            const bool mayHold = !refused && write && write->UnitMayHoldFailedWrite();
+            const QString stays = leaving == Leaving::Exit ? QStringLiteral("the program did not exit.")
+                                                           : QStringLiteral("the program did not log off.");
+            QString text = mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
+                                   : QStringLiteral("The edits were not written to the unit: ") + stays;
             if (!names.isEmpty())
-                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
+                text += (mayHold ? QStringLiteral("\nNot confirmed by the unit: %1.")
+                                 : QStringLiteral("\nNot written to the unit: %1."))
+                            .arg(names.join(QStringLiteral("; ")));
             DialogService::warn(text);
             // The program stays: the page in front polls as it did before the leave.
             ResumePollAfterLeave();
@@ -210,7 +264,9 @@ bool TFormMain::MayLeaveOrPollOn(Leaving leaving)
 
 void TFormMain::ResumePollAfterLeave()
 {
-    if (!LoggedOn() || closing_)
+    // A change of the unit still under way (the technician chose to let it go on) keeps the link
+    // as it has it: its own end starts the poll again where it should.
+    if (!LoggedOn() || closing_ || (engine_ && !engine_->FlowsUnderWay().empty()))
         return;
     const PageDecl* page = pageDeclForTab(pageControl_->currentIndex());
     if (IsAnalysisActive() || (page && page->entry.polls))

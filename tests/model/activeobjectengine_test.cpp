@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -24,9 +26,11 @@ public:
     void SetPoint(int p) { point_ = p; }
     std::any SaveFields() const override { return point_; }
     void LoadFields(const std::any& f) override { point_ = std::any_cast<int>(f); }
+    const UnitFlow* Flow() const override { return flow ? &*flow : nullptr; }
 
     std::function<void()> during;
     bool fail = false;
+    std::optional<UnitFlow> flow;
 
 private:
     std::string name_;
@@ -172,4 +176,72 @@ TEST_F(EngineTest, StopRequestIgnoresQueuing)
     engine->ExecuteCommandAndWait("A", "again");
     engine->WaitUntilIdle();
     EXPECT_EQ(log.back(), "A:again");
+}
+
+// Each use keeps its own work, parameter and data in its queue entry: a use queued while another
+// runs (a click handled in its wait) leaves the one under way as it was, closure and all.
+TEST_F(EngineTest, AUseQueuedWhileAnotherRunsLeavesThatOneWhole)
+{
+    const std::string own(64, 'w');  // on the heap: freed with the closure that holds it
+    EXPECT_EQ(engine->RunExchangeAndWait([&, own] {
+        engine->QueueCall([&] { log.push_back("queued call"); });
+        engine->RunExchangeAndWait([&] { log.push_back("waited exchange"); });
+        log.push_back(own);
+    }),
+              Outcome::Succeeded);
+
+    cmds["A"]->during = [&] {
+        cmds["A"]->during = nullptr;
+        engine->QueueCall([&] { log.push_back("call behind A"); });
+        engine->AddCommandWith(cmds["A"], "second", std::any(2));
+        engine->ExecuteCommandWith("B", "", std::any(7));
+        log.push_back("still " + cmds["A"]->GetParam() + ":" + std::to_string(cmds["A"]->Succeeded()));
+        cmds["B"]->SetPoint(99);  // what B holds at rest is not the queued use's data
+    };
+    EXPECT_EQ(engine->AddCommandWithAndWait(cmds["A"], "first", std::any(1)), Outcome::Succeeded);
+    engine->WaitUntilIdle();
+    // The exchange queued and waited for inside the first can only follow it (NotRun at once).
+    EXPECT_EQ(log, (std::vector<std::string>{own, "queued call", "waited exchange", "A:first:1", "still first:0",
+                                             "call behind A", "A:second:2", "B::7"}));
+}
+
+// The changes of the unit under way are known by what they are, not by command names: a use of a
+// command that is one counts from its queuing until it has run, a flow of steps while it holds
+// itself; what waits for them runs once the last has ended, ahead of what they queued.
+TEST_F(EngineTest, WhatWaitsForTheFlowsRunsOnceTheLastHasEnded)
+{
+    cmds["A"]->flow = UnitFlow{"the write", ""};
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const UnitFlow& f : engine->FlowsUnderWay())
+            out.push_back(f.name);
+        return out;
+    };
+    engine->AfterFlows([&] { log.push_back("none under way"); });
+    engine->WaitUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"none under way"});
+    log.clear();
+
+    std::optional<FlowHold> upload(engine->HoldFlow(UnitFlow{"the upload", "an incomplete image"}));
+    cmds["A"]->during = [&] {
+        EXPECT_EQ(names(), (std::vector<std::string>{"the upload", "the write"}));
+        engine->AfterFlows([&] { log.push_back("after the flows"); });
+        engine->ExecuteCommand("B", "queued by the write");
+    };
+    engine->ExecuteCommand("A", "");
+    EXPECT_EQ(names(), (std::vector<std::string>{"the upload", "the write"}));
+    engine->WaitUntilIdle();
+    EXPECT_EQ(names(), std::vector<std::string>{"the upload"});
+    EXPECT_EQ(log, (std::vector<std::string>{"A:", "B:queued by the write"}));
+    upload.reset();
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 2000));
+    EXPECT_EQ(log.back(), "after the flows");
+
+    // A use of a flow command taken out of the queue is no longer under way.
+    cmds["A"]->during = nullptr;
+    engine->ExecuteCommand("A", "dropped");
+    EXPECT_EQ(names().size(), 1u);
+    engine->Unqueue(cmds["A"]);
+    EXPECT_TRUE(names().empty());
 }

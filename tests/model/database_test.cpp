@@ -454,3 +454,63 @@ TEST_F(DataBaseTest, MinusZeroIsWrittenAsZero)
     EXPECT_EQ(std::vector<std::uint8_t>(message.begin() + 4, message.begin() + 8),
               (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
+
+// A point write whose answer was damaged, lost or cut off may have been taken: the point is read
+// back, so the box shows what the unit holds; a rejected one is not.
+TEST_F(DataBaseTest, APointWriteTheUnitMayHaveTakenIsReadBack)
+{
+    for (const int status : {2, 4, 23, 3}) {
+        SCOPED_TRACE(status);
+        goOnline({10});
+        link.values[indexOf(10)] = {30};
+        db->ExpressRead(false);
+        ASSERT_TRUE(db->SetPointTextChecked(10, "45"));
+        link.failWithStatus = status;
+        link.values[indexOf(10)] = {45};  // the unit took it before the answer went astray
+        link.sent.clear();
+        EXPECT_THROW(db->WritePoint(10), CommStatusError);
+        const bool readBack = status != 3;
+        EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);  // the write, and its point's read
+        if (readBack)
+            EXPECT_EQ(db->GetPointText(10), "45");
+        EXPECT_FALSE(db->GetPointById(10)->IsModified());
+    }
+}
+
+// A block the unit did not take (its answer of another type) fails the write, named, and the
+// points after it are not sent; one it took whose read-back fails is told as that.
+TEST_F(DataBaseTest, ARefusedBlockOrAFailedReadBackEndsTheWriteNamed)
+{
+    goOnline({20}, 16);
+    db->ExpressRead(false);
+    TimerXConfiguration timers = db->GetTimerXManager().GetImage();
+    timers.Timers[0].ScheduleHour = 7;
+    db->GetTimerXManager().SetImage(timers);
+    link.wrongAnswerTo = 0x42;
+    try {
+        db->WriteAll();
+        ADD_FAILURE() << "a refused timer block was taken for written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The unit did not take the timer configuration.");
+    }
+    EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers the unit never took are kept as unsent";
+    link.wrongAnswerTo = -1;
+
+    goOnline({20}, 12);
+    db->ExpressRead(false);
+    link.wrongAnswerTo = 0x3E;
+    EXPECT_THROW(db->WriteAll(), std::runtime_error);
+    EXPECT_EQ(link.countType(0x04), 0);
+    link.wrongAnswerTo = -1;
+
+    link.sent.clear();
+    link.failTypeWith[0x3C] = 5;
+    try {
+        db->WriteAll();
+        ADD_FAILURE() << "the read-back's failure was not told";
+    } catch (const ReadBackError& e) {
+        EXPECT_EQ(e.block, "sequencer configuration");
+        EXPECT_EQ(e.status, 5);
+    }
+    EXPECT_EQ(link.countType(0x3E), 1);
+}

@@ -24,7 +24,10 @@ public:
     UnitModel unit;
     std::map<std::uint16_t, std::vector<std::uint8_t>> values;
     std::vector<std::vector<std::uint8_t>> sent;
-    int failWithStatus = 0;  // raise this status on the next exchange
+    int failWithStatus = 0;                         // raise this status on the next exchange
+    std::map<std::uint8_t, int> failTypeWith;       // raise the status on the next request of the type
+    int wrongAnswerTo = -1;                         // answer requests of this type with another type
+    std::function<void(std::uint8_t type)> onSend;  // what happens during an exchange's wait
 
     int SendReceive(const std::uint8_t* message, std::uint8_t* answer, int capacity, bool) override
     {
@@ -33,10 +36,22 @@ public:
                              QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
         values.clear();
         sent.emplace_back(message, message + message[0]);
+        if (onSend)
+            onSend(message[1]);
         if (failWithStatus) {
             const int s = failWithStatus;
             failWithStatus = 0;
             throw CommStatusError(s);
+        }
+        if (const auto it = failTypeWith.find(message[1]); it != failTypeWith.end()) {
+            const int s = it->second;
+            failTypeWith.erase(it);
+            throw CommStatusError(s);
+        }
+        if (message[1] == wrongAnswerTo) {
+            answer[0] = 2;
+            answer[1] = 0x05;
+            return 2;
         }
         const auto reply = unit.handleMessage(QByteArray(reinterpret_cast<const char*>(message), message[0]));
         if (!reply)

@@ -89,6 +89,8 @@ protected:
     QString mode() const { return form->findChild<QLabel*>("ModeDisp")->text(); }
 
     void LeaveDuringAWriteOfFiveValues(bool closeBox);
+    enum class Leave { Exit, CloseBox, Logoff };
+    void LeaveDuringAnOpenedFilesWrite(Leave leave);
 };
 
 int lastIndexOf(const std::vector<int>& types, int type)
@@ -332,4 +334,120 @@ TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
     EXPECT_EQ(unit->counters().archiveWipes, 0);
     EXPECT_EQ(unit->counters().eventWipes, 0);
     EXPECT_EQ(unit->counters().factoryDefaults, 0);
+}
+
+// An opened file's write left during its course, a Site typed meanwhile and the sequencer block's
+// answer 2.2 s late: the write ends whole (blocks, flash write, reboot) before the program leaves,
+// and the typed Site, which the reboot's logoff kept from the unit, is named as not written.
+void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
+{
+    form->show();
+    logOn();
+    enterTab(kGlobalTab);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("unit.cfg");
+    ASSERT_TRUE(SaveConfigurationFile(path));
+
+    UnitEmulator::Fault late{UnitEmulator::Fault::Kind::Late};
+    late.delayMs = 2200;
+    late.requestType = kWriteSequencer;
+    emulator->injectFault(late);
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    testenv::dialogs().answerText(path);
+    for (int k = 0; k < 4; ++k)
+        testenv::dialogs().answerButton(QMessageBox::Yes);
+
+    bool left = false;
+    QTimer leaver;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (left || unit->receivedCount(kWriteSequencer) == 0 || unit->receivedCount(kWriteFlash) > 0)
+            return;
+        left = true;
+        type(globalEdit("ledSite"), "Site 9");
+        switch (leave) {
+        case Leave::Exit:
+            form->tbtnExitClick();
+            break;
+        case Leave::CloseBox:
+            form->close();
+            break;
+        case Leave::Logoff:
+            form->tbtnLogoffClick();
+            break;
+        }
+    });
+    leaver.start(50);
+    form->tbtnOpenClick();
+    leaver.stop();
+    if (leave == Leave::Logoff)
+        ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000));
+    else
+        ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 20000))
+            << messages().join(" | ").toStdString();
+
+    EXPECT_TRUE(left);
+    const std::vector<int> types = receivedTypes();
+    const int sequencer = lastIndexOf(types, kWriteSequencer);
+    const int timers = lastIndexOf(types, kWriteTimers);
+    const int flash = lastIndexOf(types, kWriteFlash);
+    const int reboot = lastIndexOf(types, kReboot);
+    ASSERT_GE(sequencer, 0);
+    EXPECT_LT(sequencer, timers);
+    EXPECT_LT(timers, flash);
+    EXPECT_LT(flash, reboot);
+    EXPECT_EQ(unit->counters().reboots, 1);
+    EXPECT_NE(unit->value(1).toString(), "Site 9");
+    const QStringList shown = messages();
+    EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(),
+              "The program logged off before the edits could be written.\n"
+              "Not written to the unit: Global: Tag.")
+        << shown.join(" | ").toStdString();
+    if (leave == Leave::Logoff)
+        EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on";
+}
+
+TEST_F(OneLink, ExitDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboot)
+{
+    LeaveDuringAnOpenedFilesWrite(Leave::Exit);
+}
+
+TEST_F(OneLink, TheCloseBoxDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboot)
+{
+    LeaveDuringAnOpenedFilesWrite(Leave::CloseBox);
+}
+
+TEST_F(OneLink, LogoffDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboot)
+{
+    LeaveDuringAnOpenedFilesWrite(Leave::Logoff);
+}
+
+// A write whose answer stopped part way, the program waiting to exit: the unit may have taken it,
+// so the edits are not told as not written.
+TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutDoesNotSayItWasNotWritten)
+{
+    logOn();
+    enterTab(kGlobalTab);
+    type(globalEdit("ledPurgeTime"), "45");
+    UnitEmulator::Fault cut{UnitEmulator::Fault::Kind::Chunks};
+    cut.chunkSize = 2;
+    cut.gapMs = 8000;
+    cut.requestType = kWriteEntry;
+    emulator->injectFault(cut);
+    testenv::dialogs().clear();
+    QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 20000)) << messages().join(" | ").toStdString();
+    settle();
+    const QStringList shown = messages();
+    EXPECT_EQ(unit->value(10).toInt(), 45);
+    EXPECT_TRUE(
+        shown.last().startsWith("The unit did not confirm the edits; it may hold them: the program did "
+                                "not exit.\nNot confirmed by the unit: "))
+        << shown.join(" | ").toStdString();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();
+    EXPECT_FALSE(engine()->IsStopRequested());
 }

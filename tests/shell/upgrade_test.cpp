@@ -129,6 +129,8 @@ protected:
         EXPECT_TRUE(form->isVisible()) << "the program stays";
     }
 
+    void closeDuringTheUpload(QMessageBox::StandardButton answer);
+
     TableLink link;
     QTemporaryDir dir;
     TfmUpgrade* upgrade = nullptr;
@@ -317,6 +319,47 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     EXPECT_EQ(messages(), QStringList{" Write Image fail!"});
     EXPECT_EQ(link.countType(0x3A), 0);
     expectAborted();
+}
+
+// The close box while the image goes (4 of 30 blocks sent): nothing is cut without the question
+// that names the incomplete image. No lets the upload end whole; Yes closes the program.
+void UpgradeFlowTest::closeDuringTheUpload(QMessageBox::StandardButton answer)
+{
+    const QString question =
+        "The firmware upload is not finished: stopped now, it leaves the unit with an "
+        "incomplete firmware image.\n\nStop it and exit?";
+    const QString path = image(29 * 200 + 2);
+    int blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 5)
+            form->close();
+    };
+    writeUpgradeFile(dataFile(TfmUpgrade::kOldConfigFile), "<ConfigurationDatabase/>");
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(answer);
+    testenv::dialogs().answerButton(QMessageBox::Cancel);  // the final box, should it come
+    form->tbtnUpgradeClick();
+    link.onSend = nullptr;
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().first(), question);
+    if (answer == QMessageBox::No) {
+        EXPECT_EQ(link.countType(0x2E), 30) << "the upload ends whole";
+        EXPECT_EQ(link.unit.image(), readFile(path).left(29 * 200 + 1));
+        EXPECT_EQ(messages().last(), kFinalQuestion);
+    } else {
+        EXPECT_TRUE(engine()->IsStopRequested());
+        EXPECT_FALSE(form->isVisible());
+    }
+}
+
+TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndNoLetsItEndWhole)
+{
+    closeDuringTheUpload(QMessageBox::No);
+}
+
+TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndYesCloses)
+{
+    closeDuringTheUpload(QMessageBox::Yes);
 }
 
 TEST_F(UpgradeFlowTest, AMissingImageIsReportedAndNothingIsSent)
