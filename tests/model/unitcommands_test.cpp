@@ -244,14 +244,14 @@ TEST_F(UnitCommandTest, ASinglePointWriteSaysOnePointWriteOnlyWhenTheUnitTookIt)
         int point;
         std::function<void()> arrange;
         QString text;
-        bool sends;
+        std::size_t sends;  // an unanswered write may have been taken: its point is read back
     };
     const Case cases[] = {
-        {"rejected", 10, [this] { fault(0x04, Kind::Reject); }, linkText(3), true},
-        {"silent", 10, [this] { fault(0x04, Kind::Silence); }, linkText(4), true},
-        {"read-only", 500, [] {}, "Error sending data to unit.", false},
+        {"rejected", 10, [this] { fault(0x04, Kind::Reject); }, linkText(3), 1},
+        {"silent", 10, [this] { fault(0x04, Kind::Silence); }, linkText(4), 2},
+        {"read-only", 500, [] {}, "Error sending data to unit.", 0},
         {"not read since logon", 10, [this] { db->GetPointById(10)->SetFresh(false); }, "Error sending data to unit.",
-         false},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +261,7 @@ TEST_F(UnitCommandTest, ASinglePointWriteSaysOnePointWriteOnlyWhenTheUnitTookIt)
         c.arrange();
         single->SetPoint(static_cast<std::uint16_t>(c.point), "46");
         run("WriteSinglePoint");
-        EXPECT_EQ(link.sent.size(), c.sends ? 1u : 0u);
+        EXPECT_EQ(link.sent.size(), c.sends);
         EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
         EXPECT_EQ(shown(), QStringList{c.text});
     }
@@ -563,7 +563,9 @@ TEST_F(UnitCommandTest, AFailedClockWriteSaysSo)
     engine->Find<SyncClockCommand>("SyncClock")->SetToken(*timestamp::fromDateAndTime(QDate(2024, 5, 4), QTime(8, 0)));
     link.failWithStatus = 4;
     run("SyncClock");
-    EXPECT_EQ(link.sent.size(), 1u);
+    // The clock write, and the clock point's read: the unit may have taken it.
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[1], read(388));
     EXPECT_EQ(frame.status(), (Texts{"SyncClock...", ""}));
     EXPECT_EQ(shown(), QStringList{linkText(4)});
 
@@ -694,4 +696,43 @@ TEST_F(UnitCommandTest, NewModbusListEmptiesTheListInTheChosenModeWithoutTheUnit
     EXPECT_EQ(db->GetModbusList().GetMode(), 1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_TRUE(frame.calls.empty());
+}
+
+// A block the unit answers with another type fails the write, named, never "Write Successful";
+// a sequencer block the unit took whose read-back fails is told as a failed read-back.
+TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
+{
+    struct Case {
+        int page;
+        int faultType;
+        Kind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {16, 0x42, Kind::AnswerType, "Error writing to database\nThe unit did not take the timer configuration."},
+        {12, 0x3E, Kind::AnswerType, "Error writing to database\nThe unit did not take the sequencer configuration."},
+        {12, 0x3C, Kind::Silence,
+         "The sequencer configuration was written to the unit; reading it back failed.\n" + linkText(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faultType);
+        db->expressScan.Clear();
+        db->expressScan.AddPoint(20);
+        db->expressScan.SetPage(c.page, false, true);
+        db->ExpressRead(false);
+        if (c.page == 16) {
+            TimerXConfiguration timers = db->GetTimerXManager().GetImage();
+            timers.Timers[0].ScheduleHour = 7;
+            db->GetTimerXManager().SetImage(timers);
+        }
+        testenv::dialogs().clear();
+        frame.calls.clear();
+        fault(c.faultType, c.kind);
+        run("WriteMain");
+        EXPECT_FALSE(succeeded("WriteMain"));
+        EXPECT_EQ(shown(), QStringList{c.text});
+        EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
+        if (c.page == 16)
+            EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers stay to be written";
+    }
 }
