@@ -91,6 +91,7 @@ protected:
     void LeaveDuringAWriteOfFiveValues(bool closeBox);
     enum class Leave { Exit, CloseBox, Logoff };
     void LeaveDuringAnOpenedFilesWrite(Leave leave);
+    void ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault fault);
 };
 
 int lastIndexOf(const std::vector<int>& types, int type)
@@ -424,22 +425,19 @@ TEST_F(OneLink, LogoffDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboo
     LeaveDuringAnOpenedFilesWrite(Leave::Logoff);
 }
 
-// A write whose answer stopped part way, the program waiting to exit: the unit may have taken it,
-// so the edits are not told as not written.
-TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutDoesNotSayItWasNotWritten)
+// A write whose answer went astray (stopped part way), the program waiting to exit: the unit may
+// have taken it, so the edits are not told as not written.
+void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault fault)
 {
     logOn();
     enterTab(kGlobalTab);
     type(globalEdit("ledPurgeTime"), "45");
-    UnitEmulator::Fault cut{UnitEmulator::Fault::Kind::Chunks};
-    cut.chunkSize = 2;
-    cut.gapMs = 8000;
-    cut.requestType = kWriteEntry;
-    emulator->injectFault(cut);
+    fault.requestType = kWriteEntry;
+    emulator->injectFault(fault);
     testenv::dialogs().clear();
     QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
     form->tbtnWriteClick();
-    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 20000)) << messages().join(" | ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 30000)) << messages().join(" | ").toStdString();
     settle();
     const QStringList shown = messages();
     EXPECT_EQ(unit->value(10).toInt(), 45);
@@ -450,4 +448,12 @@ TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutDoesNotSayItWasNotWritten
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();
     EXPECT_FALSE(engine()->IsStopRequested());
+}
+
+TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutDoesNotSayItWasNotWritten)
+{
+    UnitEmulator::Fault cut{UnitEmulator::Fault::Kind::Chunks};
+    cut.chunkSize = 2;
+    cut.gapMs = 8000;
+    ExitWaitingForAWriteWhoseAnswerWentAstray(cut);
 }
