@@ -73,7 +73,7 @@ TEST_F(PageControls, OffLineEveryControlThatNeedsTheUnitSaysSoAndLeavesNothing)
         {TfraArchiveViewer::kDecl.tab, "^btnReadFromUnit$"},
         {TfrmAudit::kDecl.tab, "^btnReadAudit$"},
         {TfraAnalyzerStreams::kDecl.tab, "^btnRequest$"},
-        {TfraAnalyzerGlobal::kDecl.tab, "^chk", "gbGlobalAlarms"},
+        {TfraAnalyzerGlobal::kDecl.tab, ".", "gbGlobalAlarms"},
         {TfraAnalyzerGlobal::kDecl.tab, "^btnTapeLengthReset$"},
         {TfraIO::kDecl.tab, "^(chkDIEnable|DiscreteInputAudit|PolarityOn|PolarityOff)\\d$"},
         {TfraIO::kDecl.tab, "^chkRunSelectorS(NR|TS|RR|RR2|ZR|CR)\\d_\\d$"},
