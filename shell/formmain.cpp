@@ -290,6 +290,19 @@ void TFormMain::BuildWindow()
     layout->addWidget(pageControl_->TabRows());
     setCentralWidget(central);
     BuildStatusLine();
+    // A widget disabled inside a disabled parent loses the focus to nothing, not to a neighbour:
+    // the focus rests on the page area all the same, to come back to that widget.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now || !old || !isAncestorOf(old) || (old->isEnabled() && old->isVisible()))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, left = QPointer<QWidget>(old)] {
+                if (left && !focusWidget())
+                    ParkFocus(left);
+            },
+            Qt::QueuedConnection);
+    });
 
     clockTimer_ = new QTimer(this);
     clockTimer_->setObjectName("StatusBarTimer");
@@ -338,8 +351,35 @@ QList<QWidget*> TFormMain::KeyboardOrder() const
 
 bool TFormMain::focusNextPrevChild(bool next)
 {
+    // The window's own focus widget: while the Wait window or a message is up the program's
+    // focus is there, yet this window's focus moves all the same.
+    QWidget* focused = focusWidget();
+    // The focused widget is being disabled or hidden (a button busy with its own operation, a
+    // page left or locked): the focus must not slip to a neighbour that acts on the unit or on
+    // the program, where the next Space or Return would press it. It rests on the window's page
+    // area and comes back to that widget when it can take it again.
+    if (focused && isAncestorOf(focused) && (!focused->isEnabled() || !focused->isVisible())) {
+        ParkFocus(focused);
+        return true;
+    }
     const QList<QWidget*> order = KeyboardOrder();
-    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    if (!focused || focused == centralWidget()) {
+        // From the resting place Tab goes into the page, Shift+Tab to its last box.
+        QWidget* page = pageControl_ ? pageControl_->currentWidget() : nullptr;
+        QList<QWidget*> inPage;
+        for (QWidget* w : order)
+            if (page && page->isAncestorOf(w))
+                inPage << w;
+        QWidget* rows = pageControl_ ? pageControl_->TabRows() : nullptr;
+        QWidget* target = !inPage.isEmpty()      ? (next ? inPage.first() : inPage.last())
+                          : order.contains(rows) ? rows
+                                                 : nullptr;
+        if (target) {
+            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    const qsizetype at = order.indexOf(focused);
     if (at < 0)
         return QMainWindow::focusNextPrevChild(next);
     const qsizetype n = order.size();
@@ -347,8 +387,35 @@ bool TFormMain::focusNextPrevChild(bool next)
     return true;
 }
 
+void TFormMain::ParkFocus(QWidget* leaving)
+{
+    if (closing_)
+        return;
+    focusToRestore_ = leaving;
+    // Tool buttons carry the window's filter already; installing it again only moves it first.
+    leaving->installEventFilter(this);
+    if (QWidget* rest = centralWidget())
+        rest->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormMain::RestoreParkedFocus()
+{
+    QWidget* back = focusToRestore_.data();
+    if (!back || !back->isEnabled() || !back->isVisible() || back->window() != this)
+        return;
+    QWidget* focused = focusWidget();
+    // Only while the focus still rests where it was parked: a choice the user made since stands.
+    if (focused && focused != centralWidget())
+        return;
+    focusToRestore_.clear();
+    back->setFocus(Qt::OtherFocusReason);
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::EnabledChange || event->type() == QEvent::Show) && focusToRestore_ &&
+        watched == focusToRestore_.data())
+        QMetaObject::invokeMethod(this, &TFormMain::RestoreParkedFocus, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress && qobject_cast<QToolButton*>(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

@@ -243,6 +243,10 @@ private:
     // The widgets Tab reaches, in reading order: the tool bars' buttons, the tab rows, the current
     // page's boxes.
     QList<QWidget*> KeyboardOrder() const;
+    // The focus leaving a widget that is being disabled or hidden rests on the page area until
+    // that widget can take it again.
+    void ParkFocus(QWidget* leaving);
+    void RestoreParkedFocus();
     void BuildToolBars();
     void BuildMenus();
     void BuildPages();
@@ -403,6 +407,7 @@ private:
     // The tool buttons by name, as made: commands ask for them while a download starts, and a
     // search of the whole window's tree by name takes about a millisecond.
     std::map<std::string, QPointer<QToolButton>, std::less<>> toolButtons_;
+    QPointer<QWidget> focusToRestore_;
     QTimer* clockTimer_ = nullptr;
     QTimer* trafficPaintTimer_ = nullptr;
     bool waitRepaintDue_ = false;

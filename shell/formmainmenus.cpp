@@ -103,6 +103,10 @@ void TFormMain::SetDefaultConfigClick()
 
 void TFormMain::tbtnPollClick()
 {
+    // A read of the page already waiting brings what a second one would: at a slow link a second
+    // press would only double the wait.
+    if (engine_ && engine_->IsQueued(engine_->FindCommand("ExpressRead")))
+        return;
     Queue("ExpressRead");
 }
 

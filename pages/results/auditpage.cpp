@@ -69,6 +69,9 @@ TfrmAudit::TfrmAudit(const PageServices& services, QWidget* parent)
 
 void TfrmAudit::btnBackClick()
 {
+    // Off line there is nothing to read: the events downloaded before stay on the screen.
+    if (!Host().RequireLogon())
+        return;
     view_->ClearRows();
     view_->ClearUsage();
     btnReadAudit_->setEnabled(false);

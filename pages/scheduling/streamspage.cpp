@@ -223,6 +223,9 @@ void TfraAnalyzerStreams::EnableEditing(bool enable)
 
 void TfraAnalyzerStreams::btnRequestClick(int stream, int runType)
 {
+    // Said before the question: a run asked for off line would otherwise be agreed to for nothing.
+    if (!Host().RequireLogon())
+        return;
     const QMessageBox::StandardButton answer =
         DialogService::ask(QMessageBox::Warning, QStringLiteral("Warning"), streamspage::requestQuestion(runType),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

@@ -210,6 +210,9 @@ std::vector<int> TTfraAICalibration::PolledIds() const
 
 void TTfraAICalibration::btnCalibrateAI1Click()
 {
+    // Calibrating captures the unit's live counts: off line the switch does not stay down.
+    if (calibrate_->isChecked() && !host_.RequireLogon(calibrate_))
+        return;
     SwitchCalibration(calibrate_->isChecked());
 }
 

@@ -257,8 +257,13 @@ void TfmAnalogSupply::udBitsClick(int arrow, int direction)
 {
     if (InArrowClick)
         return;
-    InArrowClick = true;
     SupplyUpDown* upDown = arrows_[arrow - 1];
+    // Each step is written at once: off line the arrow goes back and the user is told why.
+    if (!host_.RequireLogon()) {
+        upDown->setPosition(upDown->Position() - direction);
+        return;
+    }
+    InArrowClick = true;
     QWidget* box = arrow == 1   ? static_cast<QWidget*>(edOutputVoltage_)
                    : arrow == 2 ? static_cast<QWidget*>(edOutputRaw_)
                    : arrow == 3 ? static_cast<QWidget*>(edFailSafeCurrent_)

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 const PageDecl TfraIO::kDecl = {
@@ -170,6 +171,13 @@ void DiscreteInputPage::BuildInput(int index, QWidget* parent)
     c.polarityOff->setTrueValue("False");
     connect(c.polarityOff, &QAbstractButton::clicked, this,
             [this, b = c.polarityOff] { palPolarityClick(b, "False"); });
+    // A press off line is undone: the pair's state before it is kept until the click.
+    for (TQRadioButton* button : {c.polarityOn, c.polarityOff})
+        connect(button, &QAbstractButton::pressed, this, [this, index] {
+            InputControls& input = inputs_[static_cast<std::size_t>(index)];
+            input.polarityOnBefore = input.polarityOn->isChecked();
+            input.polarityOffBefore = input.polarityOff->isChecked();
+        });
     polarityLayout->addWidget(c.polarityOn);
     polarityLayout->addWidget(c.polarityOff);
     settings->addWidget(c.polarity);
@@ -255,6 +263,9 @@ bool DiscreteInputPage::OwnScanPage() const
 
 void DiscreteInputPage::chkDIEnableClick(TQCheckBox* box)
 {
+    // Written at once when logged on: off line the switch goes back.
+    if (!Host().RequireLogon(box))
+        return;
     if (OwnScanPage())
         Host().WriteSinglePoint(box->DbId(), box->isChecked() ? "True" : "False");
 }
@@ -263,7 +274,29 @@ void DiscreteInputPage::palPolarityClick(TQRadioButton* button, const char* valu
 {
     if (FirstEntry() || !OwnScanPage())
         return;
+    if (!Host().RequireLogon()) {
+        RevertPolarity(button);
+        return;
+    }
     Host().WriteSinglePoint(button->DbId(), value);
+}
+
+void DiscreteInputPage::RevertPolarity(TQRadioButton* button)
+{
+    for (InputControls& c : inputs_) {
+        if (c.polarityOn != button && c.polarityOff != button)
+            continue;
+        // The pair as it was before the press, neither checked included.
+        const bool before[] = {c.polarityOnBefore, c.polarityOffBefore};
+        int i = 0;
+        for (TQRadioButton* one : {c.polarityOn, c.polarityOff}) {
+            const QSignalBlocker quiet(one);
+            one->setAutoExclusive(false);
+            one->setChecked(before[i++]);
+            one->setAutoExclusive(true);
+        }
+        return;
+    }
 }
 
 void DiscreteInputPage::MaskClick(TQCheckBox* box, bool runSelector)
@@ -272,7 +305,11 @@ void DiscreteInputPage::MaskClick(TQCheckBox* box, bool runSelector)
     PageHost* host = &Host();
     // A click that cannot reach the unit (the page not entered or not current, logged off) puts
     // the box back: the screen shows only bits the unit has.
-    if (FirstEntry() || !OwnScanPage() || !host->LoggedOn()) {
+    if (FirstEntry() || !OwnScanPage()) {
+        RevertMaskBox(box, width);
+        return;
+    }
+    if (!host->RequireLogon()) {
         RevertMaskBox(box, width);
         return;
     }

@@ -29,6 +29,8 @@ public:
         QGroupBox* polarity = nullptr;
         TQRadioButton* polarityOn = nullptr;
         TQRadioButton* polarityOff = nullptr;
+        bool polarityOnBefore = false;
+        bool polarityOffBefore = false;
         QGroupBox* runSelector = nullptr;
         QGroupBox* actions = nullptr;
         // [stream - 1][run type]
@@ -54,6 +56,7 @@ private:
 
     void chkDIEnableClick(TQCheckBox* box);
     void palPolarityClick(TQRadioButton* button, const char* value);
+    void RevertPolarity(TQRadioButton* button);
     void MaskClick(TQCheckBox* box, bool runSelector);
     void RevertMaskBox(TQCheckBox* box, int width);
     void chkDIEnableDBPointValueChanged(int index);

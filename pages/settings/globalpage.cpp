@@ -295,6 +295,10 @@ void TfraAnalyzerGlobal::AlarmDBPointValueChanged(int row)
 
 void TfraAnalyzerGlobal::chkCheckBoxClick(TQCheckBox* box)
 {
+    // Written at once when logged on: off line the box goes back rather than show a state the
+    // unit never got.
+    if (!Host().RequireLogon(box))
+        return;
     if (!isScanPageOurs(Database()))
         return;
     Host().WriteSinglePoint(box->DbId(), box->isChecked() ? "True" : "False");
@@ -302,7 +306,7 @@ void TfraAnalyzerGlobal::chkCheckBoxClick(TQCheckBox* box)
 
 void TfraAnalyzerGlobal::ckCheckBoxClick(TQCheckBox* box, int bit)
 {
-    if (Loading() || !isScanPageOurs(Database()))
+    if (Loading() || !Host().RequireLogon(box) || !isScanPageOurs(Database()))
         return;
     DataBase* db = &Database();
     const int id = box->DbId();
@@ -498,7 +502,8 @@ void TfraAnalyzerGlobal::TapeRemainingDBPointValueChanged()
 
 void TfraAnalyzerGlobal::btnTapeLengthResetClick()
 {
-    if (!Host().LoggedOn())
+    // The reset is written at once: off line the user is told there is no unit to take it.
+    if (!Host().RequireLogon())
         return;
     TQLabeledEdit* reset = ui_->edtTapeLengthReset;
     const QString text = reset->Text().trimmed();

@@ -528,6 +528,9 @@ void TfraModbus::NewModbusListClick()
 
 void TfraModbus::btnLoadModbusClick()
 {
+    // The map is read from the unit: off line the list shown stays and the user is told why.
+    if (!Host().RequireLogon())
+        return;
     Host().Queue("LoadModbusList", "");
 }
 

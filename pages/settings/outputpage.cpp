@@ -249,6 +249,9 @@ void TfraOutput::Lat1DBPointValueChanged(QWidget* sender)
 void TfraOutput::btnLatchClick(int latchState)
 {
     PageHost* host = &Host();
+    // The acknowledgement is the unit's: off line there is no latch to clear.
+    if (!host->RequireLogon())
+        return;
     host->WriteSinglePoint(latchState, "False");
     // The read brings the latch state the unit now has, and with it the lamp.
     host->Queue("ExpressRead", "");

@@ -397,6 +397,8 @@ TEST_F(GlobalPageTest, TapeLengthResetWritesAtOnceOnlyWhileLoggedOn)
     host.loggedOn = false;
     child<QPushButton>("btnTapeLengthReset")->click();
     EXPECT_TRUE(host.writes.empty());
+    EXPECT_EQ(shownTexts(), QStringList{"Please logon first, then do this."});
+    testenv::dialogs().clear();
     host.loggedOn = true;
     child<QPushButton>("btnTapeLengthReset")->click();
     ASSERT_EQ(host.writes.size(), 1u);

@@ -101,6 +101,8 @@ TEST_F(DryPageTest, ARefusedClickPutsTheBoxBackToTheUnitsState)
     box->click();
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(pending(265), "2");
+    EXPECT_EQ(shownTexts(), QStringList{"Please logon first, then do this."});
+    testenv::dialogs().clear();
     host.loggedOn = true;
     // The point not read since logon.
     db->GetPointById(265)->SetFresh(false);

@@ -420,6 +420,11 @@ TEST_F(ModbusPageTest, ALoadNotificationRebuildsTheViews)
 
 TEST_F(ModbusPageTest, ButtonsQueueTheListCommands)
 {
+    // Off line the unit's list cannot be read: the user is told so and the list stays.
+    page->findChild<QToolButton*>("btnLoadModbus")->click();
+    EXPECT_TRUE(host.queued.empty());
+    EXPECT_EQ(testenv::dialogs().messageTexts(), QStringList{"Please logon first, then do this."});
+    host.loggedOn = true;
     page->findChild<QToolButton*>("btnLoadModbus")->click();
     EXPECT_EQ(host.queued, std::vector<std::string>{"LoadModbusList"});
     announce(20, "1");

@@ -134,14 +134,16 @@ TEST_F(EventsTab, ReadsTheWrappedMemoryOldestFirstWithItsUsage)
     EXPECT_EQ(grid()->CellText(13, AuditGridModel::colEvent), "Unknown");
 }
 
-TEST_F(EventsTab, AnEmptyMemoryAndALoggedOffReadShowNothing)
+TEST_F(EventsTab, AnEmptyMemoryShowsNothingAndALoggedOffReadSaysSo)
 {
     unit->setEvents(QByteArray());
-    // Logged off: the grid and the percentage are emptied and nothing else happens.
+    // Logged off: nothing is read, the page stays as it was and says why.
+    const QString percentBefore = percent();
     readButton()->click();
     EXPECT_EQ(grid()->rowCount(), 0);
-    EXPECT_EQ(percent(), "");
-    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(percent(), percentBefore);
+    EXPECT_EQ(shownTexts(), QStringList{"Please logon first, then do this."});
+    testenv::dialogs().clear();
 
     logOn();
     enterTab(TfrmAudit::kDecl.tab);
