@@ -116,6 +116,18 @@ QMessageBox::StandardButton DialogService::ask(QMessageBox::Icon icon, const QSt
     return instance()->message(icon, caption, text, buttons, defaultButton);
 }
 
+QMessageBox::StandardButton DialogService::askAt(const QPoint& topLeft, QMessageBox::Icon icon, const QString& caption,
+                                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton)
+{
+    DialogService* service = instance();
+    service->placement_ = topLeft;
+    const QMessageBox::StandardButton answer = ask(icon, caption, text, buttons, defaultButton);
+    // A silenced box is never shown and leaves the place unused.
+    service->placement_.reset();
+    return answer;
+}
+
 QMessageBox::StandardButton QtDialogService::message(QMessageBox::Icon icon, const QString& caption,
                                                      const QString& text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
@@ -124,6 +136,9 @@ QMessageBox::StandardButton QtDialogService::message(QMessageBox::Icon icon, con
     box.setObjectName("MessageBox");
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    // A box moved before it is shown stays where it was put.
+    if (const std::optional<QPoint> at = takePlacement())
+        box.move(*at);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -157,7 +172,7 @@ QMessageBox::StandardButton ScriptedDialogService::message(QMessageBox::Icon, co
                                                            const QString& text, QMessageBox::StandardButtons buttons,
                                                            QMessageBox::StandardButton defaultButton)
 {
-    shown_.push_back({Kind::Message, caption, text, buttons});
+    shown_.push_back({Kind::Message, caption, text, buttons, takePlacement()});
     if (whileShowing_) {
         // The hook may show boxes of its own; it sees this one as it was given.
         const Shown now = shown_.back();
@@ -189,19 +204,19 @@ QString ScriptedDialogService::nextText()
 
 QString ScriptedDialogService::openFileName(const QString& caption, const QString&, const QString& filter)
 {
-    shown_.push_back({Kind::OpenFile, caption, filter, {}});
+    shown_.push_back({Kind::OpenFile, caption, filter, {}, std::nullopt});
     return nextText();
 }
 
 QString ScriptedDialogService::saveFileName(const QString& caption, const QString&, const QString& filter)
 {
-    shown_.push_back({Kind::SaveFile, caption, filter, {}});
+    shown_.push_back({Kind::SaveFile, caption, filter, {}, std::nullopt});
     return nextText();
 }
 
 bool ScriptedDialogService::inputText(const QString& caption, const QString& prompt, QString& value, bool)
 {
-    shown_.push_back({Kind::Input, caption, prompt, {}});
+    shown_.push_back({Kind::Input, caption, prompt, {}, std::nullopt});
     if (texts_.empty())
         return false;
     const QString text = nextText();
@@ -213,7 +228,7 @@ bool ScriptedDialogService::inputText(const QString& caption, const QString& pro
 
 int ScriptedDialogService::execDialog(QDialog& dialog)
 {
-    shown_.push_back({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}});
+    shown_.push_back({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}, std::nullopt});
     if (dialogs_.empty())
         return QDialog::Rejected;
     DialogAnswer answer = std::move(dialogs_.front());

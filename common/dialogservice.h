@@ -2,10 +2,13 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -74,6 +77,18 @@ public:
     static QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // ask, with the box's top left corner at a point of the screen (global coordinates).
+    static QMessageBox::StandardButton askAt(const QPoint& topLeft, QMessageBox::Icon icon, const QString& caption,
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+protected:
+    // Where the box now being shown was asked to appear, once: a box it shows in turn is placed
+    // as usual. Unset: where the window system puts it.
+    std::optional<QPoint> takePlacement() { return std::exchange(placement_, std::nullopt); }
+
+private:
+    std::optional<QPoint> placement_;
 };
 
 class QtDialogService : public DialogService {
@@ -99,6 +114,8 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        // A message box's top left corner on the screen, when it was placed there.
+        std::optional<QPoint> at;
     };
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& caption, const QString& text,

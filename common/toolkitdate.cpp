@@ -353,4 +353,9 @@ QString formatDateTime(const QString& format, double value)
     return out;
 }
 
+QString clockText(double value)
+{
+    return formatDateTime(QStringLiteral("mmmm d, yyyy h:nn:ss am/pm"), value);
+}
+
 }  // namespace toolkitdate

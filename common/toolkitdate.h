@@ -48,4 +48,9 @@ std::optional<double> strToDateTime(const QString& text);
 // they are written in. Empty when the value is no date.
 QString formatDateTime(const QString& format, double value);
 
+// The clock text the program shows for a moment: "mmmm d, yyyy h:nn:ss" followed by "am" or "pm"
+// in lower case, whatever the locale's own texts ("December 11, 2026 3:04:05 pm"). Empty when the
+// value is no date.
+QString clockText(double value);
+
 }  // namespace toolkitdate

@@ -190,8 +190,11 @@ void QAdvColumnGrid::ReportError(const QString& text)
     bool statusBarFound = false;
     if (form)
         ShowInStatusBars(form, text, statusBarFound);
+    // The boxes open just under the grid, beside what they are about; taken after the grid was
+    // brought into view.
+    const QPoint below = mapToGlobal(contentsRect().topLeft()) + QPoint(0, height());
     if (!statusBarFound)
-        DialogService::ask(QMessageBox::Critical, "Error", text, QMessageBox::Ok);
+        DialogService::askAt(below, QMessageBox::Critical, "Error", text, QMessageBox::Ok);
 
     if (isEnabled() && isVisible()) {
         setFocus(Qt::OtherFocusReason);
@@ -200,7 +203,8 @@ void QAdvColumnGrid::ReportError(const QString& text)
     const QString note =
         QStringLiteral("* Note:  Error applies to an item that is currently disabled.\n\nItem name:  ") + objectName() +
         QStringLiteral("\nItem type:  ") + QString::fromLatin1(metaObject()->className());
-    DialogService::ask(QMessageBox::Critical, "Error", statusBarFound ? text + "\n\n" + note : note, QMessageBox::Ok);
+    DialogService::askAt(below, QMessageBox::Critical, "Error", statusBarFound ? text + "\n\n" + note : note,
+                         QMessageBox::Ok);
 }
 
 bool QAdvColumnGrid::ReportWarning(const QString& text)

@@ -185,6 +185,18 @@ const std::vector<MenuRow>& menus()
 // --- status line panels, by index: their widths ---
 constexpr int kPanelWidths[] = {516, 150, 100, 175, 21, 21, 21};
 
+// The longest text a command or a page puts in the special text panel: the panel holds it whole in
+// the font this platform gives it, so none is cut ("Read Log Config. Successful" is shorter).
+constexpr char kLongestStatusText[] = "Modbus List successfully saved to file";
+// The special text panel sits in panel 1 with this much room on either side.
+constexpr int kSpecialPanelInset = 2;
+
+int StatusTextPanelWidth(const QFontMetrics& metrics)
+{
+    // The text, a small margin on either side, and the panel's own inset.
+    return metrics.horizontalAdvance(QString::fromLatin1(kLongestStatusText)) + 2 * 4 + 2 * kSpecialPanelInset;
+}
+
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
@@ -547,6 +559,8 @@ void TFormMain::BuildStatusLine()
         // The clock's longest text must fit in the panel in the font this platform gives it.
         if (i == 3)
             panel->setFixedWidth(std::max(kPanelWidths[3], ClockPanelWidth(panel->fontMetrics())));
+        if (i == 1)
+            panel->setFixedWidth(std::max(kPanelWidths[1], StatusTextPanelWidth(panel->fontMetrics())));
         // The message panel takes what the others and the line's own margins leave of the
         // window's width (at most its own), so the whole line stays in the window.
         if (i == 0) {
@@ -575,7 +589,7 @@ void TFormMain::CreateStatusLineControls()
         return;
     specialPanel_ = new QLabel(panels_[1]);
     specialPanel_->setObjectName("StatusLineSpecialPanel");
-    specialPanel_->setFixedSize(146, 18);
+    specialPanel_->setFixedSize(panels_[1]->minimumWidth() - 2 * kSpecialPanelInset, 18);
     specialPanel_->setAutoFillBackground(true);
     specialPanel_->setBackgroundRole(QPalette::Button);
     panels_[1]->layout()->addWidget(specialPanel_);

@@ -8,13 +8,13 @@
 #include "shareddialogs.h"
 #include "shellwindows.h"
 #include "statemgr.h"
+#include "toolkitdate.h"
 #include "waitwindow.h"
 #include "winmsg.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QLabel>
-#include <QLocale>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QProgressBar>
@@ -423,18 +423,7 @@ void TFormMain::StatusBarTimerTimer()
 
 QString TFormMain::ClockText(const QDateTime& now)
 {
-    const QDate date = now.date();
-    const QTime time = now.time();
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    const QString text = QStringLiteral("%1 %2, %3 %4:%5:%6 %7")
-                             .arg(QLocale::system().monthName(date.month(), QLocale::LongFormat))
-                             .arg(date.day())
-                             .arg(date.year())
-                             .arg(hour12)
-                             .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                             .arg(time.second(), 2, 10, QLatin1Char('0'))
-                             .arg(time.hour() < 12 ? "am" : "pm");
-    return text;
+    return toolkitdate::clockText(toolkitdate::fromQDateTime(now));
 }
 
 void TFormMain::OnPowerBroadcast(int wParam)

@@ -104,7 +104,7 @@ TextUpdate unitDateTimeText(const QString& value)
         token = *v;
     }
     const double when = timestamp::toDateTime(static_cast<timestamp::TimestampToken>(token));
-    return TextUpdate::set(toolkitdate::formatDateTime(QStringLiteral("mmmm d, yyyy h:nn:ss ampm"), when));
+    return TextUpdate::set(toolkitdate::clockText(when));
 }
 
 std::optional<int> currentAnalysisNamePoint(int activeStream, const QString& runTypeValue)

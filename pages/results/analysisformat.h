@@ -53,7 +53,8 @@ TextUpdate sequencerStateText(const QString& value);
 // The one-based run number, never more than a known total: the total's text as the control
 // "of" shows it (empty or no number: no known total).
 TextUpdate runNumberText(const QString& value, const QString& totalText);
-// The unit's clock token as "mmmm d, yyyy h:nn:ss ampm"; an empty text is the token 0.
+// The unit's clock token as the status bar shows the time (toolkitdate::clockText); an empty
+// text is the token 0.
 TextUpdate unitDateTimeText(const QString& value);
 
 // The name point of a run type (code 0..5 of point 391) on an active stream 1..4; nothing when

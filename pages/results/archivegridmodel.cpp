@@ -13,6 +13,8 @@ ArchiveGridModel::ArchiveGridModel(QObject* parent) : FilteredTableModel(parent)
     headers_[colSeq] = QStringLiteral("Seq");
     headers_[colLogID] = QStringLiteral("Log Name");
     headers_[colTS] = QStringLiteral("Timestamp");
+    // Until a log or a grid file is shown the grid offers one empty row under its headers.
+    ShowCells({headers_[colSeq], headers_[colLogID], headers_[colTS]}, {QStringList()});
 }
 
 int ArchiveGridModel::columnCount(const QModelIndex& parent) const

@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -222,18 +223,19 @@ void TfraArchiveHdr::LoadFromDatabase()
     Render();
 }
 
-// The grid always shows the record: row r is parameter r.
+// The grid always shows the record: one row for each point it records, in its order.
 void TfraArchiveHdr::Render()
 {
     const LogRecord& record = Record();
-    const int points = logcfg::pointCount(record);
+    const std::vector<std::uint16_t> shown = logcfg::shownPoints(record);
+    const int points = static_cast<int>(shown.size());
     const QSignalBlocker quiet(grid_);
     grid_->clearContents();
     grid_->setRowCount(std::max(points, 1));
     const QString enableText = record.Enable ? QStringLiteral("Y") : QStringLiteral("N");
     for (int r = 1; r <= points; ++r) {
         grid_->SetCells(colSeq, r - 1, QString::number(r));
-        grid_->SetCells(colPointName, r - 1, pointName(database_, record.Parameters[r]));
+        grid_->SetCells(colPointName, r - 1, pointName(database_, shown[static_cast<std::size_t>(r - 1)]));
         grid_->SetCells(colEnable, r - 1, enableText);
         grid_->SetCells(colFrequency, r - 1, QString::number(record.Frequency));
         grid_->SetCells(colLogID, r - 1, QString::number(record.LogIDCode));

@@ -39,11 +39,35 @@ bool holdsPoint(const LogRecord& record, std::uint16_t pointId)
     return false;
 }
 
+std::vector<std::uint16_t> shownPoints(const LogRecord& record)
+{
+    std::vector<std::uint16_t> points;
+    const int n = parameterCount(record);
+    for (int i = 1; i < n; ++i)
+        if (record.Parameters[i] != 0)
+            points.push_back(record.Parameters[i]);
+    return points;
+}
+
 namespace {
 
 bool isPointRow(const LogRecord& record, int row)
 {
     return row >= 1 && row <= pointCount(record);
+}
+
+// Writes the rows back behind the time stamp: a 0 the record held between its points is gone,
+// none of its points is lost, and the slots no longer used are cleared.
+void store(LogRecord& record, int logIndex, const std::vector<std::uint16_t>& points)
+{
+    const int before = parameterCount(record);
+    const int after = static_cast<int>(points.size()) + 1;
+    record.LOG_NUMBER = static_cast<std::uint8_t>(logIndex);
+    for (int i = 1; i < after; ++i)
+        record.Parameters[i] = points[static_cast<std::size_t>(i - 1)];
+    for (int i = after; i < before; ++i)
+        record.Parameters[i] = 0;
+    record.ParametersInLog = static_cast<std::uint8_t>(after);
 }
 
 }  // namespace
@@ -69,20 +93,20 @@ bool acceptsDragOver(DropVerdict verdict)
 
 void appendPoint(LogRecord& record, int logIndex, std::uint16_t pointId)
 {
-    const int n = parameterCount(record);
-    if (n >= logrecord::kParameters)
+    std::vector<std::uint16_t> points = shownPoints(record);
+    if (static_cast<int>(points.size()) >= logrecord::kParameters - 1)
         return;
-    record.LOG_NUMBER = static_cast<std::uint8_t>(logIndex);
-    record.Parameters[n] = pointId;
-    record.ParametersInLog = static_cast<std::uint8_t>(n + 1);
+    points.push_back(pointId);
+    store(record, logIndex, points);
 }
 
 bool replacePoint(LogRecord& record, int logIndex, int row, std::uint16_t pointId)
 {
     if (!isPointRow(record, row))
         return false;
-    record.LOG_NUMBER = static_cast<std::uint8_t>(logIndex);
-    record.Parameters[row] = pointId;
+    std::vector<std::uint16_t> points = shownPoints(record);
+    points[static_cast<std::size_t>(row - 1)] = pointId;
+    store(record, logIndex, points);
     return true;
 }
 
@@ -90,12 +114,9 @@ bool removePoint(LogRecord& record, int logIndex, int row)
 {
     if (!isPointRow(record, row))
         return false;
-    const int n = parameterCount(record);
-    record.LOG_NUMBER = static_cast<std::uint8_t>(logIndex);
-    for (int i = row; i < n - 1; ++i)
-        record.Parameters[i] = record.Parameters[i + 1];
-    record.Parameters[n - 1] = 0;
-    record.ParametersInLog = static_cast<std::uint8_t>(n - 1);
+    std::vector<std::uint16_t> points = shownPoints(record);
+    points.erase(points.begin() + (row - 1));
+    store(record, logIndex, points);
     return true;
 }
 
@@ -103,15 +124,11 @@ bool movePoint(LogRecord& record, int logIndex, int from, int to)
 {
     if (!isPointRow(record, from) || !isPointRow(record, to))
         return false;
-    record.LOG_NUMBER = static_cast<std::uint8_t>(logIndex);
-    const std::uint16_t moved = record.Parameters[from];
-    if (from < to)
-        for (int i = from; i < to; ++i)
-            record.Parameters[i] = record.Parameters[i + 1];
-    else
-        for (int i = from; i > to; --i)
-            record.Parameters[i] = record.Parameters[i - 1];
-    record.Parameters[to] = moved;
+    std::vector<std::uint16_t> points = shownPoints(record);
+    const std::uint16_t moved = points[static_cast<std::size_t>(from - 1)];
+    points.erase(points.begin() + (from - 1));
+    points.insert(points.begin() + (to - 1), moved);
+    store(record, logIndex, points);
     return true;
 }
 

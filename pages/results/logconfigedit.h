@@ -6,11 +6,13 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The log configuration window's rules, kept apart from its widgets: what a dragged point
 // carries, where it may be dropped, and how each edit of a log's point list changes its
-// LogRecord. Grid row r (from 1) shows parameter r; parameter 0 is the time stamp and is never
-// shown or changed here.
+// LogRecord. Parameter 0 is the time stamp and is never shown or changed here. Grid row r (from
+// 1) shows the r-th parameter after it whose id is not 0: a slot holding 0 records nothing, so it
+// has no row, and every edit closes such gaps, the points kept in their order.
 namespace logcfg {
 
 // A dragged point carries its point id as decimal text under this type.
@@ -21,10 +23,11 @@ std::optional<std::uint16_t> readPointPayload(const QByteArray& payload);
 
 // Parameters in use as the window sees them: a log never configured (0) still has its time stamp.
 int parameterCount(const LogRecord& record);
-// Points the log records besides the time stamp.
+// The points the log records besides the time stamp, in their order: the grid's rows.
+std::vector<std::uint16_t> shownPoints(const LogRecord& record);
 inline int pointCount(const LogRecord& record)
 {
-    return parameterCount(record) - 1;
+    return static_cast<int>(shownPoints(record).size());
 }
 bool holdsPoint(const LogRecord& record, std::uint16_t pointId);
 
@@ -49,12 +52,13 @@ DropVerdict judgeDrop(const LogRecord& record, std::optional<std::uint16_t> poin
 // say why it is refused).
 bool acceptsDragOver(DropVerdict verdict);
 
-// The edits. Each sets LOG_NUMBER to the log's index; none touches parameter 0.
+// The edits. Each sets LOG_NUMBER to the log's index; none touches parameter 0. Each leaves the
+// shown points in parameters 1, 2, ... with no 0 between them and ParametersInLog one more than
+// their count; the slots it frees are cleared.
 void appendPoint(LogRecord& record, int logIndex, std::uint16_t pointId);
 // False when row is no point row.
 bool replacePoint(LogRecord& record, int logIndex, int row, std::uint16_t pointId);
-// Later parameters move down one place; the freed last slot is cleared. False when row is no
-// point row.
+// Later points move up one row. False when row is no point row.
 bool removePoint(LogRecord& record, int logIndex, int row);
 // The parameter of row `from` goes to row `to`, those between shift by one. False when either row
 // is no point row.

@@ -144,10 +144,16 @@ TEST_F(ColumnGridTest, ErrorBoxesWithoutStatusBarAndForADisabledGrid)
         QWidget form;
         auto* grid = new QAdvColumnGrid(&form);
         grid->setObjectName("gridParams");
+        grid->setGeometry(20, 30, 200, 100);
+        // Both boxes open with their top left corner where the grid's client area begins, moved
+        // down by the grid's height: just under the grid.
         grid->ReportError("Bad entry");
+        // The form is on the screen now, its place there decided by the window system.
+        const QPoint under = form.mapToGlobal(QPoint(20, 30 + 100)) + grid->contentsRect().topLeft();
         ASSERT_EQ(shown().size(), 1u);
         EXPECT_EQ(shown()[0].caption, "Error");
         EXPECT_EQ(shown()[0].text, "Bad entry");
+        EXPECT_EQ(shown()[0].at, under);
 
         testenv::dialogs().clear();
         grid->setEnabled(false);
@@ -155,6 +161,7 @@ TEST_F(ColumnGridTest, ErrorBoxesWithoutStatusBarAndForADisabledGrid)
         ASSERT_EQ(shown().size(), 2u);
         EXPECT_EQ(shown()[0].text, "Bad entry");
         EXPECT_EQ(shown()[1].text, note);
+        EXPECT_EQ(shown()[1].at, under);
     }
     {
         // With a status bar the text goes there and the note box repeats it.
@@ -180,6 +187,7 @@ TEST_F(ColumnGridTest, WarningAnswersAndColours)
     EXPECT_EQ(shown()[0].caption, "Warning");
     EXPECT_EQ(shown()[0].text, "Interval is short\n\nContinue?");
     EXPECT_EQ(shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(shown()[0].at, std::nullopt) << "the question goes where boxes usually go";
     EXPECT_EQ(w.inner->currentWidget(), w.innerPage);
     EXPECT_EQ(w.grid->Color(), QColor(Qt::yellow));
 

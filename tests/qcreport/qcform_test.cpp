@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -312,6 +313,23 @@ TEST_F(QCFormTest, FirstShownCentredOnTheScreenThenLeftWhereItIs)
     form->resize(area.width() * 2, area.height() * 2);
     form->show();
     EXPECT_EQ(form->frameGeometry().topLeft(), area.topLeft());
+    form->hide();
+}
+
+// The certificate prints the voltage the technician chose, or nothing: typing picks an entry and
+// can never make up another text.
+TEST_F(QCFormTest, TheVoltageInputHoldsOnlyOneOfItsEntries)
+{
+    auto* voltage = get<QComboBox>("cmbVoltageInput");
+    form->show();
+    voltage->setFocus();
+    EXPECT_EQ(voltage->currentText(), "");
+    QTest::keyClicks(voltage, "999");
+    EXPECT_EQ(voltage->currentText(), "");
+    // A new search starts once the typing pauses.
+    QTest::qWait(QApplication::keyboardInputInterval() + 100);
+    QTest::keyClicks(voltage, "230");
+    EXPECT_EQ(voltage->currentText(), "230 VAC");
     form->hide();
 }
 

@@ -164,11 +164,11 @@ TEST(AnalysisFormat, UnitClockText)
 {
     const auto token = timestamp::fromDateAndTime(QDate(2026, 12, 11), QTime(15, 4, 5));
     ASSERT_TRUE(token);
-    EXPECT_EQ(analysis::unitDateTimeText(QString::number(*token)), TextUpdate::set("December 11, 2026 3:04:05 PM"));
+    EXPECT_EQ(analysis::unitDateTimeText(QString::number(*token)), TextUpdate::set("December 11, 2026 3:04:05 pm"));
     // A token of a year from 2032 on no longer fits a signed 32-bit integer.
     const auto late = timestamp::fromDateAndTime(QDate(2040, 1, 2), QTime(0, 0, 1));
-    EXPECT_EQ(analysis::unitDateTimeText(QString::number(*late)), TextUpdate::set("January 2, 2040 12:00:01 AM"));
-    EXPECT_EQ(analysis::unitDateTimeText(""), TextUpdate::set("January 1, 2000 12:00:00 AM"));
+    EXPECT_EQ(analysis::unitDateTimeText(QString::number(*late)), TextUpdate::set("January 2, 2040 12:00:01 am"));
+    EXPECT_EQ(analysis::unitDateTimeText(""), TextUpdate::set("January 1, 2000 12:00:00 am"));
     EXPECT_EQ(analysis::unitDateTimeText("noon"), TextUpdate::keep());
 }
 

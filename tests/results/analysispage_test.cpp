@@ -275,7 +275,7 @@ TEST_F(AnalysisPageWithUnit, ValuesFromTheUnitAppearAsSpecified)
     EXPECT_EQ(text("ledCurrAnaState"), "12");
     EXPECT_EQ(text("SequencerState"), "Manual Sequencer 2 On");
     EXPECT_EQ(text("ledCurrAnaRunNumber"), "5");
-    EXPECT_EQ(text("ledUnitDateTime"), "December 11, 2026 3:04:05 PM");
+    EXPECT_EQ(text("ledUnitDateTime"), "December 11, 2026 3:04:05 pm");
     EXPECT_EQ(form->StreamDisp()->text(), "4-STREAMS");
     EXPECT_EQ(picture(child<TQImage>(page(), "QImage1")), lamps::system(2).toImage());
     EXPECT_FALSE(QFile::exists(dir.filePath("run0.rpt"))) << "the first counter value only records it";
@@ -287,7 +287,7 @@ TEST_F(AnalysisPageWithUnit, ValuesFromTheUnitAppearAsSpecified)
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), QByteArray("Quenrick\r\nSentrel515 H2S Analyzer Report\r\n\r\nLab ID: L-7\r\n"
                                            "Sample ID: \r\nSample Name: \r\nClient Name: \r\n"
-                                           "Date/Time: December 11, 2026 3:04:05 PM\r\n"
+                                           "Date/Time: December 11, 2026 3:04:05 pm\r\n"
                                            "Stream 2 Result: 12.346 PPM\r\n"
                                            "THIS REPORT HAS BEEN GENERATED WITH FOLLOWING ALARMS: System Alarm\r\n"));
     EXPECT_TRUE(QFile::exists(dir.filePath("report.pdf")));

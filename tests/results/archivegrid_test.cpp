@@ -58,6 +58,21 @@ protected:
 
 }  // namespace
 
+TEST(ArchiveGridStart, BeforeAnyLoadOneEmptyRowUnderTheHeaders)
+{
+    ArchiveGridModel fresh;
+    ASSERT_EQ(fresh.rowCount(), 1);
+    for (int c = 0; c < ArchiveGridModel::kColumns; ++c)
+        EXPECT_EQ(fresh.CellText(0, c), "") << c;
+    EXPECT_EQ(fresh.HeaderText(ArchiveGridModel::colSeq), "Seq");
+    EXPECT_EQ(fresh.HeaderText(ArchiveGridModel::colTS), "Timestamp");
+    EXPECT_EQ(fresh.RecordAt(0), nullptr);
+    // A log without records shows the headers alone.
+    LogDBMgr empty;
+    fresh.ShowLog(empty, 1, 100, 2, {"First", "Second"});
+    EXPECT_EQ(fresh.rowCount(), 0);
+}
+
 TEST_F(ArchiveGrid, ShowsTheLastRecordsOfTheLog)
 {
     model.ShowLog(db, 1, 4, 2, {"First", "Second"});

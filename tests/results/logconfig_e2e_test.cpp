@@ -119,7 +119,10 @@ const std::array<LogRecord, 6> kUnitLogs = {{{0, 1, 0, 0x21, 3, {kClock, kLogGai
 
 TEST_F(LogConfigWithUnit, EditsGoIntoTheRecordsAndWriteToAnalyzerSendsAllSix)
 {
-    setUnitLogs(kUnitLogs);
+    // Periodic 2 holds a slot of id 0 between its points.
+    auto logs = kUnitLogs;
+    logs[4] = {4, 0, 0, 0x25, 4, {kClock, kLogGain, 0, kPurge}};
+    setUnitLogs(logs);
     logOn();
     TLogFrm* window = open();
 
@@ -167,6 +170,19 @@ TEST_F(LogConfigWithUnit, EditsGoIntoTheRecordsAndWriteToAnalyzerSendsAllSix)
     EXPECT_EQ(r0.Parameters[3], 0);
     EXPECT_EQ(shownPoints(onRun), (QStringList{nameOf(kZero), nameOf(kDay)}));
     EXPECT_EQ(unit->receivedCount(0x26), 0) << "drops and deletions wait for the write";
+
+    // A slot of id 0 has no row; removing a point closes the gap and keeps the last point.
+    TfraArchiveHdr* periodic2 = window->Frame(4);
+    EXPECT_EQ(shownPoints(periodic2), (QStringList{nameOf(kLogGain), nameOf(kPurge)}));
+    periodic2->Grid()->setCurrentCell(0, TfraArchiveHdr::colPointName);
+    testenv::dialogs().answerButton(QMessageBox::Yes);
+    periodic2->mnuDeleteCurrItemClick();
+    const LogRecord& p2 = DataBase::Instance()->LogRecords()[4];
+    EXPECT_EQ(p2.ParametersInLog, 2);
+    EXPECT_EQ(p2.Parameters[1], kPurge);
+    EXPECT_EQ(p2.Parameters[2], 0);
+    EXPECT_EQ(p2.Parameters[3], 0);
+    EXPECT_EQ(shownPoints(periodic2), QStringList{nameOf(kPurge)});
 
     // Enter in the frequency edit refuses what the record cannot hold and sends a good value at once.
     testenv::dialogs().clear();

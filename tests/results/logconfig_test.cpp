@@ -128,6 +128,38 @@ TEST(LogConfigEdit, TheTimeStampAndRowsPastTheLogAreNeverTouched)
     EXPECT_EQ(bytes(full), fullBefore);
 }
 
+TEST(LogConfigEdit, ASlotHoldingZeroHasNoRowAndEachEditClosesTheGap)
+{
+    // Seven slots after the time stamp: 0 between two points, 0 after the last of them.
+    const LogRecord gapped = logWith({21, 0, 10, 0});
+    EXPECT_EQ(shownPoints(gapped), (std::vector<std::uint16_t>{21, 10}));
+    EXPECT_EQ(pointCount(gapped), 2);
+    EXPECT_EQ(judgeDrop(gapped, 40, DropPlace::PointCell, 3), DropVerdict::Append) << "row 3 is the empty row";
+
+    struct Case {
+        const char* what;
+        void (*edit)(LogRecord&);
+        LogRecord expected;
+    };
+    const Case cases[] = {
+        {"removing the first row keeps the last point", [](LogRecord& r) { removePoint(r, 3, 1); }, logWith({10})},
+        {"removing the last row", [](LogRecord& r) { removePoint(r, 3, 2); }, logWith({21})},
+        {"appending", [](LogRecord& r) { appendPoint(r, 3, 40); }, logWith({21, 10, 40})},
+        {"replacing the second row", [](LogRecord& r) { replacePoint(r, 3, 2, 40); }, logWith({21, 40})},
+        {"moving", [](LogRecord& r) { movePoint(r, 3, 2, 1); }, logWith({10, 21})},
+    };
+    for (const Case& c : cases) {
+        LogRecord r = gapped;
+        c.edit(r);
+        EXPECT_EQ(bytes(r), bytes(c.expected)) << c.what;
+    }
+
+    // A full record with a gap still takes a seventh point.
+    LogRecord nearlyFull = logWith({21, 10, 0, 30, 31, 32, 33});
+    appendPoint(nearlyFull, 3, 40);
+    EXPECT_EQ(bytes(nearlyFull), bytes(logWith({21, 10, 30, 31, 32, 33, 40})));
+}
+
 TEST(LogConfigEdit, FrequencyChecks)
 {
     const auto hours = std::make_optional(std::make_pair(0, 23));

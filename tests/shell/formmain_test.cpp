@@ -135,10 +135,20 @@ TEST_F(FormMainTest, TheClockAndTheSplashLineFitTheirPanels)
     const QList<QWidget*> panels = statuspanels::panels(form->statusBar());
     auto* clock = qobject_cast<QLabel*>(panels.value(3));
     ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(TFormMain::ClockText(QDateTime(QDate(2026, 12, 11), QTime(15, 4, 5))), "December 11, 2026 3:04:05 pm");
+    EXPECT_EQ(TFormMain::ClockText(QDateTime(QDate(2026, 1, 2), QTime(0, 0, 1))), "January 2, 2026 12:00:01 am");
     for (int month = 1; month <= 12; ++month) {
         const QString text = TFormMain::ClockText(QDateTime(QDate(2026, month, 28), QTime(12, 58, 58)));
         EXPECT_LE(clock->fontMetrics().horizontalAdvance(text), clock->contentsRect().width()) << text.toStdString();
     }
+    // The commands' and pages' longest progress texts show whole in the special text panel.
+    auto* special = form->findChild<QLabel*>("StatusLineSpecialPanel");
+    ASSERT_NE(special, nullptr);
+    for (const char* text : {"Read Log Config. Successful", "Write Log Config. Successful", "Processing Event Data...",
+                             "Modbus List successfully saved to file"})
+        EXPECT_LE(special->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), special->contentsRect().width())
+            << text;
+    EXPECT_LE(special->width() + 4, panels.value(1)->width());
     // The line, its margins and spacing included, still fits the window's default width: the
     // last panel lies inside the window.
     EXPECT_LE(form->statusBar()->minimumSizeHint().width(), 1020);

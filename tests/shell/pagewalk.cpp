@@ -124,7 +124,11 @@ void checkChoice(const QComboBox* combo, const QString& where, QStringList& out)
                        .arg(id);
         return;
     }
-    // A choice the page fills; an editable one is the technician's to type into.
+    // A choice the page fills; an editable one is the technician's to type into. The QC form's
+    // voltage input is the technician's choice from its list and shows nothing until it is made
+    // (the certificate then prints nothing there).
+    if (combo->objectName() == QLatin1String("cmbVoltageInput"))
+        return;
     if (combo->count() > 0 && combo->isEnabled() && !combo->isEditable())
         out << QStringLiteral("%1: %2 shows none of its %3 items").arg(where, nameOf(combo)).arg(combo->count());
 }
