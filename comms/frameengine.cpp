@@ -650,6 +650,13 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     // An owed answer of another type than this request's is never its answer, however late.
     if (owed >= 0 && (!mine || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs() ||
                       bytes[3] != ((request_.type + 1) & 0xFF))) {
+        if (owed_[static_cast<std::size_t>(owed)].failedWrite) {
+            // The unit answered a write that was told as unanswered: it took it after all.
+            trace(QStringLiteral("A write told as unanswered reached the unit."));
+            statusShown_ = true;
+            if (statusText)
+                statusText(QStringLiteral("A write told as unanswered reached the unit: read the point back."));
+        }
         dropOwed(owed, length);
         return;
     }
@@ -790,9 +797,11 @@ void FrameEngine::tellSilent(int tryNumber)
     request_.toldTry = tryNumber;
     statusShown_ = true;
     if (statusText)
-        statusText(QStringLiteral("The unit is not answering: try %1 of %2...")
+        // A link that has answered late since its last answer in time is slow, not silent.
+        statusText(QStringLiteral("The unit is not answering: try %1 of %2...%3")
                        .arg(tryNumber)
-                       .arg(std::max(settings_.retries, 1)));
+                       .arg(std::max(settings_.retries, 1))
+                       .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
 }
 
 void FrameEngine::reconnect()
@@ -898,6 +907,7 @@ void FrameEngine::oweOtherSends(int status)
         o.count = request_.sends;
         o.type = (request_.type + 1) & 0xFF;
         o.mayReject = true;
+        o.failedWrite = request_.write;
         break;
     default:
         return;

@@ -163,6 +163,7 @@ private:
         std::int64_t untilNs = 0;
         std::int64_t forgetNs = 0;
         std::int64_t lastSendNs = 0;
+        bool failedWrite = false;  // a write told as unanswered
         // The request's message, for a read: its answer is the answer of the same read asked again.
         QByteArray readMessage;
     };
