@@ -225,8 +225,13 @@ std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
     if (clock_.Learnt()) {
         // A request tried again on a line silent since it went unanswered only looks whether
         // the line is back: the time expected, without the margin for a slow answer.
-        wait = std::max(wait, silentRepeat() ? clock_.ExpectNs(clock_.BeginBytes(requestBytes, request_.type)) + kTickNs
-                                             : clock_.AllowNs(requestBytes, request_.type));
+        std::int64_t learnt = silentRepeat() ? clock_.ExpectNs(clock_.BeginBytes(requestBytes, request_.type)) + kTickNs
+                                             : clock_.AllowNs(requestBytes, request_.type);
+        const std::int64_t late = clock_.LateNs();
+        if (late > 0)
+            learnt = std::max(learnt, late + std::max(kTickNs, late / 4));
+        // A retry backs off to twice the learnt time; the configured back-off stays the floor.
+        wait = std::max(wait, shifted(learnt, std::min(sendIndex, 1)));
     } else if (tcp) {
         // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
         // and the line behind may be the slowest serial server forwarding answers whole.
@@ -236,12 +241,8 @@ std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
         // A serial line carries the request before the unit can begin.
         wait += lineNs(requestBytes) + kTickNs;
     }
-    const std::int64_t late = clock_.LateNs();
-    if (late > 0)
-        wait = std::max(wait, late + std::max(kTickNs, late / 4));
-    // A retry backs off to twice the learnt time (with nothing learnt the first wait is ample).
-    if (clock_.Learnt())
-        wait = shifted(wait, std::min(sendIndex, 1));
+    if (!clock_.Learnt() && clock_.LateNs() > 0)
+        wait = std::max(wait, clock_.LateNs() + std::max(kTickNs, clock_.LateNs() / 4));
     // Once a write's first send has had no answer in that time the unit is silent: the sends
     // after it go at the link's pace.
     if (request_.write && tcp && sendIndex == 0)
