@@ -498,7 +498,7 @@ void FrameEngine::judgeReceived()
         if (skipToFrameStart())
             continue;
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        if (framed && receiveCount_ >= 3 && impossibleLength(receive_[2])) {
+        if (framed && receiveCount_ >= 4 && impossibleLength(receive_[2], receive_[3])) {
             // A length no awaited answer has (a byte broken on the way): not a frame start. The
             // next frame start behind it is looked for; waiting for that many bytes would swallow
             // the answers that follow.
@@ -553,20 +553,23 @@ void FrameEngine::judgeReceived()
     }
 }
 
-bool FrameEngine::impossibleLength(std::uint8_t length) const
+bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
 {
-    if (!awaitingAnswer())
+    if (!awaitingAnswer() || type == frame::kRejectType)
         return false;
-    // The longest answer message each awaited request can bring; a refusal is 2 bytes.
-    const auto longest = [](int type) {
-        const int known = type < 0 ? 0 : frame::answerFrameBytes(static_cast<std::uint8_t>(type));
+    // The longest answer message an awaited request of this answer type can bring; an answer
+    // of a type nobody awaits is the caller's to judge.
+    const auto longestFor = [](int requestType) {
+        const int known = frame::answerFrameBytes(static_cast<std::uint8_t>(requestType));
         return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
     };
-    int most = longest(request_.type);
+    int most = -1;
+    if (type == ((request_.type + 1) & 0xFF))
+        most = longestFor(request_.type);
     for (const Owed& o : owed_)
-        if (o.count > 0 && o.type >= 0)
-            most = std::max(most, longest(((o.type - 1) & 0xFF)));
-    return length < 2 || length > most;
+        if (o.count > 0 && o.type == type)
+            most = std::max(most, longestFor((o.type - 1) & 0xFF));
+    return most >= 0 && (length < 2 || length > most);
 }
 
 int FrameEngine::owedFor(const std::uint8_t* frameBytes, int length) const

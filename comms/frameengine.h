@@ -210,8 +210,8 @@ private:
     std::int64_t sendSpacingNs() const;
     // How long a begun answer may pause before it is taken as stopped, the rest of it still to come.
     std::int64_t endWaitNs(int restBytes) const;
-    // Answer lengths (the frame's length byte) that no awaited answer can have.
-    bool impossibleLength(std::uint8_t length) const;
+    // A length (the frame's length byte) that no awaited answer of this type can have.
+    bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
     void noteLate(std::int64_t sentNs);
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;

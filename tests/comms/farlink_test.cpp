@@ -10,6 +10,7 @@
 #include "unitemulator.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStatusTipEvent>
 #include <map>
@@ -305,4 +306,53 @@ TEST_F(FarLink, ADeadLineIsToldAtOnce)
         EXPECT_LT(tippedAfter, took);
     }
     form_.removeEventFilter(&spy);
+}
+
+// Answers held on a learnt link: before anything is learnt a read's answer 1.9 s late, then a
+// write's 2 s late, a read's 2 s late and the line dead after it; then a link that slows to
+// 0.2-1.2 s after the fast logon. Every write reaches the unit once, every read returns its own
+// value, and the dead line is told at once however late the last answer came.
+TEST_F(FarLink, AnswersHeldOnALearntLink)
+{
+    QByteArray reply;
+    proxy_->holdAnswer(0x02, 1, 1900);
+    const int first = exchange(QByteArray::fromHex("0401") + le16(0), &reply);
+    if (first == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(0) + le16(unit_->value(0)));
+    else
+        EXPECT_EQ(first, 4);
+    for (int i = 1; i < 6; ++i)
+        read(i);
+    proxy_->holdAnswer(0x05, 1, 2000);
+    write(500, 1);
+    write(501, 2);
+    read(501);
+    proxy_->setRandomAnswerDelay(200, 1200, 71);
+    for (int i = 0; i < 4; ++i) {
+        write(510 + i, 10 + i);
+        read(510 + i);
+    }
+    proxy_->setRandomAnswerDelay(0, 0, 0);
+    read(6);
+    proxy_->holdAnswer(0x02, 1, 2000);
+    const int late = exchange(QByteArray::fromHex("0401") + le16(7), &reply);
+    if (late == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(7) + le16(unit_->value(7)));
+    else
+        EXPECT_EQ(late, 4);
+    // The late answer comes in; then the line dies.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    proxy_->setDead(true);
+    for (const QByteArray& request : {QByteArray::fromHex("0401") + le16(8),
+                                      QByteArray::fromHex("0804") + le16(502) + le16(3) + QByteArray(2, '\0')}) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(exchange(request, &reply), 4);
+        const qint64 limit = request[1] == 0x01 ? 3000 : 3500;
+        EXPECT_LE(clock.elapsed(), limit * 5 / 4) << "type " << int(request[1]);
+    }
+    EXPECT_LE(unit_->writes(502), 2);
 }
