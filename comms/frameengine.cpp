@@ -374,8 +374,14 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
     bool ahead = false;
     for (const Owed& o : owed_)
         ahead = ahead || (o.count > 0 && o.untilNs > now);
-    if (ahead && request_.sends >= std::max(settings_.retries, 1) && !silentRepeat())
+    const bool last = request_.sends >= std::max(settings_.retries, 1);
+    if (ahead && last && !silentRepeat())
         return request_.endNs;
+    // Over TCP the last send waits at least kLastSendLeastNs: a link learnt fast may have slowed
+    // since (a cellular link, a loaded host), and an answer to any of the request's sends is its
+    // answer. A silent line is still told within the request's time.
+    if (last && settings_.lineByteNs == 0 && !silentRepeat())
+        return std::min(fromNs + std::max(beginWaitNs(request_.sends - 1), kLastSendLeastNs), request_.endNs);
     const int sendsLeft = std::max(settings_.retries, 1) - request_.sends;
     const std::int64_t reserve = sendsLeft > 0 ? saturatedProduct(sendSpacingNs(), sendsLeft) : 0;
     return std::min(fromNs + beginWaitNs(request_.sends - 1), std::max(fromNs, request_.endNs - reserve));
@@ -615,7 +621,8 @@ QByteArray FrameEngine::requestMessage() const
 
 bool FrameEngine::silentRepeat() const
 {
-    return !silentMessage_.isEmpty() && silentMessage_ == requestMessage();
+    // Only a request that names its block or entry: a download's tries at one block.
+    return request_.echoLength > 0 && !silentMessage_.isEmpty() && silentMessage_ == requestMessage();
 }
 
 bool FrameEngine::sameRead(const Owed& owed) const

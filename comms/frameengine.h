@@ -55,6 +55,8 @@ public:
     // lost, and the unit would take it twice. Its request is given this much more time.
     static constexpr std::int64_t kWriteBeginNs = 2'000'000'000;
     static constexpr std::int64_t kWriteToldExtraNs = 500'000'000;
+    // Over TCP the last send of a request waits at least this long for its answer to begin.
+    static constexpr std::int64_t kLastSendLeastNs = 1'400'000'000;
     // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
     static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
     // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first

@@ -203,13 +203,14 @@ TEST_P(EngineLinkTest, LateAnswerIsNotTakenForTheNextOne)
     s.retries = QStringLiteral("1");
     engine(s);
     // Once the link is known to be fast (until then a TCP link waits its whole time, a serial
-    // server perhaps standing in front of the unit), a read's answer 600 ms late is no answer.
+    // server perhaps standing in front of the unit), a read's answer 1.7 s late is no answer (over
+    // TCP a last send waits 1.4 s: the link may have slowed since it was learnt).
     ASSERT_EQ(exchange(bytes({0x02, 0x0A})), 0);
     setBackoff(2);
-    unit_->injectFault({Fault::Kind::Late, 1, 0, 600});
+    unit_->injectFault({Fault::Kind::Late, 1, 0, GetParam() == Link::Tcp ? 1700 : 600});
     EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 4);
     // The late answer arrives while nobody reads.
-    QThread::msleep(900);
+    QThread::msleep(GetParam() == Link::Tcp ? 2000 : 900);
     setBackoff(20);
     QByteArray reply;
     EXPECT_EQ(exchange(bytes({0x02, 0x20}), &reply), 0);
@@ -270,16 +271,13 @@ TEST_F(EngineTest, RetriesSettingGivesTheNumberOfSends)
     CommSettings s = settingsFor(Link::Tcp);
     s.backoffTimer = QStringLiteral("1");
     engine(s);
-    // Each case asks something else: the same request tried again on a line still silent is sent
-    // once (a download's next try at its block).
-    std::uint8_t which = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.retries);
         unit_->clearFrames();
         unit_->clearFaults();
         unit_->silence(5);
         control<QLineEdit>("edRetries")->setText(QString::fromLatin1(c.retries));
-        EXPECT_EQ(exchange(bytes({0x03, 0x0E, ++which})), 4);
+        EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 4);
         expectSends(c.sends);
     }
 }
