@@ -105,6 +105,9 @@ void AnswerClock::Reset()
     const std::int64_t line = lineByteNs_;
     *this = AnswerClock{};
     lineByteNs_ = line;
+    // Until a long answer has shown otherwise, a TCP link may end in a serial server that packs
+    // whole answers; a serial port's answers trickle in as they cross.
+    whole_ = line == 0;
 }
 
 void AnswerClock::SetLineByteNs(std::int64_t byteNs)
@@ -112,8 +115,8 @@ void AnswerClock::SetLineByteNs(std::int64_t byteNs)
     if (byteNs == lineByteNs_)
         return;
     // Another line: what was learnt of the last one says nothing of it.
-    Reset();
     lineByteNs_ = std::max<std::int64_t>(0, byteNs);
+    Reset();
 }
 
 void AnswerClock::NoteAnswerBytes(int answerBytes, std::uint8_t requestType)
@@ -122,28 +125,50 @@ void AnswerClock::NoteAnswerBytes(int answerBytes, std::uint8_t requestType)
         answerBytes_[requestType] = static_cast<std::uint16_t>(answerBytes);
 }
 
-void AnswerClock::Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType)
+bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes, bool cameWhole,
+                         std::uint8_t requestType)
 {
     NoteAnswerBytes(answerBytes, requestType);
-    const int bytes = requestBytes + answerBytes;
-    if (bytes <= 0 || roundTripNs < 0)
-        return;
-    if (!Learnt()) {
-        variationNs_ = roundTripNs / 2;
-    } else {
+    if (beginNs < 0)
+        return true;
+    if (answerBytes >= kWholeShownBytes)
+        whole_ = cameWhole;
+    const int bytes = requestBytes + (cameWhole ? answerBytes : 0);
+    if (bytes <= 0)
+        return true;
+    if (Learnt()) {
+        if (beginNs > AllowBytesNs(bytes)) {
+            NoteLate(beginNs);
+            return false;
+        }
         const std::int64_t expected = ExpectNs(bytes);
-        const std::int64_t error = roundTripNs > expected ? roundTripNs - expected : expected - roundTripNs;
+        const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
+    } else {
+        variationNs_ = beginNs / 2;
     }
+    lateNs_ = 0;
+    NoteQuickest(beginNs);
     constexpr double kKeep = 7.0 / 8.0;
     const double x = bytes;
-    const double y = static_cast<double>(roundTripNs);
+    const double y = static_cast<double>(beginNs);
     weight_ = weight_ * kKeep + 1;
     sumBytes_ = sumBytes_ * kKeep + x;
     sumNs_ = sumNs_ * kKeep + y;
     sumBytes2_ = sumBytes2_ * kKeep + x * x;
     sumBytesNs_ = sumBytesNs_ * kKeep + x * y;
     fit();
+    return true;
+}
+
+void AnswerClock::NoteQuickest(std::int64_t beginNs)
+{
+    quickestNs_ = quickestNs_ < 0 || beginNs < quickestNs_ ? beginNs : quickestNs_ + (beginNs - quickestNs_) / 8;
+}
+
+void AnswerClock::NoteLate(std::int64_t beginNs)
+{
+    lateNs_ = std::max(lateNs_, beginNs);
 }
 
 void AnswerClock::fit()
@@ -213,9 +238,14 @@ int AnswerClock::ExpectedAnswerBytes(std::uint8_t requestType) const
     return known > 0 ? known : 2 + kOverhead;
 }
 
+int AnswerClock::BeginBytes(int requestBytes, std::uint8_t requestType) const
+{
+    return requestBytes + (whole_ ? ExpectedAnswerBytes(requestType) : 0);
+}
+
 std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) const
 {
-    return AllowBytesNs(requestBytes + ExpectedAnswerBytes(requestType));
+    return AllowBytesNs(BeginBytes(requestBytes, requestType));
 }
 
 }  // namespace frame

@@ -48,25 +48,33 @@ Verdict judge(const std::uint8_t* buffer, int count);
 // it (the longest a read of one entry can be); 0 for a type the unit does not know.
 int answerFrameBytes(std::uint8_t requestType);
 
-// The time the link takes to answer, learnt from every clean exchange as TCP learns its
-// retransmission time-out, for a round trip made of a fixed part (the unit's own time, a far
-// network's delay) and a part per byte carried both ways (a serial line, a serial server in front
-// of the unit). On a serial port the part per byte is the configured baud's and only the fixed part
-// is learnt; over TCP both are: a regression of the round trips on the bytes carried, each sample
-// weighing an eighth. While the exchanges seen were all of about one size, the bytes' share cannot
-// be told from the fixed part, and the time expected is the one that cannot fall short: the fixed
-// part for fewer bytes, the part per byte for more. The variation is the mean deviation of the
-// round trips from what was expected (a quarter a sample), never below an eighth of the expected
-// time, so a steady far link keeps its margin; the allowance is the expected time and four
-// variations, at least a tick (TCP's SRTT + max(G, 4 RTTVAR)). The answer's size is not known
-// before it comes: the last answer to a request of the same type stands for it, the size the
-// unit's messages give until then.
+// The time the link takes to begin an answer, learnt from answers as TCP learns its
+// retransmission time-out. An answer's first byte comes after a fixed part (the unit's own time, a
+// far network's delay) and a part per byte: the request's bytes on a serial line, and on a link
+// that forwards answers whole (a serial server that packs what the unit sends) the whole answer's
+// too. On a serial port the part per byte is the configured baud's and only the fixed part is
+// learnt; over TCP both are: a regression of the begin times on the bytes, each sample weighing
+// an eighth. While the exchanges seen were all of about one size, the bytes' share cannot be told
+// from the fixed part, and the time expected is the one that cannot fall short: the fixed part for
+// fewer bytes, the part per byte for more. The variation is the mean deviation of the begin times
+// from what was expected (a quarter a sample), never below an eighth of the expected time, so a
+// steady far link keeps its margin; the allowance is the expected time and four variations, at
+// least a tick (TCP's SRTT + max(G, 4 RTTVAR)).
+//
+// Only an answer in time teaches the model: one that begins beyond the allowance (a held answer, a
+// burst of traffic on the way) would stretch every later wait if it were fitted. It counts all the
+// same: the link is at least that slow, so the least time to wait rises to it at once and stays
+// there until an answer comes in time again (TCP keeps its backed-off time-out until a clean
+// sample, RFC 6298 5.5-5.7). How long a begun answer may take to end is not learnt: each chunk
+// restarts that wait.
 class AnswerClock {
 public:
     // The time-out's grain: a tick of the port's timer.
     static constexpr std::int64_t kGrainNs = 55'000'000;
     // The slowest line taken into account behind a TCP link: 1200 baud with parity.
     static constexpr std::int64_t kSlowLineByteNs = 11 * 1'000'000'000LL / 1200;
+    // Answers at least this long show whether the link forwards them whole.
+    static constexpr int kWholeShownBytes = 12;
 
     void Reset();
     // A serial line's byte time at its configured baud (0 over TCP: learnt).
@@ -74,16 +82,31 @@ public:
     // The size of an answer to a request of this type, from an exchange that gives no time.
     void NoteAnswerBytes(int answerBytes, std::uint8_t requestType);
     // One exchange answered at its only send: from its request handed to the link to its answer's
-    // last byte.
-    void Sample(std::int64_t roundTripNs, int requestBytes, int answerBytes, std::uint8_t requestType);
+    // first byte; cameWhole when the whole answer came with that byte. False when the answer was
+    // late (it then raises the least wait instead of teaching the model).
+    bool Sample(std::int64_t beginNs, int requestBytes, int answerBytes, bool cameWhole, std::uint8_t requestType);
+    // An answer that began at least this long after its send, with no time to learn from (an
+    // answer after a retry, or after its request ended).
+    void NoteLate(std::int64_t beginNs);
     bool Learnt() const { return weight_ > 0; }
-    // The round trip expected for an exchange carrying this many bytes both ways (0 while nothing
-    // is learnt), its variation, and the time allowed: expected + max(grain, 4 variations).
+    // The link has shown that an answer's first byte waits for its last.
+    bool Whole() const { return whole_; }
+    // The round trip expected for an exchange carrying this many bytes (0 while nothing is learnt),
+    // its variation, and the time allowed: expected + max(grain, 4 variations).
     std::int64_t ExpectNs(int bytes) const;
     std::int64_t VariationNs(int bytes) const;
     std::int64_t AllowBytesNs(int bytes) const;
-    // The time to allow a request of requestBytes and this type, with its expected answer.
+    // The bytes that count towards an answer's begin time.
+    int BeginBytes(int requestBytes, std::uint8_t requestType) const;
+    // The learnt time allowed for an answer to a request of requestBytes and this type to begin
+    // (0 while nothing is learnt), late answers aside.
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
+    // The least wait since an answer came late (0: none since the last answer in time).
+    std::int64_t LateNs() const { return lateNs_; }
+    // The quickest an answer has begun of late: each answer in time lowers it at once, or raises
+    // it an eighth of the way (-1 while nothing is learnt).
+    std::int64_t QuickestNs() const { return quickestNs_; }
+    void NoteQuickest(std::int64_t beginNs);
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -100,7 +123,10 @@ private:
     std::int64_t fixedNs_ = 0;
     std::int64_t byteNs_ = 0;
     bool sizeUnknown_ = true;
+    bool whole_ = true;
     std::int64_t variationNs_ = 0;
+    std::int64_t lateNs_ = 0;
+    std::int64_t quickestNs_ = -1;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

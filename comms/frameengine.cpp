@@ -15,12 +15,11 @@
 namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-constexpr int kMaxKeptBackoffs = 5;
-// The learnt allowance is doubled at most this many times (a retry, a write, Karn's back-offs).
-constexpr int kMaxLearntShift = 4;
 // Owed answers that can be told apart are still recognised this long after they could come.
 constexpr std::int64_t kForgetOwedNs = 30'000'000'000;
 constexpr std::size_t kMaxOwed = 8;
+// A link whose answers begin at least this late tells a repeated answer by its time.
+constexpr std::int64_t kRepeatShownNs = 5'000'000;
 
 // The process's steady clock and one system timer. The timer is restarted only when the alarm
 // moves earlier: each request moves it several times, mostly later, and a later alarm is served
@@ -154,10 +153,20 @@ int FrameEngine::owedAnswers() const
     return count;
 }
 
+std::int64_t FrameEngine::owedUntilNs() const
+{
+    std::int64_t until = 0;
+    for (const Owed& o : owed_)
+        if (o.count > 0)
+            until = std::max(until, o.untilNs);
+    return until;
+}
+
 void FrameEngine::resetLink()
 {
     clock_.Reset();
-    keptBackoffs_ = 0;
+    silentMessage_.clear();
+    lastTakenNs_ = -1;
     owed_.clear();
     receiveCount_ = 0;
     skip_ = 0;
@@ -197,56 +206,60 @@ std::int64_t FrameEngine::lineNs(int bytes) const
     return saturatedProduct(settings_.lineByteNs, bytes);
 }
 
-std::int64_t FrameEngine::learntRoundTripNs() const
-{
-    if (!clock_.Learnt())
-        return 0;
-    return clock_.AllowNs(request_.frameLength, request_.type);
-}
-
 std::int64_t FrameEngine::expectedAnswerBytes() const
 {
     return clock_.ExpectedAnswerBytes(request_.type);
 }
 
-std::int64_t FrameEngine::sendWaitNs(int sendIndex) const
+// The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
+// its margin, never less than the configured back-off, nor than an answer that came late since the
+// last one in time; a retry backs off to twice that. A write over TCP also waits kWriteBeginNs:
+// only a unit that is silent is sent a write again, and over TCP a late answer is still on its
+// way. Once an answer has begun, the wait for it to end is restarted by every chunk (endWaitNs).
+std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
 {
-    // A write is given twice the time of a read: asked again while its answer is merely late,
-    // the unit would take it twice, while a read asked again changes nothing.
-    const int write = request_.write ? 1 : 0;
-    const std::int64_t floor = shifted(backoffNs(), write);
-    const std::int64_t learnt = learntRoundTripNs();
-    if (!clock_.Learnt() && settings_.lineByteNs == 0) {
-        // Nothing taught yet over TCP: a far site's first answer may take a second, and the line
-        // behind may be the slowest serial server (the last send waits all of the request's time).
-        const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-        return std::max(shifted(floor, keptBackoffs_), kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes));
+    const std::int64_t floor = backoffNs();
+    const bool tcp = settings_.lineByteNs == 0;
+    const int requestBytes = request_.frameLength;
+    std::int64_t wait = floor;
+    if (clock_.Learnt()) {
+        // A request tried again on a line silent since it went unanswered only looks whether
+        // the line is back: the time expected, without the margin for a slow answer.
+        std::int64_t learnt = silentRepeat() ? clock_.ExpectNs(clock_.BeginBytes(requestBytes, request_.type)) + kTickNs
+                                             : clock_.AllowNs(requestBytes, request_.type);
+        const std::int64_t late = clock_.LateNs();
+        if (late > 0)
+            learnt = std::max(learnt, late + std::max(kTickNs, late / 4));
+        // A retry backs off to twice the learnt time; the configured back-off stays the floor.
+        wait = std::max(wait, shifted(learnt, std::min(sendIndex, 1)));
+    } else if (tcp) {
+        // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
+        // and the line behind may be the slowest serial server forwarding answers whole.
+        const int bytes = requestBytes + static_cast<int>(expectedAnswerBytes());
+        wait = std::max(wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes));
+    } else {
+        // A serial line carries the request before the unit can begin.
+        wait += lineNs(requestBytes) + kTickNs;
     }
-    // Over TCP the line behind may have slowed since it was learnt: a write is not sent again
-    // while its bytes and its answer's could still be crossing the slowest serial server.
-    const std::int64_t slowest =
-        write != 0 && settings_.lineByteNs == 0
-            ? backoffNs() +
-                  saturatedProduct(kSlowLineByteNs, request_.frameLength + static_cast<int>(expectedAnswerBytes()))
-            : 0;
-    // The configured back-off is the floor; the link's allowance doubles for a retry (an answer
-    // merely late is still caught) and for each back-off Karn's rule keeps.
-    return std::max({slowest, shifted(floor, keptBackoffs_),
-                     shifted(learnt, std::min(keptBackoffs_ + std::min(sendIndex, 1) + write, kMaxLearntShift))});
+    if (!clock_.Learnt() && clock_.LateNs() > 0)
+        wait = std::max(wait, clock_.LateNs() + std::max(kTickNs, clock_.LateNs() / 4));
+    // Once a write's first send has had no answer in that time the unit is silent: the sends
+    // after it go at the link's pace.
+    if (request_.write && tcp && sendIndex == 0)
+        wait = std::max(wait, kWriteBeginNs + floor);
+    return wait;
 }
 
-std::int64_t FrameEngine::plannedNs() const
+std::int64_t FrameEngine::endWaitNs(int restBytes) const
 {
-    const int sends = std::clamp(settings_.retries, 1, 64);
-    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-    std::int64_t total = 0;
-    for (int i = 0; i < sends; ++i) {
-        const std::int64_t one = sendWaitNs(i) + lineNs(bytes);
-        total = one > std::numeric_limits<std::int64_t>::max() / 4 - total
-                    ? std::numeric_limits<std::int64_t>::max() / 4
-                    : total + one;
-    }
-    return total;
+    const std::int64_t floor = backoffNs();
+    if (settings_.lineByteNs > 0)
+        return floor + lineNs(restBytes);
+    // Over TCP a serial server behind may carry the rest at the slowest pace; a write's answer
+    // is not given up sooner than it would have been waited for to begin: asked again, the unit
+    // may take the write twice, and ended early it is told as perhaps taken.
+    const std::int64_t wait = floor + saturatedProduct(kSlowLineByteNs, restBytes);
+    return request_.write ? std::max(wait, kWriteBeginNs + floor) : wait;
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -280,6 +293,9 @@ bool FrameEngine::clashes(const Owed& owed) const
 {
     // Rejections carry neither type nor echo: one the unit may still send for an earlier request
     // could be taken for this one's.
+    if (sameRead(owed))
+        // The same read asked again: its answer is this request's answer as well.
+        return false;
     if (owed.mayReject)
         return true;
     if (owed.type != ((request_.type + 1) & 0xFF))
@@ -309,24 +325,28 @@ void FrameEngine::startSending()
         if (!clashes(o))
             continue;
         o.mayReject = false;
-        if (o.type == ((request_.type + 1) & 0xFF))
+        const bool echoApart = o.echoLength != 0 && o.echoLength == request_.echoLength &&
+                               !std::equal(o.echo.begin(), o.echo.begin() + o.echoLength, request_.frame.begin() + 4);
+        if (o.type == ((request_.type + 1) & 0xFF) && !echoApart)
             o.type = -1;
     }
     owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
                                [](const Owed& o) { return o.count <= 0 || (o.type < 0 && !o.mayReject); }),
                 owed_.end());
-    // The request's whole time, its connection included: the dead-line bound beyond what the
-    // line needs to carry the request and its answer.
+    // The request's whole time, its connection included: a silent unit is told within
+    // kSilentToldNs beyond the time the line needs to carry the request and its answer (the
+    // configured back-off times the retries when longer), and never before its first send's wait.
     const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-    // Over TCP, the round trip the answers have taught; until they have, the line behind may be
-    // the slowest serial server.
-    const std::int64_t line = settings_.lineByteNs > 0 ? lineNs(bytes)
-                              : clock_.Learnt()        ? learntRoundTripNs()
-                                                       : saturatedProduct(kSlowLineByteNs, bytes);
-    const std::int64_t floor = backoffNs();
-    // Every configured send is given its whole time: the request ends no sooner than they do.
-    const std::int64_t least = std::max(kDeadLineNs, saturatedProduct(floor, std::max(settings_.retries, 1))) + line;
-    request_.endNs = now + std::max(least, plannedNs());
+    const bool tcp = settings_.lineByteNs == 0;
+    const std::int64_t line = !tcp                                       ? lineNs(bytes)
+                              : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
+                                                                         : 0;
+    const std::int64_t told = kSilentToldNs + (request_.write && tcp ? kWriteToldExtraNs : 0);
+    const std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
+    // Every configured send is made: each after the first is given at least the time its answer
+    // is expected in.
+    const std::int64_t later = saturatedProduct(sendSpacingNs(), std::max(settings_.retries, 1) - 1);
+    request_.endNs = now + std::max(least, beginWaitNs(0) + later + kTickNs);
     bool stillComing = false;
     for (const Owed& o : owed_)
         stillComing = stillComing || (o.count > 0 && o.untilNs > now);
@@ -347,19 +367,31 @@ void FrameEngine::startSending()
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    const int index = request_.sends - 1;
-    std::int64_t deadline = fromNs + sendWaitNs(index) + lineNs(static_cast<int>(expectedAnswerBytes()));
-    if (settings_.lineByteNs == 0 && index + 1 >= std::max(settings_.retries, 1)) {
-        // Over TCP a serial server may stand in front of the unit at any pace: the last send
-        // waits as long as the slowest such line needs, and all of the request's time while
-        // nothing has been learnt of the link.
-        const std::int64_t floor = backoffNs();
-        const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-        const std::int64_t extended =
-            clock_.Learnt() ? request_.firstSendNs + floor + saturatedProduct(kSlowLineByteNs, bytes) : request_.endNs;
-        deadline = std::max(deadline, extended);
-    }
-    return std::min(deadline, request_.endNs);
+    // Answers still owed by earlier requests come first on the link (a TCP stream keeps their
+    // order): behind them the last send waits for the rest of the request's time, an answer to any
+    // of its sends being its answer.
+    const std::int64_t now = time_->nowNs();
+    bool ahead = false;
+    for (const Owed& o : owed_)
+        ahead = ahead || (o.count > 0 && o.untilNs > now);
+    const bool last = request_.sends >= std::max(settings_.retries, 1);
+    if (ahead && last && !silentRepeat())
+        return request_.endNs;
+    // Over TCP the last send waits at least kLastSendLeastNs: a link learnt fast may have slowed
+    // since (a cellular link, a loaded host), and an answer to any of the request's sends is its
+    // answer. A silent line is still told within the request's time.
+    if (last && settings_.lineByteNs == 0 && !silentRepeat())
+        return std::min(fromNs + std::max(beginWaitNs(request_.sends - 1), kLastSendLeastNs), request_.endNs);
+    const int sendsLeft = std::max(settings_.retries, 1) - request_.sends;
+    const std::int64_t reserve = sendsLeft > 0 ? saturatedProduct(sendSpacingNs(), sendsLeft) : 0;
+    return std::min(fromNs + beginWaitNs(request_.sends - 1), std::max(fromNs, request_.endNs - reserve));
+}
+
+std::int64_t FrameEngine::sendSpacingNs() const
+{
+    const std::int64_t expected =
+        clock_.Learnt() ? clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs : 0;
+    return std::max(backoffNs(), expected);
 }
 
 void FrameEngine::send()
@@ -370,6 +402,7 @@ void FrameEngine::send()
     if (request_.sends == 1)
         request_.firstSendNs = now;
     request_.answerBegun = false;
+    request_.answerChunks = 0;
     setState(State::Sending);
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
@@ -401,6 +434,8 @@ void FrameEngine::portBytesAvailable()
     const std::int64_t now = time_->nowNs();
     message(winmsg::WM_COMMSTATE, 3, 0);
     quietDueNs_ = now + kTickNs;
+    // The line carries something again.
+    silentMessage_.clear();
     trace("TriggerAvail: %1 characters received", count);
     int left = count;
     while (left > 0) {
@@ -419,12 +454,13 @@ void FrameEngine::portBytesAvailable()
         judgeReceived();
     }
     if (awaitingAnswer()) {
+        if (request_.answerBegun)
+            ++request_.answerChunks;
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
-        const std::int64_t floor = backoffNs();
-        const int rest = std::max(0, static_cast<int>(expectedAnswerBytes()) - receiveCount_);
-        const std::int64_t restLine = settings_.lineByteNs > 0 ? lineNs(rest) : saturatedProduct(kSlowLineByteNs, rest);
-        const std::int64_t restart = now + floor + restLine;
+        const int expected =
+            receiveCount_ >= 3 ? receive_[2] + frame::kOverhead : static_cast<int>(expectedAnswerBytes());
+        const std::int64_t restart = now + endWaitNs(std::max(0, expected - receiveCount_));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
     }
@@ -468,13 +504,25 @@ void FrameEngine::judgeReceived()
         if (skipToFrameStart())
             continue;
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        // The unit's frame has begun (its frame kind came): the request has reached the unit,
-        // unless it is an answer still owed for an earlier one.
-        if (framed && request_.active && state_ == State::Waiting &&
-            (receiveCount_ < 4 ||
+        if (framed && receiveCount_ >= 4 && impossibleLength(receive_[2], receive_[3])) {
+            // A length no awaited answer has (a byte broken on the way): not a frame start. The
+            // next frame start behind it is looked for; waiting for that many bytes would swallow
+            // the answers that follow.
+            trace("got garbage. %1 chars. refpoint6.", 1);
+            std::memmove(receive_.data(), receive_.data() + 1, static_cast<std::size_t>(receiveCount_ - 1));
+            receiveCount_ -= 1;
+            continue;
+        }
+        // Any byte that can begin the unit's frame begins the answer: the request has reached the
+        // unit, unless it is an answer still owed for an earlier one.
+        if (!request_.answerBegun && request_.active && state_ == State::Waiting &&
+            (receiveCount_ < 4 || !framed ||
              (receive_[3] == ((request_.type + 1) & 0xFF) &&
-              owedFor(receive_.data(), std::min(receiveCount_, receive_[2] + frame::kOverhead)) < 0)))
+              owedFor(receive_.data(), std::min(receiveCount_, receive_[2] + frame::kOverhead)) < 0))) {
             request_.answerBegun = true;
+            request_.beginNs = time_->nowNs();
+            request_.answerChunks = 1;
+        }
         if (receiveCount_ < 3)
             return;
         if (framed && receiveCount_ > 3 && receive_[3] == frame::kRejectType) {
@@ -509,6 +557,25 @@ void FrameEngine::judgeReceived()
             takeFrame(taken.data(), expected);
         }
     }
+}
+
+bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
+{
+    if (!awaitingAnswer() || type == frame::kRejectType)
+        return false;
+    // The longest answer message an awaited request of this answer type can bring; an answer
+    // of a type nobody awaits is the caller's to judge.
+    const auto longestFor = [](int requestType) {
+        const int known = frame::answerFrameBytes(static_cast<std::uint8_t>(requestType));
+        return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
+    };
+    int most = -1;
+    if (type == ((request_.type + 1) & 0xFF))
+        most = longestFor(request_.type);
+    for (const Owed& o : owed_)
+        if (o.count > 0 && o.type == type)
+            most = std::max(most, longestFor((o.type - 1) & 0xFF));
+    return most >= 0 && (length < 2 || length > most);
 }
 
 int FrameEngine::owedFor(const std::uint8_t* frameBytes, int length) const
@@ -547,14 +614,60 @@ bool FrameEngine::answersRequest(const std::uint8_t* frameBytes, int length) con
            std::equal(frameBytes + 4, frameBytes + 4 + request_.echoLength, request_.frame.begin() + 4);
 }
 
+QByteArray FrameEngine::requestMessage() const
+{
+    return QByteArray(reinterpret_cast<const char*>(request_.frame.data()) + 2, request_.frameLength - 4);
+}
+
+bool FrameEngine::silentRepeat() const
+{
+    // Only a request that names its block or entry: a download's tries at one block.
+    return request_.echoLength > 0 && !silentMessage_.isEmpty() && silentMessage_ == requestMessage();
+}
+
+bool FrameEngine::sameRead(const Owed& owed) const
+{
+    return !request_.write && !owed.readMessage.isEmpty() && owed.readMessage.size() == request_.frameLength - 4 &&
+           std::memcmp(owed.readMessage.constData(), request_.frame.data() + 2,
+                       static_cast<std::size_t>(owed.readMessage.size())) == 0;
+}
+
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
     const bool waiting = awaitingAnswer();
+    const std::int64_t now = time_->nowNs();
+    if (waiting && lastTakenNs_ >= 0 && length == lastTakenLength_ &&
+        std::equal(bytes, bytes + length, lastTaken_.begin()) && now - lastTakenNs_ < kTickNs &&
+        clock_.QuickestNs() >= kRepeatShownNs && now - request_.lastSendNs < clock_.QuickestNs() / 2) {
+        // The answer just taken once more, right behind it and sooner than this request's own
+        // could have come: a repeat that would make every read after it take the answer of the
+        // one before. Should the link have become that much quicker, the next answer is taken.
+        trace("Repeated answer dropped. %1 chars.", length);
+        clock_.NoteQuickest(now - request_.lastSendNs);
+        request_.answerBegun = false;
+        return;
+    }
     const bool mine = waiting && answersRequest(bytes, length);
     const int owed = owedFor(bytes, length);
+    if (owed >= 0 && mine && sameRead(owed_[static_cast<std::size_t>(owed)])) {
+        // An earlier send of the same read answered: the answer this request asks for. Its own
+        // send's answer now stands in for the one taken, still owed.
+        request_.tookOwed = true;
+        accept(bytes, length);
+        return;
+    }
     // An answer that could be both an owed one and this request's is the owed one while that one
     // could still come (a request goes out beside such answers only when they cannot be confused).
-    if (owed >= 0 && (!mine || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs())) {
+    // An owed answer of another type than this request's is never its answer, however late.
+    if (owed >= 0 && (!mine || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs() ||
+                      bytes[3] != ((request_.type + 1) & 0xFF))) {
+        if (owed_[static_cast<std::size_t>(owed)].failedWrite) {
+            // The unit answered a write that was told as unanswered: it took it after all.
+            trace(QStringLiteral("A write told as unanswered reached the unit."));
+            statusShown_ = true;
+            if (statusText)
+                statusText(QStringLiteral("A write told as unanswered reached the unit: read the point back."));
+        }
         dropOwed(owed, length);
         return;
     }
@@ -592,6 +705,10 @@ void FrameEngine::dropOwed(int index, int length)
     trace("Late answer to the previous request dropped. %1 chars.", length);
     request_.answerBegun = false;
     Owed& o = owed_[static_cast<std::size_t>(index)];
+    // The link is at least this slow: the next sends wait for it.
+    const std::int64_t since = time_->nowNs() - o.lastSendNs;
+    if (!clock_.Learnt() || since > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type)))
+        clock_.NoteLate(since);
     if (--o.count <= 0)
         owed_.erase(owed_.begin() + index);
     if (state_ == State::Draining)
@@ -608,16 +725,20 @@ void FrameEngine::drainDone()
 void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
 {
     const std::int64_t now = time_->nowNs();
-    if (request_.sends == 1 && !request_.lineDropped) {
-        // A clean sample: the answer can only be to the one send.
-        clock_.Sample(now - request_.firstSendNs, request_.frameLength, length, request_.type);
-        keptBackoffs_ = 0;
+    const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
+    if (request_.sends == 1 && !request_.lineDropped && !request_.tookOwed) {
+        // A clean sample: the answer can only be to the one send. A late one raises the wait.
+        clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
+                      request_.type);
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
-        // answers, so it gives no time; the time-out backed off for it is kept.
+        // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
-        keptBackoffs_ = std::min(kMaxKeptBackoffs, keptBackoffs_ + std::max(request_.timeouts, 1));
+        noteLate(request_.lastSendNs);
     }
+    std::memcpy(lastTaken_.data(), frameBytes, static_cast<std::size_t>(length));
+    lastTakenLength_ = length;
+    lastTakenNs_ = now;
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
@@ -632,13 +753,24 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
     endRequest(commstatus::kSuccess);
 }
 
+void FrameEngine::noteLate(std::int64_t sentNs)
+{
+    const std::int64_t since = time_->nowNs() - sentNs;
+    const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+    if (!clock_.Learnt() || since > clock_.AllowBytesNs(bytes))
+        clock_.NoteLate(since);
+}
+
 void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
     ++request_.timeouts;
     const std::int64_t floor = backoffNs();
-    const bool sendsLeft = request_.sends < std::max(settings_.retries, 1);
-    const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs);
+    // A request tried again on a line silent since it went unanswered (a download's next try at
+    // its block) is told in the time of one send.
+    const bool sendsLeft = request_.sends < std::max(settings_.retries, 1) && !silentRepeat();
+    // The time kept for the sends left (a timer fires a little late: half of it will do).
+    const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs) / 2;
     if (request_.answerBegun) {
         // The unit has taken the request: a write is not sent again, and the technician is
         // told that the unit may have taken it.
@@ -676,9 +808,11 @@ void FrameEngine::tellSilent(int tryNumber)
     request_.toldTry = tryNumber;
     statusShown_ = true;
     if (statusText)
-        statusText(QStringLiteral("The unit is not answering: try %1 of %2...")
+        // A link that has answered late since its last answer in time is slow, not silent.
+        statusText(QStringLiteral("The unit is not answering: try %1 of %2...%3")
                        .arg(tryNumber)
-                       .arg(std::max(settings_.retries, 1)));
+                       .arg(std::max(settings_.retries, 1))
+                       .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
 }
 
 void FrameEngine::reconnect()
@@ -784,6 +918,7 @@ void FrameEngine::oweOtherSends(int status)
         o.count = request_.sends;
         o.type = (request_.type + 1) & 0xFF;
         o.mayReject = true;
+        o.failedWrite = request_.write;
         break;
     default:
         return;
@@ -795,7 +930,18 @@ void FrameEngine::oweOtherSends(int status)
     // reached the unit as surely as the one answered, and a unit that was only slow answers every
     // send, in order, before anything sent after them. What comes later still is told apart
     // where it can be.
-    owe(o, std::max({now, request_.deadlineNs, request_.endNs}));
+    // An owed answer may come until the last send's own wait has run out (not cut short by the
+    // request's end), and no sooner than the request itself would have waited for it.
+    // The taken answer may have been the first send's: the others' may come as late after theirs.
+    const std::int64_t taken = now - request_.firstSendNs;
+    const std::int64_t lastWait =
+        request_.lastSendNs + std::max(beginWaitNs(request_.sends - 1), taken + taken / 4 + kTickNs);
+    if (!request_.write)
+        o.readMessage = requestMessage();
+    // A request told as unanswered has waited out its last send: what comes of it later is late,
+    // still dropped when it can be told apart, but holds back no request (a silent line is told at
+    // once, not after a wait for answers that never come).
+    owe(o, status == commstatus::kNoResponse ? now : std::max({now, request_.deadlineNs, request_.endNs, lastWait}));
 }
 
 void FrameEngine::owe(Owed o, std::int64_t untilNs)
@@ -803,6 +949,7 @@ void FrameEngine::owe(Owed o, std::int64_t untilNs)
     o.echoLength = request_.echoLength;
     std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
     o.untilNs = untilNs;
+    o.lastSendNs = request_.lastSendNs;
     o.forgetNs = std::max(untilNs, time_->nowNs() + kForgetOwedNs);
     if (owed_.size() >= kMaxOwed)
         owed_.erase(owed_.begin());
@@ -821,6 +968,8 @@ void FrameEngine::clearSilentText()
 void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
+    if (status == commstatus::kNoResponse && !request_.answerBegun)
+        silentMessage_ = requestMessage();
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
         trace("NAKState is %1", status);
     request_.active = false;

@@ -44,9 +44,19 @@ public:
     enum class State { Idle, Draining, Connecting, Sending, Waiting };
 
     static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
-    // The least time one request is given, its sends together, beyond the time the line needs to
-    // carry it and its answer; a connection that does not come up is given up after it.
+    // A connection that does not come up within this time is given up.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
+    // A unit that sends nothing is told within this time of a request's first send, beyond the
+    // time the line needs to carry the request and its answer (unless the configured back-off
+    // times the retries asks for longer).
+    static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
+    // Over TCP a write's answer may take this long to begin (beyond the back-off) before the
+    // write goes again: the transport loses nothing, so a write unanswered for less is late, not
+    // lost, and the unit would take it twice. Its request is given this much more time.
+    static constexpr std::int64_t kWriteBeginNs = 2'000'000'000;
+    static constexpr std::int64_t kWriteToldExtraNs = 500'000'000;
+    // Over TCP the last send of a request waits at least this long for its answer to begin.
+    static constexpr std::int64_t kLastSendLeastNs = 1'400'000'000;
     // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
     static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
     // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first
@@ -79,6 +89,8 @@ public:
     std::uint32_t packetCount() const { return packetCounter_; }
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
+    // Until when answers owed by earlier requests may still come (0: none).
+    std::int64_t owedUntilNs() const;
     // Answers still owed by earlier requests.
     int owedAnswers() const;
     const frame::AnswerClock& answerClock() const { return clock_; }
@@ -129,7 +141,10 @@ private:
         int sends = 0;
         int timeouts = 0;
         bool answerBegun = false;
+        std::int64_t beginNs = 0;  // when the answer under way began
+        int answerChunks = 0;      // the chunks it came in
         bool lineDropped = false;
+        bool tookOwed = false;  // answered by an earlier send of the same read
         std::int64_t submittedNs = 0;
         std::int64_t firstSendNs = 0;
         std::int64_t lastSendNs = 0;
@@ -149,6 +164,10 @@ private:
         std::array<std::uint8_t, 5> echo{};
         std::int64_t untilNs = 0;
         std::int64_t forgetNs = 0;
+        std::int64_t lastSendNs = 0;
+        bool failedWrite = false;  // a write told as unanswered
+        // The request's message, for a read: its answer is the answer of the same read asked again.
+        QByteArray readMessage;
     };
 
     void startSending();
@@ -167,6 +186,10 @@ private:
     // When the owed answers the request under way cannot tell from its own stop coming (0: none).
     std::int64_t drainUntilNs() const;
     bool answersRequest(const std::uint8_t* frameBytes, int length) const;
+    QByteArray requestMessage() const;
+    bool silentRepeat() const;
+    // The owed answers are those of the read under way, asked before.
+    bool sameRead(const Owed& owed) const;
     void accept(const std::uint8_t* frameBytes, int length);
     void takeRejection();
     void dropOwed(int index, int length);
@@ -182,15 +205,20 @@ private:
     void tellSilent(int tryNumber);
     void judgeGatewayText();
     void drainDone();
-    std::int64_t sendWaitNs(int sendIndex) const;
-    // The time the request's sends are planned to take together.
-    std::int64_t plannedNs() const;
+    // How long the send of this index waits for its answer to begin.
+    std::int64_t beginWaitNs(int sendIndex) const;
+    // The least time a send after the first is given: the back-off, or the time its answer is
+    // expected in.
+    std::int64_t sendSpacingNs() const;
+    // How long a begun answer may pause before it is taken as stopped, the rest of it still to come.
+    std::int64_t endWaitNs(int restBytes) const;
+    // A length (the frame's length byte) that no awaited answer of this type can have.
+    bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
+    void noteLate(std::int64_t sentNs);
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
     std::int64_t expectedAnswerBytes() const;
-    // The round trip the answers have taught for the request under way (0 while none has).
-    std::int64_t learntRoundTripNs() const;
     void armAlarm();
     void setState(State state);
     void trace(const QString& line);
@@ -205,9 +233,13 @@ private:
     Request request_;
     std::vector<Owed> owed_;
     frame::AnswerClock clock_;
-    // Karn's rule: the back-offs of an exchange answered after a retry are kept, doubling the
-    // time allowed, until an exchange answered at its first send gives a clean sample.
-    int keptBackoffs_ = 0;
+    // The message of a request that ended with nothing from the unit, while nothing has come
+    // since: tried again, it is sent once, so a download's tries at a block are told at once.
+    QByteArray silentMessage_;
+    // The last answer taken and when: the same frame again right behind it is a repeat.
+    std::array<std::uint8_t, frame::kMaxFrame> lastTaken_{};
+    int lastTakenLength_ = 0;
+    std::int64_t lastTakenNs_ = -1;
     // The status line says the unit is not answering.
     bool statusShown_ = false;
     int result_ = 0;

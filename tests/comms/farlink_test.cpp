@@ -10,6 +10,9 @@
 #include "unitemulator.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStatusTipEvent>
 #include <map>
 #include <mutex>
 
@@ -226,4 +229,130 @@ TEST_F(FarLink, AStrayByteAfterAnAnswerLosesNothing)
         write(200 + i, 60 + i);
         read(200 + i);
     }
+}
+
+// The faults of single answers on a learnt link: a lone station byte, a length byte broken on the
+// way, an answer cut and its rest 3 s later, an answer that comes twice. Every write reaches the
+// unit once (a write whose answer came broken is told as perhaps taken), every read returns its own
+// point's value.
+TEST_F(FarLink, SingleAnswersBrokenOnTheWay)
+{
+    proxy_->setAnswerDelay(30);
+    for (int i = 0; i < 6; ++i)
+        read(i);
+    // The station byte alone, the rest a second later.
+    proxy_->splitNextAnswer(1, 1000);
+    write(300, 1);
+    // A length no answer to a write has.
+    QByteArray reply;
+    proxy_->corruptNextAnswer(2, 214);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(301) + le16(2) + QByteArray(2, '\0'), &reply), 23);
+    EXPECT_EQ(unit_->writes(301), 1);
+    write(302, 3);
+    read(302);
+    // Three bytes, the rest 3 s later: the cut write is told as perhaps taken, the next goes once.
+    proxy_->splitNextAnswer(3, 3000);
+    EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(303) + le16(4) + QByteArray(2, '\0'), &reply), 23);
+    EXPECT_EQ(unit_->writes(303), 1);
+    write(304, 5);
+    // One answer twice: no read after it takes another's answer.
+    proxy_->repeatNextAnswer();
+    for (int i = 10; i < 20; ++i)
+        read(i);
+}
+
+// The line goes dead after a logon: a read is told within 3 s, a write over TCP (which waits 2 s
+// for its answer to begin) within 3.5 s, and the status line says so before the failure. A loaded
+// machine's timers add to the times: they are checked with a quarter to spare.
+TEST_F(FarLink, ADeadLineIsToldAtOnce)
+{
+    for (int i = 0; i < 6; ++i)
+        read(i);
+    write(400, 1);
+    QStringList tips;
+    QElapsedTimer clock;
+    qint64 tippedAfter = -1;
+    struct TipSpy : QObject {
+        std::function<void(const QString&)> seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StatusTip)
+                seen(static_cast<QStatusTipEvent*>(e)->tip());
+            return false;
+        }
+    } spy;
+    spy.seen = [&](const QString& tip) {
+        tips << tip;
+        if (tippedAfter < 0 && tip.startsWith("The unit is not answering"))
+            tippedAfter = clock.elapsed();
+    };
+    form_.installEventFilter(&spy);
+    proxy_->setDead(true);
+    QByteArray reply;
+    struct Told {
+        QByteArray request;
+        qint64 limitMs;
+    };
+    for (const Told& t : {Told{QByteArray::fromHex("0401") + le16(7), 3000},
+                          Told{QByteArray::fromHex("0804") + le16(401) + le16(2) + QByteArray(2, '\0'), 3500}}) {
+        tippedAfter = -1;
+        clock.start();
+        EXPECT_EQ(exchange(t.request, &reply), 4);
+        const qint64 took = clock.elapsed();
+        std::printf("dead line: type %02x told after %lld ms, status line after %lld ms\n", std::uint8_t(t.request[1]),
+                    static_cast<long long>(took), static_cast<long long>(tippedAfter));
+        EXPECT_LE(took, t.limitMs * 5 / 4);
+        EXPECT_GE(tippedAfter, 0) << "the status line never said so";
+        EXPECT_LT(tippedAfter, took);
+    }
+    form_.removeEventFilter(&spy);
+}
+
+// Answers held on a learnt link: before anything is learnt a read's answer 1.9 s late, then a
+// write's 2 s late, a read's 2 s late and the line dead after it; then a link that slows to
+// 0.2-1.2 s after the fast logon. Every write reaches the unit once, every read returns its own
+// value, and the dead line is told at once however late the last answer came.
+TEST_F(FarLink, AnswersHeldOnALearntLink)
+{
+    QByteArray reply;
+    proxy_->holdAnswer(0x02, 1, 1900);
+    const int first = exchange(QByteArray::fromHex("0401") + le16(0), &reply);
+    if (first == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(0) + le16(unit_->value(0)));
+    else
+        EXPECT_EQ(first, 4);
+    for (int i = 1; i < 6; ++i)
+        read(i);
+    proxy_->holdAnswer(0x05, 1, 2000);
+    write(500, 1);
+    write(501, 2);
+    read(501);
+    proxy_->setRandomAnswerDelay(200, 1200, 71);
+    for (int i = 0; i < 4; ++i) {
+        write(510 + i, 10 + i);
+        read(510 + i);
+    }
+    proxy_->setRandomAnswerDelay(0, 0, 0);
+    read(6);
+    proxy_->holdAnswer(0x02, 1, 2000);
+    const int late = exchange(QByteArray::fromHex("0401") + le16(7), &reply);
+    if (late == 0)
+        EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(7) + le16(unit_->value(7)));
+    else
+        EXPECT_EQ(late, 4);
+    // The late answer comes in; then the line dies.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    proxy_->setDead(true);
+    for (const QByteArray& request : {QByteArray::fromHex("0401") + le16(8),
+                                      QByteArray::fromHex("0804") + le16(502) + le16(3) + QByteArray(2, '\0')}) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(exchange(request, &reply), 4);
+        const qint64 limit = request[1] == 0x01 ? 3000 : 3500;
+        EXPECT_LE(clock.elapsed(), limit * 5 / 4) << "type " << int(request[1]);
+    }
+    EXPECT_LE(unit_->writes(502), 2);
 }

@@ -98,15 +98,15 @@ TEST(AnswerClock, AFarLinksDelayIsFixedNotSpreadOverTheBytes)
     // Archive blocks (11 + 211 bytes) over a network 400 ms away, then a short write: its answer
     // is as far away as theirs, not a twentieth of it.
     for (int i = 0; i < 30; ++i)
-        clock.Sample(400 * ms, 11, 211, kBlock);
+        clock.Sample(400 * ms, 11, 211, true, kBlock);
     EXPECT_TRUE(clock.SizeUnknown());
     EXPECT_GE(clock.ExpectNs(12 + 6), 400 * ms);
     // A steady link keeps a margin: the variation does not decay below an eighth of the time.
     EXPECT_GE(clock.AllowNs(12, kWriteEntry), 600 * ms);
     // Exchanges of other sizes at the same delay part the fixed time from the bytes' share.
     for (int i = 0; i < 30; ++i) {
-        clock.Sample(400 * ms, 8, 29, kReadEntry);
-        clock.Sample(400 * ms, 11, 211, kBlock);
+        clock.Sample(400 * ms, 8, 29, true, kReadEntry);
+        clock.Sample(400 * ms, 11, 211, true, kBlock);
     }
     EXPECT_FALSE(clock.SizeUnknown());
     EXPECT_NEAR(clock.FixedNs(), 400 * ms, 5 * ms);
@@ -125,7 +125,7 @@ TEST(AnswerClock, ASerialServersPaceIsPerByte)
     for (int i = 0; i < 10; ++i)
         for (auto [request, answer, type] :
              {std::tuple{8, 29, kReadEntry}, std::tuple{47, 85, kRead}, std::tuple{11, 211, kBlock}})
-            clock.Sample(5 * ms + (request + answer) * byte4800, request, answer, type);
+            clock.Sample(5 * ms + (request + answer) * byte4800, request, answer, true, type);
     EXPECT_NEAR(clock.ByteNs(), byte4800, byte4800 / 20);
     // The sequencer block's write (234 bytes) is allowed at least its own line time and its answer's.
     EXPECT_GE(clock.AllowNs(234, kWriteBlock), (234 + 6) * byte4800);
@@ -133,30 +133,40 @@ TEST(AnswerClock, ASerialServersPaceIsPerByte)
     // On a serial port the baud is known: only the unit's own time is learnt.
     frame::AnswerClock serial;
     serial.SetLineByteNs(byte4800);
-    serial.Sample(20 * ms + 37 * byte4800, 8, 29, kReadEntry);
+    // Its answers trickle in: their first byte waits for the request alone.
+    serial.Sample(20 * ms + 8 * byte4800, 8, 29, false, kReadEntry);
     EXPECT_EQ(serial.ByteNs(), byte4800);
     EXPECT_NEAR(serial.FixedNs(), 20 * ms, ms);
-    EXPECT_GE(serial.AllowNs(234, kWriteBlock), 20 * ms + 240 * byte4800);
+    EXPECT_FALSE(serial.Whole());
+    EXPECT_GE(serial.AllowNs(234, kWriteBlock), 20 * ms + 234 * byte4800);
 }
 
-TEST(AnswerClock, OneStallWidensTheMarginForAWhileThenItIsForgotten)
+// One slow answer among fast ones is not fitted: it would stretch every later wait (a long one
+// re-fitting the link as all per byte). It raises the least wait at once, kept until an answer
+// comes in time again.
+TEST(AnswerClock, OneLateAnswerRaisesTheWaitUntilAnAnswerInTime)
 {
     frame::AnswerClock clock;
-    for (int i = 0; i < 16; ++i)
-        clock.Sample(1 * ms, 47, 85, kRead);
-    const std::int64_t fast = clock.AllowNs(47, kRead);
-    EXPECT_EQ(fast, clock.ExpectNs(132) + frame::AnswerClock::kGrainNs) << "a fast link: the grain is the margin";
-    clock.Sample(250 * ms, 47, 85, kRead);
-    const std::int64_t stalled = clock.AllowNs(47, kRead);
-    EXPECT_GT(stalled, 250 * ms);
-    for (int i = 0; i < 24; ++i)
-        clock.Sample(1 * ms, 47, 85, kRead);
-    EXPECT_LT(clock.AllowNs(47, kRead), fast + 20 * ms);
-    // Jitter keeps its spread: answers at 0.2 to 1.2 s are allowed more than the slowest.
+    for (int i = 0; i < 16; ++i) {
+        clock.Sample(1 * ms, 8, 29, true, kReadEntry);
+        clock.Sample(1 * ms, 8, 10, true, kReadEntry);
+    }
+    const std::int64_t fast = clock.AllowNs(11, kBlock);
+    EXPECT_LT(fast, 100 * ms);
+    EXPECT_FALSE(clock.Sample(2000 * ms, 11, 211, true, kBlock)) << "a late answer teaches nothing";
+    EXPECT_EQ(clock.AllowNs(11, kBlock), fast);
+    EXPECT_LT(clock.AllowNs(12, kWriteEntry), 100 * ms);
+    EXPECT_EQ(clock.LateNs(), 2000 * ms) << "but the link is at least that slow";
+    clock.NoteLate(500 * ms);
+    EXPECT_EQ(clock.LateNs(), 2000 * ms);
+    EXPECT_TRUE(clock.Sample(1 * ms, 8, 29, true, kReadEntry));
+    EXPECT_EQ(clock.LateNs(), 0) << "an answer in time";
+    // Jitter keeps its spread: answers at 0.2 to 1.2 s from the start are allowed more than the
+    // slowest, the fitted ones and those above them together.
     frame::AnswerClock jittery;
     for (int i = 0; i < 60; ++i)
-        jittery.Sample((200 + (i * 37) % 1000) * ms, 8, 29, kReadEntry);
-    EXPECT_GT(jittery.AllowNs(12, kWriteEntry), 1200 * ms);
+        jittery.Sample((200 + (i * 37) % 1000) * ms, 8, 29, true, kReadEntry);
+    EXPECT_GT(std::max(jittery.AllowNs(12, kWriteEntry), jittery.LateNs()), 1200 * ms);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -71,6 +72,15 @@ public:
     std::set<int> strayAfter;       // answers followed by one stray byte, by number
     int answersSent = 0;
     int holdRequest = -1;  // this request's (by number, from 0) first answer 0.3 s late, its second 0.9 s
+    bool silent = false;   // the line is dead: nothing reaches the unit
+    // A serial server forwarding whole answers: an answer's first byte waits for the request's
+    // bytes and all of the answer's to cross its line.
+    std::int64_t wholeByteNs = 0;
+    // An answer's bytes changed on the way, by its number.
+    std::function<void(int number, QByteArray& frame)> mangle;
+    std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    // Answers whose first bytes come at once and the rest later (those behind wait), by number.
+    std::map<int, std::pair<int, std::int64_t>> splitAt;
 
     // The connection ends under the engine.
     void drop()
@@ -196,6 +206,8 @@ private:
     void unitTakes(const QByteArray& frameBytes)
     {
         const std::string key = requestKey(frameBytes);
+        if (silent)
+            return;
         int& drops = dropSends[key];
         if (drops > 0) {
             --drops;
@@ -235,7 +247,10 @@ private:
         if (cutAnswers > 0)
             --cutAnswers;
         const int number = answersSent++;
-        std::int64_t time = clock_.now + latencyNs_ / 2 + (hold ? hold(number, type) : 0);
+        std::int64_t time = clock_.now + latencyNs_ / 2 + (hold ? hold(number, type) : 0) +
+                            wholeByteNs * (frameBytes.size() + frameOut.size());
+        if (mangle)
+            mangle(number, frameOut);
         if (holdRequest >= 0 && requestNumber_.count(key) && requestNumber_[key] == holdRequest) {
             const int answered = answeredSends[key];
             time += answered == 1 ? 300 * kMs : answered == 2 ? 900 * kMs : 0;
@@ -243,7 +258,18 @@ private:
         time = std::max(time, lastAnswerAt_);
         // The next answer comes behind this one's last byte.
         lastAnswerAt_ = time + (chunking_ == Chunking::Whole ? 0 : (frameOut.size() + 6) * kMs);
-        deliver(time, frameOut, key);
+        if (splitAt.count(number)) {
+            const auto [first, restNs] = splitAt[number];
+            at(time, key, give(frameOut.left(first)));
+            at(time + restNs, key, give(frameOut.mid(first)));
+            lastAnswerAt_ = time + restNs;
+        } else {
+            deliver(time, frameOut, key);
+        }
+        if (repeat.count(number)) {
+            lastAnswerAt_ += kMs;
+            at(lastAnswerAt_, {}, give(frameOut));
+        }
         if (strayAfter.count(number)) {
             lastAnswerAt_ += kMs;
             at(lastAnswerAt_, {}, [this] {
@@ -253,14 +279,16 @@ private:
         }
     }
 
+    std::function<void()> give(const QByteArray& chunk)
+    {
+        return [this, chunk] {
+            in_.append(chunk);
+            engine->portBytesAvailable();
+        };
+    }
+
     void deliver(std::int64_t time, const QByteArray& bytes, const std::string& key)
     {
-        const auto give = [this](const QByteArray& chunk) {
-            return [this, chunk] {
-                in_.append(chunk);
-                engine->portBytesAvailable();
-            };
-        };
         // A refusal is whole at its fourth byte: what follows it is passed over, not awaited.
         const bool refusal = bytes.size() > 3 && std::uint8_t(bytes[3]) == frame::kRejectType;
         const auto owedFrom = [&](int from) { return refusal && from >= 4 ? std::string() : key; };
@@ -466,7 +494,7 @@ protected:
     int exchange(const QByteArray& message, QByteArray* reply)
     {
         const std::int64_t submitted = clock_->now;
-        const std::int64_t lastEnd = engine_->requestEndNs();
+        const std::int64_t lastEnd = std::max(engine_->requestEndNs(), engine_->owedUntilNs());
         EXPECT_TRUE(
             engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link_->runRequest()) << "the request never ended";
@@ -690,11 +718,9 @@ TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
         EXPECT_EQ(request(write), commstatus::kNoResponse);
         ASSERT_GE(told.size(), 1u);
         EXPECT_LE(told.front().first - start, 3000 * kMs);
-        // A far link's write waits beyond 2 s: its first try is told before the second goes out.
-        std::vector<QString> expected =
-            latencyMs == 0 ? std::vector<QString>{QStringLiteral("The unit is not answering: try 2 of 2...")}
-                           : std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 2..."),
-                                                  QStringLiteral("The unit is not answering: try 2 of 2...")};
+        // A write over TCP waits beyond 2 s: its first try is told before the second goes out.
+        std::vector<QString> expected{QStringLiteral("The unit is not answering: try 1 of 2..."),
+                                      QStringLiteral("The unit is not answering: try 2 of 2...")};
         const auto texts = [&] {
             std::vector<QString> out;
             for (const auto& t : told)
@@ -705,6 +731,264 @@ TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
         EXPECT_EQ(request(QByteArray::fromHex("04010600")), commstatus::kSuccess);
         expected.push_back(QString());
         EXPECT_EQ(texts(), expected);
+    }
+}
+
+// One engine over a simulated link at the default settings, for the faults below.
+struct Rig {
+    explicit Rig(std::int64_t latencyNs, Chunking chunking = Chunking::Whole, std::int64_t lineByteNs = 0)
+    {
+        auto owned = std::make_unique<SimClock>();
+        clock = owned.get();
+        link = std::make_unique<SimLink>(*clock, latencyNs, chunking);
+        engine = std::make_unique<FrameEngine>(*link, std::move(owned));
+        link->engine = engine.get();
+        FrameSettings settings;
+        settings.lineByteNs = lineByteNs;
+        engine->setSettings(settings);
+        engine->statusText = [this](const QString& text) { told.emplace_back(clock->now, text); };
+    }
+    int request(const QByteArray& message)
+    {
+        EXPECT_TRUE(
+            engine->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
+        EXPECT_TRUE(link->runRequest()) << "the request never ended";
+        return engine->result();
+    }
+    QByteArray reply() const
+    {
+        return QByteArray(reinterpret_cast<const char*>(engine->reply()), engine->replyLength());
+    }
+    int taken(const QByteArray& message) { return link->takenSends[SimLink::keyOf(message)]; }
+    // Reads, a block and a write at the link's pace: what a logon teaches.
+    void logon()
+    {
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(request(readEntry(i)), commstatus::kSuccess);
+            ASSERT_EQ(request(readBlock(i * 200)), commstatus::kSuccess);
+        }
+        ASSERT_EQ(request(writeEntry(50, 1)), commstatus::kSuccess);
+        told.clear();
+    }
+
+    static QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+    static QByteArray readEntry(int index) { return QByteArray::fromHex("0401") + le16(index); }
+    static QByteArray writeEntry(int index, int value)
+    {
+        return QByteArray::fromHex("0804") + le16(index) + le16(value) + QByteArray(2, '\0');
+    }
+    static QByteArray readBlock(int offset)
+    {
+        return QByteArray::fromHex("0728") + le16(offset) + QByteArray(2, '\0') + QByteArray(1, char(200));
+    }
+    // The sequencer block's write and an image block's, as long as the unit's messages have them.
+    static QByteArray writeSequencer() { return QByteArray(1, char(230)) + char(0x3E) + QByteArray(228, '\x11'); }
+    static QByteArray writeImageBlock(int offset)
+    {
+        return QByteArray(1, char(207)) + char(0x2E) + le16(offset) + QByteArray(2, '\0') + char(200) +
+               QByteArray(200, '\x22');
+    }
+
+    SimClock* clock = nullptr;
+    std::unique_ptr<SimLink> link;
+    std::unique_ptr<FrameEngine> engine;
+    std::vector<std::pair<std::int64_t, QString>> told;
+};
+
+// A line that goes silent after a logon is told within 3 s on TCP and at 9600 baud (3.5 s for a
+// write over TCP, which waits 2 s for its answer to begin), within 10 s at 1200 baud: a point
+// write, the sequencer block's write, a download's three tries at one block, an image block. The
+// status line says so from the first expired wait, with the try.
+struct SilentCase {
+    const char* name;
+    std::int64_t latencyMs;
+    std::int64_t serverByteNs;  // a serial server forwarding whole answers over TCP
+    std::int64_t portByteNs;    // a serial port at this byte time
+    std::int64_t limitMs;
+};
+
+class FrameEngineSilentLine : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(FrameEngineSilentLine, ToldAtOnce)
+{
+    const SilentCase c = GetParam();
+    const std::int64_t writeLimit = c.limitMs + (c.portByteNs == 0 && c.limitMs < 10'000 ? 500 : 0);
+    struct Operation {
+        const char* name;
+        std::vector<QByteArray> requests;
+        std::int64_t limitMs;
+    };
+    const std::vector<Operation> operations{
+        {"point write", {Rig::writeEntry(30, 7)}, writeLimit},
+        {"sequencer write", {Rig::writeSequencer()}, writeLimit},
+        {"download", {Rig::readBlock(400), Rig::readBlock(400), Rig::readBlock(400)}, c.limitMs},
+        {"image upload", {Rig::writeImageBlock(0)}, writeLimit},
+    };
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        Rig rig(c.latencyMs * kMs, c.portByteNs > 0 ? Chunking::ByteByByte : Chunking::Whole, c.portByteNs);
+        rig.link->wholeByteNs = c.serverByteNs;
+        rig.logon();
+        rig.link->silent = true;
+        const std::int64_t start = rig.clock->now;
+        for (const QByteArray& request : op.requests)
+            EXPECT_EQ(rig.request(request), commstatus::kNoResponse);
+        const std::int64_t took = rig.clock->now - start;
+        EXPECT_LE(took, op.limitMs * kMs) << "told after " << took / kMs << " ms";
+        ASSERT_FALSE(rig.told.empty());
+        EXPECT_TRUE(rig.told.front().second.startsWith("The unit is not answering: try "));
+        // From the first expired wait: within the first send's wait.
+        EXPECT_LE(rig.told.front().first - start, std::min<std::int64_t>(op.limitMs * kMs, 2'300 * kMs + took / 2));
+        std::printf("%s %s: told after %lld ms, status line after %lld ms\n", c.name, op.name,
+                    static_cast<long long>(took / kMs), static_cast<long long>((rig.told.front().first - start) / kMs));
+    }
+}
+
+constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+constexpr std::int64_t kByte1200 = 11 * 1'000'000'000LL / 1200;
+
+INSTANTIATE_TEST_SUITE_P(Links, FrameEngineSilentLine,
+                         ::testing::Values(SilentCase{"Tcp", 5, 0, 0, 3000}, SilentCase{"Tcp400ms", 400, 0, 0, 3000},
+                                           SilentCase{"Server9600", 5, kByte9600, 0, 3000},
+                                           SilentCase{"Server1200", 5, kByte1200, 0, 10'000},
+                                           SilentCase{"Serial9600", 5, 0, kByte9600, 3000},
+                                           SilentCase{"Serial1200", 5, 0, kByte1200, 10'000}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
+
+// One answer 2 s late among fast ones, then silence: the late answer raises the wait, it does not
+// re-fit the link as slow per byte, and each silent request after it is still told at once.
+TEST(FrameEngineFaults, OneLateAnswerThenSilence)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->hold = [](int number, std::uint8_t) { return number == 13 ? 2000 * kMs : 0; };
+    // A read may go again, and be told as unanswered: its answers are late, not another's.
+    const int late = rig.request(Rig::readBlock(0));
+    EXPECT_TRUE(late == commstatus::kSuccess || late == commstatus::kNoResponse) << late;
+    EXPECT_FALSE(rig.told.empty());
+    rig.link->silent = true;
+    for (const QByteArray& request :
+         {Rig::readBlock(200), Rig::writeEntry(31, 1), Rig::writeSequencer(), Rig::readBlock(400)}) {
+        const std::int64_t start = rig.clock->now;
+        EXPECT_EQ(rig.request(request), commstatus::kNoResponse);
+        EXPECT_LE(rig.clock->now - start, (request[1] == 0x28 ? 3000 : 3500) * kMs);
+        EXPECT_LT(rig.engine->answerClock().ByteNs(), 1 * kMs) << "one slow long answer re-fitted the link";
+    }
+    EXPECT_GE(rig.engine->answerClock().LateNs(), 1500 * kMs) << "the late answer counts until one comes in time";
+}
+
+// Faults of single answers on a learnt link: every write reaches the unit once, every read gets
+// its own point's answer.
+TEST(FrameEngineFaults, AnswerHeldTwoSecondsOnALearntLink)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const int next = rig.link->answersSent;
+    rig.link->hold = [next](int number, std::uint8_t) { return number == next ? 2000 * kMs : 0; };
+    EXPECT_EQ(rig.request(Rig::writeEntry(32, 5)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(32, 5)), 1);
+    EXPECT_EQ(rig.request(Rig::writeEntry(33, 6)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(33, 6)), 1);
+    EXPECT_EQ(rig.request(Rig::readEntry(32)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(32) + Rig::le16(5));
+}
+
+TEST(FrameEngineFaults, AnswerCutThenItsRestThreeSecondsLater)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->splitAt[rig.link->answersSent] = {3, 3000 * kMs};
+    EXPECT_EQ(rig.request(Rig::writeEntry(34, 1)), commstatus::kAnswerCut);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(34, 1)), 1);
+    EXPECT_EQ(rig.request(Rig::writeEntry(35, 2)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(35, 2)), 1) << "the write after the cut one went twice";
+    EXPECT_EQ(rig.request(Rig::readEntry(35)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(35) + Rig::le16(2));
+}
+
+TEST(FrameEngineFaults, ALoneStationByteBeginsTheAnswer)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->splitAt[rig.link->answersSent] = {1, 1000 * kMs};
+    EXPECT_EQ(rig.request(Rig::writeEntry(36, 1)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(36, 1)), 1);
+}
+
+TEST(FrameEngineFaults, ALengthNoAnswerHasIsABrokenFrame)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const int broken = rig.link->answersSent;
+    rig.link->mangle = [broken](int number, QByteArray& frame) {
+        if (number == broken)
+            frame[2] = char(214);
+    };
+    // The write's answer came broken: it may have been taken, and it is not sent again.
+    EXPECT_EQ(rig.request(Rig::writeEntry(37, 1)), commstatus::kAnswerCut);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(37, 1)), 1);
+    EXPECT_EQ(rig.request(Rig::writeEntry(38, 2)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(38, 2)), 1);
+    EXPECT_EQ(rig.request(Rig::readEntry(38)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(38) + Rig::le16(2));
+}
+
+TEST(FrameEngineFaults, ARepeatedAnswerCostsNothing)
+{
+    for (std::int64_t latencyMs : {20, 400}) {
+        SCOPED_TRACE(latencyMs);
+        Rig rig(latencyMs * kMs);
+        rig.logon();
+        rig.link->repeat.insert(rig.link->answersSent);
+        for (int index = 70; index < 82; ++index) {
+            ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
+            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(index * 3 + 1))
+                << "another read's answer";
+        }
+    }
+}
+
+// Before anything is learnt, a read's answers held 1.9 s: its second send's answer is owed until
+// that send's own wait has run out, and the next read does not take it.
+TEST(FrameEngineFaults, AnAnswerIsOwedUntilTheLastSendsWaitRunsOut)
+{
+    Rig rig(5 * kMs);
+    rig.link->hold = [](int number, std::uint8_t) { return number < 2 ? 1900 * kMs : 0; };
+    ASSERT_EQ(rig.request(Rig::readEntry(1)), commstatus::kSuccess);
+    for (int index = 2; index < 6; ++index) {
+        ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
+        EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(index * 3 + 1));
+    }
+}
+
+// A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
+// each read gets its own answer, and whatever fails is told on the status line first.
+TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
+{
+    for (int seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        Rig rig(5 * kMs);
+        rig.logon();
+        std::mt19937 random(static_cast<std::uint32_t>(seed));
+        rig.link->hold = [&random](int, std::uint8_t) {
+            return std::uniform_int_distribution<std::int64_t>(200, 1200)(random) * kMs;
+        };
+        for (int i = 0; i < 12; ++i) {
+            const int index = 60 + i;
+            const QByteArray write = Rig::writeEntry(index, i + 1);
+            const std::size_t toldBefore = rig.told.size();
+            const int status = rig.request(write);
+            EXPECT_EQ(rig.taken(write), 1) << "the unit took the write twice";
+            if (status != commstatus::kSuccess)
+                EXPECT_GT(rig.told.size(), toldBefore) << "failed without a word on the status line";
+            const int read = rig.request(Rig::readEntry(index));
+            if (read == commstatus::kSuccess) {
+                EXPECT_EQ(rig.reply().mid(2, 2), Rig::le16(index)) << "another read's answer";
+            } else {
+                EXPECT_GT(rig.told.size(), toldBefore) << "failed without a word on the status line";
+            }
+        }
+        EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
     }
 }
 

@@ -121,8 +121,9 @@ TEST_F(LogDownloadWithUnit, ABlockThatNeverAnswersEndsTheDownloadWithWhatArrived
                                             .arg(filed)
                                             .arg(blocks)});
     EXPECT_FALSE(saveDialogShown());
-    // Three attempts of two sends each for the silent block, nothing after it.
-    EXPECT_EQ(unit->receivedCount(kArchiveBlock), 5 + 3 * 2);
+    // Three attempts for the silent block, nothing after it: the first sends twice, the next two
+    // once each while the line stays silent.
+    EXPECT_EQ(unit->receivedCount(kArchiveBlock), 5 + 2 + 1 + 1);
     EXPECT_GT(filed, 0u);
     EXPECT_LT(filed, 400u);
     EXPECT_FALSE(TWait::Instance()->isVisible());

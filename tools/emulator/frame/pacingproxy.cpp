@@ -47,6 +47,17 @@ public:
             holds_.push_back({type & 0xFF, nth, std::max(0, ms)});
     }
     void addStray(int afterMs) { strayAfterMs_ = std::max(0, afterMs); }
+    void addSplit(int firstBytes, int restMs)
+    {
+        splitFirst_ = std::max(1, firstBytes);
+        splitRestMs_ = std::max(0, restMs);
+    }
+    void addRepeat() { repeatNext_ = true; }
+    void addCorrupt(int offset, quint8 value)
+    {
+        corruptOffset_ = offset;
+        corruptValue_ = value;
+    }
 
     // Ends the connections there are and takes no new ones; reachable again, it listens on its
     // port as before.
@@ -148,7 +159,8 @@ private:
         }
         // Holds, random delays and stray bytes are decided per answer: the answers are gathered
         // whole for them.
-        const bool perAnswer = answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0);
+        const bool perAnswer = answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0 ||
+                                           splitFirst_ > 0 || repeatNext_ || corruptOffset_ >= 0);
         if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers)
@@ -182,14 +194,29 @@ private:
                     const Clock::time_point out =
                         std::max(t + std::chrono::milliseconds(stallMs.exchange(0) + extraMs(d.frame)), d.lastOut);
                     d.lastOut = out;
-                    if (forwarding.load() == int(PacingProxy::Forwarding::ByteByByte) &&
-                        perByte > Clock::duration::zero()) {
+                    if (corruptOffset_ >= 0 && corruptOffset_ < d.frame.size()) {
+                        d.frame[corruptOffset_] = char(corruptValue_);
+                        corruptOffset_ = -1;
+                    }
+                    if (splitFirst_ > 0 && splitFirst_ < d.frame.size()) {
+                        const Clock::time_point rest = out + std::chrono::milliseconds(splitRestMs_);
+                        queue_.push_back({out, to, d.frame.left(splitFirst_)});
+                        queue_.push_back({rest, to, d.frame.mid(splitFirst_)});
+                        d.lastOut = rest;
+                        splitFirst_ = 0;
+                    } else if (forwarding.load() == int(PacingProxy::Forwarding::ByteByByte) &&
+                               perByte > Clock::duration::zero()) {
                         // Handed on as the bytes crossed, from where the answer is let go.
                         Clock::time_point b = out - perByte * (d.frame.size() - 1);
                         for (int i = 0; i < d.frame.size(); ++i, b += perByte)
                             queue_.push_back({b, to, d.frame.mid(i, 1)});
                     } else {
                         queue_.push_back({out, to, d.frame});
+                    }
+                    if (repeatNext_) {
+                        d.lastOut += std::chrono::milliseconds(1);
+                        queue_.push_back({d.lastOut, to, d.frame});
+                        repeatNext_ = false;
                     }
                     if (strayAfterMs_ >= 0) {
                         const Clock::time_point strayAt = out + std::chrono::milliseconds(strayAfterMs_);
@@ -251,6 +278,11 @@ private:
     std::mt19937 random_;
     std::vector<Hold> holds_;
     int strayAfterMs_ = -1;
+    int splitFirst_ = 0;
+    int splitRestMs_ = 0;
+    bool repeatNext_ = false;
+    int corruptOffset_ = -1;
+    quint8 corruptValue_ = 0;
     quint16 unitPort_;
     quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
@@ -350,4 +382,22 @@ void PacingProxy::setUnreachable(bool unreachable)
 {
     QMetaObject::invokeMethod(
         worker_, [w = worker_, unreachable] { w->setReachable(!unreachable); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::splitNextAnswer(int firstBytes, int restMs)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, firstBytes, restMs] { w->addSplit(firstBytes, restMs); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::repeatNextAnswer()
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { w->addRepeat(); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::corruptNextAnswer(int offset, quint8 value)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, offset, value] { w->addCorrupt(offset, value); }, Qt::BlockingQueuedConnection);
 }

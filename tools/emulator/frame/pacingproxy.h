@@ -50,6 +50,13 @@ public:
     void holdAnswer(int type, int nth, int ms);
     // One stray byte follows the next answer, afterMs after it.
     void strayByteAfterNextAnswer(int afterMs);
+    // The next answer's first firstBytes bytes come at once, the rest restMs later (those behind
+    // it wait for it).
+    void splitNextAnswer(int firstBytes, int restMs);
+    // The next answer comes twice, the copy right behind it.
+    void repeatNextAnswer();
+    // The next answer's byte at offset is changed to value on the way (its CRC is not mended).
+    void corruptNextAnswer(int offset, quint8 value);
 
 private:
     std::unique_ptr<QThread> thread_;
