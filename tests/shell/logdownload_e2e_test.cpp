@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kArchiveBlock = 0x28;
-constexpr int kEventBlock = 0x2C;
 
 class LogDownloadWithUnit : public FormMainFixture {
 protected:

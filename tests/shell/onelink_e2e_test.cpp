@@ -67,6 +67,23 @@ protected:
         return form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();
     }
 
+    // Logged on at the Global page, the unit's configuration saved in the folder, the sequencer
+    // block's answer to be held the time given; Open's file dialog will pick the saved file.
+    void PrepareOpenedFilesWrite(const QTemporaryDir& dir, int sequencerAnswerDelayMs)
+    {
+        logOn();
+        enterTab(kGlobalTab);
+        const QString path = dir.filePath("unit.cfg");
+        ASSERT_TRUE(SaveConfigurationFile(path));
+        UnitEmulator::Fault late{UnitEmulator::Fault::Kind::Late};
+        late.delayMs = sequencerAnswerDelayMs;
+        late.requestType = kWriteSequencer;
+        emulator->injectFault(late);
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerText(path);
+    }
+
     // The message types the unit received, in order.
     std::vector<int> receivedTypes() const
     {
@@ -109,19 +126,8 @@ int lastIndexOf(const std::vector<int>& types, int type)
 // write ends with the flash write and the reboot, after the blocks.
 TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPressedMeanwhile)
 {
-    logOn();
-    enterTab(kGlobalTab);
     QTemporaryDir dir;
-    const QString path = dir.filePath("unit.cfg");
-    ASSERT_TRUE(SaveConfigurationFile(path));
-
-    UnitEmulator::Fault late{UnitEmulator::Fault::Kind::Late};
-    late.delayMs = 1500;
-    late.requestType = kWriteSequencer;
-    emulator->injectFault(late);
-    unit->clearReceived();
-    testenv::dialogs().clear();
-    testenv::dialogs().answerText(path);
+    ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 1500));
     testenv::dialogs().answerButton(QMessageBox::Yes);
 
     int presses = 0;
@@ -343,19 +349,8 @@ TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
 void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
 {
     form->show();
-    logOn();
-    enterTab(kGlobalTab);
     QTemporaryDir dir;
-    const QString path = dir.filePath("unit.cfg");
-    ASSERT_TRUE(SaveConfigurationFile(path));
-
-    UnitEmulator::Fault late{UnitEmulator::Fault::Kind::Late};
-    late.delayMs = 2200;
-    late.requestType = kWriteSequencer;
-    emulator->injectFault(late);
-    unit->clearReceived();
-    testenv::dialogs().clear();
-    testenv::dialogs().answerText(path);
+    ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 2200));
     for (int k = 0; k < 4; ++k)
         testenv::dialogs().answerButton(QMessageBox::Yes);
 
