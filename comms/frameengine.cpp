@@ -636,17 +636,6 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
     const bool waiting = awaitingAnswer();
     const std::int64_t now = time_->nowNs();
-    if (waiting && lastTakenNs_ >= 0 && length == lastTakenLength_ &&
-        std::equal(bytes, bytes + length, lastTaken_.begin()) && now - lastTakenNs_ < kTickNs &&
-        clock_.QuickestNs() >= kRepeatShownNs && now - request_.lastSendNs < clock_.QuickestNs() / 2) {
-        // The answer just taken once more, right behind it and sooner than this request's own
-        // could have come: a repeat that would make every read after it take the answer of the
-        // one before. Should the link have become that much quicker, the next answer is taken.
-        trace("Repeated answer dropped. %1 chars.", length);
-        clock_.NoteQuickest(now - request_.lastSendNs);
-        request_.answerBegun = false;
-        return;
-    }
     const bool mine = waiting && answersRequest(bytes, length);
     const int owed = owedFor(bytes, length);
     if (owed >= 0 && mine && sameRead(owed_[static_cast<std::size_t>(owed)])) {
@@ -682,7 +671,61 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         request_.answerBegun = false;
         return;
     }
+    if (request_.heldLength > 0) {
+        // A second whole answer within the round trip: the one held was a repeat or another
+        // request's, this one is judged as the answer.
+        trace("Answer come too soon dropped. %1 chars.", request_.heldLength);
+        request_.heldLength = 0;
+    }
+    if (tooSoon(bytes, length)) {
+        // Taken, a repeat would make every read after it take the answer of the one before. The
+        // request's own answer is waited for over the round trip the link has shown.
+        trace("Answer come too soon held. %1 chars.", length);
+        std::memcpy(request_.held.data(), bytes, static_cast<std::size_t>(length));
+        request_.heldLength = length;
+        request_.heldNs = request_.answerBegun ? request_.beginNs : now;
+        const std::int64_t roundTrip =
+            std::max(clock_.AllowNs(request_.frameLength, request_.type), 2 * clock_.QuickestNs());
+        request_.heldUntilNs = std::max(now, request_.lastSendNs + roundTrip);
+        request_.answerBegun = false;
+        return;
+    }
     accept(bytes, length);
+}
+
+bool FrameEngine::tooSoon(const std::uint8_t* frameBytes, int length) const
+{
+    // Only a link slow enough to tell by the time (a far link, not a loopback), and only an answer
+    // to the request's one send that gave a time.
+    // The quickest the link has answered, and no more than it is expected to take for an exchange
+    // of this size (a short answer from a server forwarding whole answers comes sooner than a
+    // block's).
+    const std::int64_t quickest =
+        std::min(clock_.QuickestNs(), clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)));
+    if (quickest < kRepeatShownNs || request_.sends != 1 || request_.lineDropped || request_.tookOwed)
+        return false;
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t since = (request_.answerBegun ? request_.beginNs : now) - request_.lastSendNs;
+    // The answer just taken once more is held when it comes well before the link has ever
+    // answered; any other answer when it comes in half that time (the answer of the request
+    // before, which took a repeat for its own).
+    const bool repeat = lastTakenNs_ >= 0 && length == lastTakenLength_ &&
+                        std::equal(frameBytes, frameBytes + length, lastTaken_.begin());
+    return since < (repeat ? quickest - quickest / 4 : quickest / 2);
+}
+
+void FrameEngine::takeHeld()
+{
+    // Nothing else came: the link has become that quick. The answer is taken, and the request's
+    // own send's answer, should this one have been another's, is owed: the next request that could
+    // take it for its own waits for it.
+    trace("Answer come too soon taken. %1 chars.", request_.heldLength);
+    clock_.NoteQuickest(request_.heldNs - request_.lastSendNs);
+    std::array<std::uint8_t, frame::kMaxFrame> held = request_.held;
+    const int length = request_.heldLength;
+    request_.heldLength = 0;
+    request_.ownOwed = true;
+    accept(held.data(), length, false);
 }
 
 void FrameEngine::takeRejection()
@@ -722,11 +765,13 @@ void FrameEngine::drainDone()
     startSending();
 }
 
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
+void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool timed)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    if (request_.sends == 1 && !request_.lineDropped && !request_.tookOwed) {
+    if (!timed) {
+        clock_.NoteAnswerBytes(length, request_.type);
+    } else if (request_.sends == 1 && !request_.lineDropped && !request_.tookOwed) {
         // A clean sample: the answer can only be to the one send. A late one raises the wait.
         clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
                       request_.type);
@@ -763,6 +808,10 @@ void FrameEngine::noteLate(std::int64_t sentNs)
 
 void FrameEngine::retryOrEnd()
 {
+    if (request_.heldLength > 0) {
+        takeHeld();
+        return;
+    }
     const std::int64_t now = time_->nowNs();
     ++request_.timeouts;
     const std::int64_t floor = backoffNs();
@@ -872,6 +921,10 @@ void FrameEngine::portClosed()
         break;
     case State::Sending:
     case State::Waiting: {
+        if (request_.heldLength > 0) {
+            takeHeld();
+            break;
+        }
         request_.lineDropped = true;
         if (request_.answerBegun && request_.write) {
             trace(QStringLiteral("The link dropped during the answer: the request is not sent again."));
@@ -901,7 +954,7 @@ void FrameEngine::oweOtherSends(int status)
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
-        o.count = request_.sends - 1;
+        o.count = request_.sends - (request_.ownOwed ? 0 : 1);
         o.type = request_.answerType;
         break;
     case commstatus::kRejected:
@@ -941,7 +994,13 @@ void FrameEngine::oweOtherSends(int status)
     // A request told as unanswered has waited out its last send: what comes of it later is late,
     // still dropped when it can be told apart, but holds back no request (a silent line is told at
     // once, not after a wait for answers that never come).
-    owe(o, status == commstatus::kNoResponse ? now : std::max({now, request_.deadlineNs, request_.endNs, lastWait}));
+    // The own answer of a request that took one come too soon is owed until its send's wait is
+    // over: the request ended long before its time.
+    const std::int64_t until = status == commstatus::kNoResponse ? now
+                               : request_.ownOwed && request_.sends == 1
+                                   ? std::max(now, lastWait)
+                                   : std::max({now, request_.deadlineNs, request_.endNs, lastWait});
+    owe(o, until);
 }
 
 void FrameEngine::owe(Owed o, std::int64_t untilNs)
@@ -1067,7 +1126,9 @@ void FrameEngine::alarm()
         break;
     case State::Sending:
     case State::Waiting:
-        if (now >= request_.deadlineNs) {
+        if (request_.heldLength > 0 && now >= request_.heldUntilNs && !request_.answerBegun) {
+            takeHeld();
+        } else if (now >= request_.deadlineNs) {
             trace(QStringLiteral("BackoffTimer trigger fired"));
             message(winmsg::WM_COMMSTATE, 1, 0);
             retryOrEnd();
@@ -1095,6 +1156,8 @@ void FrameEngine::armAlarm()
     case State::Sending:
     case State::Waiting:
         due = std::min(due, request_.deadlineNs);
+        if (request_.heldLength > 0 && !request_.answerBegun)
+            due = std::min(due, request_.heldUntilNs);
         if (request_.toldTry < request_.sends && !request_.answerBegun)
             due = std::min(due, request_.tellNs);
         break;

@@ -153,6 +153,15 @@ private:
         std::int64_t tellNs = 0;      // when the send under way is told as unanswered
         int toldTry = 0;              // the try the status line names (0: none)
         int answerType = -1;          // the type of the answer taken
+        // A whole answer that came sooner than the link answers (a repeat of the last one, or an
+        // answer a request before took another's for), held until heldUntilNs: a second whole
+        // answer by then is the request's own.
+        std::array<std::uint8_t, frame::kMaxFrame> held{};
+        int heldLength = 0;
+        std::int64_t heldNs = 0;
+        std::int64_t heldUntilNs = 0;
+        // The answer taken may not be its own send's: that one is owed as well.
+        bool ownOwed = false;
     };
     // Answers earlier sends may still bring: how many, what they look like (a type, a rejection,
     // an echo), while they could still come, and until when they are still told apart.
@@ -190,7 +199,11 @@ private:
     bool silentRepeat() const;
     // The owed answers are those of the read under way, asked before.
     bool sameRead(const Owed& owed) const;
-    void accept(const std::uint8_t* frameBytes, int length);
+    void accept(const std::uint8_t* frameBytes, int length, bool timed = true);
+    // True when this answer came too soon to be taken before the request's round trip is over.
+    bool tooSoon(const std::uint8_t* frameBytes, int length) const;
+    // The held answer, nothing else whole having come in its time, is taken.
+    void takeHeld();
     void takeRejection();
     void dropOwed(int index, int length);
     void oweOtherSends(int status);

@@ -79,6 +79,8 @@ public:
     // An answer's bytes changed on the way, by its number.
     std::function<void(int number, QByteArray& frame)> mangle;
     std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    // Answers sent twice, the copy this long behind the answer (it may come after the next send).
+    std::map<int, std::int64_t> repeatAfter;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
 
@@ -270,6 +272,8 @@ private:
             lastAnswerAt_ += kMs;
             at(lastAnswerAt_, {}, give(frameOut));
         }
+        if (repeatAfter.count(number))
+            at(lastAnswerAt_ + repeatAfter[number], {}, give(frameOut));
         if (strayAfter.count(number)) {
             lastAnswerAt_ += kMs;
             at(lastAnswerAt_, {}, [this] {
@@ -945,6 +949,61 @@ TEST(FrameEngineFaults, ARepeatedAnswerCostsNothing)
             EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(index * 3 + 1))
                 << "another read's answer";
         }
+    }
+}
+
+// An answer sent twice, its copy coming just before the next request goes out or after it (on a
+// loaded host the copy is read late): no request takes another's answer, every write goes once.
+// A copy read later still than the link has ever answered cannot be told by its time: the one
+// request that meets it may take it, but the request after it is safe.
+TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
+{
+    for (int seed = 1; seed <= 48; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(static_cast<std::uint32_t>(seed));
+        const std::int64_t latencyMs = std::uniform_int_distribution<std::int64_t>(12, 400)(random);
+        // Seeds of three kinds: the copy at once (before the next send), up to two thirds of the
+        // round trip behind (after it), or nearly a round trip behind.
+        const int kind = seed % 3;
+        Rig rig(latencyMs * kMs);
+        rig.logon();
+        bool lastWrong = false;
+        for (int i = 0; i < 24; ++i) {
+            if (i % 3 == 0) {
+                const std::int64_t behindMs =
+                    kind == 0 ? 0
+                    : kind == 1
+                        ? std::uniform_int_distribution<std::int64_t>(1, latencyMs * 2 / 3)(random)
+                        : std::uniform_int_distribution<std::int64_t>(latencyMs * 4 / 5, latencyMs * 19 / 20)(random);
+                rig.link->repeatAfter[rig.link->answersSent] = behindMs * kMs;
+            }
+            const int index = 100 + i;
+            switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+            case 0: {
+                const QByteArray write = Rig::writeEntry(index, i + 7);
+                ASSERT_EQ(rig.request(write), commstatus::kSuccess);
+                EXPECT_LE(rig.taken(write), 1) << "the unit took the write twice";
+                if (kind != 2)
+                    EXPECT_EQ(rig.taken(write), 1) << "told done before the unit took it";
+                break;
+            }
+            case 1:
+                ASSERT_EQ(rig.request(Rig::readBlock(index * 4)), commstatus::kSuccess);
+                break;
+            default:
+                break;
+            }
+            ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
+            const std::uint32_t value = rig.link->values.count(index) ? rig.link->values[index] : index * 3 + 1;
+            const bool wrong = rig.reply() != QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(int(value));
+            if (kind == 2)
+                EXPECT_FALSE(wrong && lastWrong) << "two reads in a row took another's answer";
+            else
+                EXPECT_FALSE(wrong) << "another read's answer";
+            lastWrong = wrong;
+        }
+        if (kind != 2)
+            EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
     }
 }
 
