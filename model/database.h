@@ -71,6 +71,11 @@ private:
 // Status of WritePoint for a point the unit may not be sent (read-only, or not read since logon).
 constexpr int kWritePointRefused = 32;
 
+// What the technician is told of a block the unit answered with something other than its
+// acknowledgement: the Write and an opened file's write say it alike.
+inline constexpr char kSequencerNotTakenText[] = "The unit did not take the sequencer configuration.";
+inline constexpr char kTimersNotTakenText[] = "The unit did not take the timer configuration.";
+
 // The process-wide point database: one point per register-map entry, found by entry index
 // and by point id.
 class DataBase : public IDatabaseDriver, public IDatabaseGlue {

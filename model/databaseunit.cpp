@@ -217,7 +217,7 @@ int DataBase::WriteAll()
     if (page == 12 || streamsModified_) {
         sequencer_.TrimToStreams(s);
         if (!sequencer_.WriteToUnit() && sequencer_.IsValid())
-            throw std::runtime_error("The unit did not take the sequencer configuration.");
+            throw std::runtime_error(kSequencerNotTakenText);
         TraceSequencerConfig();
         try {
             sequencer_.ReadFromUnit();
@@ -227,7 +227,7 @@ int DataBase::WriteAll()
     }
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
-        throw std::runtime_error("The unit did not take the timer configuration.");
+        throw std::runtime_error(kTimersNotTakenText);
     for (const auto& p : points_)
         if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
             p->WriteToUnit();

@@ -27,8 +27,6 @@ void showError(const QString& text)
 
 constexpr int kSkipped = -1;
 
-// The bulk writes share their result and failure handling; a write that was skipped
-// (kSkipped) shows nothing. True when everything was written.
 // Whether a write that failed with the status may have reached the unit and been taken: the
 // request went out and its answer was lost, damaged, cut off or not the one expected.
 bool unitMayHold(int status)
@@ -36,6 +34,8 @@ bool unitMayHold(int status)
     return status != commstatus::kRejected && status != commstatus::kPortNotOpen;
 }
 
+// The bulk writes share their result and failure handling; a write that was skipped
+// (kSkipped) shows nothing. True when everything was written.
 template <typename Write>
 bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
 {

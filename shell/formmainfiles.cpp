@@ -253,14 +253,14 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
             try {
                 Sequencer& sequencer = database_->GetSequencer();
                 if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
-                    blocksFailed = "The unit did not take the sequencer configuration.";
+                    blocksFailed = kSequencerNotTakenText;
                     return;
                 }
                 database_->TraceSequencerConfig();
                 if (logAndTimers) {
                     TimerXManager& timers = database_->GetTimerXManager();
                     if (!timers.WriteToUnit() && timers.IsValid())
-                        blocksFailed = "The unit did not take the timer configuration.";
+                        blocksFailed = kTimersNotTakenText;
                 }
             } catch (const CommStatusError& e) {
                 blocksFailed = Communications::Instance()->GetErrorText(e.status);
