@@ -983,8 +983,9 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
                 const QByteArray write = Rig::writeEntry(index, i + 7);
                 ASSERT_EQ(rig.request(write), commstatus::kSuccess);
                 EXPECT_LE(rig.taken(write), 1) << "the unit took the write twice";
-                if (kind != 2)
+                if (kind != 2) {
                     EXPECT_EQ(rig.taken(write), 1) << "told done before the unit took it";
+                }
                 break;
             }
             case 1:
@@ -1002,8 +1003,9 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
                 EXPECT_FALSE(wrong) << "another read's answer";
             lastWrong = wrong;
         }
-        if (kind != 2)
+        if (kind != 2) {
             EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
+        }
     }
 }
 
@@ -1038,8 +1040,9 @@ TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
             const std::size_t toldBefore = rig.told.size();
             const int status = rig.request(write);
             EXPECT_EQ(rig.taken(write), 1) << "the unit took the write twice";
-            if (status != commstatus::kSuccess)
+            if (status != commstatus::kSuccess) {
                 EXPECT_GT(rig.told.size(), toldBefore) << "failed without a word on the status line";
+            }
             const int read = rig.request(Rig::readEntry(index));
             if (read == commstatus::kSuccess) {
                 EXPECT_EQ(rig.reply().mid(2, 2), Rig::le16(index)) << "another read's answer";

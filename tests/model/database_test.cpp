@@ -471,8 +471,9 @@ TEST_F(DataBaseTest, APointWriteTheUnitMayHaveTakenIsReadBack)
         EXPECT_THROW(db->WritePoint(10), CommStatusError);
         const bool readBack = status != 3;
         EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);  // the write, and its point's read
-        if (readBack)
+        if (readBack) {
             EXPECT_EQ(db->GetPointText(10), "45");
+        }
         EXPECT_FALSE(db->GetPointById(10)->IsModified());
     }
 }

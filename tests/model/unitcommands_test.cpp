@@ -732,7 +732,8 @@ TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
         EXPECT_FALSE(succeeded("WriteMain"));
         EXPECT_EQ(shown(), QStringList{c.text});
         EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
-        if (c.page == 16)
+        if (c.page == 16) {
             EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers stay to be written";
+        }
     }
 }

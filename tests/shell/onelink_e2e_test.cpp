@@ -401,8 +401,9 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
               "The program logged off before the edits could be written.\n"
               "Not written to the unit: Global: Tag.")
         << shown.join(" | ").toStdString();
-    if (leave == Leave::Logoff)
+    if (leave == Leave::Logoff) {
         EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on";
+    }
 }
 
 TEST_F(OneLink, ExitDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboot)
