@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLegendMarker>
@@ -264,6 +265,10 @@ void TArchiveChart::SetRange(QValueAxis* axis, double minimum, double maximum)
         minimum -= half;
         maximum += half;
     }
+    // The chart package lays out a label for every tick of the new range at the step it has:
+    // widening 1..2 to 1..20000 at a step of 1 would build twenty thousand labels first. A
+    // narrower range keeps the wider step until its own change sets the finer one.
+    FitTicks(axis, maximum - minimum, true);
     axis->setRange(minimum, maximum);
 }
 
@@ -356,23 +361,23 @@ QList<QGraphicsSimpleTextItem*> TArchiveChart::LineMarks() const
 
 void TArchiveChart::UpdateTicks()
 {
+    for (QValueAxis* axis : {axisX_, axisY_})
+        FitTicks(axis, axis->max() - axis->min(), false);
+}
+
+void TArchiveChart::FitTicks(QValueAxis* axis, double span, bool widenOnly)
+{
     const QRectF area = chart_->plotArea();
-    struct Axis {
-        QValueAxis* axis;
-        double pixels;
-        double pixelsPerTick;
-        bool whole;
-    };
-    for (const Axis& a : {Axis{axisX_, area.width(), 90, true}, Axis{axisY_, area.height(), 40, false}}) {
-        const double span = a.axis->max() - a.axis->min();
-        const double ticks = std::max(2.0, std::floor(a.pixels / a.pixelsPerTick));
-        const double step = chartstats::NiceStep(span / ticks, a.whole);
-        if (a.axis->tickInterval() != step)
-            a.axis->setTickInterval(step);
-        const QString format = QStringLiteral("%.%1f").arg(chartstats::StepDecimals(step));
-        if (a.axis->labelFormat() != format)
-            a.axis->setLabelFormat(format);
-    }
+    const bool x = axis == axisX_;
+    const double pixels = x ? area.width() : area.height();
+    const double ticks = std::max(2.0, std::floor(pixels / (x ? 90 : 40)));
+    const double step = chartstats::NiceStep(span / ticks, x);
+    if (axis->tickInterval() == step || (widenOnly && step < axis->tickInterval()))
+        return;
+    axis->setTickInterval(step);
+    const QString format = QStringLiteral("%.%1f").arg(chartstats::StepDecimals(step));
+    if (axis->labelFormat() != format)
+        axis->setLabelFormat(format);
 }
 
 void TArchiveChart::ColourLegend()
@@ -595,7 +600,7 @@ void TArchiveChart::mnuManualClick()
         return;
     }
     autoY_ = false;
-    axisY_->setRange(minimum, maximum);
+    SetRange(axisY_, minimum, maximum);
     if (tbtnAutoScale_)
         tbtnAutoScale_->setEnabled(true);
 }
@@ -617,6 +622,7 @@ void TArchiveChart::mnuPrintChartClick()
         return;
     }
 
+    SettleLayout();
     QPainter painter;
     bool printed = printer->isValid() && painter.begin(printer);
     if (printed) {
@@ -642,6 +648,14 @@ void TArchiveChart::mnuPrintChartClick()
         DialogService::warn(QStringLiteral("The chart could not be printed."));
 }
 
+void TArchiveChart::SettleLayout()
+{
+    // The chart lays out its title, axes and legend when the event loop next runs: a picture
+    // taken before that (a print right after a plot) would show the chart as it was.
+    if (QGraphicsLayout* layout = chart_->layout())
+        layout->activate();
+}
+
 void TArchiveChart::mnuCopytoClipboardClick()
 {
     // The chart as a vector picture (image/svg+xml) that documents and drawing programs scale
@@ -655,6 +669,7 @@ void TArchiveChart::mnuCopytoClipboardClick()
     generator.setResolution(logicalDpiX());
     generator.setViewBox(QRect(QPoint(0, 0), viewport()->size()));
     generator.setTitle(chart_->title());
+    SettleLayout();
     QPainter painter(&generator);
     render(&painter, QRectF(QPointF(0, 0), viewport()->size()), viewport()->rect(), Qt::IgnoreAspectRatio);
     painter.end();

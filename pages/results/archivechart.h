@@ -136,12 +136,16 @@ private:
     void ApplyAutomatic();
     void SetRange(QValueAxis* axis, double minimum, double maximum);
     void PlaceFoot();
+    // Lays the chart out now rather than when the event loop next runs.
+    void SettleLayout();
     void PlaceMarks();
     // Gives "Series1" the points that draw the trace at the current X range and plot width.
     void UpdateTrace();
     // Ticks at a step of 1, 2 or 5 times a power of ten for the range shown: whole sequence
     // numbers on X, values with the decimals their step needs on Y.
     void UpdateTicks();
+    // The step and label format for a span on the axis; widenOnly leaves a finer step as it is.
+    void FitTicks(QValueAxis* axis, double span, bool widenOnly);
     // The legend's markers drawn with their series' pens.
     void ColourLegend();
     void SetDataColour(std::uint32_t colour);

@@ -347,7 +347,13 @@ TEST_F(ArchiveChartTest, ManyPointsDrawTheSameLineFromFewer)
         c.points.append(QPointF(i, std::sin(i / 50.0) * 100 + (i % 13)));
         c.samples.push_back(c.points.back().y());
     }
+    // Widening the axes from the empty chart's 0..1 must not lay out a label per unit first.
+    qsizetype mostItems = 0;
+    for (QValueAxis* axis : {chart->AxisX(), chart->AxisY()})
+        QObject::connect(axis, &QValueAxis::rangeChanged, chart.get(),
+                         [&] { mostItems = std::max(mostItems, chart->scene()->items().size()); });
     chart->Plot("t", c, false);
+    EXPECT_LT(mostItems, 500);
     auto check = [&] {
         const QList<QPointF> drawn = points(chart->Series(0));
         ASSERT_LT(drawn.size(), 5000);
