@@ -15,8 +15,6 @@ using unitcommand::status;
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
-
 struct RunText {
     int pointId;
     const char* text;
