@@ -36,16 +36,23 @@ int main(int argc, char** argv)
     auto* button = viewer.findChild<QToolButton*>("btnGraphSelCol");
     TArchiveChart* chart = viewer.Chart();
 
-    const double plotMs = bench::medianMs(5, [&] {
+    const auto plotRows = [&](int count) {
         grid->setCurrentIndex(grid->model()->index(0, 3));
-        grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 3), grid->model()->index(kRows - 1, 3)),
+        grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 3), grid->model()->index(count - 1, 3)),
                                        QItemSelectionModel::ClearAndSelect);
         button->click();
         QApplication::processEvents();
         chart->grab();
-    });
-    std::printf("plot %d points, click to drawn: %.1f ms (goal < 1000 ms); %d plotted, %d drawn\n", kRows, plotMs,
-                static_cast<int>(chart->Points().size()), static_cast<int>(chart->Series(0)->count()));
+    };
+    // A technician's first plot is often of the 50 records shown after a download; the whole
+    // column plotted next widens the axes of a chart already drawn.
+    plotRows(50);
+    const double widenMs = bench::medianMs(1, [&] { plotRows(kRows); });
+    const double plotMs = bench::medianMs(5, [&] { plotRows(kRows); });
+    std::printf(
+        "plot %d points, click to drawn: %.1f ms after a plot of 50, then %.1f ms (goal < 1000 ms); %d "
+        "plotted, %d drawn\n",
+        kRows, widenMs, plotMs, static_cast<int>(chart->Points().size()), static_cast<int>(chart->Series(0)->count()));
 
     const QPointF centre((chart->AxisX()->min() + chart->AxisX()->max()) / 2,
                          (chart->AxisY()->min() + chart->AxisY()->max()) / 2);
