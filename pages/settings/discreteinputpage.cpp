@@ -304,12 +304,8 @@ void DiscreteInputPage::MaskClick(TQCheckBox* box, bool runSelector)
     const int width = runSelector ? kRunSelectorWidth : kActionsWidth;
     PageHost* host = &Host();
     // A click that cannot reach the unit (the page not entered or not current, logged off) puts
-    // the box back: the screen shows only bits the unit has.
-    if (FirstEntry() || !OwnScanPage()) {
-        RevertMaskBox(box, width);
-        return;
-    }
-    if (!host->RequireLogon()) {
+    // the box back: the screen shows only bits the unit has. Off line the user is told why.
+    if (FirstEntry() || !OwnScanPage() || !host->RequireLogon()) {
         RevertMaskBox(box, width);
         return;
     }
