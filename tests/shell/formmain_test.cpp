@@ -348,8 +348,9 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
     const int paintsInBurst = counter.paints;
     EXPECT_NE(wait->Progress()->value(), before);  // the bar's value follows every step
     EXPECT_EQ(form->RxState(), 2);
-    if (burst.elapsed() < TFormMain::kTrafficPaintMs)
+    if (burst.elapsed() < TFormMain::kTrafficPaintMs) {
         EXPECT_EQ(paintsInBurst, 0);
+    }
     EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
 
     QTest::qWait(3 * TFormMain::kTrafficPaintMs);
@@ -614,8 +615,9 @@ TEST_F(FormMainTest, EnteringPagesStopsOrStartsThePollAndQueuesTheirReads)
         pages->setCurrentIndex(c.page);
         EXPECT_EQ(ran, c.reads);
         EXPECT_EQ(engine()->IsPollingEnabled(), c.polling);
-        if (c.polling)
+        if (c.polling) {
             EXPECT_TRUE(poll->Timer().isActive());
+        }
         EXPECT_EQ(DataBase::Instance()->expressScan.GetPage(), c.scanPage);
     }
 }
