@@ -72,24 +72,29 @@ protected:
 
 // The covered bytes of each good frame of a memory as the unit writes it (start byte 0xDE, 0xDE
 // stored as 0xDE 0xAD, CRC at the end), in memory order; `covered` is the frame's size less CRC.
+// A 0xDE outside a frame, or after a whole one, starts the next frame even when 0xAD follows: an
+// event's first byte is its time stamp's lowest, 0xAD at 45 s past some minutes.
 std::vector<QByteArray> framesOf(const QByteArray& memory, int covered = -1)
 {
     std::vector<QByteArray> frames;
     QByteArray bytes;
     bool inFrame = false;
+    auto size = [&] { return covered >= 0 ? covered : (bytes.size() >= 2 ? static_cast<std::uint8_t>(bytes[1]) : -1); };
+    auto whole = [&] { return size() >= 0 && bytes.size() >= size() + 2; };
     auto close = [&] {
-        const int size = covered >= 0 ? covered : (bytes.size() >= 2 ? static_cast<std::uint8_t>(bytes[1]) : -1);
+        const int n = size();
         // Erased bytes (0xFF) may follow the newest frame.
-        if (inFrame && size >= 0 && bytes.size() >= size + 2 &&
+        if (inFrame && whole() &&
             Crc16Modbus::compute(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                 static_cast<std::size_t>(size)) ==
-                (static_cast<std::uint8_t>(bytes[size]) | (static_cast<std::uint8_t>(bytes[size + 1]) << 8)))
-            frames.push_back(bytes.left(size));
+                                 static_cast<std::size_t>(n)) ==
+                (static_cast<std::uint8_t>(bytes[n]) | (static_cast<std::uint8_t>(bytes[n + 1]) << 8)))
+            frames.push_back(bytes.left(n));
         bytes.clear();
     };
     for (int i = 0; i < memory.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(memory[i]);
-        if (b == 0xDE && i + 1 < memory.size() && static_cast<std::uint8_t>(memory[i + 1]) == 0xAD) {
+        if (b == 0xDE && inFrame && !whole() && i + 1 < memory.size() &&
+            static_cast<std::uint8_t>(memory[i + 1]) == 0xAD) {
             bytes.append(memory[i]);
             ++i;
         } else if (b == 0xDE) {
