@@ -13,6 +13,7 @@
 #include "modbuslist.h"
 #include "modbuslistgroups.h"
 #include "ridovaz.h"
+#include "storedframes.h"
 
 #include <QDir>
 #include <QSpinBox>
@@ -70,41 +71,19 @@ protected:
     std::vector<QWidget*> pages;
 };
 
-// The covered bytes of each good frame of a memory as the unit writes it (start byte 0xDE, 0xDE
-// stored as 0xDE 0xAD, CRC at the end), in memory order; `covered` is the frame's size less CRC.
-// A 0xDE outside a frame, or after a whole one, starts the next frame even when 0xAD follows: an
-// event's first byte is its time stamp's lowest, 0xAD at 45 s past some minutes.
-std::vector<QByteArray> framesOf(const QByteArray& memory, int covered = -1)
+// The covered bytes of each good frame of a memory as the unit writes it (CRC at the end), in
+// memory order.
+std::vector<QByteArray> framesOf(const QByteArray& memory, int (*frameSize)(const QByteArray&))
 {
     std::vector<QByteArray> frames;
-    QByteArray bytes;
-    bool inFrame = false;
-    auto size = [&] { return covered >= 0 ? covered : (bytes.size() >= 2 ? static_cast<std::uint8_t>(bytes[1]) : -1); };
-    auto whole = [&] { return size() >= 0 && bytes.size() >= size() + 2; };
-    auto close = [&] {
-        const int n = size();
-        // Erased bytes (0xFF) may follow the newest frame.
-        if (inFrame && whole() &&
+    for (const QByteArray& bytes : storedframes::unescapedFrames(memory, frameSize)) {
+        const int n = static_cast<int>(bytes.size()) - 2;
+        if (n >= 0 && frameSize(bytes) == bytes.size() &&
             Crc16Modbus::compute(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                  static_cast<std::size_t>(n)) ==
                 (static_cast<std::uint8_t>(bytes[n]) | (static_cast<std::uint8_t>(bytes[n + 1]) << 8)))
             frames.push_back(bytes.left(n));
-        bytes.clear();
-    };
-    for (int i = 0; i < memory.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(memory[i]);
-        if (b == 0xDE && inFrame && !whole() && i + 1 < memory.size() &&
-            static_cast<std::uint8_t>(memory[i + 1]) == 0xAD) {
-            bytes.append(memory[i]);
-            ++i;
-        } else if (b == 0xDE) {
-            close();
-            inFrame = true;
-        } else if (inFrame) {
-            bytes.append(memory[i]);
-        }
     }
-    close();
     return frames;
 }
 
@@ -223,7 +202,7 @@ TEST_F(DemoUnitTest, TheArchiveAndEventsReadAsAWorkingUnitsPastWithTheAnalysisPa
     std::set<std::uint32_t> runCounters;
     std::set<float> tape;
     std::vector<std::pair<std::uint32_t, QByteArray>> records;  // token, frame
-    for (const QByteArray& frame : framesOf(link.unit.archive()))
+    for (const QByteArray& frame : framesOf(link.unit.archive(), storedframes::logFrameSize))
         records.emplace_back(static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[2])) |
                                  (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[3])) << 8) |
                                  (static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[4])) << 16) |
@@ -265,7 +244,7 @@ TEST_F(DemoUnitTest, TheArchiveAndEventsReadAsAWorkingUnitsPastWithTheAnalysisPa
 
     // Events of the types the event log names, with known texts, in a memory partly used.
     const QByteArray events = link.unit.events();
-    const std::vector<QByteArray> eventFrames = framesOf(events, 7);
+    const std::vector<QByteArray> eventFrames = framesOf(events, storedframes::eventFrameSize);
     ASSERT_EQ(eventFrames.size(), 240U);
     std::set<int> types;
     for (const QByteArray& e : eventFrames) {
