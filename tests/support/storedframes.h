@@ -1,8 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QList>
-#include <gtest/gtest.h>
 
 // Reading a log or event memory as the unit stores it, for the tests that check what the
 // emulated unit holds.
