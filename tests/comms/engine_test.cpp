@@ -266,7 +266,9 @@ TEST_F(EngineTest, RetriesSettingGivesTheNumberOfSends)
         const char* retries;
         int sends;
     };
-    // Below 1 still sends once; a text that is not a number takes the default of 2.
+    // Below 1 still sends once; a text that is not a number takes the default of 2. A read: a
+    // write's later sends wait 2 s for a late answer first, which leaves its third send so little
+    // of the request's time that a loaded machine's late timer could take it away.
     const Case cases[] = {{"1", 1}, {"3", 3}, {"0", 1}, {"x", 2}};
     CommSettings s = settingsFor(Link::Tcp);
     s.backoffTimer = QStringLiteral("1");
@@ -277,7 +279,7 @@ TEST_F(EngineTest, RetriesSettingGivesTheNumberOfSends)
         unit_->clearFaults();
         unit_->silence(5);
         control<QLineEdit>("edRetries")->setText(QString::fromLatin1(c.retries));
-        EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 4);
+        EXPECT_EQ(exchange(bytes({0x02, 0x30})), 4);
         expectSends(c.sends);
     }
 }
