@@ -71,8 +71,9 @@ protected:
         settings.store();
         comm_ = std::make_unique<TComm>();
         comm_->commPort().log().setState(CommLog::State::On);
-        if (connect)
+        if (connect) {
             EXPECT_EQ(comm_->Connect(), 0);
+        }
         form_.received.clear();
         return *comm_;
     }
@@ -91,8 +92,9 @@ protected:
     // Exactly n frames reached the unit.
     void expectSends(int n)
     {
-        if (n > 0)
+        if (n > 0) {
             EXPECT_TRUE(unit_->waitForFrames(n, 3000));
+        }
         QThread::msleep(30);
         EXPECT_EQ(unit_->frameCount(), n);
     }

@@ -503,8 +503,9 @@ protected:
             engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link_->runRequest()) << "the request never ended";
         const std::string key = SimLink::keyOf(message);
-        if (link_->firstSentAt.count(key))
+        if (link_->firstSentAt.count(key)) {
             EXPECT_LE(link_->firstSentAt[key], std::max(submitted, lastEnd)) << "waited longer than owed answers";
+        }
         EXPECT_LE(clock_->now, engine_->requestEndNs()) << "waited longer than its own time";
         const int status = engine_->result();
         *reply = status == commstatus::kSuccess
@@ -641,8 +642,9 @@ TEST(FrameEngineLink, AnUnreachableLinkIsToldWithinThreeSecondsAndCancelIsACance
     const QByteArray read = QByteArray::fromHex("04010500");
     const auto request = [&] {
         EXPECT_TRUE(engine.submit(reinterpret_cast<const std::uint8_t*>(read.constData()), int(read.size()), false));
-        if (engine.busy())
+        if (engine.busy()) {
             EXPECT_TRUE(link.runRequest());
+        }
         return engine.result();
     };
     ASSERT_EQ(request(), commstatus::kSuccess);

@@ -202,8 +202,9 @@ protected:
         std::uint8_t reply[255];
         int length = 0;
         const int status = comm_->SendReceive(request, 2, reply, &length, false);
-        if (status == 0)
+        if (status == 0) {
             EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(reply), length), bytes({0x02, 0x0F}));
+        }
         return status;
     }
 

@@ -187,9 +187,10 @@ TEST_F(FactoryPageTest, EnteringListsThePagesPointsWithTheLowTapeActionsAndLocks
     for (QWidget* control : page->findChildren<QWidget*>()) {
         bool ok = false;
         const int id = control->property("DbId").toInt(&ok);
-        if (ok && id >= 0)
+        if (ok && id >= 0) {
             EXPECT_NE(std::find(expected.begin(), expected.end(), id), expected.end())
                 << control->objectName().toStdString();
+        }
     }
 }
 

@@ -172,8 +172,9 @@ TEST_F(QCFormTest, FillCopiesEveryMappedPointForFourStreams)
         // 257: relay 1 and solenoid 1 of every run, nothing else.
         for (const auto& run : SwitchingRows())
             for (int n = 1; n <= 8; ++n) {
-                if (n <= 6)
+                if (n <= 6) {
                     EXPECT_EQ(ticked(SwitchingBoxName(run.run, s, true, n)), n == 1);
+                }
                 EXPECT_EQ(ticked(SwitchingBoxName(run.run, s, false, n)), n == 1);
             }
     }

@@ -116,8 +116,9 @@ protected:
             int widest = 0;
             for (int r = 0; r < shown; ++r)
                 widest = std::max(widest, view->fontMetrics().horizontalAdvance(grid->CellText(r, c)));
-            if (widest > 0)
+            if (widest > 0) {
                 EXPECT_LE(widest + margin, view->columnWidth(c)) << "column " << c;
+            }
         }
     }
 
