@@ -552,10 +552,11 @@ TEST_F(EngineTest, ALateAnswerToARetriedRequestIsNeverTheNextOnes)
         // One exchange teaches the link: its sends then wait the back-off, not a first contact's.
         ASSERT_EQ(exchange(entry, &reply), 0);
         unit_->clearFrames();
-        // The first send answered after 200 ms, the retry (sent at 110 ms) 150 ms after it came:
-        // the retry's answer comes after the next request has gone.
-        unit_->injectFault({Fault::Kind::Late, 1, 0, 200});
-        unit_->injectFault({Fault::Kind::Late, 1, 0, 150});
+        // The first send answered after 900 ms, the retry (due at 110 ms; a loaded machine's
+        // timer may come hundreds of milliseconds late) 850 ms after it came: the retry's answer
+        // comes after the next request has gone.
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 900});
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 850});
         EXPECT_EQ(exchange(block0, &reply), 0);
         EXPECT_EQ(reply.mid(2), block0.mid(2));
         EXPECT_EQ(exchange(next, &reply), 0);
