@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,11 +144,31 @@ bool takeSources(int& argc, char** argv, std::vector<std::string>& sources)
     return found;
 }
 
-}  // namespace
+// The threads of this process besides the calling one (-1 when that cannot be read).
+int otherThreads()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(tasks);
+    return count - 1;
+}
 
-// Every test process runs against its own settings and data folders and a scripted dialog
-// service, so nothing blocks on a window and nothing touches the user's files.
-int main(int argc, char** argv)
+// The leak check at exit stops every thread of the process to read its stack. Qt's threads are
+// detached: one told finished may still be ending then, and the checker's tracer can crash on it
+// (a failed group whose tests all passed). They are let end first; a thread that stays is not
+// waited for long.
+void letThreadsEnd()
+{
+    for (int i = 0; i < 400 && otherThreads() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+int runTests(int argc, char** argv)
 {
     std::vector<std::string> sources;
     const bool group = takeSources(argc, argv, sources);
@@ -163,5 +187,17 @@ int main(int argc, char** argv)
     }
     const int rc = RUN_ALL_TESTS();
     DialogService::install(nullptr);
+    return rc;
+}
+
+}  // namespace
+
+// Every test process runs against its own settings and data folders and a scripted dialog
+// service, so nothing blocks on a window and nothing touches the user's files.
+int main(int argc, char** argv)
+{
+    // The application (and the thread pool it stops) is gone before the threads are let end.
+    const int rc = runTests(argc, argv);
+    letThreadsEnd();
     return rc;
 }
