@@ -58,6 +58,13 @@ public:
         corruptOffset_ = offset;
         corruptValue_ = value;
     }
+    void addDrop(int offset) { dropOffset_ = offset; }
+    void setRepeatEvery(int every)
+    {
+        repeatEvery_ = std::max(0, every);
+        answersSeen_ = 0;
+    }
+    std::atomic<long long> heldMs{0};
 
     // Ends the connections there are and takes no new ones; reachable again, it listens on its
     // port as before.
@@ -159,12 +166,16 @@ private:
         }
         // Holds, random delays and stray bytes are decided per answer: the answers are gathered
         // whole for them.
-        const bool perAnswer = answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0 ||
-                                           splitFirst_ > 0 || repeatNext_ || corruptOffset_ >= 0);
+        const bool perAnswer =
+            answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0 || splitFirst_ > 0 || repeatNext_ ||
+                        corruptOffset_ >= 0 || dropOffset_ >= 0 || repeatEvery_ > 0);
         if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
-            if (answers)
+            if (answers) {
+                // An answer held before this one still comes first, as on a TCP stream.
+                t = std::max(t, d.lastOut);
                 t += std::chrono::milliseconds(stallMs.exchange(0));
+            }
             // Bytes due within a millisecond of each other go together.
             int from = 0;
             for (int i = 0; i < bytes.size(); ++i) {
@@ -198,6 +209,12 @@ private:
                         d.frame[corruptOffset_] = char(corruptValue_);
                         corruptOffset_ = -1;
                     }
+                    if (dropOffset_ >= 0 && dropOffset_ < d.frame.size()) {
+                        d.frame.remove(dropOffset_, 1);
+                        dropOffset_ = -1;
+                    }
+                    if (repeatEvery_ > 0 && ++answersSeen_ % repeatEvery_ == 0)
+                        repeatNext_ = true;
                     if (splitFirst_ > 0 && splitFirst_ < d.frame.size()) {
                         const Clock::time_point rest = out + std::chrono::milliseconds(splitRestMs_);
                         queue_.push_back({out, to, d.frame.left(splitFirst_)});
@@ -270,6 +287,7 @@ private:
                 }
             }
         }
+        heldMs += ms;
         return ms;
     }
 
@@ -283,6 +301,9 @@ private:
     bool repeatNext_ = false;
     int corruptOffset_ = -1;
     quint8 corruptValue_ = 0;
+    int dropOffset_ = -1;
+    int repeatEvery_ = 0;
+    int answersSeen_ = 0;
     quint16 unitPort_;
     quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
@@ -388,6 +409,23 @@ void PacingProxy::splitNextAnswer(int firstBytes, int restMs)
 {
     QMetaObject::invokeMethod(
         worker_, [w = worker_, firstBytes, restMs] { w->addSplit(firstBytes, restMs); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::dropNextAnswerByte(int offset)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, offset] { w->addDrop(offset); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::repeatEveryAnswer(int every)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, every] { w->setRepeatEvery(every); }, Qt::BlockingQueuedConnection);
+}
+
+long long PacingProxy::heldMs() const
+{
+    return worker_ ? worker_->heldMs.load() : 0;
 }
 
 void PacingProxy::repeatNextAnswer()

@@ -57,6 +57,13 @@ public:
     void repeatNextAnswer();
     // The next answer's byte at offset is changed to value on the way (its CRC is not mended).
     void corruptNextAnswer(int offset, quint8 value);
+    // The next answer loses its byte at offset on the way.
+    void dropNextAnswerByte(int offset);
+    // Every answer from now on comes twice, its copy right behind it, when its number (from 1)
+    // is a multiple of every (0: none).
+    void repeatEveryAnswer(int every);
+    // The milliseconds the answers were held so far by the random delays and the holds.
+    long long heldMs() const;
 
 private:
     std::unique_ptr<QThread> thread_;
