@@ -20,7 +20,7 @@ const char* text(int status)
     if (status == kUnexpectedResponse)
         return "Unexpected response type received.";
     if (status == kAnswerCut)
-        return "The answer stopped part way: the unit may have taken the request.";
+        return "The unit did not confirm the request: it may have taken it.";
     return "";
 }
 

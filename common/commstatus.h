@@ -15,10 +15,19 @@ enum Status : int {
     kCancelled = 6,
     kIndexMismatch = 20,       // the answer's entry index is not the one asked for
     kUnexpectedResponse = 21,  // not the answer the request asks for: wrong type, too short or too long
-    // The unit began to answer a request that changes something, and the answer stopped: the
-    // unit may have taken it, so it was not sent again.
+    // A request that changes something went out and its answer did not come whole (over TCP,
+    // did not come at all): the unit may have taken it, so it was not sent again.
     kAnswerCut = 23,
 };
+
+// The link's own words on the status line, which stay there long enough to be read.
+namespace linktext {
+// Followed by the try and the tries ("try 1 of 2..."), and " The link is slow." on a slow link.
+constexpr const char* kNotAnswering = "The unit is not answering: ";
+constexpr const char* kWriteReached = "A write told as unanswered reached the unit: read the point back.";
+// How long a link text stays before another text takes its place.
+constexpr int kShownMs = 3000;
+}  // namespace linktext
 
 // True for the statuses the communications library itself reports.
 constexpr bool isLinkStatus(int status)

@@ -52,6 +52,77 @@ Verdict judge(const std::uint8_t* buffer, int count)
     return checkCrc(count, buffer) < 0 ? Verdict::BadCrc : Verdict::Complete;
 }
 
+Identity identityOf(const std::uint8_t* message, int length)
+{
+    Identity id;
+    if (length < 2)
+        return id;
+    id.requestType = message[1];
+    id.answerType = static_cast<std::uint8_t>(message[1] + 1);
+    int echo = 0;
+    switch (id.requestType) {
+    case 0x28:
+    case 0x2C:
+    case 0x3A:
+        echo = 5;
+        id.countUpTo = true;
+        break;
+    case 0x14:
+        echo = 2;
+        break;
+    case 0x01:
+    case 0x18:
+        echo = 2;
+        id.learnt = true;
+        break;
+    case 0x2E:
+        echo = 5;
+        id.learnt = true;
+        break;
+    case 0x32:
+        echo = 1;
+        id.learnt = true;
+        break;
+    default:
+        break;
+    }
+    if (length >= 2 + echo) {
+        id.echoLength = echo;
+        std::memcpy(id.echo.data(), message + 2, static_cast<std::size_t>(echo));
+    }
+    return id;
+}
+
+Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, bool echoShown)
+{
+    if (length < 4)
+        return Belongs::No;
+    if (frameBytes[3] == kRejectType)
+        return Belongs::Refusal;
+    if (frameBytes[3] != id.answerType)
+        return Belongs::No;
+    if (id.echoLength == 0 || (id.learnt && !echoShown))
+        return Belongs::Its;
+    const std::uint8_t* echo = frameBytes + 4;
+    if (length < 4 + id.echoLength + 2)
+        return Belongs::No;
+    if (!id.countUpTo)
+        return std::equal(echo, echo + id.echoLength, id.echo.begin()) ? Belongs::Its : Belongs::No;
+    const int last = id.echoLength - 1;
+    return std::equal(echo, echo + last, id.echo.begin()) && echo[last] <= id.echo[last] ? Belongs::Its : Belongs::No;
+}
+
+bool toldApart(const Identity& a, const Identity& b, bool echoShown)
+{
+    if (a.answerType != b.answerType)
+        return true;
+    if (a.echoLength == 0 || a.echoLength != b.echoLength || (a.learnt && !echoShown))
+        return false;
+    // A block's answer may lower its count: only the offset tells two blocks apart.
+    const int compared = a.countUpTo ? a.echoLength - 1 : a.echoLength;
+    return !std::equal(a.echo.begin(), a.echo.begin() + compared, b.echo.begin());
+}
+
 int answerFrameBytes(std::uint8_t requestType)
 {
     // Answer message lengths; every answer not listed carries no payload (2 bytes).
@@ -148,7 +219,6 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         variationNs_ = beginNs / 2;
     }
     lateNs_ = 0;
-    NoteQuickest(beginNs);
     constexpr double kKeep = 7.0 / 8.0;
     const double x = bytes;
     const double y = static_cast<double>(beginNs);
@@ -159,11 +229,6 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
     sumBytesNs_ = sumBytesNs_ * kKeep + x * y;
     fit();
     return true;
-}
-
-void AnswerClock::NoteQuickest(std::int64_t beginNs)
-{
-    quickestNs_ = quickestNs_ < 0 || beginNs < quickestNs_ ? beginNs : quickestNs_ + (beginNs - quickestNs_) / 8;
 }
 
 void AnswerClock::NoteLate(std::int64_t beginNs)

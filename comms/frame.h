@@ -44,6 +44,35 @@ enum class Verdict {
 // Judges the gathered bytes in the engine's order: length, rejection, gateway text, size, CRC.
 Verdict judge(const std::uint8_t* buffer, int count);
 
+// What an answer carries that tells whose it is: its type, the request's plus one, and for some
+// requests the request bytes it repeats from message offset 2 (a memory block's offset and count,
+// a map entry's index, a multi-read's count). A refusal carries neither.
+struct Identity {
+    std::uint8_t requestType = 0;
+    std::uint8_t answerType = 0;
+    int echoLength = 0;  // request bytes the answer repeats (0: none)
+    std::array<std::uint8_t, 5> echo{};
+    // The echo counts only once the unit's answers have shown that they repeat it (the unit's
+    // messages leave those answer bytes to the unit: an entry read's index, a multi-read's count,
+    // what a firmware block's or a map entry's write answers).
+    bool learnt = false;
+    // The echo's last byte is a count the answer may lower (a block read past the memory's end).
+    bool countUpTo = false;
+};
+
+Identity identityOf(const std::uint8_t* message, int length);
+
+// How a whole answer frame (a refusal: at least its first four bytes) stands to a request.
+enum class Belongs {
+    No,   // another type, or a repeated part naming another request
+    Its,  // of its type, naming it where the answer names anything
+    Refusal,
+};
+// echoShown: whether a learnt echo counts.
+Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, bool echoShown);
+// Whether the answers of two requests can be told apart (a refusal never can).
+bool toldApart(const Identity& a, const Identity& b, bool echoShown);
+
 // The frame length of the unit's answer to a request of this type, as the unit's messages give
 // it (the longest a read of one entry can be); 0 for a type the unit does not know.
 int answerFrameBytes(std::uint8_t requestType);
@@ -103,10 +132,6 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
-    // The quickest an answer has begun of late: each answer in time lowers it at once, or raises
-    // it an eighth of the way (-1 while nothing is learnt).
-    std::int64_t QuickestNs() const { return quickestNs_; }
-    void NoteQuickest(std::int64_t beginNs);
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -126,7 +151,6 @@ private:
     bool whole_ = true;
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
-    std::int64_t quickestNs_ = -1;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

@@ -15,11 +15,10 @@
 namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-// Owed answers that can be told apart are still recognised this long after they could come.
-constexpr std::int64_t kForgetOwedNs = 30'000'000'000;
 constexpr std::size_t kMaxOwed = 8;
-// A link whose answers begin at least this late tells a repeated answer by its time.
-constexpr std::int64_t kRepeatShownNs = 5'000'000;
+// The unit has shown that it repeats what names a request once this many more of its answers
+// did than did not (a repeated answer on the way may name another).
+constexpr int kEchoShownMargin = 2;
 
 // The process's steady clock and one system timer. The timer is restarted only when the alarm
 // moves earlier: each request moves it several times, mostly later, and a later alarm is served
@@ -89,24 +88,8 @@ std::int64_t shifted(std::int64_t value, int shift)
                : value << shift;
 }
 
-// The answers that repeat part of their request, and how many bytes of it (as the unit's messages
-// define them): a memory block names its offset and count, a map entry its index.
-int echoLengthOf(std::uint8_t type)
-{
-    switch (type) {
-    case 0x28:
-    case 0x2C:
-    case 0x3A:
-        return 5;
-    case 0x14:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 // Requests that only read: asking for them again changes nothing on the unit. Everything else
-// may change something, so once the unit has begun to answer it, it is not sent again.
+// may change something, so it goes again only to a unit that has sent nothing at all.
 bool onlyReads(std::uint8_t type)
 {
     switch (type) {
@@ -157,19 +140,27 @@ std::int64_t FrameEngine::owedUntilNs() const
 {
     std::int64_t until = 0;
     for (const Owed& o : owed_)
-        if (o.count > 0)
-            until = std::max(until, o.untilNs);
+        if (o.count > 0 && o.typed)
+            until = std::max(until, o.holdNs);
     return until;
+}
+
+std::int64_t FrameEngine::lateNs() const
+{
+    return time_->nowNs() < lateUntilNs_ ? clock_.LateNs() : 0;
 }
 
 void FrameEngine::resetLink()
 {
     clock_.Reset();
     silentMessage_.clear();
-    lastTakenNs_ = -1;
     owed_.clear();
+    echo_.fill(Echo{});
+    lateUntilNs_ = 0;
+    lastByteNs_ = -1;
     receiveCount_ = 0;
     skip_ = 0;
+    skipped_ = false;
     reopenFailedNs_ = -1;
 }
 
@@ -211,55 +202,66 @@ std::int64_t FrameEngine::expectedAnswerBytes() const
     return clock_.ExpectedAnswerBytes(request_.type);
 }
 
+int FrameEngine::plannedSends() const
+{
+    if ((request_.write && tcp()) || silentRepeat())
+        return 1;
+    return std::max(settings_.retries, 1);
+}
+
+std::int64_t FrameEngine::toldNs() const
+{
+    // A silent unit is told within kSilentToldNs beyond the time the line needs to carry the
+    // request and its answer (the configured back-off times the retries when longer). A late
+    // answer never stretches it.
+    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
+    const std::int64_t line = !tcp()                                     ? lineNs(bytes)
+                              : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
+                                                                         : 0;
+    const std::int64_t told = kSilentToldNs + (request_.write && tcp() ? kWriteToldExtraNs : 0);
+    std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
+    if (tcp() && !clock_.Learnt()) {
+        // Nothing taught yet: the first contact may be a far site behind the slowest server.
+        least = std::max(least, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes) + kTickNs);
+    }
+    return least;
+}
+
 // The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
-// its margin, never less than the configured back-off, nor than an answer that came late since the
-// last one in time; a retry backs off to twice that. A write over TCP also waits kWriteBeginNs:
-// only a unit that is silent is sent a write again, and over TCP a late answer is still on its
-// way. Once an answer has begun, the wait for it to end is restarted by every chunk (endWaitNs).
+// its margin, never less than the configured back-off, nor than an answer that came late a while
+// ago (never beyond the request's own time); a retry backs off to twice that. Once an answer has
+// begun, the wait for it to end is restarted by every chunk (endWaitNs).
 std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
 {
     const std::int64_t floor = backoffNs();
-    const bool tcp = settings_.lineByteNs == 0;
     const int requestBytes = request_.frameLength;
+    const std::int64_t late = lateNs();
+    const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
     std::int64_t wait = floor;
     if (clock_.Learnt()) {
         // A request tried again on a line silent since it went unanswered only looks whether
         // the line is back: the time expected, without the margin for a slow answer.
         std::int64_t learnt = silentRepeat() ? clock_.ExpectNs(clock_.BeginBytes(requestBytes, request_.type)) + kTickNs
                                              : clock_.AllowNs(requestBytes, request_.type);
-        const std::int64_t late = clock_.LateNs();
-        if (late > 0)
-            learnt = std::max(learnt, late + std::max(kTickNs, late / 4));
+        learnt = std::max(learnt, lateWait);
         // A retry backs off to twice the learnt time; the configured back-off stays the floor.
         wait = std::max(wait, shifted(learnt, std::min(sendIndex, 1)));
-    } else if (tcp) {
+    } else if (tcp()) {
         // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
         // and the line behind may be the slowest serial server forwarding answers whole.
         const int bytes = requestBytes + static_cast<int>(expectedAnswerBytes());
-        wait = std::max(wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes));
+        wait = std::max({wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes), lateWait});
     } else {
         // A serial line carries the request before the unit can begin.
-        wait += lineNs(requestBytes) + kTickNs;
+        wait = std::max(wait + lineNs(requestBytes) + kTickNs, lateWait);
     }
-    if (!clock_.Learnt() && clock_.LateNs() > 0)
-        wait = std::max(wait, clock_.LateNs() + std::max(kTickNs, clock_.LateNs() / 4));
-    // Once a write's first send has had no answer in that time the unit is silent: the sends
-    // after it go at the link's pace.
-    if (request_.write && tcp && sendIndex == 0)
-        wait = std::max(wait, kWriteBeginNs + floor);
     return wait;
 }
 
 std::int64_t FrameEngine::endWaitNs(int restBytes) const
 {
-    const std::int64_t floor = backoffNs();
-    if (settings_.lineByteNs > 0)
-        return floor + lineNs(restBytes);
-    // Over TCP a serial server behind may carry the rest at the slowest pace; a write's answer
-    // is not given up sooner than it would have been waited for to begin: asked again, the unit
-    // may take the write twice, and ended early it is told as perhaps taken.
-    const std::int64_t wait = floor + saturatedProduct(kSlowLineByteNs, restBytes);
-    return request_.write ? std::max(wait, kWriteBeginNs + floor) : wait;
+    // Over TCP a serial server behind may carry the rest at the slowest pace.
+    return backoffNs() + (tcp() ? saturatedProduct(kSlowLineByteNs, restBytes) : lineNs(restBytes));
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -270,16 +272,17 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.active = true;
     request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
     request_.type = length > 1 ? message[1] : 0;
-    request_.echoLength = length >= 2 + echoLengthOf(request_.type) ? echoLengthOf(request_.type) : 0;
+    request_.id = frame::identityOf(message, length);
     request_.write = !onlyReads(request_.type);
     request_.notify = notify;
-    request_.submittedNs = time_->nowNs();
+    const std::int64_t now = time_->nowNs();
+    request_.submittedNs = now;
+    request_.endNs = now + toldNs();
     trace(QStringLiteral("Action is acRead"));
-    const std::int64_t now = request_.submittedNs;
     owed_.erase(
         std::remove_if(owed_.begin(), owed_.end(), [now](const Owed& o) { return o.count <= 0 || o.forgetNs <= now; }),
         owed_.end());
-    if (port_.isOpen() && drainUntilNs() > now) {
+    if (port_.isOpen() && holdUntilNs() > now) {
         trace("Waiting for %1 late answers to the previous request", owedAnswers());
         setState(State::Draining);
         armAlarm();
@@ -291,75 +294,54 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 
 bool FrameEngine::clashes(const Owed& owed) const
 {
-    // Rejections carry neither type nor echo: one the unit may still send for an earlier request
-    // could be taken for this one's.
-    if (sameRead(owed))
-        // The same read asked again: its answer is this request's answer as well.
-        return false;
-    if (owed.mayReject)
-        return true;
-    if (owed.type != ((request_.type + 1) & 0xFF))
-        return false;
-    // The same type: only answers that both name their request can be told apart.
-    if (owed.echoLength == 0 || owed.echoLength != request_.echoLength)
-        return true;
-    return std::equal(owed.echo.begin(), owed.echo.begin() + owed.echoLength, request_.frame.begin() + 4);
+    // Only an answer of the request's own kind can be taken for its own; the same read asked
+    // again takes either. A refusal carries nothing at all: one still owed is told apart by the
+    // order of the answers and its time (takeRejection), and holds nothing back.
+    return owed.count > 0 && owed.typed && !sameRead(owed) &&
+           !frame::toldApart(owed.id, request_.id, echoShown(owed.id.requestType));
 }
 
-std::int64_t FrameEngine::drainUntilNs() const
+std::int64_t FrameEngine::holdUntilNs() const
 {
     std::int64_t until = 0;
     for (const Owed& o : owed_)
-        if (o.count > 0 && clashes(o))
-            until = std::max(until, o.untilNs);
+        if (clashes(o))
+            until = std::max(until, o.holdNs);
     return until;
 }
 
 void FrameEngine::startSending()
 {
     const std::int64_t now = time_->nowNs();
-    // Owed answers that could be this request's and have not come in their time are taken as
-    // lost: what of them could also be its answer is its answer from now on. The rest are still
-    // told apart when they come.
-    for (Owed& o : owed_) {
-        if (!clashes(o))
-            continue;
-        o.mayReject = false;
-        const bool echoApart = o.echoLength != 0 && o.echoLength == request_.echoLength &&
-                               !std::equal(o.echo.begin(), o.echo.begin() + o.echoLength, request_.frame.begin() + 4);
-        if (o.type == ((request_.type + 1) & 0xFF) && !echoApart)
-            o.type = -1;
-    }
+    // Owed answers of the request's kind that have not come in their time are lost: one of that
+    // kind that comes now is the request's own.
+    for (Owed& o : owed_)
+        if (clashes(o) && o.holdNs <= now)
+            o.typed = false;
     owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
-                               [](const Owed& o) { return o.count <= 0 || (o.type < 0 && !o.mayReject); }),
+                               [](const Owed& o) { return o.count <= 0 || (!o.typed && !o.mayReject); }),
                 owed_.end());
-    // The request's whole time, its connection included: a silent unit is told within
-    // kSilentToldNs beyond the time the line needs to carry the request and its answer (the
-    // configured back-off times the retries when longer), and never before its first send's wait.
-    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
-    const bool tcp = settings_.lineByteNs == 0;
-    const std::int64_t line = !tcp                                       ? lineNs(bytes)
-                              : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
-                                                                         : 0;
-    const std::int64_t told = kSilentToldNs + (request_.write && tcp ? kWriteToldExtraNs : 0);
-    const std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
-    // Every configured send is made: each after the first is given at least the time its answer
-    // is expected in.
-    const std::int64_t later = saturatedProduct(sendSpacingNs(), std::max(settings_.retries, 1) - 1);
-    request_.endNs = now + std::max(least, beginWaitNs(0) + later + kTickNs);
+    if (state_ == State::Draining) {
+        // A unit that answered while the request waited is not silent: its time counts from
+        // then. Owed answers that did not come leave it at least the time of one send.
+        if (lastByteNs_ > request_.submittedNs)
+            request_.endNs = std::max(request_.endNs, lastByteNs_ + toldNs());
+        request_.endNs = std::max(request_.endNs, now + sendSpacingNs() + lineNs(request_.frameLength));
+    }
     bool stillComing = false;
     for (const Owed& o : owed_)
-        stillComing = stillComing || (o.count > 0 && o.untilNs > now);
+        stillComing = stillComing || o.count > 0;
     if (!stillComing) {
         // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
         // over as it comes, excepted).
         receiveCount_ = 0;
+        skipped_ = false;
     }
     if (!port_.isOpen()) {
         reconnect();
         return;
     }
-    // An owed answer told apart from this request's may be on its way in: it is judged, not lost.
+    // An owed answer may be on its way in: it is judged, not lost.
     if (!stillComing)
         port_.flushIn();
     send();
@@ -367,23 +349,27 @@ void FrameEngine::startSending()
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    // Answers still owed by earlier requests come first on the link (a TCP stream keeps their
-    // order): behind them the last send waits for the rest of the request's time, an answer to any
-    // of its sends being its answer.
     const std::int64_t now = time_->nowNs();
-    bool ahead = false;
-    for (const Owed& o : owed_)
-        ahead = ahead || (o.count > 0 && o.untilNs > now);
-    const bool last = request_.sends >= std::max(settings_.retries, 1);
-    if (ahead && last && !silentRepeat())
-        return request_.endNs;
-    // Over TCP the last send waits at least kLastSendLeastNs: a link learnt fast may have slowed
-    // since (a cellular link, a loaded host), and an answer to any of the request's sends is its
-    // answer. A silent line is still told within the request's time.
-    if (last && settings_.lineByteNs == 0 && !silentRepeat())
-        return std::min(fromNs + std::max(beginWaitNs(request_.sends - 1), kLastSendLeastNs), request_.endNs);
-    const int sendsLeft = std::max(settings_.retries, 1) - request_.sends;
-    const std::int64_t reserve = sendsLeft > 0 ? saturatedProduct(sendSpacingNs(), sendsLeft) : 0;
+    const bool last = request_.sends >= plannedSends();
+    if (last) {
+        if (silentRepeat())
+            return std::min(fromNs + beginWaitNs(0), request_.endNs);
+        // A write over TCP goes once: its answer is waited for over the whole request's time.
+        if (request_.write && tcp())
+            return request_.endNs;
+        // Answers still owed by earlier requests come first on the link (the unit answers in
+        // order): behind them the last send waits for the rest of the request's time, an answer
+        // to any of its sends being its answer.
+        for (const Owed& o : owed_)
+            if (o.count > 0 && o.holdNs > now)
+                return request_.endNs;
+        // Over TCP the last send waits at least kLastSendLeastNs: a link learnt fast may have
+        // slowed since (a cellular link, a loaded host).
+        const std::int64_t wait = beginWaitNs(request_.sends - 1);
+        return std::min(fromNs + (tcp() ? std::max(wait, kLastSendLeastNs) : wait), request_.endNs);
+    }
+    const int sendsLeft = plannedSends() - request_.sends;
+    const std::int64_t reserve = saturatedProduct(sendSpacingNs(), sendsLeft);
     return std::min(fromNs + beginWaitNs(request_.sends - 1), std::max(fromNs, request_.endNs - reserve));
 }
 
@@ -399,8 +385,11 @@ void FrameEngine::send()
     const std::int64_t now = time_->nowNs();
     ++request_.sends;
     request_.lastSendNs = now;
-    if (request_.sends == 1)
+    request_.lastSend = ++sends_;
+    if (request_.sends == 1) {
         request_.firstSendNs = now;
+        request_.firstSend = request_.lastSend;
+    }
     request_.answerBegun = false;
     request_.answerChunks = 0;
     setState(State::Sending);
@@ -422,6 +411,8 @@ void FrameEngine::portSent()
         // The time-out counts from the frame's last byte leaving the port.
         setState(State::Waiting);
         request_.deadlineNs = sendDeadline(time_->nowNs());
+        if (request_.write && (request_.answerBegun || request_.anyByte))
+            request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
 }
@@ -434,8 +425,11 @@ void FrameEngine::portBytesAvailable()
     const std::int64_t now = time_->nowNs();
     message(winmsg::WM_COMMSTATE, 3, 0);
     quietDueNs_ = now + kTickNs;
+    lastByteNs_ = now;
     // The line carries something again.
     silentMessage_.clear();
+    if (request_.active && request_.sends > 0)
+        request_.anyByte = true;
     trace("TriggerAvail: %1 characters received", count);
     int left = count;
     while (left > 0) {
@@ -463,8 +457,19 @@ void FrameEngine::portBytesAvailable()
         const std::int64_t restart = now + endWaitNs(std::max(0, expected - receiveCount_));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
+        // Something came: a write is not sent again, and waits for its answer as long as the
+        // request lasts.
+        if (request_.write)
+            request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
+}
+
+void FrameEngine::dropFront(int count)
+{
+    count = std::min(count, receiveCount_);
+    std::memmove(receive_.data(), receive_.data() + count, static_cast<std::size_t>(receiveCount_ - count));
+    receiveCount_ -= count;
 }
 
 bool FrameEngine::skipToFrameStart()
@@ -486,8 +491,7 @@ bool FrameEngine::skipToFrameStart()
     // Bytes that cannot begin a frame (a stray byte, the rest of a frame passed over): the next
     // frame start behind them is judged, not lost with them.
     trace("got garbage. %1 chars. refpoint1.", at);
-    std::memmove(receive_.data(), receive_.data() + at, static_cast<std::size_t>(receiveCount_ - at));
-    receiveCount_ -= at;
+    dropFront(at);
     return true;
 }
 
@@ -496,29 +500,37 @@ void FrameEngine::judgeReceived()
     while (receiveCount_ > 0) {
         if (skip_ > 0) {
             const int n = std::min(skip_, receiveCount_);
-            std::memmove(receive_.data(), receive_.data() + n, static_cast<std::size_t>(receiveCount_ - n));
-            receiveCount_ -= n;
+            dropFront(n);
             skip_ -= n;
             continue;
         }
-        if (skipToFrameStart())
+        if (skipToFrameStart()) {
+            skipped_ = true;
             continue;
+        }
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
+        if (framed && receiveCount_ >= 4 && !awaitedType(receive_[3])) {
+            // No request under way or owed an answer has this type: not a frame start (a byte
+            // broken or lost on the way), and waiting for its length would swallow what follows.
+            trace("got garbage. %1 chars. refpoint8.", 1);
+            dropFront(1);
+            skipped_ = true;
+            continue;
+        }
         if (framed && receiveCount_ >= 4 && impossibleLength(receive_[2], receive_[3])) {
             // A length no awaited answer has (a byte broken on the way): not a frame start. The
             // next frame start behind it is looked for; waiting for that many bytes would swallow
             // the answers that follow.
             trace("got garbage. %1 chars. refpoint6.", 1);
-            std::memmove(receive_.data(), receive_.data() + 1, static_cast<std::size_t>(receiveCount_ - 1));
-            receiveCount_ -= 1;
+            dropFront(1);
+            skipped_ = true;
             continue;
         }
-        // Any byte that can begin the unit's frame begins the answer: the request has reached the
-        // unit, unless it is an answer still owed for an earlier one.
+        // A byte that can begin the request's answer begins it; a whole frame judged another's
+        // takes that back.
         if (!request_.answerBegun && request_.active && state_ == State::Waiting &&
-            (receiveCount_ < 4 || !framed ||
-             (receive_[3] == ((request_.type + 1) & 0xFF) &&
-              owedFor(receive_.data(), std::min(receiveCount_, receive_[2] + frame::kOverhead)) < 0))) {
+            (receiveCount_ < 4 || !framed || receive_[3] == request_.id.answerType ||
+             receive_[3] == frame::kRejectType)) {
             request_.answerBegun = true;
             request_.beginNs = time_->nowNs();
             request_.answerChunks = 1;
@@ -526,14 +538,30 @@ void FrameEngine::judgeReceived()
         if (receiveCount_ < 3)
             return;
         if (framed && receiveCount_ > 3 && receive_[3] == frame::kRejectType) {
-            trace(QStringLiteral("unit says: bad request. "));
-            // The rest of the rejection is not awaited; what comes of it is passed over.
             const int length = receive_[2] + frame::kOverhead;
-            const int have = std::min(length, receiveCount_);
-            std::memmove(receive_.data(), receive_.data() + have, static_cast<std::size_t>(receiveCount_ - have));
-            receiveCount_ -= have;
-            skip_ = length - have;
-            takeRejection();
+            if (!skipped_) {
+                // At the front of what came: the rest of the refusal is not awaited, and what
+                // comes of it is passed over.
+                trace(QStringLiteral("unit says: bad request. "));
+                const int have = std::min(length, receiveCount_);
+                dropFront(have);
+                skip_ = length - have;
+                takeRejection();
+                continue;
+            }
+            // Found behind bytes passed over, it may be the inside of another frame (a block's
+            // data): only a whole refusal with its CRC is one.
+            if (receiveCount_ < length)
+                return;
+            if (length >= 2 + frame::kOverhead && frame::checkCrc(length, receive_.data()) >= 0) {
+                trace(QStringLiteral("unit says: bad request. "));
+                dropFront(length);
+                skipped_ = false;
+                takeRejection();
+            } else {
+                trace("got garbage. %1 chars. refpoint7.", 1);
+                dropFront(1);
+            }
             continue;
         }
         if (!framed)
@@ -547,71 +575,80 @@ void FrameEngine::judgeReceived()
         // buffer first: taking it may start the next request, which starts a buffer of its own.
         std::array<std::uint8_t, frame::kMaxFrame> taken{};
         std::memcpy(taken.data(), receive_.data(), static_cast<std::size_t>(expected));
-        std::memmove(receive_.data(), receive_.data() + expected, static_cast<std::size_t>(receiveCount_ - expected));
-        receiveCount_ -= expected;
+        dropFront(expected);
         if (frame::checkCrc(expected, taken.data()) < 0) {
             trace("got garbage. %1 chars. refpoint2.", expected);
-            if (awaitingAnswer())
-                endRequest(commstatus::kInvalidResponse);
+            judgeDamaged(taken[3]);
         } else {
+            skipped_ = false;
             takeFrame(taken.data(), expected);
         }
     }
+}
+
+void FrameEngine::judgeDamaged(std::uint8_t type)
+{
+    if (!awaitingAnswer())
+        return;
+    // A damaged frame is the request's answer unless an answer owed before it could be this one.
+    bool owedOfType = false;
+    bool anyOwed = false;
+    for (const Owed& o : owed_) {
+        if (o.count <= 0 || o.holdNs <= time_->nowNs())
+            continue;
+        anyOwed = true;
+        owedOfType = owedOfType || (o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType);
+    }
+    const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
+    if ((ownType && !owedOfType) || (!ownType && !anyOwed)) {
+        endRequest(commstatus::kInvalidResponse);
+        return;
+    }
+    request_.answerBegun = false;
+}
+
+bool FrameEngine::awaitedType(std::uint8_t type) const
+{
+    if (type == frame::kRejectType || (request_.active && type == request_.id.answerType))
+        return true;
+    return std::any_of(owed_.begin(), owed_.end(),
+                       [type](const Owed& o) { return o.count > 0 && o.typed && o.id.answerType == type; });
 }
 
 bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
 {
     if (!awaitingAnswer() || type == frame::kRejectType)
         return false;
-    // The longest answer message an awaited request of this answer type can bring; an answer
-    // of a type nobody awaits is the caller's to judge.
+    // The longest answer message an awaited request of this answer type can bring.
     const auto longestFor = [](int requestType) {
         const int known = frame::answerFrameBytes(static_cast<std::uint8_t>(requestType));
         return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
     };
     int most = -1;
-    if (type == ((request_.type + 1) & 0xFF))
+    if (type == request_.id.answerType)
         most = longestFor(request_.type);
     for (const Owed& o : owed_)
-        if (o.count > 0 && o.type == type)
-            most = std::max(most, longestFor((o.type - 1) & 0xFF));
+        if (o.count > 0 && o.typed && o.id.answerType == type)
+            most = std::max(most, longestFor(o.id.requestType));
     return most >= 0 && (length < 2 || length > most);
 }
 
 int FrameEngine::owedFor(const std::uint8_t* frameBytes, int length) const
 {
-    if (length < 4)
-        return -1;
-    const bool rejection = frameBytes[3] == frame::kRejectType;
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
         if (o.count <= 0)
             continue;
-        if (rejection) {
-            if (o.mayReject)
-                return static_cast<int>(i);
-            continue;
-        }
-        if (frameBytes[3] != o.type)
-            continue;
-        if (o.echoLength == 0)
-            return static_cast<int>(i);
-        if (length >= 4 + o.echoLength && std::equal(frameBytes + 4, frameBytes + 4 + o.echoLength, o.echo.begin()))
+        const frame::Belongs b = frame::belongs(o.id, frameBytes, length, echoShown(o.id.requestType));
+        if ((b == frame::Belongs::Its && o.typed) || (b == frame::Belongs::Refusal && o.mayReject))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-bool FrameEngine::answersRequest(const std::uint8_t* frameBytes, int length) const
+frame::Belongs FrameEngine::belongsToRequest(const std::uint8_t* frameBytes, int length) const
 {
-    if (frameBytes[3] != ((request_.type + 1) & 0xFF))
-        // Another type is the unit's answer all the same: the caller judges what it got.
-        return true;
-    if (request_.echoLength == 0)
-        return true;
-    // A block's answer names its block: one naming another is not this request's.
-    return length >= 4 + request_.echoLength + 2 &&
-           std::equal(frameBytes + 4, frameBytes + 4 + request_.echoLength, request_.frame.begin() + 4);
+    return frame::belongs(request_.id, frameBytes, length, echoShown(request_.type));
 }
 
 QByteArray FrameEngine::requestMessage() const
@@ -621,8 +658,9 @@ QByteArray FrameEngine::requestMessage() const
 
 bool FrameEngine::silentRepeat() const
 {
-    // Only a request that names its block or entry: a download's tries at one block.
-    return request_.echoLength > 0 && !silentMessage_.isEmpty() && silentMessage_ == requestMessage();
+    // Only a read that names its block or entry: a download's tries at one block.
+    return !request_.write && request_.id.echoLength > 0 && !request_.id.learnt && !silentMessage_.isEmpty() &&
+           silentMessage_ == requestMessage();
 }
 
 bool FrameEngine::sameRead(const Owed& owed) const
@@ -635,97 +673,76 @@ bool FrameEngine::sameRead(const Owed& owed) const
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
     const bool waiting = awaitingAnswer();
-    const std::int64_t now = time_->nowNs();
-    const bool mine = waiting && answersRequest(bytes, length);
+    const bool its = waiting && belongsToRequest(bytes, length) == frame::Belongs::Its;
     const int owed = owedFor(bytes, length);
-    if (owed >= 0 && mine && sameRead(owed_[static_cast<std::size_t>(owed)])) {
-        // An earlier send of the same read answered: the answer this request asks for. Its own
-        // send's answer now stands in for the one taken, still owed.
-        request_.tookOwed = true;
+    if (owed >= 0 && its && sameRead(owed_[static_cast<std::size_t>(owed)])) {
+        // An earlier send of the same read answered: the answer this request asks for. The owed
+        // answer now stands for this request's own.
+        retireBefore(owed_[static_cast<std::size_t>(owed)].firstSend);
         accept(bytes, length);
         return;
     }
-    // An answer that could be both an owed one and this request's is the owed one while that one
-    // could still come (a request goes out beside such answers only when they cannot be confused).
-    // An owed answer of another type than this request's is never its answer, however late.
-    if (owed >= 0 && (!mine || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs() ||
-                      bytes[3] != ((request_.type + 1) & 0xFF))) {
+    if (owed >= 0) {
+        // The unit answers in the order it was asked: an answer an earlier send still owes comes
+        // before the request's own.
         if (owed_[static_cast<std::size_t>(owed)].failedWrite) {
-            // The unit answered a write that was told as unanswered: it took it after all.
+            // The unit answered a write that was told as not confirmed: it took it.
             trace(QStringLiteral("A write told as unanswered reached the unit."));
             statusShown_ = true;
             if (statusText)
-                statusText(QStringLiteral("A write told as unanswered reached the unit: read the point back."));
+                statusText(QString::fromLatin1(commstatus::linktext::kWriteReached));
         }
         dropOwed(owed, length);
         return;
     }
     if (!waiting) {
-        // Nothing is waiting for it: no request's answer.
+        // Nothing is waiting for it: no request's answer (a repeat, or one owed long ago).
         trace("got garbage. %1 chars. refpoint5.", length);
         return;
     }
-    if (!mine) {
+    if (!its) {
         trace("Answer to another request dropped. %1 chars.", length);
         // What had begun was not this request's answer.
         request_.answerBegun = false;
         return;
     }
-    if (request_.heldLength > 0) {
-        // A second whole answer within the round trip: the one held was a repeat or another
-        // request's, this one is judged as the answer.
-        trace("Answer come too soon dropped. %1 chars.", request_.heldLength);
-        request_.heldLength = 0;
-    }
-    if (tooSoon(bytes, length)) {
-        // Taken, a repeat would make every read after it take the answer of the one before. The
-        // request's own answer is waited for over the round trip the link has shown.
-        trace("Answer come too soon held. %1 chars.", length);
-        std::memcpy(request_.held.data(), bytes, static_cast<std::size_t>(length));
-        request_.heldLength = length;
-        request_.heldNs = request_.answerBegun ? request_.beginNs : now;
-        const std::int64_t roundTrip =
-            std::max(clock_.AllowNs(request_.frameLength, request_.type), 2 * clock_.QuickestNs());
-        request_.heldUntilNs = std::max(now, request_.lastSendNs + roundTrip);
-        request_.answerBegun = false;
-        return;
-    }
+    retireBefore(request_.firstSend);
     accept(bytes, length);
 }
 
-bool FrameEngine::tooSoon(const std::uint8_t* frameBytes, int length) const
+void FrameEngine::retireBefore(std::uint64_t first)
 {
-    // Only a link slow enough to tell by the time (a far link, not a loopback), and only an answer
-    // to the request's one send that gave a time.
-    // The quickest the link has answered, and no more than it is expected to take for an exchange
-    // of this size (a short answer from a server forwarding whole answers comes sooner than a
-    // block's).
-    const std::int64_t quickest =
-        std::min(clock_.QuickestNs(), clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)));
-    if (quickest < kRepeatShownNs || request_.sends != 1 || request_.lineDropped || request_.tookOwed)
-        return false;
-    const std::int64_t now = time_->nowNs();
-    const std::int64_t since = (request_.answerBegun ? request_.beginNs : now) - request_.lastSendNs;
-    // The answer just taken once more is held when it comes well before the link has ever
-    // answered; any other answer when it comes in half that time (the answer of the request
-    // before, which took a repeat for its own).
-    const bool repeat = lastTakenNs_ >= 0 && length == lastTakenLength_ &&
-                        std::equal(frameBytes, frameBytes + length, lastTaken_.begin());
-    return since < (repeat ? quickest - quickest / 4 : quickest / 2);
+    const auto lost = [first](const Owed& o) { return o.lastSend < first; };
+    const auto n = std::count_if(owed_.begin(), owed_.end(), lost);
+    if (n == 0)
+        return;
+    trace("%1 answers owed before it will not come.", static_cast<qint64>(n));
+    owed_.erase(std::remove_if(owed_.begin(), owed_.end(), lost), owed_.end());
 }
 
-void FrameEngine::takeHeld()
+void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
 {
-    // Nothing else came: the link has become that quick. The answer is taken, and the request's
-    // own send's answer, should this one have been another's, is owed: the next request that could
-    // take it for its own waits for it.
-    trace("Answer come too soon taken. %1 chars.", request_.heldLength);
-    clock_.NoteQuickest(request_.heldNs - request_.lastSendNs);
-    std::array<std::uint8_t, frame::kMaxFrame> held = request_.held;
-    const int length = request_.heldLength;
-    request_.heldLength = 0;
-    request_.ownOwed = true;
-    accept(held.data(), length, false);
+    const frame::Identity& id = request_.id;
+    Echo& e = echo_[request_.type];
+    if (!id.learnt || id.echoLength == 0 || e.shown || length < 4 + id.echoLength + 2)
+        return;
+    // Only an answer no earlier send of its kind could have brought teaches.
+    for (const Owed& o : owed_)
+        if (o.count > 0 && o.typed && o.id.answerType == id.answerType)
+            return;
+    const std::uint8_t* echo = frameBytes + 4;
+    if (std::equal(echo, echo + id.echoLength, id.echo.begin())) {
+        // Matches of one value say nothing (a unit that leaves the bytes zero, asked for entry 0).
+        if (e.matches == 0 || !std::equal(echo, echo + id.echoLength, e.lastMatch.begin()))
+            ++e.matches;
+        std::copy_n(echo, id.echoLength, e.lastMatch.begin());
+    } else {
+        ++e.mismatches;
+    }
+    if (e.matches >= e.mismatches + kEchoShownMargin) {
+        e.shown = true;
+        trace("The unit's answers to requests of type %1 name their request.", request_.type);
+    }
 }
 
 void FrameEngine::takeRejection()
@@ -733,11 +750,13 @@ void FrameEngine::takeRejection()
     const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
     const bool waiting = awaitingAnswer();
     const int owed = owedFor(rejection, 4);
-    if (owed >= 0 && (!waiting || owed_[static_cast<std::size_t>(owed)].untilNs > time_->nowNs())) {
+    // A refusal names nothing: while an earlier send's refusal may still come, it comes first.
+    if (owed >= 0 && (!waiting || owed_[static_cast<std::size_t>(owed)].holdNs > time_->nowNs())) {
         dropOwed(owed, 4);
         return;
     }
     if (waiting) {
+        retireBefore(request_.firstSend);
         request_.answerType = frame::kRejectType;
         endRequest(commstatus::kRejected);
     }
@@ -747,43 +766,40 @@ void FrameEngine::dropOwed(int index, int length)
 {
     trace("Late answer to the previous request dropped. %1 chars.", length);
     request_.answerBegun = false;
-    Owed& o = owed_[static_cast<std::size_t>(index)];
-    // The link is at least this slow: the next sends wait for it.
-    const std::int64_t since = time_->nowNs() - o.lastSendNs;
-    if (!clock_.Learnt() || since > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type)))
-        clock_.NoteLate(since);
-    if (--o.count <= 0)
-        owed_.erase(owed_.begin() + index);
+    const std::uint64_t first = owed_[static_cast<std::size_t>(index)].firstSend;
+    retireBefore(first);
+    const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
+    // The link is at least this slow: the next sends wait for it, for a while.
+    noteLate(time_->nowNs() - it->lastSendNs);
+    if (--it->count <= 0)
+        owed_.erase(it);
     if (state_ == State::Draining)
         drainDone();
 }
 
 void FrameEngine::drainDone()
 {
-    if (state_ != State::Draining || drainUntilNs() > time_->nowNs())
+    if (state_ != State::Draining || holdUntilNs() > time_->nowNs())
         return;
     startSending();
 }
 
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool timed)
+void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    if (!timed) {
-        clock_.NoteAnswerBytes(length, request_.type);
-    } else if (request_.sends == 1 && !request_.lineDropped && !request_.tookOwed) {
+    learnEcho(frameBytes, length);
+    if (request_.sends == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send. A late one raises the wait.
-        clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
-                      request_.type);
+        if (!clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
+                           request_.type))
+            lateUntilNs_ = now + kLateRememberedNs;
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
         // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
-        noteLate(request_.lastSendNs);
+        noteLate(now - request_.lastSendNs);
     }
-    std::memcpy(lastTaken_.data(), frameBytes, static_cast<std::size_t>(length));
-    lastTakenLength_ = length;
-    lastTakenNs_ = now;
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
@@ -798,36 +814,31 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool timed)
     endRequest(commstatus::kSuccess);
 }
 
-void FrameEngine::noteLate(std::int64_t sentNs)
+void FrameEngine::noteLate(std::int64_t sinceNs)
 {
-    const std::int64_t since = time_->nowNs() - sentNs;
     const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
-    if (!clock_.Learnt() || since > clock_.AllowBytesNs(bytes))
-        clock_.NoteLate(since);
+    if (clock_.Learnt() && sinceNs <= clock_.AllowBytesNs(bytes))
+        return;
+    clock_.NoteLate(sinceNs);
+    lateUntilNs_ = time_->nowNs() + kLateRememberedNs;
 }
 
 void FrameEngine::retryOrEnd()
 {
-    if (request_.heldLength > 0) {
-        takeHeld();
-        return;
-    }
     const std::int64_t now = time_->nowNs();
-    ++request_.timeouts;
     const std::int64_t floor = backoffNs();
-    // A request tried again on a line silent since it went unanswered (a download's next try at
-    // its block) is told in the time of one send.
-    const bool sendsLeft = request_.sends < std::max(settings_.retries, 1) && !silentRepeat();
+    const bool sendsLeft = request_.sends < plannedSends();
     // The time kept for the sends left (a timer fires a little late: half of it will do).
     const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs) / 2;
+    if (request_.write && (tcp() || request_.anyByte || request_.answerBegun)) {
+        // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+        // The technician is told that the unit may have taken it.
+        trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
+                                   : QStringLiteral("No answer to the write: it is not sent again."));
+        endRequest(port_.isOpen() ? commstatus::kAnswerCut : commstatus::kPortNotOpen);
+        return;
+    }
     if (request_.answerBegun) {
-        // The unit has taken the request: a write is not sent again, and the technician is
-        // told that the unit may have taken it.
-        if (request_.write) {
-            trace(QStringLiteral("The answer stopped: the request is not sent again."));
-            endRequest(commstatus::kAnswerCut);
-            return;
-        }
         receiveCount_ = 0;
         if (!sendsLeft || !timeLeft || !port_.isOpen()) {
             endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
@@ -857,11 +868,12 @@ void FrameEngine::tellSilent(int tryNumber)
     request_.toldTry = tryNumber;
     statusShown_ = true;
     if (statusText)
-        // A link that has answered late since its last answer in time is slow, not silent.
-        statusText(QStringLiteral("The unit is not answering: try %1 of %2...%3")
+        // A link that has answered late a while ago is slow, not silent.
+        statusText(QString::fromLatin1(commstatus::linktext::kNotAnswering) +
+                   QStringLiteral("try %1 of %2...%3")
                        .arg(tryNumber)
-                       .arg(std::max(settings_.retries, 1))
-                       .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
+                       .arg(plannedSends())
+                       .arg(lateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
 }
 
 void FrameEngine::reconnect()
@@ -897,6 +909,7 @@ void FrameEngine::portOpened()
     reopenFailedNs_ = -1;
     if (state_ == State::Connecting && request_.active && port_.isOpen()) {
         receiveCount_ = 0;
+        skipped_ = false;
         port_.flushIn();
         send();
     }
@@ -908,6 +921,7 @@ void FrameEngine::portClosed()
     owed_.clear();
     receiveCount_ = 0;
     skip_ = 0;
+    skipped_ = false;
     if (!request_.active)
         return;
     switch (state_) {
@@ -921,18 +935,15 @@ void FrameEngine::portClosed()
         break;
     case State::Sending:
     case State::Waiting: {
-        if (request_.heldLength > 0) {
-            takeHeld();
-            break;
-        }
         request_.lineDropped = true;
-        if (request_.answerBegun && request_.write) {
-            trace(QStringLiteral("The link dropped during the answer: the request is not sent again."));
+        if (request_.write) {
+            // The write went out: the unit may have taken it, and it is not sent again.
+            trace(QStringLiteral("The link dropped after the write: the request is not sent again."));
             endRequest(commstatus::kAnswerCut);
             break;
         }
         const std::int64_t now = time_->nowNs();
-        if (request_.sends < std::max(settings_.retries, 1) && now < request_.endNs && reopen) {
+        if (request_.sends < plannedSends() && now < request_.endNs && reopen) {
             trace(QStringLiteral("Retrying..."));
             reconnect();
         } else {
@@ -947,69 +958,54 @@ void FrameEngine::portClosed()
 
 void FrameEngine::oweOtherSends(int status)
 {
-    const std::int64_t now = time_->nowNs();
-    // Every send but the one answered may still be answered: those answers are this request's,
-    // not the next one's. After no answer at all, every send may still be answered.
+    // Every send not answered may still be answered, by the unit that answers in order: those
+    // answers are this request's, dropped when they come.
     Owed o;
+    const bool answered = status == commstatus::kSuccess || status == commstatus::kRejected ||
+                          status == commstatus::kInvalidResponse ||
+                          (status == commstatus::kAnswerCut && request_.answerBegun);
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
-        o.count = request_.sends - (request_.ownOwed ? 0 : 1);
-        o.type = request_.answerType;
+        o.mayReject = false;
         break;
     case commstatus::kRejected:
-        o.count = request_.sends - 1;
-        o.mayReject = true;
+        o.typed = false;
         break;
     case commstatus::kInvalidResponse:
     case commstatus::kAnswerCut:
-        o.count = request_.sends - 1;
-        o.type = (request_.type + 1) & 0xFF;
-        o.mayReject = true;
-        break;
     case commstatus::kNoResponse:
-        o.count = request_.sends;
-        o.type = (request_.type + 1) & 0xFF;
-        o.mayReject = true;
-        o.failedWrite = request_.write;
+    case commstatus::kCancelled:
         break;
     default:
         return;
     }
+    o.count = request_.sends - (answered ? 1 : 0);
     if (request_.lineDropped || o.count <= 0)
         return;
-    // An answer to any of the sends could still come as long as the request itself would have
-    // waited for it (at least 2.6 s after it was submitted): an answered request's other sends
-    // reached the unit as surely as the one answered, and a unit that was only slow answers every
-    // send, in order, before anything sent after them. What comes later still is told apart
-    // where it can be.
-    // An owed answer may come until the last send's own wait has run out (not cut short by the
-    // request's end), and no sooner than the request itself would have waited for it.
-    // The taken answer may have been the first send's: the others' may come as late after theirs.
-    const std::int64_t taken = now - request_.firstSendNs;
-    const std::int64_t lastWait =
-        request_.lastSendNs + std::max(beginWaitNs(request_.sends - 1), taken + taken / 4 + kTickNs);
+    o.failedWrite = request_.write && !answered;
     if (!request_.write)
         o.readMessage = requestMessage();
-    // A request told as unanswered has waited out its last send: what comes of it later is late,
-    // still dropped when it can be told apart, but holds back no request (a silent line is told at
-    // once, not after a wait for answers that never come).
-    // The own answer of a request that took one come too soon is owed until its send's wait is
-    // over: the request ended long before its time.
-    const std::int64_t until = status == commstatus::kNoResponse ? now
-                               : request_.ownOwed && request_.sends == 1
-                                   ? std::max(now, lastWait)
-                                   : std::max({now, request_.deadlineNs, request_.endNs, lastWait});
-    owe(o, until);
+    // An answered request's other sends are answered right behind it, and one that did not come
+    // in the request's time may come as late again, a write's over TCP twice as late (a far link
+    // that stalled: the technician is to be told when the unit answers it). A request that could
+    // take it for its own waits for it until then, unless an answer to something sent later shows
+    // first that it will not come (the unit answers in order), and a request of another kind waits
+    // behind it. Later still it is taken as lost, so that an answer the unit never sent does not
+    // hold back every request of its kind; one that comes even so is still dropped while the
+    // request under way is of another kind.
+    const std::int64_t told = request_.endNs - request_.submittedNs;
+    owe(o, request_.lastSendNs + (o.failedWrite && tcp() ? 2 * told : told));
 }
 
-void FrameEngine::owe(Owed o, std::int64_t untilNs)
+void FrameEngine::owe(Owed o, std::int64_t holdNs)
 {
-    o.echoLength = request_.echoLength;
-    std::copy_n(request_.frame.begin() + 4, request_.echoLength, o.echo.begin());
-    o.untilNs = untilNs;
+    o.id = request_.id;
+    o.firstSend = request_.firstSend;
+    o.lastSend = request_.lastSend;
     o.lastSendNs = request_.lastSendNs;
-    o.forgetNs = std::max(untilNs, time_->nowNs() + kForgetOwedNs);
+    o.holdNs = std::max(holdNs, time_->nowNs());
+    o.forgetNs = std::max(o.holdNs, request_.lastSendNs + kForgetOwedNs);
     if (owed_.size() >= kMaxOwed)
         owed_.erase(owed_.begin());
     owed_.push_back(o);
@@ -1027,6 +1023,7 @@ void FrameEngine::clearSilentText()
 void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
+    const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     if (status == commstatus::kNoResponse && !request_.answerBegun)
         silentMessage_ = requestMessage();
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
@@ -1036,7 +1033,8 @@ void FrameEngine::endRequest(int status)
     result_ = status;
     // A unit found silent stays told until it answers again (the next request may first wait
     // for the silent one's late answers).
-    if (status != commstatus::kNoResponse)
+    const bool silent = status == commstatus::kNoResponse || (status == commstatus::kAnswerCut && nothingCame && tcp());
+    if (!silent)
         clearSilentText();
     switch (status) {
     case commstatus::kSuccess:
@@ -1044,6 +1042,9 @@ void FrameEngine::endRequest(int status)
             message(winmsg::WM_COMMPROGRESS, 1, 1);
         break;
     case commstatus::kNoResponse:
+    case commstatus::kAnswerCut:
+        if (!silent)
+            break;
         message(winmsg::WM_COMMSTATE, 4, 0);
         if (port_.isOpen())
             trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
@@ -1067,16 +1068,16 @@ void FrameEngine::cancel()
     }
     receiveCount_ = 0;
     skip_ = 0;
+    skipped_ = false;
     if (!active)
         return;
-    // The sends of the cancelled request may still be answered: the next request that could
-    // take such an answer for its own waits for it as for any other.
+    // The sends of the cancelled request may still be answered: their answers are dropped should
+    // they come while a request of another kind waits, but hold back nothing (the technician
+    // left, and the link is usually closed next).
     if (request_.sends > 0 && !request_.lineDropped && port_.isOpen()) {
         Owed o;
         o.count = request_.sends;
-        o.type = (request_.type + 1) & 0xFF;
-        o.mayReject = true;
-        owe(o, std::max(time_->nowNs(), request_.deadlineNs));
+        owe(o, time_->nowNs());
     }
     request_.active = false;
     setState(State::Idle);
@@ -1099,6 +1100,12 @@ void FrameEngine::judgeGatewayText()
         gatewayText(text);
 }
 
+std::int64_t FrameEngine::drainEndNs() const
+{
+    // A unit that sends nothing while the request waits is silent within the request's time.
+    return std::max(request_.submittedNs, lastByteNs_) + (request_.endNs - request_.submittedNs);
+}
+
 void FrameEngine::alarm()
 {
     const std::int64_t now = time_->nowNs();
@@ -1112,7 +1119,12 @@ void FrameEngine::alarm()
     }
     switch (state_) {
     case State::Draining:
-        if (now >= drainUntilNs()) {
+        if (now >= drainEndNs() && drainEndNs() < holdUntilNs()) {
+            // It waited its whole time for answers owed to others, and the unit sent nothing:
+            // it is silent, and this request was not sent.
+            trace(QStringLiteral("The unit sent nothing while the request waited."));
+            endRequest(commstatus::kNoResponse);
+        } else if (now >= holdUntilNs()) {
             trace("%1 late answers to the previous request waited out", owedAnswers());
             startSending();
         }
@@ -1126,9 +1138,7 @@ void FrameEngine::alarm()
         break;
     case State::Sending:
     case State::Waiting:
-        if (request_.heldLength > 0 && now >= request_.heldUntilNs && !request_.answerBegun) {
-            takeHeld();
-        } else if (now >= request_.deadlineNs) {
+        if (now >= request_.deadlineNs) {
             trace(QStringLiteral("BackoffTimer trigger fired"));
             message(winmsg::WM_COMMSTATE, 1, 0);
             retryOrEnd();
@@ -1148,7 +1158,7 @@ void FrameEngine::armAlarm()
     std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
     switch (state_) {
     case State::Draining:
-        due = std::min(due, drainUntilNs());
+        due = std::min({due, holdUntilNs(), drainEndNs()});
         break;
     case State::Connecting:
         due = std::min(due, request_.deadlineNs);
@@ -1156,8 +1166,6 @@ void FrameEngine::armAlarm()
     case State::Sending:
     case State::Waiting:
         due = std::min(due, request_.deadlineNs);
-        if (request_.heldLength > 0 && !request_.answerBegun)
-            due = std::min(due, request_.heldUntilNs);
         if (request_.toldTry < request_.sends && !request_.answerBegun)
             due = std::min(due, request_.tellNs);
         break;

@@ -26,17 +26,19 @@ struct FrameSettings {
 };
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
-// and its alarm move on. An answer completes the request it answers, whichever of the request's
-// sends it answers; answers still owed by its other sends are received or waited out before a
-// request goes out whose own answer could not be told from them, so a late answer is never taken
-// for another request's.
+// and its alarm move on. An answer is taken for a request only when what it carries can be that
+// request's (its type, and the offset, count or index it repeats); the unit answers in the order
+// it was asked, so an answer that an earlier send still owes comes before the request's own and
+// is dropped wherever it comes. A request whose answer could not be told from one still owed
+// waits for it first (Draining), for a bounded time.
 //
 //   Idle --submit--> Draining --owed answers in, or their time over--> Sending
 //   Idle --submit, port closed (TCP)--> Connecting --opened--> Sending; --time over--> Idle (5)
 //   Sending --port reports the frame sent--> Waiting
-//   Waiting --answer--> Idle (0, 2, 3) with the other sends' answers owed
-//   Waiting --time-out, nothing of an answer--> Sending again while sends are left, else Idle (4)
-//   Waiting --time-out or drop, answer begun--> a read: Sending again; a write: Idle (cut)
+//   Waiting --its answer--> Idle (0, 2, 3)
+//   Waiting --time-out, nothing of an answer--> a read, a write on a silent serial line: Sending
+//     again while sends are left, else Idle (4); a write over TCP: Idle (23), sent once
+//   Waiting --time-out or drop, answer begun--> a read: Sending again; a write: Idle (23)
 //   any --cancel--> Idle (6)
 class FrameEngine : public QObject {
     Q_OBJECT
@@ -46,24 +48,29 @@ public:
     static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
     // A connection that does not come up within this time is given up.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
-    // A unit that sends nothing is told within this time of a request's first send, beyond the
-    // time the line needs to carry the request and its answer (unless the configured back-off
-    // times the retries asks for longer).
+    // A unit that sends nothing is told within this time of a request's start (or of the last
+    // byte it sent, when it answered something while the request waited), beyond the time the
+    // line needs to carry the request and its answer (unless the configured back-off times the
+    // retries asks for longer).
     static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
-    // Over TCP a write's answer may take this long to begin (beyond the back-off) before the
-    // write goes again: the transport loses nothing, so a write unanswered for less is late, not
-    // lost, and the unit would take it twice. Its request is given this much more time.
-    static constexpr std::int64_t kWriteBeginNs = 2'000'000'000;
-    static constexpr std::int64_t kWriteToldExtraNs = 500'000'000;
-    // Over TCP the last send of a request waits at least this long for its answer to begin.
-    static constexpr std::int64_t kLastSendLeastNs = 1'400'000'000;
+    // Over TCP a write is sent once, and its answer waited for this much longer: the transport
+    // loses nothing, so an answer that has not come is late, and a write sent again would be
+    // taken twice.
+    static constexpr std::int64_t kWriteToldExtraNs = 300'000'000;
     // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
     static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
     // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first
     // retransmission time-out), so a far site's first answer does not cross a second send.
     static constexpr std::int64_t kFirstContactNs = 1'000'000'000;
+    // Over TCP the last send of a request waits at least this long for its answer to begin: a link
+    // learnt fast may have slowed since.
+    static constexpr std::int64_t kLastSendLeastNs = 1'400'000'000;
     // A send unanswered this long is told on the status line even before its time is over.
     static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
+    // A late answer raises the waits of the sends after it for this long at most.
+    static constexpr std::int64_t kLateRememberedNs = 30'000'000'000;
+    // An answer still owed is dropped, should it come, for this long after its send.
+    static constexpr std::int64_t kForgetOwedNs = 30'000'000'000;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
@@ -89,17 +96,24 @@ public:
     std::uint32_t packetCount() const { return packetCounter_; }
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
-    // Until when answers owed by earlier requests may still come (0: none).
+    // Until when answers owed by earlier requests hold back a request they could be taken for
+    // (0: none).
     std::int64_t owedUntilNs() const;
     // Answers still owed by earlier requests.
     int owedAnswers() const;
     const frame::AnswerClock& answerClock() const { return clock_; }
+    // Whether the unit's answers of this request type have shown that they repeat what names
+    // the request (an entry read's index, a multi-read's count).
+    bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown; }
+    // The wait for an answer to begin is raised this far by an answer that came late (0: none).
+    std::int64_t lateNs() const;
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived()
     {
         receiveCount_ = 0;
         skip_ = 0;
+        skipped_ = false;
     }
     // The user's cancel: the request ends with 6, what was gathered or queued is dropped.
     void cancel();
@@ -119,7 +133,7 @@ public:
     std::function<bool()> reopen;
     // A gateway's text reply (after "CCI"), once the line has been quiet for a tick.
     std::function<void(const QByteArray& text)> gatewayText;
-    // The status line's text while the unit does not answer ("" once the request has ended).
+    // The status line's text while the unit does not answer ("" once the unit answers again).
     std::function<void(const QString& text)> statusText;
 
 signals:
@@ -133,19 +147,18 @@ private:
         std::array<std::uint8_t, frame::kFrameBufferSize> frame{};
         int frameLength = 0;
         std::uint8_t type = 0;
-        // The answer repeats these request bytes (a block's offset and count, a map entry's
-        // index): message offset 2, echoLength bytes.
-        int echoLength = 0;
+        frame::Identity id;
         bool write = false;
         bool notify = false;
         int sends = 0;
-        int timeouts = 0;
         bool answerBegun = false;
         std::int64_t beginNs = 0;  // when the answer under way began
         int answerChunks = 0;      // the chunks it came in
+        bool anyByte = false;      // something came from the unit since the first send
         bool lineDropped = false;
-        bool tookOwed = false;  // answered by an earlier send of the same read
         std::int64_t submittedNs = 0;
+        std::uint64_t firstSend = 0;  // the sends' numbers in the order they went
+        std::uint64_t lastSend = 0;
         std::int64_t firstSendNs = 0;
         std::int64_t lastSendNs = 0;
         std::int64_t deadlineNs = 0;  // of the send under way (Sending, Waiting, Connecting)
@@ -153,30 +166,30 @@ private:
         std::int64_t tellNs = 0;      // when the send under way is told as unanswered
         int toldTry = 0;              // the try the status line names (0: none)
         int answerType = -1;          // the type of the answer taken
-        // A whole answer that came sooner than the link answers (a repeat of the last one, or an
-        // answer a request before took another's for), held until heldUntilNs: a second whole
-        // answer by then is the request's own.
-        std::array<std::uint8_t, frame::kMaxFrame> held{};
-        int heldLength = 0;
-        std::int64_t heldNs = 0;
-        std::int64_t heldUntilNs = 0;
-        // The answer taken may not be its own send's: that one is owed as well.
-        bool ownOwed = false;
     };
-    // Answers earlier sends may still bring: how many, what they look like (a type, a rejection,
-    // an echo), while they could still come, and until when they are still told apart.
+    // Answers the sends of an earlier request may still bring, in the order they were asked: how
+    // many, what they carry, how long they hold back a request they could be taken for, and how
+    // long they are still dropped should they come.
     struct Owed {
         int count = 0;
-        int type = -1;  // the answer's type; -1 when only a rejection can come
-        bool mayReject = false;
-        int echoLength = 0;
-        std::array<std::uint8_t, 5> echo{};
-        std::int64_t untilNs = 0;
-        std::int64_t forgetNs = 0;
+        frame::Identity id;
+        bool typed = true;         // may come of its type (not when the request was refused)
+        bool mayReject = true;     // may come as a refusal (not when it was answered with its type)
+        bool failedWrite = false;  // a write told as not confirmed
+        std::uint64_t firstSend = 0;
+        std::uint64_t lastSend = 0;
         std::int64_t lastSendNs = 0;
-        bool failedWrite = false;  // a write told as unanswered
+        std::int64_t holdNs = 0;
+        std::int64_t forgetNs = 0;
         // The request's message, for a read: its answer is the answer of the same read asked again.
         QByteArray readMessage;
+    };
+    // What the unit's answers of one request type have shown of the echo.
+    struct Echo {
+        int matches = 0;
+        int mismatches = 0;
+        std::array<std::uint8_t, 5> lastMatch{};
+        bool shown = false;
     };
 
     void startSending();
@@ -185,36 +198,45 @@ private:
     // The send under way had no answer in its time.
     void retryOrEnd();
     void reconnect();
+    // The request's time from now: a silent unit is told within it.
+    std::int64_t toldNs() const;
+    // Sends this request is given: a write over TCP goes once.
+    int plannedSends() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     void takeFrame(const std::uint8_t* bytes, int length);
-    // The owed answers this frame may be (-1: none).
+    // The first owed answer (in the order asked) this frame can be (-1: none).
     int owedFor(const std::uint8_t* frameBytes, int length) const;
-    // True when an owed answer could be the answer of the request under way.
+    // True when an owed answer could not be told from the answer of the request under way.
     bool clashes(const Owed& owed) const;
-    // When the owed answers the request under way cannot tell from its own stop coming (0: none).
-    std::int64_t drainUntilNs() const;
-    bool answersRequest(const std::uint8_t* frameBytes, int length) const;
+    // When the owed answers the request under way cannot tell from its own stop holding it
+    // back (0: none).
+    std::int64_t holdUntilNs() const;
+    frame::Belongs belongsToRequest(const std::uint8_t* frameBytes, int length) const;
     QByteArray requestMessage() const;
     bool silentRepeat() const;
     // The owed answers are those of the read under way, asked before.
     bool sameRead(const Owed& owed) const;
-    void accept(const std::uint8_t* frameBytes, int length, bool timed = true);
-    // True when this answer came too soon to be taken before the request's round trip is over.
-    bool tooSoon(const std::uint8_t* frameBytes, int length) const;
-    // The held answer, nothing else whole having come in its time, is taken.
-    void takeHeld();
+    void learnEcho(const std::uint8_t* frameBytes, int length);
+    void accept(const std::uint8_t* frameBytes, int length);
     void takeRejection();
     void dropOwed(int index, int length);
+    // An answer to send number first has come: what sends before it still owed will not come.
+    void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
-    // Keeps the answers o stands for, to the request under way's sends, as owed until untilNs.
-    void owe(Owed o, std::int64_t untilNs);
+    // Keeps the answers o stands for, to the request under way's sends, as owed.
+    void owe(Owed o, std::int64_t holdNs);
     void clearSilentText();
     // A request is under way and its answer may come now.
     bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
     void judgeReceived();
+    // A frame whose CRC failed: the request's answer, broken, unless an owed one may be it.
+    void judgeDamaged(std::uint8_t type);
+    // When a request waiting for owed answers has waited its whole time with nothing from the unit.
+    std::int64_t drainEndNs() const;
     // Drops the bytes at the front that cannot begin a frame; true when some were dropped.
     bool skipToFrameStart();
+    void dropFront(int count);
     void tellSilent(int tryNumber);
     void judgeGatewayText();
     void drainDone();
@@ -225,13 +247,16 @@ private:
     std::int64_t sendSpacingNs() const;
     // How long a begun answer may pause before it is taken as stopped, the rest of it still to come.
     std::int64_t endWaitNs(int restBytes) const;
+    // An answer of this type may come: the request's, a refusal, or one still owed.
+    bool awaitedType(std::uint8_t type) const;
     // A length (the frame's length byte) that no awaited answer of this type can have.
     bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
-    void noteLate(std::int64_t sentNs);
+    void noteLate(std::int64_t sinceNs);
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
     std::int64_t expectedAnswerBytes() const;
+    bool tcp() const { return settings_.lineByteNs == 0; }
     void armAlarm();
     void setState(State state);
     void trace(const QString& line);
@@ -246,13 +271,15 @@ private:
     Request request_;
     std::vector<Owed> owed_;
     frame::AnswerClock clock_;
+    std::array<Echo, 256> echo_{};
+    std::uint64_t sends_ = 0;
+    // Until when the late answer the clock noted raises the waits (a link that slowed for a while).
+    std::int64_t lateUntilNs_ = 0;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;
-    // The last answer taken and when: the same frame again right behind it is a repeat.
-    std::array<std::uint8_t, frame::kMaxFrame> lastTaken_{};
-    int lastTakenLength_ = 0;
-    std::int64_t lastTakenNs_ = -1;
+    // When the unit last sent anything (-1: not since the link opened).
+    std::int64_t lastByteNs_ = -1;
     // The status line says the unit is not answering.
     bool statusShown_ = false;
     int result_ = 0;
@@ -260,8 +287,11 @@ private:
     std::int64_t reopenFailedNs_ = -1;
     std::array<std::uint8_t, frame::kReceiveBufferSize> receive_{};
     int receiveCount_ = 0;
-    // Bytes still to come of a frame already judged (a rejection's rest).
+    // Bytes still to come of a frame already judged (a refusal's rest).
     int skip_ = 0;
+    // Bytes were passed over to reach the frame start at the front: a refusal found there is
+    // taken only whole, with its CRC.
+    bool skipped_ = false;
     std::int64_t quietDueNs_ = -1;  // the character timer: a tick after the last traffic
     std::array<std::uint8_t, frame::kReplyAreaSize> replyArea_{};
     int replyLength_ = 0;

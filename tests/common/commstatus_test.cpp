@@ -21,7 +21,7 @@ TEST(CommStatus, TextOfEveryStatus)
         {commstatus::kCancelled, "Cancelled by user."},
         {commstatus::kIndexMismatch, "Entry index of response doesn't match request."},
         {commstatus::kUnexpectedResponse, "Unexpected response type received."},
-        {commstatus::kAnswerCut, "The answer stopped part way: the unit may have taken the request."},
+        {commstatus::kAnswerCut, "The unit did not confirm the request: it may have taken it."},
         {-1, ""},
         {7, ""},
         {19, ""},

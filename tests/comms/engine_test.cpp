@@ -154,6 +154,7 @@ TEST_P(EngineLinkTest, StatusOfEachAnswerWithItsSends)
         int sends;
     };
     const Fault silence{Fault::Kind::Silence};
+    // A read (the flash's state): it may be asked again.
     const std::vector<Case> cases = {
         {"answer", {}, 20, 0, 1},
         {"bad CRC", {{Fault::Kind::BadCrc}}, 20, 2, 1},
@@ -172,10 +173,10 @@ TEST_P(EngineLinkTest, StatusOfEachAnswerWithItsSends)
         for (const Fault& f : c.faults)
             unit_->injectFault(f);
         QByteArray reply;
-        EXPECT_EQ(exchange(bytes({0x02, 0x20}), &reply), c.status);
+        EXPECT_EQ(exchange(bytes({0x02, 0x0A}), &reply), c.status);
         expectSends(c.sends);
         EXPECT_EQ(unit_->pendingFaults(), 0);
-        EXPECT_EQ(reply, c.status == 0 ? bytes({0x02, 0x21}) : QByteArray());
+        EXPECT_EQ(reply, c.status == 0 ? bytes({0x02, 0x0B}) : QByteArray());
         EXPECT_EQ(form_.count(winmsg::WM_COMMSTATE, 4, 0), c.status == 4 ? 1 : 0);
         EXPECT_EQ(form_.count(winmsg::WM_COMMSTATE, 2, 0), c.sends);
         EXPECT_EQ(traceCount(QStringLiteral("NAKState is %1").arg(c.status == 0 && c.sends == 2 ? 4 : c.status)),
@@ -184,6 +185,32 @@ TEST_P(EngineLinkTest, StatusOfEachAnswerWithItsSends)
         EXPECT_EQ(traceCount(QStringLiteral("No Response from unit.")), c.status == 4 ? 1 : 0);
     }
     EXPECT_EQ(traceCount(QStringLiteral("Action is acRead")), 1);
+}
+
+// A write (the reboot) to a silent unit: over TCP it goes once and is told as not confirmed (the
+// unit may have taken it); on a serial line it goes again to a unit that sent nothing at all.
+TEST_P(EngineLinkTest, AWriteGoesAgainOnlyOnASilentSerialLine)
+{
+    engine(settingsFor(GetParam()));
+    setBackoff(2);
+    const bool tcp = GetParam() == Link::Tcp;
+    for (int silent : {2, 1}) {
+        SCOPED_TRACE(silent);
+        unit_->clearFrames();
+        unit_->clearFaults();
+        form_.received.clear();
+        unit_->silence(silent);
+        const int status = exchange(bytes({0x02, 0x0E}));
+        if (tcp) {
+            EXPECT_EQ(status, commstatus::kAnswerCut);
+            expectSends(1);
+        } else {
+            EXPECT_EQ(status, silent == 2 ? commstatus::kNoResponse : commstatus::kSuccess);
+            expectSends(2);
+        }
+        // Nothing came: the link light shows no response.
+        EXPECT_EQ(form_.count(winmsg::WM_COMMSTATE, 4, 0), status == commstatus::kSuccess ? 0 : 1);
+    }
 }
 
 TEST_P(EngineLinkTest, TrickledAnswerRestartsTheTimeOutAtEachChunk)
@@ -298,13 +325,13 @@ TEST_F(EngineTest, ALongRunOfExchangesInsideAnEventHandlerKeepsItsTimersFew)
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
         for (int i = 0; i < 300; ++i)
-            if (exchange(bytes({0x02, 0x20})) != 0) {
+            if (exchange(bytes({0x02, 0x0A})) != 0) {
                 ADD_FAILURE() << "exchange " << i;
                 break;
             }
         timers = int(comm_->commPort().findChildren<QTimer*>().size());
         unit_->silence(2);
-        statusOfSilent = exchange(bytes({0x02, 0x20}));
+        statusOfSilent = exchange(bytes({0x02, 0x0A}));
         loop.quit();
     });
     loop.exec();
@@ -321,8 +348,8 @@ TEST_F(EngineTest, SilentUnitAtDefaultSettings)
     unit_->silence(2);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 4);
-    // Two sends of five ticks each: about 550 ms.
+    EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 4);
+    // Two sends, the first of five ticks: at least 550 ms, and told within 3 s.
     EXPECT_GE(clock.elapsed(), 500);
     EXPECT_LT(clock.elapsed(), 5000);
     expectSends(2);
@@ -392,23 +419,29 @@ TEST_F(EngineTest, TcpConnectsOnDemand)
     EXPECT_EQ(comm_->GetLinkState(), TComm::LinkOnline);
 }
 
-// A connection that drops before the answer has begun: the link is opened again and the request
-// sent again within its time; with no send left, the drop ends it with 5 at once.
+// A connection that drops before the answer has begun: the link is opened again and a read sent
+// again within its time; with no send left, the drop ends it with 5 at once. A write that went out
+// over the dropped connection may have reached the unit: it is not sent again.
 TEST_F(EngineTest, DroppedConnectionIsOpenedAgainForTheRequest)
 {
     engine(settingsFor(Link::Tcp));
     setBackoff(2);
     unit_->injectFault({Fault::Kind::Drop});
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 0);
+    EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 0);
     expectSends(2);
     EXPECT_EQ(unit_->connectionsAccepted(), 2);
     EXPECT_EQ(comm_->GetLinkState(), TComm::LinkOnline);
 
+    unit_->clearFrames();
+    unit_->injectFault({Fault::Kind::Drop});
+    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), commstatus::kAnswerCut);
+    expectSends(1);
+
     control<QLineEdit>("edRetries")->setText(QStringLiteral("1"));
     unit_->injectFault({Fault::Kind::Drop});
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 5);
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 0);
-    EXPECT_EQ(unit_->connectionsAccepted(), 3);
+    EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 5);
+    EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 0);
+    EXPECT_EQ(unit_->connectionsAccepted(), 4);
 }
 
 class FloodHandler : public MessageHandler {
@@ -424,8 +457,9 @@ TEST_F(EngineTest, FloodOfBytesIsDroppedWithoutOverrun)
     s.retries = QStringLiteral("1");
     s.backoffTimer = QStringLiteral("2");
     engine(s);
-    // Its first bytes read as a frame whose check fails; the rest is dropped as it comes.
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 2);
+    // None of it can begin a frame: it is dropped as it comes, and the read is told unanswered.
+    const int status = exchange(bytes({0x02, 0x0A}));
+    EXPECT_TRUE(status == commstatus::kInvalidResponse || status == commstatus::kNoResponse) << status;
     EXPECT_GE(comm_->commPort().log().comments().filter(QStringLiteral("got garbage.")).size(), 1);
 }
 

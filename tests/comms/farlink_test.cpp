@@ -19,13 +19,41 @@
 namespace {
 
 // A unit of numbered entries: a read (0x01) answers the entry's index and its 16-bit value, a
-// write (0x04) stores the value and is counted.
+// write (0x04) stores the value and is counted, a multi-read (0x32) answers its count and the
+// values; an archive block (0x28) holds bytes made from its offset, with a refusal's first bytes
+// (41 12 05 FF) among them; the sequencer block's write (0x3E) and the flash write (0x08) are
+// counted.
 class EntryUnit : public MessageHandler {
 public:
     std::optional<QByteArray> handleMessage(const QByteArray& message) override
     {
+        if (message.size() < 2)
+            return std::nullopt;
+        if (message[1] == 0x3E || message[1] == 0x08) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++blockWrites_[std::uint8_t(message[1])];
+            return QByteArray(1, char(2)) + char(message[1] + 1);
+        }
+        if (message[1] == 0x28 && message.size() == 7) {
+            const int count = std::uint8_t(message[6]);
+            QByteArray data;
+            for (int i = 0; i < count; ++i)
+                data.append(char(std::uint8_t(message[2]) + i));
+            data.replace(20, 4, QByteArray::fromHex("411205FF"));
+            return QByteArray(1, char(7 + 200)) + char(0x29) + message.mid(2, 5) + data + QByteArray(200 - count, '\0');
+        }
         if (message.size() < 4)
             return std::nullopt;
+        if (message[1] == 0x32) {
+            const int count = std::uint8_t(message[2]);
+            QByteArray answer = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
+            for (int k = 0; k < count; ++k) {
+                const int index = std::uint8_t(message[3 + 2 * k]) | (std::uint8_t(message[4 + 2 * k]) << 8);
+                const int v = value(index);
+                answer += QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8));
+            }
+            return answer;
+        }
         const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
         if (index == kRefused)
             return QByteArray::fromHex("02FF");
@@ -56,11 +84,18 @@ public:
         const auto it = values_.find(index);
         return it == values_.end() ? valueOf(index) : it->second;
     }
+    int blockWrites(int type) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = blockWrites_.find(type);
+        return it == blockWrites_.end() ? 0 : it->second;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::map<int, int> values_;
     std::map<int, int> writes_;
+    std::map<int, int> blockWrites_;
 };
 
 class FarLink : public ::testing::Test {
@@ -250,8 +285,9 @@ TEST_F(FarLink, SingleAnswersBrokenOnTheWay)
     EXPECT_EQ(unit_->writes(301), 1);
     write(302, 3);
     read(302);
-    // Three bytes, the rest 3 s later: the cut write is told as perhaps taken, the next goes once.
-    proxy_->splitNextAnswer(3, 3000);
+    // Three bytes, the rest 4 s later (after the write's whole time): the cut write is told as
+    // perhaps taken, the next goes once.
+    proxy_->splitNextAnswer(3, 4000);
     EXPECT_EQ(exchange(QByteArray::fromHex("0804") + le16(303) + le16(4) + QByteArray(2, '\0'), &reply), 23);
     EXPECT_EQ(unit_->writes(303), 1);
     write(304, 5);
@@ -261,8 +297,8 @@ TEST_F(FarLink, SingleAnswersBrokenOnTheWay)
         read(i);
 }
 
-// The line goes dead after a logon: a read is told within 3 s, a write over TCP (which waits 2 s
-// for its answer to begin) within 3.5 s, and the status line says so before the failure. A loaded
+// The line goes dead after a logon: a read is told within 3 s, a write over TCP (sent once, and told
+// as not confirmed) within 3.5 s, and the status line says so before the failure. A loaded
 // machine's timers add to the times: they are checked with a quarter to spare.
 TEST_F(FarLink, ADeadLineIsToldAtOnce)
 {
@@ -297,7 +333,8 @@ TEST_F(FarLink, ADeadLineIsToldAtOnce)
                           Told{QByteArray::fromHex("0804") + le16(401) + le16(2) + QByteArray(2, '\0'), 3500}}) {
         tippedAfter = -1;
         clock.start();
-        EXPECT_EQ(exchange(t.request, &reply), 4);
+        // Over TCP a write goes once and is told as not confirmed: the unit may hold it.
+        EXPECT_EQ(exchange(t.request, &reply), t.request[1] == 0x04 ? 23 : 4);
         const qint64 took = clock.elapsed();
         std::printf("dead line: type %02x told after %lld ms, status line after %lld ms\n", std::uint8_t(t.request[1]),
                     static_cast<long long>(took), static_cast<long long>(tippedAfter));
@@ -350,9 +387,241 @@ TEST_F(FarLink, AnswersHeldOnALearntLink)
                                       QByteArray::fromHex("0804") + le16(502) + le16(3) + QByteArray(2, '\0')}) {
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(exchange(request, &reply), 4);
+        EXPECT_EQ(exchange(request, &reply), request[1] == 0x04 ? 23 : 4);
         const qint64 limit = request[1] == 0x01 ? 3000 : 3500;
         EXPECT_LE(clock.elapsed(), limit * 5 / 4) << "type " << int(request[1]);
     }
-    EXPECT_LE(unit_->writes(502), 2);
+    EXPECT_LE(unit_->writes(502), 1);
+}
+
+// The faults of the link, each as a technician meets it, against the unit behind the proxy at the
+// default settings: no read returns another point's value, no write reaches the unit twice, a write
+// over TCP goes once and one told as not confirmed is told again when the unit's answer comes.
+class LinkFaults : public FarLink {
+protected:
+    static QByteArray multiRead(int first, int count)
+    {
+        QByteArray m = QByteArray::fromHex("2B32") + char(count);
+        for (int k = 0; k < 20; ++k)
+            m += k < count ? le16(first + k) : le16(0);
+        return m;
+    }
+    static QByteArray writeEntry(int index, int value)
+    {
+        return QByteArray::fromHex("0804") + le16(index) + le16(value) + QByteArray(2, '\0');
+    }
+    static QByteArray writeSequencer() { return QByteArray(1, char(230)) + char(0x3E) + QByteArray(228, '\x11'); }
+    // A read that succeeds returns its own value; one that fails is told as unanswered.
+    int tryRead(int index)
+    {
+        QByteArray reply;
+        const int status = exchange(QByteArray::fromHex("0401") + le16(index), &reply);
+        if (status == 0) {
+            EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(index) + le16(unit_->value(index)))
+                << "read " << index << " took another's answer";
+        } else {
+            EXPECT_TRUE(status == 4 || status == 2) << "read " << index << ": " << status;
+        }
+        return status;
+    }
+    int tryMultiRead(int first, int count)
+    {
+        QByteArray reply;
+        const int status = exchange(multiRead(first, count), &reply);
+        if (status == 0) {
+            QByteArray expected = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
+            for (int k = 0; k < count; ++k)
+                expected += le16(unit_->value(first + k));
+            EXPECT_EQ(reply, expected) << "multi-read " << first << " took another's answer";
+        }
+        return status;
+    }
+    // A write that is told done reached the unit; none reaches it twice.
+    int tryWrite(int index, int value)
+    {
+        QByteArray reply;
+        const int status = exchange(writeEntry(index, value), &reply);
+        EXPECT_LE(unit_->writes(index), 1) << "write " << index << " taken twice";
+        if (status == 0) {
+            EXPECT_EQ(reply, QByteArray::fromHex("0205")) << "write " << index << " took a read's answer";
+            EXPECT_EQ(unit_->writes(index), 1) << "write " << index;
+        }
+        return status;
+    }
+    // The link's status texts the main window was sent, in order.
+    QStringList watchTips()
+    {
+        tips_.clear();
+        spy_.seen = [this](const QString& tip) { tips_ << tip; };
+        form_.installEventFilter(&spy_);
+        return tips_;
+    }
+    void wait(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    void TearDown() override
+    {
+        form_.removeEventFilter(&spy_);
+        FarLink::TearDown();
+    }
+
+    struct TipSpy : QObject {
+        std::function<void(const QString&)> seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StatusTip && seen)
+                seen(static_cast<QStatusTipEvent*>(e)->tip());
+            return false;
+        }
+    } spy_;
+    QStringList tips_;
+};
+
+// Answers held 0-2 s at random (order kept) from the start: reads and multi-reads as the Analysis
+// page polls them (counts 20 and 7), writes between them.
+TEST_F(LinkFaults, AnswersHeldAtRandomUpToTwoSeconds)
+{
+    proxy_->setRandomAnswerDelay(0, 2000, 76);
+    for (int i = 0; i < 24; ++i) {
+        tryRead(600 + i);
+        tryMultiRead(700 + 20 * (i % 5), i % 2 ? 7 : 20);
+        if (i % 3 == 0)
+            tryWrite(800 + i, i);
+    }
+}
+
+// One answer in four comes twice, its copy right behind it: reads, multi-reads, point writes and
+// the sequencer block's write each take their own answer, and every write reaches the unit once.
+TEST_F(LinkFaults, OneAnswerInFourComesTwice)
+{
+    proxy_->setAnswerDelay(5);
+    proxy_->repeatEveryAnswer(4);
+    QByteArray reply;
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(tryRead(900 + i), 0);
+        EXPECT_EQ(tryMultiRead(1000 + 20 * (i % 4), i % 2 ? 7 : 20), 0);
+        EXPECT_EQ(tryWrite(1100 + i, i), 0);
+        if (i % 5 == 0) {
+            EXPECT_EQ(exchange(writeSequencer(), &reply), 0);
+            EXPECT_EQ(reply, QByteArray::fromHex("023F")) << "the block's write took another's answer";
+        }
+    }
+    EXPECT_EQ(unit_->blockWrites(0x3E), 6);
+}
+
+// One byte of a write's answer broken on the way: its length read as 214, its length byte lost,
+// its type byte lost. The write goes once; the reads after it return their own values.
+TEST_F(LinkFaults, AWritesAnswerBrokenOnTheWay)
+{
+    proxy_->setAnswerDelay(20);
+    for (int i = 0; i < 4; ++i)
+        read(i);
+    struct Broken {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Broken> faults{
+        {"length 214", [this] { proxy_->corruptNextAnswer(2, 214); }},
+        {"length byte lost", [this] { proxy_->dropNextAnswerByte(2); }},
+        {"type byte lost", [this] { proxy_->dropNextAnswerByte(3); }},
+    };
+    int index = 1200;
+    for (const Broken& b : faults) {
+        SCOPED_TRACE(b.name);
+        b.apply();
+        const int status = tryWrite(index, 5);
+        EXPECT_TRUE(status == 23 || status == 2) << status;
+        EXPECT_EQ(unit_->writes(index), 1);
+        read(index);
+        write(index + 1, 6);
+        read(index + 1);
+        index += 2;
+    }
+}
+
+// Over TCP a write's answer 5 s late: the point write, the sequencer block's write and the flash
+// write each go once and are told as not confirmed within 3.5 s; when the answer comes, the
+// status line says that the write reached the unit. The read after it (the point read back)
+// returns its own value. One case 10 s late: told the same, and the read back after it is
+// answered once the link answers again.
+TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
+{
+    for (int i = 0; i < 4; ++i)
+        read(i);
+    watchTips();
+    struct Late {
+        QByteArray request;
+        int answerType;
+        int ms;
+    };
+    const std::vector<Late> cases{{writeEntry(1300, 7), 0x05, 5000},
+                                  {writeSequencer(), 0x3F, 5000},
+                                  {QByteArray::fromHex("0208"), 0x09, 5000},
+                                  {writeEntry(1301, 8), 0x05, 10'000}};
+    for (const Late& l : cases) {
+        SCOPED_TRACE(l.request.left(2).toHex().toStdString() + " " + std::to_string(l.ms));
+        tips_.clear();
+        proxy_->holdAnswer(l.answerType, 1, l.ms);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray reply;
+        EXPECT_EQ(exchange(l.request, &reply), 23);
+        EXPECT_LE(clock.elapsed(), 3500 * 5 / 4);
+        // The point is read back (a read of another kind goes at once).
+        const int back =
+            tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5);
+        if (back != 0) {
+            // The link was still held: once the late answer has come, the read back is answered.
+            wait(int(l.ms - clock.elapsed()) + 500);
+            EXPECT_EQ(tryRead(l.request[1] == 0x04 ? 1301 : 5), 0);
+        }
+        wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 500));
+        EXPECT_TRUE(tips_.contains(QStringLiteral("A write told as unanswered reached the unit: read the point back.")))
+            << tips_.join(" | ").toStdString();
+    }
+    EXPECT_EQ(unit_->writes(1300), 1);
+    EXPECT_EQ(unit_->writes(1301), 1);
+    EXPECT_EQ(unit_->blockWrites(0x3E), 1);
+    EXPECT_EQ(unit_->blockWrites(0x08), 1);
+}
+
+// One answer 12 s late, then a silent unit: every silent request after it is told within 3 s
+// (3.5 s for a write over TCP), whatever came before.
+TEST_F(LinkFaults, OneAnswerTwelveSecondsLateThenSilence)
+{
+    for (int i = 0; i < 4; ++i)
+        read(i);
+    proxy_->holdAnswer(0x02, 1, 12'000);
+    tryRead(10);
+    wait(12'500);
+    proxy_->setDead(true);
+    for (const QByteArray& request :
+         {QByteArray::fromHex("0401") + le16(11), writeEntry(1400, 1), QByteArray::fromHex("0401") + le16(12)}) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray reply;
+        EXPECT_EQ(exchange(request, &reply), request[1] == 0x04 ? 23 : 4);
+        const qint64 limit = request[1] == 0x04 ? 3500 : 3000;
+        EXPECT_LE(clock.elapsed(), limit * 5 / 4) << "type " << int(request[1]);
+    }
+}
+
+// A block's answer loses its station byte on the way, and its data holds a refusal's first four
+// bytes: that is no refusal (it has no CRC of its own); the block is asked again and read whole.
+TEST_F(LinkFaults, ARefusalInsideABlocksDataIsNone)
+{
+    proxy_->setAnswerDelay(20);
+    for (int i = 0; i < 4; ++i)
+        read(i);
+    proxy_->dropNextAnswerByte(0);
+    QByteArray reply;
+    ASSERT_EQ(exchange(QByteArray::fromHex("0728") + le16(400) + le16(0) + char(200), &reply), 0);
+    ASSERT_EQ(reply.size(), 207);
+    EXPECT_EQ(reply.mid(2, 5), QByteArray::fromHex("90010000") + char(200));
+    EXPECT_EQ(reply.mid(7 + 20, 4), QByteArray::fromHex("411205FF"));
+    read(5);
 }

@@ -100,6 +100,7 @@ public:
         const std::string key = requestKey(frameBytes);
         if (firstSentAt.emplace(key, clock_.now).second)
             requestNumber_[key] = static_cast<int>(requestNumber_.size());
+        ++sends[key];
         // No request may go out while answers of an earlier one are still on their way, unless
         // the two answers tell which request they answer.
         for (const Event& e : events_)
@@ -145,8 +146,9 @@ public:
     static std::string keyOf(const QByteArray& message) { return message.toHex().toStdString(); }
 
     // Whether the answer on its way for request a tells that it is not b's: a refusal never does;
-    // a typed answer does against a refusal, an answer of another type, or a block that names
-    // another offset.
+    // a typed answer does against a refusal, an answer of another type, a block that names
+    // another offset, and, once the engine has seen this unit repeat them, an entry read's other
+    // index or a multi-read's other count.
     bool toldApart(const std::string& a, const std::string& b) const
     {
         if (rejects.count(a))
@@ -159,10 +161,18 @@ public:
             return false;
         if (ma[1] != mb[1])
             return true;
-        return ma[1] == 0x28 && ma.mid(2, 5) != mb.mid(2, 5);
+        const auto type = std::uint8_t(ma[1]);
+        if (type == 0x28)
+            return ma.mid(2, 4) != mb.mid(2, 4);
+        if (type == 0x01 && engine->echoShown(type))
+            return ma.mid(2, 2) != mb.mid(2, 2);
+        if (type == 0x32 && engine->echoShown(type))
+            return ma[2] != mb[2];
+        return false;
     }
-    // When a request of this key first went out.
+    // When a request of this key first went out, and how often it went.
     std::map<std::string, std::int64_t> firstSentAt;
+    std::map<std::string, int> sends;
 
 private:
     struct Event {
@@ -238,6 +248,19 @@ private:
             const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
             values[index] = std::uint8_t(message[4]) | (std::uint8_t(message[5]) << 8);
             answer = QByteArray::fromHex("0205");
+        } else if (type == 0x32) {
+            // A multi-read: the count, then each entry's 16-bit value.
+            const int count = std::uint8_t(message[2]);
+            answer = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
+            for (int k = 0; k < count; ++k) {
+                const int index = std::uint8_t(message[3 + 2 * k]) | (std::uint8_t(message[4 + 2 * k]) << 8);
+                const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
+                answer.append(char(value & 0xFF));
+                answer.append(char((value >> 8) & 0xFF));
+            }
+        } else if (type == 0x2E) {
+            // A firmware block: the answer repeats its offset and count.
+            answer = QByteArray(1, char(7)) + char(0x2F) + message.mid(2, 5);
         } else {
             answer = QByteArray(1, char(2)) + QByteArray(1, char(type + 1));
         }
@@ -409,31 +432,43 @@ protected:
     std::unique_ptr<FrameEngine> engine_;
 };
 
-// Reads of five entries, four writes of which the unit drops the third's first send, two blocks
-// of one memory and a last read: every read gets its own answer, a write is reported done only
-// when the unit answered it, and no request goes out while an earlier one's answers are owed.
+// Reads of five entries of which the unit drops the third's first send, four writes of which it
+// drops the third's, two blocks of one memory and a last read: every read gets its own answer
+// (the dropped one asked again when it may be), a write over TCP is sent once and reported done
+// only when the unit answered it, and no request goes out while an answer it could take for its
+// own is on its way.
 TEST_P(FrameEngineLatency, EachAnswerIsItsOwnRequests)
 {
     const Case c = GetParam();
     QByteArray reply;
+    const auto key = [](const QByteArray& message) { return SimLink::keyOf(message); };
+    link_->dropSends[key(readEntry(7))] = 1;
     for (int index : {5, 6, 7, 8, 9}) {
         SCOPED_TRACE("read " + std::to_string(index));
-        ASSERT_EQ(exchange(readEntry(index), &reply), commstatus::kSuccess);
+        const int status = exchange(readEntry(index), &reply);
+        if (index == 7 && c.retries == 1) {
+            EXPECT_EQ(status, commstatus::kNoResponse);
+            continue;
+        }
+        ASSERT_EQ(status, commstatus::kSuccess);
         EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(index) + le16(index * 3 + 1));
     }
-    link_->dropSends[SimLink::requestKey(QByteArray(2, '\0') + writeEntry(22, 302) + QByteArray(2, '\0'))] = 1;
+    link_->dropSends[key(writeEntry(22, 302))] = 1;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("write " + std::to_string(i));
         const QByteArray write = writeEntry(20 + i, 300 + i);
-        const std::string key = SimLink::requestKey(QByteArray(2, '\0') + write + QByteArray(2, '\0'));
         const int status = exchange(write, &reply);
-        if (status == commstatus::kSuccess)
-            EXPECT_GE(link_->answeredSends[key], 1) << "reported done, never answered";
-        else
-            EXPECT_EQ(status, commstatus::kNoResponse);
-        // Only the dropped write, sent once, can end without an answer.
-        EXPECT_EQ(status != commstatus::kSuccess, i == 2 && c.retries == 1);
+        // The dropped write is told as not confirmed (the unit may hold it), never sent again.
+        EXPECT_EQ(status, i == 2 ? commstatus::kAnswerCut : commstatus::kSuccess);
+        EXPECT_EQ(link_->sends[key(write)], 1);
+        EXPECT_EQ(link_->takenSends[key(write)], i == 2 ? 0 : 1);
         EXPECT_EQ(link_->values.count(20 + i) != 0, status == commstatus::kSuccess);
+        if (status == commstatus::kAnswerCut) {
+            // As the program does: the point is read back. Its answer, coming first, shows that
+            // the write's will not come, and the next write goes at once.
+            ASSERT_EQ(exchange(readEntry(20 + i), &reply), commstatus::kSuccess);
+            EXPECT_EQ(reply, QByteArray::fromHex("0602") + le16(20 + i) + le16((20 + i) * 3 + 1));
+        }
     }
     for (int offset : {0, 20}) {
         SCOPED_TRACE("block " + std::to_string(offset));
@@ -696,8 +731,8 @@ TEST(FrameEngineLink, AnAnswerThatStopsPartWay)
 }
 
 // A unit that stops answering is told on the status line as it happens, with the try under way:
-// at the retry, and within 3 s when one send waits longer. The text stays while the next request
-// waits for the silent one's late answers, and is cleared once the unit answers again.
+// at the retry, and within 3 s when one send waits longer. A write over TCP has one try. The text
+// stays while the unit sends nothing, and is cleared once it answers again.
 TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
 {
     for (std::int64_t latencyMs : {0, 1000}) {
@@ -715,28 +750,36 @@ TEST(FrameEngineLink, ASilentUnitIsToldWithItsTry)
             EXPECT_TRUE(link.runRequest());
             return engine.result();
         };
-        for (int i = 0; i < 8; ++i)
-            ASSERT_EQ(request(QByteArray::fromHex("040105") + QByteArray(1, char(i))), commstatus::kSuccess);
-        EXPECT_TRUE(told.empty());
-        const QByteArray write = QByteArray::fromHex("0804150037010000");
-        link.dropSends[SimLink::keyOf(write)] = 2;
-        const std::int64_t start = clock.now;
-        EXPECT_EQ(request(write), commstatus::kNoResponse);
-        ASSERT_GE(told.size(), 1u);
-        EXPECT_LE(told.front().first - start, 3000 * kMs);
-        // A write over TCP waits beyond 2 s: its first try is told before the second goes out.
-        std::vector<QString> expected{QStringLiteral("The unit is not answering: try 1 of 2..."),
-                                      QStringLiteral("The unit is not answering: try 2 of 2...")};
         const auto texts = [&] {
             std::vector<QString> out;
             for (const auto& t : told)
                 out.push_back(t.second);
             return out;
         };
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(request(QByteArray::fromHex("040105") + QByteArray(1, char(i))), commstatus::kSuccess);
+        EXPECT_TRUE(told.empty());
+        const QByteArray read = QByteArray::fromHex("04010900");
+        link.dropSends[SimLink::keyOf(read)] = 2;
+        std::int64_t start = clock.now;
+        EXPECT_EQ(request(read), commstatus::kNoResponse);
+        ASSERT_GE(told.size(), 1u);
+        EXPECT_LE(told.front().first - start, 3000 * kMs);
+        std::vector<QString> expected{QStringLiteral("The unit is not answering: try 2 of 2...")};
         EXPECT_EQ(texts(), expected);
         EXPECT_EQ(request(QByteArray::fromHex("04010600")), commstatus::kSuccess);
         expected.push_back(QString());
         EXPECT_EQ(texts(), expected);
+
+        told.clear();
+        const QByteArray write = QByteArray::fromHex("0804150037010000");
+        link.dropSends[SimLink::keyOf(write)] = 1;
+        start = clock.now;
+        EXPECT_EQ(request(write), commstatus::kAnswerCut);
+        EXPECT_EQ(link.sends[SimLink::keyOf(write)], 1);
+        ASSERT_EQ(texts(), std::vector<QString>{QStringLiteral("The unit is not answering: try 1 of 1...")});
+        EXPECT_LE(told.front().first - start, 2000 * kMs);
+        EXPECT_LE(clock.now - start, 3500 * kMs);
     }
 }
 
@@ -773,6 +816,8 @@ struct Rig {
             ASSERT_EQ(request(readEntry(i)), commstatus::kSuccess);
             ASSERT_EQ(request(readBlock(i * 200)), commstatus::kSuccess);
         }
+        ASSERT_EQ(request(multiRead(300, 20)), commstatus::kSuccess);
+        ASSERT_EQ(request(multiRead(320, 7)), commstatus::kSuccess);
         ASSERT_EQ(request(writeEntry(50, 1)), commstatus::kSuccess);
         told.clear();
     }
@@ -787,8 +832,19 @@ struct Rig {
     {
         return QByteArray::fromHex("0728") + le16(offset) + QByteArray(2, '\0') + QByteArray(1, char(200));
     }
+    // A multi-read of count entries from first on, the slots past the count 0.
+    static QByteArray multiRead(int first, int count)
+    {
+        QByteArray m = QByteArray::fromHex("2B32") + char(count);
+        for (int k = 0; k < 20; ++k)
+            m += k < count ? le16(first + k) : le16(0);
+        return m;
+    }
     // The sequencer block's write and an image block's, as long as the unit's messages have them.
-    static QByteArray writeSequencer() { return QByteArray(1, char(230)) + char(0x3E) + QByteArray(228, '\x11'); }
+    static QByteArray writeSequencer(char fill = '\x11')
+    {
+        return QByteArray(1, char(230)) + char(0x3E) + QByteArray(228, fill);
+    }
     static QByteArray writeImageBlock(int offset)
     {
         return QByteArray(1, char(207)) + char(0x2E) + le16(offset) + QByteArray(2, '\0') + char(200) +
@@ -802,9 +858,9 @@ struct Rig {
 };
 
 // A line that goes silent after a logon is told within 3 s on TCP and at 9600 baud (3.5 s for a
-// write over TCP, which waits 2 s for its answer to begin), within 10 s at 1200 baud: a point
-// write, the sequencer block's write, a download's three tries at one block, an image block. The
-// status line says so from the first expired wait, with the try.
+// write over TCP, sent once and told as not confirmed), within 10 s at 1200 baud: a point write,
+// the sequencer block's write, a download's three tries at one block, an image block. The status
+// line says so from the first expired wait, with the try.
 struct SilentCase {
     const char* name;
     std::int64_t latencyMs;
@@ -837,8 +893,12 @@ TEST_P(FrameEngineSilentLine, ToldAtOnce)
         rig.logon();
         rig.link->silent = true;
         const std::int64_t start = rig.clock->now;
-        for (const QByteArray& request : op.requests)
-            EXPECT_EQ(rig.request(request), commstatus::kNoResponse);
+        for (const QByteArray& request : op.requests) {
+            // Over TCP a write is sent once and told as not confirmed: the unit may hold it.
+            const bool write = request[1] != 0x28;
+            EXPECT_EQ(rig.request(request),
+                      write && c.portByteNs == 0 ? commstatus::kAnswerCut : commstatus::kNoResponse);
+        }
         const std::int64_t took = rig.clock->now - start;
         EXPECT_LE(took, op.limitMs * kMs) << "told after " << took / kMs << " ms";
         ASSERT_FALSE(rig.told.empty());
@@ -861,26 +921,33 @@ INSTANTIATE_TEST_SUITE_P(Links, FrameEngineSilentLine,
                                            SilentCase{"Serial1200", 5, 0, kByte1200, 10'000}),
                          [](const ::testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
-// One answer 2 s late among fast ones, then silence: the late answer raises the wait, it does not
-// re-fit the link as slow per byte, and each silent request after it is still told at once.
+// One answer 2, 12 or 25 s late among fast ones, then silence: the late answer raises the waits
+// for a while, it does not re-fit the link as slow per byte, and each silent request after it is
+// still told within its own time, whatever came before.
 TEST(FrameEngineFaults, OneLateAnswerThenSilence)
 {
-    Rig rig(5 * kMs);
-    rig.logon();
-    rig.link->hold = [](int number, std::uint8_t) { return number == 13 ? 2000 * kMs : 0; };
-    // A read may go again, and be told as unanswered: its answers are late, not another's.
-    const int late = rig.request(Rig::readBlock(0));
-    EXPECT_TRUE(late == commstatus::kSuccess || late == commstatus::kNoResponse) << late;
-    EXPECT_FALSE(rig.told.empty());
-    rig.link->silent = true;
-    for (const QByteArray& request :
-         {Rig::readBlock(200), Rig::writeEntry(31, 1), Rig::writeSequencer(), Rig::readBlock(400)}) {
-        const std::int64_t start = rig.clock->now;
-        EXPECT_EQ(rig.request(request), commstatus::kNoResponse);
-        EXPECT_LE(rig.clock->now - start, (request[1] == 0x28 ? 3000 : 3500) * kMs);
-        EXPECT_LT(rig.engine->answerClock().ByteNs(), 1 * kMs) << "one slow long answer re-fitted the link";
+    for (std::int64_t lateMs : {2000, 12'000, 25'000}) {
+        SCOPED_TRACE(lateMs);
+        Rig rig(5 * kMs);
+        rig.logon();
+        const int next = rig.link->answersSent;
+        rig.link->hold = [lateMs, next](int number, std::uint8_t) { return number == next ? lateMs * kMs : 0; };
+        // A read may go again, and be told as unanswered: its answers are late, not another's.
+        const int late = rig.request(Rig::readBlock(0));
+        EXPECT_TRUE(late == commstatus::kSuccess || late == commstatus::kNoResponse) << late;
+        EXPECT_FALSE(rig.told.empty());
+        // The late answer comes while nothing is asked (or during the first silent request).
+        rig.clock->now += lateMs * kMs;
+        rig.link->silent = true;
+        for (const QByteArray& request :
+             {Rig::readBlock(200), Rig::writeEntry(31, 1), Rig::writeSequencer(), Rig::readBlock(400)}) {
+            const bool write = request[1] != 0x28;
+            const std::int64_t start = rig.clock->now;
+            EXPECT_EQ(rig.request(request), write ? commstatus::kAnswerCut : commstatus::kNoResponse);
+            EXPECT_LE(rig.clock->now - start, (write ? 3500 : 3000) * kMs);
+            EXPECT_LT(rig.engine->answerClock().ByteNs(), 1 * kMs) << "one slow long answer re-fitted the link";
+        }
     }
-    EXPECT_GE(rig.engine->answerClock().LateNs(), 1500 * kMs) << "the late answer counts until one comes in time";
 }
 
 // Faults of single answers on a learnt link: every write reaches the unit once, every read gets
@@ -899,11 +966,12 @@ TEST(FrameEngineFaults, AnswerHeldTwoSecondsOnALearntLink)
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(32) + Rig::le16(5));
 }
 
-TEST(FrameEngineFaults, AnswerCutThenItsRestThreeSecondsLater)
+TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
 {
     Rig rig(5 * kMs);
     rig.logon();
-    rig.link->splitAt[rig.link->answersSent] = {3, 3000 * kMs};
+    // The rest comes after the write's whole time (an answer that pauses within it is waited for).
+    rig.link->splitAt[rig.link->answersSent] = {3, 4000 * kMs};
     EXPECT_EQ(rig.request(Rig::writeEntry(34, 1)), commstatus::kAnswerCut);
     EXPECT_EQ(rig.taken(Rig::writeEntry(34, 1)), 1);
     EXPECT_EQ(rig.request(Rig::writeEntry(35, 2)), commstatus::kSuccess);
@@ -1055,5 +1123,283 @@ TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
         EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
     }
 }
+
+// The faults a technician meets on a poor link, each row many seeds, at the default settings after
+// a logon (one row from the start): answers held 0-2 s at random (order kept), one answer in four
+// coming twice (its copy right behind it or up to 0.3 s later), a write's answer broken (its
+// length byte read as 214, its length or type byte lost), a write's answer 5 or 10 s late over
+// TCP, a block whose station byte was lost and whose data holds a refusal's first bytes, answers
+// held 0-50 ms. A workload of entry reads, multi-reads as the Analysis page polls (the counts of
+// one poll differ), writes, blocks, the sequencer block's write and firmware blocks: no read takes
+// another request's answer, no write reaches the unit twice, a write is told done only when the
+// unit answered it, and one told as not confirmed that the unit answers later is told so.
+enum class Row {
+    HeldAtRandom,
+    HeldFromTheStart,
+    Repeated,
+    WriteAnswerBroken,
+    WriteAnswerLate,
+    StationByteLost,
+    Jitter
+};
+
+struct RowCase {
+    Row row;
+    int seed;
+    bool serial;  // a 9600-baud serial line instead of TCP
+};
+
+std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
+{
+    static const char* const names[] = {"HeldAtRandom",    "HeldFromTheStart", "Repeated", "WriteAnswerBroken",
+                                        "WriteAnswerLate", "StationByteLost",  "Jitter"};
+    return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
+           (info.param.serial ? "Serial" : "Tcp");
+}
+
+class FrameEngineTable : public ::testing::TestWithParam<RowCase> {
+protected:
+    static constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+
+    FrameEngineTable()
+            : rig_(5 * kMs, GetParam().serial ? Chunking::ByteByByte : Chunking::Whole,
+                   GetParam().serial ? kByte9600 : 0),
+              random_(static_cast<std::uint32_t>(GetParam().seed))
+    {}
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    void read(int index)
+    {
+        SCOPED_TRACE("read " + std::to_string(index));
+        const int status = rig_.request(Rig::readEntry(index));
+        ++reads_;
+        if (status != commstatus::kSuccess) {
+            ++failedReads_;
+            if (getenv("KVT_TRACE")) {
+                const QStringList lines = rig_.link->log().comments();
+                std::printf("read %d failed %d\n", index, status);
+                for (int i = std::max<int>(0, int(lines.size()) - 40); i < lines.size(); ++i)
+                    std::printf("  %s\n", qPrintable(lines[i]));
+            }
+            EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            return;
+        }
+        EXPECT_EQ(rig_.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(int(value(index))))
+            << "another request's answer";
+    }
+    void multiRead(int first, int count)
+    {
+        SCOPED_TRACE("multi-read " + std::to_string(first) + " x" + std::to_string(count));
+        const int status = rig_.request(Rig::multiRead(first, count));
+        ++reads_;
+        if (status != commstatus::kSuccess) {
+            ++failedReads_;
+            return;
+        }
+        QByteArray expected = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
+        for (int k = 0; k < count; ++k)
+            expected += Rig::le16(int(value(first + k)));
+        EXPECT_EQ(rig_.reply(), expected) << "another request's answer";
+    }
+    void block(int offset)
+    {
+        SCOPED_TRACE("block " + std::to_string(offset));
+        const int status = rig_.request(Rig::readBlock(offset));
+        ++reads_;
+        if (status != commstatus::kSuccess) {
+            ++failedReads_;
+            return;
+        }
+        ASSERT_EQ(rig_.reply().size(), 207);
+        EXPECT_EQ(rig_.reply().mid(2, 5), Rig::readBlock(offset).mid(2, 5)) << "another block's answer";
+    }
+    // A write: once on the unit, told done only when the unit answered it.
+    int write(const QByteArray& message)
+    {
+        SCOPED_TRACE("write " + message.left(8).toHex().toStdString() + " at " + std::to_string(rig_.clock->now / kMs));
+        const std::string key = SimLink::keyOf(message);
+        const int status = rig_.request(message);
+        EXPECT_LE(rig_.link->takenSends[key], 1) << "the unit took the write twice";
+        if (!GetParam().serial) {
+            // Over TCP a write goes once; one not sent at all, held back for a late answer that
+            // might have been taken for its own by a unit that then sent nothing, is told so (4).
+            EXPECT_EQ(rig_.link->sends[key], status == commstatus::kNoResponse ? 0 : 1) << "a write over TCP";
+            if (getenv("KVT_TRACE") && rig_.link->sends[key] != 1) {
+                const QStringList lines = rig_.link->log().comments();
+                for (int i = std::max<int>(0, int(lines.size()) - 60); i < lines.size(); ++i)
+                    std::printf("  %s\n", qPrintable(lines[i]));
+            }
+        }
+        if (status == commstatus::kSuccess) {
+            EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
+        } else {
+            EXPECT_TRUE(status == commstatus::kAnswerCut || status == commstatus::kInvalidResponse ||
+                        status == commstatus::kNoResponse)
+                << status;
+        }
+        return status;
+    }
+    // A read whose answer carries nothing to check.
+    void ask(const QByteArray& message)
+    {
+        ++reads_;
+        if (rig_.request(message) != commstatus::kSuccess)
+            ++failedReads_;
+    }
+    std::uint32_t value(int index) { return rig_.link->values.count(index) ? rig_.link->values[index] : index * 3 + 1; }
+
+    // Entry reads, multi-reads, writes, blocks and block writes in an order of the seed's.
+    void workload(int steps)
+    {
+        static const int counts[] = {20, 7, 13};
+        for (int i = 0; i < steps; ++i) {
+            const int index = 400 + pick(0, 300);
+            switch (pick(0, 9)) {
+            case 0:
+            case 1:
+            case 2:
+                read(index);
+                break;
+            case 3:
+            case 4:
+                // A poll: multi-reads whose counts differ one from the next.
+                for (int k = 0; k < 3; ++k)
+                    multiRead(index + 20 * k, counts[k]);
+                break;
+            case 5:
+            case 6:
+                write(Rig::writeEntry(index, ++written_));
+                read(index);
+                break;
+            case 7:
+                block(200 * pick(0, 40));
+                break;
+            case 8:
+                // The program reads the block back after writing it.
+                write(Rig::writeSequencer(char(++written_)));
+                ask(QByteArray::fromHex("023C"));
+                break;
+            default:
+                // An upload asks whether the unit has stored each block.
+                write(Rig::writeImageBlock(200 * ++imageBlocks_));
+                ask(QByteArray::fromHex("0230"));
+                break;
+            }
+        }
+    }
+
+    Rig rig_;
+    std::mt19937 random_;
+    int reads_ = 0;
+    int failedReads_ = 0;
+    int written_ = 0;
+    int imageBlocks_ = 0;
+    int blocks_ = 0;
+};
+
+TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
+{
+    const RowCase c = GetParam();
+    SimLink& link = *rig_.link;
+    if (getenv("KVT_TRACE"))
+        link.log().setState(CommLog::State::On);
+    if (c.row != Row::HeldFromTheStart)
+        rig_.logon();
+    switch (c.row) {
+    case Row::HeldAtRandom:
+    case Row::HeldFromTheStart:
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(0, 2000)) * kMs; };
+        break;
+    case Row::Jitter:
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(0, 50)) * kMs; };
+        break;
+    case Row::Repeated:
+        // The copy comes right behind its answer: before the next request's own answer, which
+        // may come as soon.
+        for (int n = link.answersSent + c.seed % 4; n < link.answersSent + 400; n += 4)
+            link.repeatAfter[n] = std::int64_t(pick(0, 3)) * kMs;
+        break;
+    case Row::WriteAnswerBroken:
+        // Every write's answer: its length byte read as 214, or its length or type byte lost.
+        link.mangle = [this](int, QByteArray& frame) {
+            if (frame.size() != 6 || (std::uint8_t(frame[3]) != 0x05 && std::uint8_t(frame[3]) != 0x3F))
+                return;
+            switch (pick(0, 2)) {
+            case 0:
+                frame[2] = char(214);
+                break;
+            case 1:
+                frame.remove(2, 1);
+                break;
+            default:
+                frame.remove(3, 1);
+                break;
+            }
+        };
+        break;
+    case Row::WriteAnswerLate:
+        // Each write's answer (one in three) 5 or 10 s late.
+        link.hold = [this](int, std::uint8_t type) {
+            return (type == 0x04 || type == 0x3E || type == 0x08) && pick(0, 2) == 0
+                       ? std::int64_t(pick(0, 1) ? 5000 : 10'000) * kMs
+                       : 0;
+        };
+        break;
+    case Row::StationByteLost:
+        // Every other block's answer loses its station byte, and its data holds 41 12 05 FF.
+        link.mangle = [this](int, QByteArray& frame) {
+            if (frame.size() != 211 || ++blocks_ % 2)
+                return;
+            frame.replace(40, 4, QByteArray::fromHex("411205FF"));
+            frame.remove(0, 1);
+        };
+        break;
+    }
+    rig_.told.clear();
+    workload(60);
+    if (c.row == Row::WriteAnswerLate) {
+        // The late answers come: a write told as not confirmed that the unit answers is told so.
+        const bool unconfirmed = std::any_of(link.takenSends.begin(), link.takenSends.end(), [&](const auto& taken) {
+            return taken.second == 1 && link.answeredSends[taken.first] == 1;
+        });
+        rig_.clock->now += 12'000 * kMs;
+        read(401);
+        if (unconfirmed) {
+            const bool confirmed = std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
+                return t.second == QStringLiteral("A write told as unanswered reached the unit: read the point back.");
+            });
+            EXPECT_TRUE(confirmed) << "a late answer to a write told as not confirmed was never told";
+        }
+    }
+    // Reads fail only where the row loses or holds answers.
+    if (c.row == Row::Repeated || c.row == Row::Jitter || c.row == Row::StationByteLost ||
+        c.row == Row::WriteAnswerBroken) {
+        EXPECT_EQ(failedReads_, 0);
+    }
+    std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
+    // An answer 5 or 10 s late is waited for only the request's time after its send (then the
+    // write after it goes, and may take that answer for its own: the unit took both): no request
+    // goes out while an answer it could take for its own may come within that time.
+    if (c.row != Row::WriteAnswerLate) {
+        EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+    }
+}
+
+std::vector<RowCase> rowCases()
+{
+    std::vector<RowCase> cases;
+    for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
+                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter})
+        for (int seed = 1; seed <= 12; ++seed)
+            // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
+            // a serial line breaks or loses bytes.
+            cases.push_back({row, seed,
+                             (row == Row::WriteAnswerBroken || row == Row::StationByteLost || row == Row::Jitter) &&
+                                 seed % 4 == 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FrameEngineTable, ::testing::ValuesIn(rowCases()), rowName);
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(LibraryTest, StatusTexts)
     for (int status = 0; status <= 6; ++status)
         EXPECT_STREQ(lib->getCommErrText(status), expected[status]) << status;
     // SendReceive's own status for an answer that stopped part way has its text as well.
-    EXPECT_STREQ(lib->getCommErrText(23), "The answer stopped part way: the unit may have taken the request.");
+    EXPECT_STREQ(lib->getCommErrText(23), "The unit did not confirm the request: it may have taken it.");
     EXPECT_STREQ(lib->getCommErrText(7), "");
     EXPECT_STREQ(lib->getCommErrText(21), "");
     EXPECT_STREQ(lib->getCommErrText(-1), "");

@@ -460,7 +460,8 @@ TEST_F(SetupTest, TypedSettingsReachTheNextExchange)
     ASSERT_TRUE(unit->start());
     form(commtest::loopbackSettings(unit->tcpPort()));
     ASSERT_EQ(comm_->Connect(), 0);
-    const std::uint8_t request[] = {0x02, 0x0E};
+    // A read: a write over TCP would go once whatever the retries.
+    const std::uint8_t request[] = {0x02, 0x0A};
     ASSERT_EQ(comm_->SendReceive(request, 2, nullptr, nullptr, false), 0);
     control<QCheckBox>("ckAllStations")->setChecked(false);
     control<QLineEdit>("ledModbusNodeAddress")->setText(QStringLiteral("9"));

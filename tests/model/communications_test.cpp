@@ -146,8 +146,8 @@ TEST_F(CommunicationsTest, ErrorTextsByStatus)
     EXPECT_EQ(comms.GetErrorText(20), "Entry index of response doesn't match request.");
     EXPECT_EQ(comms.GetErrorText(21), "Unexpected response type received.");
     EXPECT_EQ(comms.GetErrorText(22), "unknown error");
-    // A write whose answer stopped part way.
-    EXPECT_EQ(comms.GetErrorText(23), "The answer stopped part way: the unit may have taken the request.");
+    // A write the unit did not confirm.
+    EXPECT_EQ(comms.GetErrorText(23), "The unit did not confirm the request: it may have taken it.");
 }
 
 TEST_F(CommunicationsTest, ForwardsConnectDisconnectCancelAndSetup)

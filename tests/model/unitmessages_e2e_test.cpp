@@ -259,20 +259,20 @@ TEST_F(UnitRoundTrip, FlashWriteFactoryDefaultsAndReboot)
 
 TEST_F(UnitRoundTrip, WrongAnswersReachTheCallerAsTheirStatus)
 {
+    // An answer of another type is no answer to the request: a reboot over TCP goes once and is
+    // told as not confirmed; a read is asked again and takes its own answer.
     UnitModel::MessageFault fault;
     fault.requestType = 0x0E;
     fault.kind = UnitModel::MessageFault::Kind::AnswerType;  // 0x10 for a reboot
     unit->addFault(fault);
     unit->setRebootSilenceMs(0);
-    EXPECT_EQ(statusOf([&] { facade->Reboot(); }), commstatus::kUnexpectedResponse);
-    EXPECT_EQ(comms->GetErrorText(commstatus::kUnexpectedResponse), "Unexpected response type received.");
+    EXPECT_EQ(statusOf([&] { facade->Reboot(); }), commstatus::kAnswerCut);
+    EXPECT_EQ(unit->counters().reboots, 1);
 
     fault.requestType = 0x40;
     unit->addFault(fault);
-    EXPECT_EQ(statusOf([&] { facade->ReadTimerConfig(); }), commstatus::kUnexpectedResponse);
-    fault.requestType = 0x42;
-    unit->addFault(fault);
-    EXPECT_FALSE(facade->WriteTimerConfig({}));
+    EXPECT_EQ(statusOf([&] { facade->ReadTimerConfig(); }), -1);
+    EXPECT_EQ(comms->GetErrorText(commstatus::kUnexpectedResponse), "Unexpected response type received.");
 
     fault.requestType = 0x3C;
     fault.kind = UnitModel::MessageFault::Kind::Length;

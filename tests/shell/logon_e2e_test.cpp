@@ -144,6 +144,8 @@ TEST_F(LogonWithUnit, ASilentUnitFailsTheLogonAndGivesTheButtonsBack)
     EXPECT_EQ(form->ModeDisp()->text(), "READ ONLY");
 }
 
+// An answer of another type is no answer to the question about the memories: it is asked again,
+// and its own answer is taken.
 TEST_F(LogonWithUnit, AnUnexpectedAnswerAboutTheMemoriesStillLogsOn)
 {
     unit->setArchive(QByteArray(512, '\0'));
@@ -155,7 +157,8 @@ TEST_F(LogonWithUnit, AnUnexpectedAnswerAboutTheMemoriesStillLogsOn)
     form->tbtnLogonClick();
     EXPECT_FALSE(form->GetBool("LoggingOn")) << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(shownTexts().isEmpty());
-    EXPECT_EQ(DataBase::Instance()->archiveMemoryLength, 0u);
+    EXPECT_EQ(unit->receivedCount(kReadMemoryInfo), 2);
+    EXPECT_EQ(DataBase::Instance()->archiveMemoryLength, 512u);
 }
 
 TEST_F(LogonWithUnit, TheWindowStaysResponsiveWhileTheUnitSettles)

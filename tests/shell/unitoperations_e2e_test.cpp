@@ -116,11 +116,13 @@ TEST_F(UnitOperations, TheOperationButtonsWriteTheirRequestPoints)
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 }
 
+// Over TCP the tape advance goes once: a unit that does not answer it is told as one that may
+// have taken it (it did not: the line was silent).
 TEST_F(UnitOperations, ASilentUnitIsReportedAndNothingIsSaidSubmitted)
 {
     emulator->silence(2);  // both sends of the request
     form->tbtnTapeAdvanceClick();
-    EXPECT_EQ(shownTexts(), QStringList{Communications::Instance()->GetErrorText(4)});
+    EXPECT_EQ(shownTexts(), QStringList{Communications::Instance()->GetErrorText(23)});
     EXPECT_EQ(unit->value(331).toInt(), 0);
     EXPECT_FALSE(form->GetBool("LoggingOn")) << "a failed action does not log off";
 }
