@@ -11,6 +11,7 @@
 #include "analysispage.h"
 #include "appcontext.h"
 #include "boardtester.h"
+#include "commstatus.h"
 #include "csvconfigdialog.h"
 #include "database.h"
 #include "logdbmgr.h"
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 TFormMain* FormMain = nullptr;
@@ -324,6 +326,13 @@ void TFormMain::BuildWindow()
     trafficPaintTimer_->setSingleShot(true);
     trafficPaintTimer_->setInterval(kTrafficPaintMs);
     connect(trafficPaintTimer_, &QTimer::timeout, this, &TFormMain::PaintTraffic);
+    linkTextTimer_ = new QTimer(this);
+    linkTextTimer_->setSingleShot(true);
+    linkTextTimer_->setInterval(commstatus::linktext::kShownMs);
+    connect(linkTextTimer_, &QTimer::timeout, this, [this] {
+        if (pendingPanel_)
+            ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
+    });
     startupTimer_ = new QTimer(this);
     startupTimer_->setObjectName("Timer1");
     startupTimer_->setInterval(100);

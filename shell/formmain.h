@@ -349,6 +349,9 @@ private:
 
     // formmaincomm.cpp
     void SetLinkIcons();
+    // Panel 0's text: the link's own words stay linktext::kShownMs before another text (a
+    // traffic state, a hint, the link's all clear) takes their place.
+    void ShowFirstPanel(const QString& text);
     void StepWaitBar();
 
     // Calls a no-argument slot that a page or window of another part offers, when it has it;
@@ -410,6 +413,9 @@ private:
     QPointer<QWidget> focusToRestore_;
     QTimer* clockTimer_ = nullptr;
     QTimer* trafficPaintTimer_ = nullptr;
+    // While it runs, a link text is on panel 0; what would replace it waits in pendingPanel_.
+    QTimer* linkTextTimer_ = nullptr;
+    std::optional<QString> pendingPanel_;
     bool waitRepaintDue_ = false;
     std::array<QPixmap, 5> linkIcons_;
     QTimer* startupTimer_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "archiveviewer.h"
 #include "auditpage.h"
+#include "commstatus.h"
 #include "database.h"
 #include "shareddialogs.h"
 #include "shellwindows.h"
@@ -320,8 +321,7 @@ bool TFormMain::event(QEvent* event)
         return true;
     case QEvent::StatusTip:
         // Hints go to panel 0, beside the other panels, not over the whole line.
-        if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)))
-            panel->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        ShowFirstPanel(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     default:
         return QMainWindow::event(event);
@@ -345,13 +345,31 @@ void TFormMain::OnCommState(int wParam)
         rxState_ = row.rx;
         txState_ = row.tx;
         if (row.text)
-            if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)))
-                panel->setText(row.text);
+            ShowFirstPanel(QString::fromLatin1(row.text));
     } else {
         rxState_ = txState_ = 0;
     }
     if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
         trafficPaintTimer_->start();
+}
+
+void TFormMain::ShowFirstPanel(const QString& text)
+{
+    auto* panel = qobject_cast<QLabel*>(panels_.value(0));
+    if (!panel)
+        return;
+    // The link tells that the unit is not answering, or that a write it was told of reached the
+    // unit after all: the next traffic state would clear that within a tick, before anyone read it.
+    const bool linkText = text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
+                          text == QLatin1String(commstatus::linktext::kWriteReached);
+    if (!linkText && linkTextTimer_ && linkTextTimer_->isActive()) {
+        pendingPanel_ = text;
+        return;
+    }
+    pendingPanel_.reset();
+    panel->setText(text);
+    if (linkText && linkTextTimer_)
+        linkTextTimer_->start();
 }
 
 void TFormMain::SetLinkIcons()

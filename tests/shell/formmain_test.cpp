@@ -393,6 +393,36 @@ TEST_F(FormMainTest, LinkStatesSetTheTrafficIconsAndTexts)
     EXPECT_EQ(form->StatusPanelText(0), "a hint");
 }
 
+// The link's own words stay at least 3 s: the traffic states, a hint and the link's all clear that
+// come sooner wait, the latest of them shown once the time is over; a later link text replaces
+// them at once.
+TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
+{
+    const auto tip = [&](const QString& text) {
+        QStatusTipEvent event(text);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    const QString trying = QStringLiteral("The unit is not answering: try 1 of 2...");
+    const QString reached = QStringLiteral("A write told as unanswered reached the unit: read the point back.");
+    tip(trying);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    tip(QString());
+    EXPECT_EQ(form->StatusPanelText(0), trying);
+    tip(QStringLiteral("The unit is not answering: try 2 of 2... The link is slow."));
+    EXPECT_EQ(form->StatusPanelText(0), "The unit is not answering: try 2 of 2... The link is slow.");
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 5);
+    tip(reached);
+    EXPECT_EQ(form->StatusPanelText(0), reached);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
+    tip(QString());
+    EXPECT_EQ(form->StatusPanelText(0), reached);
+    // Then the latest of what waited: the all clear.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanelText(0).isEmpty(); }, 10'000));
+    tip(QStringLiteral("a hint"));
+    EXPECT_EQ(form->StatusPanelText(0), "a hint") << "no link text: a hint shows at once";
+}
+
 TEST_F(FormMainTest, LogonAsksForTheModeAndShowsTheTabsOfIt)
 {
     struct Case {
