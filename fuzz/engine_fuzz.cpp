@@ -48,17 +48,17 @@ private:
 
 // Request types and their message lengths, as the unit's messages have them.
 constexpr std::array<std::pair<std::uint8_t, int>, 12> kRequests{{{0x01, 4},
-                                                                 {0x04, 8},
-                                                                 {0x08, 2},
-                                                                 {0x0A, 2},
-                                                                 {0x0E, 2},
-                                                                 {0x14, 4},
-                                                                 {0x18, 9},
-                                                                 {0x28, 7},
-                                                                 {0x2E, 207},
-                                                                 {0x32, 43},
-                                                                 {0x3C, 2},
-                                                                 {0x3E, 230}}};
+                                                                  {0x04, 8},
+                                                                  {0x08, 2},
+                                                                  {0x0A, 2},
+                                                                  {0x0E, 2},
+                                                                  {0x14, 4},
+                                                                  {0x18, 9},
+                                                                  {0x28, 7},
+                                                                  {0x2E, 207},
+                                                                  {0x32, 43},
+                                                                  {0x3C, 2},
+                                                                  {0x3E, 230}}};
 
 struct Input {
     const std::uint8_t* data;
@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             answer[0] = static_cast<std::uint8_t>(payload + 2);
             answer[1] = answerType;
             for (int i = 0; i < payload; ++i)
-                answer[static_cast<std::size_t>(i + 2)] = i < 6 && input.byte() & 1 ? message[static_cast<std::size_t>(i + 2)]
-                                                                                   : input.byte();
+                answer[static_cast<std::size_t>(i + 2)] =
+                    i < 6 && input.byte() & 1 ? message[static_cast<std::size_t>(i + 2)] : input.byte();
             std::array<std::uint8_t, frame::kFrameBufferSize> framed{};
             const int length = frame::build(0x01, answer.data(), payload + 2, framed.data());
             QByteArray bytes(reinterpret_cast<const char*>(framed.data()), length);

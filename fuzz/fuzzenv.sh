@@ -1,5 +1,5 @@
 # Shared by the fuzz scripts (sourced): the targets, the build folder and how to build it.
-fuzz_targets=(frame gateway addressbook timestamp deviceanswers pointtexts configfile modbuslist password
+fuzz_targets=(frame engine gateway addressbook timestamp deviceanswers pointtexts configfile modbuslist password
               logframes eventframes)
 fuzz_build=${KVT_FUZZ_BUILD:-build-fuzz}
 
