@@ -90,9 +90,10 @@ int main(int argc, char** argv)
     }
     const double bound = 1.5 * (plain.ms + double(jittered.heldMs));
     std::printf("opened file's write, %d requests: %.0f ms with answers on time\n", plain.frames, plain.ms);
-    std::printf("opened file's write, %d requests, answers held 0-50 ms at random: %.0f ms; the holds sum to %lld ms; "
-                "%.2f of 1.5 x (on time + holds) = %.0f ms (goal at most 1)\n",
-                jittered.frames, jittered.ms, jittered.heldMs, jittered.ms / bound, bound);
+    std::printf(
+        "opened file's write, %d requests, answers held 0-50 ms at random: %.0f ms; the holds sum to %lld ms; "
+        "%.2f of 1.5 x (on time + holds) = %.0f ms (goal at most 1)\n",
+        jittered.frames, jittered.ms, jittered.heldMs, jittered.ms / bound, bound);
     StateMgr::ReleaseInstance();
     SecurityChk::ReleaseInstance();
     return 0;
