@@ -219,23 +219,22 @@ std::int64_t FrameEngine::toldNs() const
                               : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
                                                                          : 0;
     const std::int64_t told = kSilentToldNs + (request_.write && tcp() ? kWriteToldExtraNs : 0);
-    std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
-    if (tcp() && !clock_.Learnt()) {
-        // Nothing taught yet: the first contact may be a far site behind the slowest server.
-        least = std::max(least, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes) + kTickNs);
-    }
-    return least;
+    const std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
+    // Every configured send is made within it, the first given the link's learnt time (or a first
+    // contact's), each after it the time its answer is expected in.
+    const std::int64_t later = saturatedProduct(sendSpacingNs(), plannedSends() - 1);
+    return std::max(least, beginWaitNs(0, false) + later + kTickNs);
 }
 
 // The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
 // its margin, never less than the configured back-off, nor than an answer that came late a while
 // ago (never beyond the request's own time); a retry backs off to twice that. Once an answer has
 // begun, the wait for it to end is restarted by every chunk (endWaitNs).
-std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
+std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
 {
     const std::int64_t floor = backoffNs();
     const int requestBytes = request_.frameLength;
-    const std::int64_t late = lateNs();
+    const std::int64_t late = withLate ? lateNs() : 0;
     const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
     std::int64_t wait = floor;
     if (clock_.Learnt()) {

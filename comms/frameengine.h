@@ -240,8 +240,9 @@ private:
     void tellSilent(int tryNumber);
     void judgeGatewayText();
     void drainDone();
-    // How long the send of this index waits for its answer to begin.
-    std::int64_t beginWaitNs(int sendIndex) const;
+    // How long the send of this index waits for its answer to begin; withLate: raised by an
+    // answer that came late a while ago.
+    std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
     // The least time a send after the first is given: the back-off, or the time its answer is
     // expected in.
     std::int64_t sendSpacingNs() const;

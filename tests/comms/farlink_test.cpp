@@ -625,3 +625,24 @@ TEST_F(LinkFaults, ARefusalInsideABlocksDataIsNone)
     EXPECT_EQ(reply.mid(7 + 20, 4), QByteArray::fromHex("411205FF"));
     read(5);
 }
+
+// Behind a 1200-baud serial server that hands answers on whole, the line goes dead during a
+// download: a block's three tries (the download's) are told within 10 s, once the link's pace is
+// learnt from the blocks before.
+TEST_F(LinkFaults, ADownloadAt1200BaudToldWithinTenSeconds)
+{
+    proxy_->setForwarding(PacingProxy::Forwarding::Whole);
+    proxy_->setBaudRate(1200);
+    const auto block = [](int offset) { return QByteArray::fromHex("0728") + le16(offset) + le16(0) + char(200); };
+    QByteArray reply;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(exchange(block(200 * i), &reply), 0);
+    proxy_->setDead(true);
+    QElapsedTimer clock;
+    clock.start();
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_EQ(exchange(block(800), &reply), 4);
+    std::printf("a download's three tries behind a dead 1200-baud server: told after %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_LE(clock.elapsed(), 10'000 * 5 / 4);
+}

@@ -1176,12 +1176,6 @@ protected:
         ++reads_;
         if (status != commstatus::kSuccess) {
             ++failedReads_;
-            if (getenv("KVT_TRACE")) {
-                const QStringList lines = rig_.link->log().comments();
-                std::printf("read %d failed %d\n", index, status);
-                for (int i = std::max<int>(0, int(lines.size()) - 40); i < lines.size(); ++i)
-                    std::printf("  %s\n", qPrintable(lines[i]));
-            }
             EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
             return;
         }
@@ -1217,7 +1211,7 @@ protected:
     // A write: once on the unit, told done only when the unit answered it.
     int write(const QByteArray& message)
     {
-        SCOPED_TRACE("write " + message.left(8).toHex().toStdString() + " at " + std::to_string(rig_.clock->now / kMs));
+        SCOPED_TRACE("write " + message.left(8).toHex().toStdString());
         const std::string key = SimLink::keyOf(message);
         const int status = rig_.request(message);
         EXPECT_LE(rig_.link->takenSends[key], 1) << "the unit took the write twice";
@@ -1225,11 +1219,6 @@ protected:
             // Over TCP a write goes once; one not sent at all, held back for a late answer that
             // might have been taken for its own by a unit that then sent nothing, is told so (4).
             EXPECT_EQ(rig_.link->sends[key], status == commstatus::kNoResponse ? 0 : 1) << "a write over TCP";
-            if (getenv("KVT_TRACE") && rig_.link->sends[key] != 1) {
-                const QStringList lines = rig_.link->log().comments();
-                for (int i = std::max<int>(0, int(lines.size()) - 60); i < lines.size(); ++i)
-                    std::printf("  %s\n", qPrintable(lines[i]));
-            }
         }
         if (status == commstatus::kSuccess) {
             EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
@@ -1302,8 +1291,6 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
 {
     const RowCase c = GetParam();
     SimLink& link = *rig_.link;
-    if (getenv("KVT_TRACE"))
-        link.log().setState(CommLog::State::On);
     if (c.row != Row::HeldFromTheStart)
         rig_.logon();
     switch (c.row) {

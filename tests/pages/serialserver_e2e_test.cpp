@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdio>
 
 using serialserver::kWriteEntry;
 using serialserver::SerialServer;
@@ -177,14 +178,15 @@ protected:
         SerialServer::TearDown();
         LogDBMgr::ReleaseInstance();
     }
-    // Runs the archive download; `change` runs once, after the unit has received three blocks.
-    void downloadChangingTheLine(const std::function<void()>& change)
+    // Runs the archive download; `change` runs once, after the unit has received this many block
+    // requests.
+    void downloadChangingTheLine(const std::function<void()>& change, int blocks = 3)
     {
         QTimer watch;
         watch.setInterval(5);
         bool changed = false;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!changed && unit->receivedCount(kArchiveBlock) >= 3) {
+            if (!changed && unit->receivedCount(kArchiveBlock) >= blocks) {
                 changed = true;
                 change();
             }
@@ -206,6 +208,29 @@ TEST_F(SerialServerDownload, AServerThatStopsAnsweringIsToldWithinThreeSeconds)
         sinceStop.start();
     });
     EXPECT_LT(sinceStop.elapsed(), 3000);
+    ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts()[0].startsWith("read device memory fail.")) << shownTexts()[0].toStdString();
+}
+
+// A 1200-baud line that hands answers on whole goes dead during the download: the technician is
+// told within 10 s of the line's death, a block's three tries included, after the late answers
+// of a line that slowed since the logon.
+TEST_F(SerialServerDownload, ASlowLineThatDiesIsToldWithinTenSeconds)
+{
+    proxy->setForwarding(PacingProxy::Forwarding::Whole);
+    proxy->setBaudRate(1200);
+    QElapsedTimer sinceDeath;
+    // Once the link has shown its pace (a fast logon: the first block's answer comes late).
+    downloadChangingTheLine(
+        [&] {
+            proxy->setDead(true);
+            sinceDeath.start();
+        },
+        8);
+    std::printf("a 1200-baud line dead during a download: told after %lld ms\n",
+                static_cast<long long>(sinceDeath.elapsed()));
+    // A loaded machine's timers add to the time: checked with a tenth to spare.
+    EXPECT_LT(sinceDeath.elapsed(), 11'000);
     ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(shownTexts()[0].startsWith("read device memory fail.")) << shownTexts()[0].toStdString();
 }
