@@ -5,8 +5,8 @@
 //    (goal: median overhead at most 2 ms);
 //  - processor use of the waiting thread during a long wait for a silent unit (goal: under 5%);
 //  - duration of a silent exchange at the default settings once the link has answered and before it
-//    has (goal: within 3 s); and of a silent write once the link has answered (over TCP its answer
-//    may take 2 s to begin before it goes again: within 3.5 s).
+//    has (goal: within 3 s); and of a silent write once the link has answered (over TCP it goes
+//    once and is told as not confirmed: within 3.5 s).
 #include "commsettings.h"
 #include "messagehandler.h"
 #include "portelle_api.h"
