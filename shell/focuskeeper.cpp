@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,12 +91,10 @@ QList<QWidget*> FocusKeeper::KeyboardOrder() const
     QList<QWidget*> order;
     // The bars as they stand, top to bottom and left to right.
     QList<QToolBar*> bars = window_->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
-    std::stable_sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
-        const QPoint pa = a->mapToGlobal(QPoint());
-        const QPoint pb = b->mapToGlobal(QPoint());
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    std::sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });
-    for (QToolBar* bar : bars) {
+    for (const QToolBar* bar : bars) {
         if (!bar->isVisible())
             continue;
         for (QAction* action : bar->actions())

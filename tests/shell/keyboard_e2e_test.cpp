@@ -10,6 +10,7 @@
 #include "commportspage.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
+#include "startup.h"
 #include "writecommands.h"
 
 #include <QAbstractButton>
@@ -173,6 +174,13 @@ TEST_F(Keyboard, SpaceOnAFocusedButtonPressesItOnceAndTheFocusGoesBack)
     // Back in the last box Tab passed on its way to Write.
     ASSERT_TRUE(restsHarmlessly());
     EXPECT_TRUE(form->Frame(kGlobalTab)->isAncestorOf(QApplication::focusWidget()));
+
+    // A page's own action button likewise.
+    auto* reset = form->Frame(kGlobalTab)->findChild<QAbstractButton*>("btnTapeLengthReset");
+    ASSERT_NE(reset, nullptr);
+    tabTo(reset);
+    press(reset, Qt::Key_Space);
+    EXPECT_TRUE(restsHarmlessly());
 
     // The poll, the clock, Exit answered No, and last Logoff: none keeps the focus.
     for (const char* name : {"tbtnPoll", "tbtnSync", "tbtnAcknowledge", "tbtnExit", "tbtnLogoff"}) {
