@@ -669,6 +669,8 @@ void TComm::Disconnect(bool onlyReset)
             RasDialer->Hangup();
         commPort_->close();
     }
+    // A disconnect right after an answer (the logoff behind a reboot) stays disconnected.
+    engine_->linkDown();
     sendWinMessage(winmsg::WM_COMMSTATE, 0, 0);
     setSettingsLocked(false);
     linkState_ = LinkDown;

@@ -84,6 +84,9 @@ public:
     const FrameSettings& settings() const { return settings_; }
     // A new connection: what the last one learnt, and any answer it still owed, is forgotten.
     void resetLink();
+    // The link was closed or reset: the line's return to idle a tick after its last traffic is
+    // not reported, as it would show a link that is down as connected.
+    void linkDown() { quietDueNs_ = -1; }
 
     // Starts a request (message of 1..255 bytes); false when one is still under way.
     bool submit(const std::uint8_t* message, int length, bool notify);

@@ -229,8 +229,10 @@ void TAdvTabRows::InitTabOption(QStyleOptionTab* option, int index) const
     option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
     if (index == current) {
         option->state |= QStyle::State_Selected;
+        // The focus is shown on the current tab whether the keyboard or the program put it there:
+        // the window rests its focus here, and it must be seen where it rests.
         if (hasFocus())
-            option->state |= QStyle::State_HasFocus;
+            option->state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
     }
     if (!pages_->isTabEnabled(index) || !isEnabled())
         option->state &= ~QStyle::State_Enabled;

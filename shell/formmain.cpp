@@ -14,6 +14,7 @@
 #include "commstatus.h"
 #include "csvconfigdialog.h"
 #include "database.h"
+#include "focuskeeper.h"
 #include "logdbmgr.h"
 #include "modalrun.h"
 #include "pagecatalog.h"
@@ -31,7 +32,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -304,19 +304,7 @@ void TFormMain::BuildWindow()
     layout->addWidget(pageControl_->TabRows());
     setCentralWidget(central);
     BuildStatusLine();
-    // A widget disabled inside a disabled parent loses the focus to nothing, not to a neighbour:
-    // the focus rests on the page area all the same, to come back to that widget.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (now || !old || !isAncestorOf(old) || (old->isEnabled() && old->isVisible()))
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, left = QPointer<QWidget>(old)] {
-                if (left && !focusWidget())
-                    ParkFocus(left);
-            },
-            Qt::QueuedConnection);
-    });
+    focus_ = new FocusKeeper(this, pageControl_, [this] { return closing_; });
 
     clockTimer_ = new QTimer(this);
     clockTimer_->setObjectName("StatusBarTimer");
@@ -339,113 +327,9 @@ void TFormMain::BuildWindow()
     connect(startupTimer_, &QTimer::timeout, this, &TFormMain::Timer1Timer);
 }
 
-QList<QWidget*> TFormMain::KeyboardOrder() const
-{
-    auto reached = [](QWidget* w) {
-        return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
-    };
-    QList<QWidget*> order;
-    // The bars as they stand, top to bottom and left to right.
-    QList<QToolBar*> bars = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
-    std::sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
-        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-    });
-    for (const QToolBar* bar : bars) {
-        if (!bar->isVisible())
-            continue;
-        for (QAction* action : bar->actions())
-            if (QWidget* w = bar->widgetForAction(action); w && reached(w))
-                order << w;
-    }
-    if (QWidget* rows = pageControl_ ? pageControl_->TabRows() : nullptr; rows && reached(rows))
-        order << rows;
-    if (QWidget* page = pageControl_ ? pageControl_->currentWidget() : nullptr) {
-        // The page's boxes in its own focus chain (the order its layout gave them).
-        int guard = 0;
-        for (QWidget* w = page->nextInFocusChain(); w && w != page && guard < 100000;
-             w = w->nextInFocusChain(), ++guard)
-            if (page->isAncestorOf(w) && reached(w) && !order.contains(w))
-                order << w;
-    }
-    return order;
-}
-
 bool TFormMain::focusNextPrevChild(bool next)
 {
-    // The window's own focus widget: while the Wait window or a message is up the program's
-    // focus is there, yet this window's focus moves all the same.
-    QWidget* focused = focusWidget();
-    // The focused widget is being disabled or hidden (a button busy with its own operation, a
-    // page left or locked): the focus must not slip to a neighbour that acts on the unit or on
-    // the program, where the next Space or Return would press it. It rests on the window's page
-    // area and comes back to that widget when it can take it again.
-    if (focused && isAncestorOf(focused) && (!focused->isEnabled() || !focused->isVisible())) {
-        ParkFocus(focused);
-        return true;
-    }
-    const QList<QWidget*> order = KeyboardOrder();
-    if (!focused || focused == centralWidget()) {
-        // From the resting place Tab goes into the page, Shift+Tab to its last box.
-        QWidget* page = pageControl_ ? pageControl_->currentWidget() : nullptr;
-        QList<QWidget*> inPage;
-        for (QWidget* w : order)
-            if (page && page->isAncestorOf(w))
-                inPage << w;
-        QWidget* rows = pageControl_ ? pageControl_->TabRows() : nullptr;
-        QWidget* target = !inPage.isEmpty()      ? (next ? inPage.first() : inPage.last())
-                          : order.contains(rows) ? rows
-                                                 : nullptr;
-        if (target) {
-            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    const qsizetype at = order.indexOf(focused);
-    if (at < 0)
-        return QMainWindow::focusNextPrevChild(next);
-    const qsizetype n = order.size();
-    order[(at + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void TFormMain::ParkFocus(QWidget* leaving)
-{
-    if (closing_)
-        return;
-    focusToRestore_ = leaving;
-    // Tool buttons carry the window's filter already; installing it again only moves it first.
-    leaving->installEventFilter(this);
-    if (QWidget* rest = centralWidget())
-        rest->setFocus(Qt::OtherFocusReason);
-}
-
-void TFormMain::RestoreParkedFocus()
-{
-    QWidget* back = focusToRestore_.data();
-    if (!back || !back->isEnabled() || !back->isVisible() || back->window() != this)
-        return;
-    QWidget* focused = focusWidget();
-    // Only while the focus still rests where it was parked: a choice the user made since stands.
-    if (focused && focused != centralWidget())
-        return;
-    focusToRestore_.clear();
-    back->setFocus(Qt::OtherFocusReason);
-}
-
-bool TFormMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((event->type() == QEvent::EnabledChange || event->type() == QEvent::Show) && focusToRestore_ &&
-        watched == focusToRestore_.data())
-        QMetaObject::invokeMethod(this, &TFormMain::RestoreParkedFocus, Qt::QueuedConnection);
-    if (event->type() == QEvent::KeyPress && qobject_cast<QToolButton*>(watched)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (plain && key->key() == Qt::Key_Backtab)
-            return focusNextPrevChild(false);
-        if (plain && key->key() == Qt::Key_Tab)
-            return focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
-    }
-    return QMainWindow::eventFilter(watched, event);
+    return (focus_ && focus_->Step(next)) || QMainWindow::focusNextPrevChild(next);
 }
 
 void TFormMain::BuildToolBars()
@@ -481,8 +365,6 @@ void TFormMain::BuildToolBars()
         button->setEnabled(b.enabled);
         connect(button, &QToolButton::clicked, this, [this, click = b.click] { (this->*click)(); });
         bars[b.bar]->addWidget(button);
-        // The tool bar keeps Tab among its own buttons; the window takes it on to the pages.
-        button->installEventFilter(this);
         toolButtons_[b.name] = button;
     }
 }
@@ -733,6 +615,8 @@ void TFormMain::OnPageChanged(int index)
         TabSheetFCHide();
     previousPage_ = index;
     EnterPage(index);
+    if (focus_)
+        focus_->PageChanged();
 }
 
 void TFormMain::showEvent(QShowEvent* event)

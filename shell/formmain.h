@@ -31,6 +31,7 @@ class QToolButton;
 class Communications;
 class CommDBPointFacade;
 class DataBase;
+class FocusKeeper;
 class IDatabaseDriver;
 class LogDBMgr;
 class MyActiveObjectEngine;
@@ -231,8 +232,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab run through the tool bars, the tab rows and the page in reading order.
+    // Tab and Shift+Tab run through the tool bars, the tab rows and the page in reading order
+    // (FocusKeeper).
     bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -240,13 +241,6 @@ protected:
 private:
     // formmain.cpp
     void BuildWindow();
-    // The widgets Tab reaches, in reading order: the tool bars' buttons, the tab rows, the current
-    // page's boxes.
-    QList<QWidget*> KeyboardOrder() const;
-    // The focus leaving a widget that is being disabled or hidden rests on the page area until
-    // that widget can take it again.
-    void ParkFocus(QWidget* leaving);
-    void RestoreParkedFocus();
     void BuildToolBars();
     void BuildMenus();
     void BuildPages();
@@ -410,7 +404,8 @@ private:
     // The tool buttons by name, as made: commands ask for them while a download starts, and a
     // search of the whole window's tree by name takes about a millisecond.
     std::map<std::string, QPointer<QToolButton>, std::less<>> toolButtons_;
-    QPointer<QWidget> focusToRestore_;
+    // Keeps the keyboard focus off the buttons unless the technician put it there.
+    FocusKeeper* focus_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     QTimer* trafficPaintTimer_ = nullptr;
     // While it runs, a link text is on panel 0; what would replace it waits in pendingPanel_.

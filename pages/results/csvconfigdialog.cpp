@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +76,17 @@ void TfmCSVConfig::FormShow()
         tick->setCheckState(item.enabled ? Qt::Checked : Qt::Unchecked);
         grid_->setItem(i, kColEnable, tick);
     }
+    // Every name shows whole, the longest a log records ("Run Type (0=H2S 1=TS 2=R1 3=R2 4=Z
+    // 5=C)") too: the dialog opens wide enough for the names beside the ticks.
+    const QAbstractItemView* view = grid_;  // the size hints are public there
+    const QHeaderView* header = grid_->horizontalHeader();
+    const int names = std::max(view->sizeHintForColumn(kColLogName), header->sectionSizeHint(kColLogName));
+    const int ticks = std::max(view->sizeHintForColumn(kColEnable), header->sectionSizeHint(kColEnable));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_);
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = names + ticks + 2 * grid_->frameWidth() + scrollBar + margins.left() + margins.right();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TfmCSVConfig::SaveExitClick()

@@ -14,6 +14,7 @@
 #include "logrecord.h"
 #include "pagehost.h"
 #include "pointids.h"
+#include "qadvcolumngrid.h"
 #include "toolkitdate.h"
 
 #include <QCheckBox>
@@ -25,8 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -490,4 +493,29 @@ TEST(LogConfigWindow, TheGridsKeepTheirColumnWidths)
     }
     TfraArchiveHdr again(*DataBase::Instance(), PageHost::None(), *UniqueLogID::Instance(), nullptr, 4);
     EXPECT_EQ(again.Grid()->columnWidth(TfraArchiveHdr::colSeq), 77);
+}
+
+// The column dialog shows every name whole at the size it opens with, the longest point name a log
+// records among them.
+TEST(CsvColumnDialog, ShowsEveryNameWhole)
+{
+    TfmCSVConfig dialog;
+    const QString runType = QString::fromStdString(DataBase::Instance()->GetPointById(391)->GetName());
+    ASSERT_EQ(runType, "Run Type (0=H2S 1=TS 2=R1 3=R2 4=Z 5=C)");
+    dialog.Items() = {{QStringLiteral("Stream 1: Gain"), 0, 0, true}, {runType, 0, 1, true}};
+    for (int j = 2; j < 20; ++j)
+        dialog.Items().push_back({QStringLiteral("Purge Time (s)"), 1, j, true});
+    dialog.FormShow();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    if (qEnvironmentVariableIsSet("KVT_GRAB_DIR"))
+        dialog.grab().save(QDir(qEnvironmentVariable("KVT_GRAB_DIR")).filePath("fmCSVConfigLongest.png"));
+    QAdvColumnGrid* grid = dialog.Grid();
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    for (int row : {0, 1}) {
+        const QTableWidgetItem* name = grid->item(row, 0);
+        const QRect cell = grid->visualItemRect(name);
+        EXPECT_GE(cell.width() - 2 * margin, grid->fontMetrics().horizontalAdvance(name->text())) << row;
+        EXPECT_LE(cell.right(), grid->viewport()->width()) << row;
+    }
 }

@@ -1241,7 +1241,10 @@ TEST_F(FormMainTest, TabRunsFromTheToolBarIntoTheTabRowsAndThePageAndBack)
     // The Analysis and Global pages: boxes to reach even while logged off.
     for (int page : {0, 5}) {
         pages->setCurrentIndex(page);
-        exit->setFocus(Qt::OtherFocusReason);
+        // A button takes the focus only from the keyboard or a click: Exit is reached from the
+        // tab rows, where the window rests it.
+        pages->TabRows()->setFocus(Qt::OtherFocusReason);
+        press(Qt::ShiftModifier);
         ASSERT_EQ(QApplication::focusWidget(), exit);
         press(Qt::NoModifier);
         EXPECT_EQ(QApplication::focusWidget(), pages->TabRows()) << page;

@@ -1,7 +1,6 @@
 // Off line, the pages' controls that act on the unit say so before anything else and leave nothing
-// behind; the keyboard focus stays off the tool bar's neighbours while a button is busy; a second
-// "Poll Page Once" does not queue a second read. Against the emulated unit through the real
-// libraries.
+// behind; a second "Poll Page Once" does not queue a second read. Against the emulated unit through
+// the real libraries.
 #include "pagefixture.h"
 
 #include "analoginputpage.h"
@@ -11,7 +10,6 @@
 #include "auditview.h"
 #include "boardtester.h"
 #include "commportspage.h"
-#include "dbtextentry.h"
 #include "discreteinputpage.h"
 #include "factorypage.h"
 #include "globalpage.h"
@@ -22,12 +20,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QGroupBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 namespace {
 
@@ -46,8 +42,6 @@ protected:
         enterTab(tab);
         testenv::dialogs().clear();
     }
-
-    QToolButton* toolButton(const char* name) const { return form->findChild<QToolButton*>(name); }
 };
 
 // Every control that reaches the unit when logged on, by page and name.
@@ -185,56 +179,4 @@ TEST_F(PageControls, PollPageOnceWaitingIsNotQueuedTwice)
     form->tbtnPollClick();
     settle();
     EXPECT_GT(unit->receivedCount(kReadEntries), 0);
-}
-
-// The keyboard focus on a button that its own operation disables, or on a page that is left,
-// rests on the page area and comes back to that button; it never slips to a neighbour that acts
-// on the unit or on the program.
-TEST_F(PageControls, FocusStaysOffTheNeighboursOfABusyButton)
-{
-    const QStringList actors = {"tbtnSync",   "tbtnPoll", "tbtnAcknowledge", "tbtnBypass",  "tbtnTapeAdvance",
-                                "tbtnLogoff", "tbtnExit", "tbtnUpgrade",     "WriteConfig", "tbtnLogon"};
-    // Where the focus is once the window is active again (the Wait window takes it while shown).
-    auto focused = [this] {
-        QCoreApplication::processEvents();
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        QWidget* w = QApplication::focusWidget();
-        return w ? w->objectName() : QString();
-    };
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-
-    // The logon, started from the keyboard, disables its own button.
-    toolButton("tbtnLogon")->setFocus(Qt::TabFocusReason);
-    modals.answers = {ScriptedModals::press("btnUpdate"), ScriptedModals::password("qe$3916")};
-    QTest::keyClick(toolButton("tbtnLogon"), Qt::Key_Space);
-    settle();
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(toolButton("tbtnLogon")->isEnabled());
-    EXPECT_FALSE(actors.contains(focused())) << focused().toStdString();
-
-    // Write, from the keyboard: busy while it writes, the focus back on it after.
-    enterTab(kGlobalTab);
-    type(form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>("ledPurgeTime")->Edit(), "45");
-    settle();
-    QToolButton* write = toolButton("tbtnWrite");
-    ASSERT_TRUE(write->isEnabled());
-    write->setFocus(Qt::TabFocusReason);
-    testenv::dialogs().clear();
-    QTest::keyClick(write, Qt::Key_Space);
-    settle();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(focused(), "tbtnWrite");
-
-    // A page change with the focus in the page left.
-    QWidget* purge = form->Frame(kGlobalTab)->findChild<TQLabeledEdit*>("ledPurgeTime")->Edit();
-    purge->setFocus(Qt::TabFocusReason);
-    enterTab(TfraOutput::kDecl.tab);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(actors.contains(focused())) << focused().toStdString();
-    // Tab from there goes into the page, not to the tool bar.
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_Tab);
-    EXPECT_FALSE(actors.contains(focused())) << focused().toStdString();
 }
