@@ -239,7 +239,7 @@ int DataBase::WriteAll()
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
         throw std::runtime_error(kTimersNotTakenText);
-    const auto edited = [this](const DatabasePoint& p) {
+    const auto edited = [](const DatabasePoint& p) {
         return p.IsFresh() && HasUsage(p) && p.IsModified() && p.IsWritable();
     };
     const FlowPart part(CountPoints(edited), "points written");
@@ -252,7 +252,7 @@ int DataBase::WriteAll()
 int DataBase::WriteDirect()
 {
     TracePoints(true);
-    const auto configuration = [this](const DatabasePoint& p) {
+    const auto configuration = [](const DatabasePoint& p) {
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
     {

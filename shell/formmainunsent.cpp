@@ -375,6 +375,11 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         text += ".";
         if (!stopped.leftIfStopped.empty())
             text += " " + QString::fromStdString(stopped.leftIfStopped);
+        if (leave.writing) {
+            const QStringList names = UnsentEdits();
+            if (!names.isEmpty())
+                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
+        }
         DialogService::warn(text);
     }
     if (!LoggedOn()) {
