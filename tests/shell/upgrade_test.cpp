@@ -369,7 +369,8 @@ void UpgradeFlowTest::closeDuringTheUpload(QMessageBox::StandardButton answer)
         EXPECT_EQ(link.countType(0x2E), 30) << "the upload ends whole";
         EXPECT_EQ(link.unit.image(), readFile(path).left(29 * 200 + 1));
         EXPECT_EQ(shown.last(), kFinalQuestion);
-        EXPECT_FALSE(engine()->IsStopRequested());
+        for (const QString& text : shown)
+            EXPECT_FALSE(text.contains(" was stopped")) << text.toStdString();
     } else {
         EXPECT_EQ(link.countType(0x2E), 13) << "the block under way ends; no other goes";
         EXPECT_TRUE(sentAfterStop.empty()) << sentAfterStop.size() << " requests after the stop";
