@@ -269,11 +269,11 @@ void ActiveObjectEngine::StopFlows()
         use_->stopped = true;
 }
 
-void ActiveObjectEngine::AfterFlows(std::function<void()> work)
+void ActiveObjectEngine::AfterFlows(std::function<void()> work, UnitFlow flow)
 {
     if (stopRequested_)
         return;
-    afterFlows_.push_back(std::move(work));
+    afterFlows_.emplace_back(std::move(work), std::move(flow));
     if (NoFlows())
         ScheduleRun();
 }
@@ -301,7 +301,7 @@ void ActiveObjectEngine::TakeAfterFlows()
     // ended (a read after a write is for a window the leave may be about to close).
     auto waiting = std::exchange(afterFlows_, {});
     for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        auto command = std::make_unique<ExchangeCommand>(std::move(*it));
+        auto command = std::make_unique<ExchangeCommand>(std::move(it->first), std::move(it->second));
         Command* use = command.get();
         std::lock_guard<std::mutex> guard(lock_);
         queue_.push_front(Entry{use, {}, {}, nullptr, std::move(command)});
@@ -310,8 +310,9 @@ void ActiveObjectEngine::TakeAfterFlows()
 
 ActiveObjectEngine::Outcome ActiveObjectEngine::WaitFor(const std::shared_ptr<Outcome>& outcome)
 {
-    // Inside a command the wanted one can only run after this call has returned.
-    if (running_)
+    // Inside a command the wanted one can only run after this call has returned, and while a
+    // leave asks it runs only once the question is answered.
+    if (running_ || pauses_ > 0)
         return Outcome::NotRun;
     while (!stopRequested_ && *outcome == Outcome::NotRun && IsQueuedOutcome(outcome))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -330,7 +331,7 @@ bool ActiveObjectEngine::IsQueuedOutcome(const std::shared_ptr<Outcome>& outcome
 
 void ActiveObjectEngine::WaitUntilIdle()
 {
-    if (running_)
+    if (running_ || pauses_ > 0)
         return;
     while (!stopRequested_ && IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

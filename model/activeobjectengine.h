@@ -126,7 +126,8 @@ public:
                                   Placement placement = Placement::Last);
     // Appends the command and handles events until it has run. A caller inside a command (a
     // message handled during its wait) cannot wait for a command that runs only after that one:
-    // the command stays queued and the call answers NotRun at once.
+    // the command stays queued and the call answers NotRun at once; so it does while a leave asks
+    // (RunPause).
     Outcome AddCommandAndWait(Command* command, const std::string& param, Placement placement = Placement::Last);
     // Runs work that talks to the unit as a command of its own, waiting for it as above; what it
     // is called when it changes the unit goes with it.
@@ -146,10 +147,12 @@ public:
     std::vector<FlowReport> TakeStoppedReports() { return std::exchange(stoppedReports_, {}); }
     // Next in the queue, ahead of everything waiting, once no change of the unit is under way
     // (at once when none is): what the changes queued as they ended runs after it.
-    void AfterFlows(std::function<void()> work);
+    // What the work is called should it change the unit goes with it.
+    void AfterFlows(std::function<void()> work, UnitFlow flow = {});
     // The commands that sent a change of the unit without a name for it (none, in a sound build).
     const std::vector<const Command*>& UnnamedChanges() const { return unnamed_; }
-    // Handles events until nothing runs and nothing waits in the queue (or a stop is requested).
+    // Handles events until nothing runs and nothing waits in the queue (or a stop is requested);
+    // at once inside a command or while a leave asks.
     void WaitUntilIdle();
 
     int GetQueueCount() const { return static_cast<int>(queue_.size()); }
@@ -204,7 +207,7 @@ private:
     std::vector<const Command*> unnamed_;
     int pauses_ = 0;
     int nextFlowId_ = 0;
-    std::vector<std::function<void()>> afterFlows_;
+    std::vector<std::pair<std::function<void()>, UnitFlow>> afterFlows_;
     std::deque<Entry> queue_;
     std::mutex lock_;
     std::unique_ptr<QObject> context_;  // the target of the scheduled runs; they die with it

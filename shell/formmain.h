@@ -462,6 +462,12 @@ private:
     bool leaveSettled_ = false;
     // The leave that waits, if one does.
     std::optional<PendingLeave> leave_;
+    // A leave whose technician chose to wait for the change under way goes on without asking to
+    // exit again (its edits are still asked about).
+    bool exitAgreed_ = false;
+    // The leave goes on as the engine's own work (LeaveWhenFlowsEnd): the hand control is let go
+    // from here, not after it.
+    bool inLeaveWork_ = false;
     int nextLeaveId_ = 0;
 };
 

@@ -67,6 +67,9 @@ bool confirmExit(const QStringList& handControl)
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+// What a leave's own work sends: the end of the hand control before the program leaves.
+const UnitFlow kHandControlRelease{"The release of the hand control", ""};
+
 // "The write of the edits" within a sentence.
 QString midSentence(const std::string& name)
 {
@@ -131,6 +134,7 @@ bool TFormMain::MayLeave(Leaving leaving)
     // click while a leave waits is about that leave.
     if (!FlowsLetLeave(leaving))
         return false;
+    const bool agreed = std::exchange(exitAgreed_, false);
     const bool loggedOn = LoggedOn();
     const bool away = leaving == Leaving::Exit || leaving == Leaving::Logoff;
     const QStringList hand = away && loggedOn ? HandControlOn() : QStringList();
@@ -138,7 +142,7 @@ bool TFormMain::MayLeave(Leaving leaving)
         const WaitAside aside;
         // What runs is what is asked about: nothing new starts while the question is up.
         const RunPause pause(engine_);
-        if (leaving == Leaving::Exit && loggedOn && !confirmExit(hand))
+        if (leaving == Leaving::Exit && loggedOn && !agreed && !confirmExit(hand))
             return false;
     }
     const QStringList names = UnsentEdits();
@@ -152,7 +156,7 @@ bool TFormMain::MayLeave(Leaving leaving)
                 QStringLiteral("Not written to the unit: %1. Write them now?").arg(names.join(QStringLiteral("; "))),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         }
-        if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || answer == QMessageBox::NoButton)
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return false;
         if (answer == QMessageBox::No) {
             dropEditsOnLeave_ = true;
@@ -175,6 +179,12 @@ bool TFormMain::MayLeave(Leaving leaving)
         return true;
     // The hand control is let go as leaving its page does, once the technician has agreed: at
     // once when nothing runs, else right after the command under way.
+    if (inLeaveWork_) {
+        if (ReleaseHandControlForLeave(leaving, true))
+            return true;
+        LeaveCalledOff();
+        return false;
+    }
     if (CommandRunning()) {
         PendingLeave leave;
         leave.leaving = leaving;
@@ -240,7 +250,6 @@ void TFormMain::LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>&
         WaitToLeave(std::move(leave), QStringLiteral("%1 ends first").arg(QString::fromStdString(flows.front().name)));
         return;
     }
-    const bool exit = leaving == Leaving::Exit;
     QMessageBox::StandardButton answer;
     {
         const WaitAside aside;
@@ -257,7 +266,6 @@ void TFormMain::LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>&
         WaitToLeave(std::move(leave), QStringLiteral("%1 ends first").arg(QString::fromStdString(asked->name)));
     }
     // No, or the box closed: the leave is called off, and what runs goes on.
-    (void)exit;
 }
 
 QMessageBox::StandardButton TFormMain::AskAboutFlow(Leaving leaving, const FlowReport& flow, bool waiting)
@@ -336,7 +344,7 @@ void TFormMain::WaitToLeave(PendingLeave leave, const QString& waitingFor)
     // The leave takes its turn right behind the last change, ahead of the read a write queues
     // when it ends: that read (and any poll) is for a window that stays, and is not run for a
     // leave.
-    engine_->AfterFlows([this, id] { LeaveWhenFlowsEnd(id); });
+    engine_->AfterFlows([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);
 }
 
 void TFormMain::LeaveAfterWrite(Leaving leaving)
@@ -353,7 +361,7 @@ void TFormMain::LeaveAfterWrite(Leaving leaving)
                   QStringLiteral("The write of the edits ends first, then %1.").arg(goes(leaving == Leaving::Exit)));
     // Queued here, the write follows the technician's answers, and the leave follows the write.
     engine_->ExecuteCommand("WriteMain", "");
-    engine_->QueueCall([this, id] { LeaveWhenFlowsEnd(id); });
+    engine_->QueueCall([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);
 }
 
 void TFormMain::LeaveWhenFlowsEnd(int id)
@@ -375,7 +383,7 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         text += ".";
         if (!stopped.leftIfStopped.empty())
             text += " " + QString::fromStdString(stopped.leftIfStopped);
-        if (leave.writing) {
+        {
             const QStringList names = UnsentEdits();
             if (!names.isEmpty())
                 text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
@@ -416,19 +424,24 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
             return;
         }
     }
-    if (!leave.agreed) {
-        // The change was let end: the leave asks its own questions now, as if just clicked.
+    const bool wasInLeaveWork = std::exchange(inLeaveWork_, true);
+    if (leave.stopped || leave.writeQueued) {
+        // Answered already, its edits too: only the hand control is let go first.
+        if (HandControlOn().isEmpty() || ReleaseHandControlForLeave(leave.leaving, true)) {
+            leaveSettled_ = true;
+            exit ? tbtnExitClick() : tbtnLogoffClick();
+            leaveSettled_ = false;
+        } else {
+            ResumePollAfterLeave();
+        }
+    } else {
+        // The change was let end, or waited for: the leave goes on as if just clicked, without
+        // asking to exit again when the technician chose to wait.
+        exitAgreed_ = leave.agreed;
         exit ? tbtnExitClick() : tbtnLogoffClick();
-        return;
+        exitAgreed_ = false;
     }
-    // Agreed already: only the hand control is let go first (this runs as the engine's own work).
-    if (!HandControlOn().isEmpty() && !ReleaseHandControlForLeave(leave.leaving, true)) {
-        ResumePollAfterLeave();
-        return;
-    }
-    leaveSettled_ = true;
-    exit ? tbtnExitClick() : tbtnLogoffClick();
-    leaveSettled_ = false;
+    inLeaveWork_ = wasInLeaveWork;
 }
 
 QStringList TFormMain::HandControlOn() const
@@ -463,12 +476,11 @@ void TFormMain::ReleaseHandControl(QStringList* stillOn)
 bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
 {
     QStringList stillOn;
-    const UnitFlow release{"The release of the hand control", ""};
     if (inExchange)
         ReleaseHandControl(&stillOn);
     else
         engine_->RunExchangeAndWait([this, &stillOn] { ReleaseHandControl(&stillOn); },
-                                    ActiveObjectEngine::Placement::Next, release);
+                                    ActiveObjectEngine::Placement::Next, kHandControlRelease);
     if (stillOn.isEmpty())
         return true;
     const bool exit = leaving == Leaving::Exit;

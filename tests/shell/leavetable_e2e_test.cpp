@@ -5,13 +5,13 @@
 #include "pagefixture.h"
 
 #include "analyzer.h"
+#include "aocalibration.h"
 #include "boardtester.h"
 #include "commandregistry.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "imagecommands.h"
 #include "pacingproxy.h"
-#include "aocalibration.h"
 #include "timestamptoken.h"
 #include "writecommands.h"
 
@@ -44,7 +44,11 @@ struct FlowCase {
 const FlowCase kFlows[] = {
     {"WriteMain", {kTableWriteEntry, kTableWriteString}, 5, true, "The write of the edits is not finished: "},
     {"WriteLogConfig", {0x26}, 6, true, "The write of the log configuration is not finished: "},
-    {"WriteConfig", {kTableWriteFlash, kTableFlashStatus}, 1 + 8, true, "The permanent configuration write is not finished"},
+    {"WriteConfig",
+     {kTableWriteFlash, kTableFlashStatus},
+     1 + 8,
+     true,
+     "The permanent configuration write is not finished"},
     {"WriteImage", {0x2E}, 12, true, "The firmware upload is not finished: "},
     {"SyncClock", {kTableWriteEntry}, 3, false, "The clock sync ends first"},
     {"Calibrate", {kTableWriteEntry}, 1, false, "The run request ends first"},
@@ -69,8 +73,8 @@ struct LeaveCase {
 std::string caseName(const ::testing::TestParamInfo<LeaveCase>& info)
 {
     const char* leave[] = {"Exit", "CloseBox", "Logoff"};
-    return std::string(info.param.flow.asksAtOnce ? "Stoppable" : "LetEnd") + "_" + info.param.flow.name + "_" + leave[static_cast<int>(info.param.leave)] + "_" +
-           (info.param.answer == QMessageBox::Yes ? "Yes" : "No");
+    return std::string(info.param.flow.asksAtOnce ? "Stoppable" : "LetEnd") + "_" + info.param.flow.name + "_" +
+           leave[static_cast<int>(info.param.leave)] + "_" + (info.param.answer == QMessageBox::Yes ? "Yes" : "No");
 }
 
 std::vector<LeaveCase> allCases()
@@ -115,9 +119,11 @@ protected:
         if (name == "WriteMain") {
             enterTab(kTableGlobalTab);
             QWidget* page = form->Frame(kTableGlobalTab);
-            const std::pair<const char*, const char*> edits[] = {
-                {"ledId", "KVT-515"}, {"ledSite", "Site 7"}, {"ledLocation", "Hall 3"}, {"ledPurgeTime", "45"},
-                {"TrendFilterLength", "7"}};
+            const std::pair<const char*, const char*> edits[] = {{"ledId", "KVT-515"},
+                                                                 {"ledSite", "Site 7"},
+                                                                 {"ledLocation", "Hall 3"},
+                                                                 {"ledPurgeTime", "45"},
+                                                                 {"TrendFilterLength", "7"}};
             for (const auto& [box, text] : edits)
                 type(page->findChild<TQLabeledEdit*>(box)->Edit(), text);
             return [this] { form->tbtnWriteClick(); };
@@ -186,6 +192,7 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     // it was answered; the frames after that answer.
     int atClick = -1;
     int atQuestion = -1;
+    QString statusAtClick;
     UnitEmulator::Clock::time_point answered{};
     testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
         if (atQuestion < 0 && atClick >= 0 && shown.text.startsWith(flow.question))
@@ -204,6 +211,7 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
             return;
         atClick = received(flow.types);
         LeaveNow(c.leave);
+        statusAtClick = form->StatusPanelText(0);
     });
     leaver.start(10);
     QTimer::singleShot(0, form.get(), start);
@@ -211,7 +219,8 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     const bool stays = c.answer == QMessageBox::No;
     const bool ends = !stays && c.leave != TableLeave::Logoff;
     if (ends)
-        ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 30000)) << messages().join(" | ").toStdString();
+        ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 30000))
+            << messages().join(" | ").toStdString();
     else if (!stays)
         ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 30000))
             << messages().join(" | ").toStdString();
@@ -235,10 +244,15 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
                 << shown.join(" | ").toStdString();
         }
     } else {
-        // Let end first: its whole, then (leaving the program) the exit question.
+        // Let end first, the status line saying so: its whole, then (leaving the program) the exit
+        // question.
+        EXPECT_EQ(statusAtClick,
+                  QString(flow.question) +
+                      (c.leave == TableLeave::Logoff ? ", then the program logs off." : ", then the program exits."));
         EXPECT_FALSE(shown.isEmpty() && c.leave != TableLeave::Logoff);
         if (c.leave != TableLeave::Logoff) {
-            EXPECT_EQ(shown.first(), "Logging on status.\n\nContinue logging off and exit?") << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.first(), "Logging on status.\n\nContinue logging off and exit?")
+                << shown.join(" | ").toStdString();
         }
     }
     if (stays) {
@@ -340,9 +354,11 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     EXPECT_TRUE(shown[1].contains(" points written.")) << shown[1].toStdString();
     EXPECT_TRUE(shown[2].startsWith("The exit waits for the write of the configuration file to end: 5 of "))
         << shown[2].toStdString();
-    EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of ")) << shown[3].toStdString();
-    EXPECT_TRUE(shown[3].endsWith("The unit holds what was written of the file, but it is not stored, and the "
-                                  "unit was not rebooted."))
+    EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of "))
+        << shown[3].toStdString();
+    EXPECT_TRUE(
+        shown[3].endsWith("The unit holds what was written of the file, but it is not stored, and the "
+                          "unit was not rebooted."))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);
@@ -396,9 +412,10 @@ TEST_F(FarLeave, LeavingReleasesDirectControlAndTheBypassesOrNamesThem)
                                                "outputs may stay as they were set by hand.\n\n%1 all the same?")
                                     .arg(exit ? "Exit" : "Log off"));
         if (exit) {
-            EXPECT_EQ(shown.first(), "Logging on status.\n\nControlled by hand, turned off before the program "
-                                     "exits: the bypass of analog output 2, direct board control.\n\nContinue "
-                                     "logging off and exit?");
+            EXPECT_EQ(shown.first(),
+                      "Logging on status.\n\nControlled by hand, turned off before the program "
+                      "exits: the bypass of analog output 2, direct board control.\n\nContinue "
+                      "logging off and exit?");
         }
         EXPECT_FALSE(engine()->IsStopRequested());
         EXPECT_FALSE(form->GetBool("LoggingOn"));
@@ -416,5 +433,6 @@ TEST_F(FarLeave, LeavingReleasesDirectControlAndTheBypassesOrNamesThem)
         EXPECT_EQ(unit->value(332).toBool(), false);
         EXPECT_EQ(unit->value(frame->RawBypassId).toBool(), false);
         EXPECT_EQ(messages().size(), exit ? 1 : 0) << messages().join(" | ").toStdString();
+        EXPECT_TRUE(engine()->UnnamedChanges().empty());
     }
 }
