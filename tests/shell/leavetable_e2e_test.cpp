@@ -7,7 +7,7 @@
 #include "analyzer.h"
 #include "aocalibration.h"
 #include "boardtester.h"
-#include "commandregistry.h"
+#include "commdbpointfacade.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "imagecommands.h"
@@ -16,10 +16,11 @@
 #include "writecommands.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <set>
 
 namespace {
 
@@ -435,4 +436,79 @@ TEST_F(FarLeave, LeavingReleasesDirectControlAndTheBypassesOrNamesThem)
         EXPECT_EQ(messages().size(), exit ? 1 : 0) << messages().join(" | ").toStdString();
         EXPECT_TRUE(engine()->UnnamedChanges().empty());
     }
+}
+
+namespace {
+
+class EveryCommand : public PageWithUnit {};
+
+}  // namespace
+
+// Every registered command run once against the unit: each that sends a request changing the
+// unit has a name for it, and is a row of the leave table above (or a step of an opened file's
+// write), so no change of the unit is left out of the leaves' test.
+TEST_F(EveryCommand, ThatChangesTheUnitIsNamedAndMetByTheLeaveTable)
+{
+    WriteImageCommand::SetPollPause(0);
+    WriteConfigCommand::SetPollDelay(10);
+    logOn();
+    settle();
+    QTemporaryDir dir;
+    const QString image = dir.filePath("firmware.bin");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(401, '\x5A'));
+    }
+    std::set<std::string> inTable = {"WriteDirect"};
+    for (const FlowCase& flow : kFlows)
+        inTable.insert(flow.name);
+    // The ones that end the session go last.
+    const std::vector<std::string> last = {"Reboot", "Logoff"};
+    std::vector<std::string> names;
+    for (const auto& [name, command] : engine()->Registry())
+        if (std::find(last.begin(), last.end(), name) == last.end() && name != "Logon" && name != "UpgradeCommand")
+            names.push_back(name);
+    names.insert(names.end(), last.begin(), last.end());
+
+    std::vector<std::string> changers;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        if (auto* writer = engine()->Find<WriteImageCommand>(name))
+            writer->SetFileName(image);
+        if (auto* reader = engine()->Find<ReadImageCommand>(name))
+            reader->SetFileName(image);
+        if (name == "SyncClock") {
+            const QDateTime now = QDateTime::currentDateTime();
+            engine()->ExecuteCommandWithAndWait(
+                name, "", std::any(timestamp::fromDateAndTime(now.date(), now.time()).value_or(0)));
+        } else if (name == "WriteSinglePoint") {
+            engine()->ExecuteCommandWithAndWait(name, "", std::any(WriteSinglePointCommand::Fields(10, "45")));
+        } else if (name == "WriteDirect") {
+            engine()->ExecuteCommandAndWait(name, "1");  // its progress maximum
+        } else if (name == "Calibrate") {
+            engine()->ExecuteCommandAndWait(name, std::to_string(analyzer::runRequestPoint(1, analyzer::H2S)));
+        } else {
+            engine()->ExecuteCommandAndWait(name, "");
+        }
+        settle();
+        bool changed = false;
+        for (const QByteArray& message : unit->received())
+            changed = changed || ChangesUnit(static_cast<UnitMessageType>(static_cast<std::uint8_t>(message.at(1))));
+        if (!changed)
+            continue;
+        changers.push_back(name);
+        EXPECT_FALSE(engine()->FindCommand(name)->Flow().name.empty());
+        EXPECT_TRUE(inTable.count(name)) << "a change of the unit the leave table does not meet";
+    }
+    EXPECT_TRUE(engine()->UnnamedChanges().empty());
+    // The engine learned them from what was sent: the writes, the unit's actions, the wipes.
+    const std::vector<std::string> expected = {
+        "Calibrate", "ResetLatches", "SetBypass",   "SetDefaultConfig", "SyncClock",      "TapeAdvance",      "WipeAL",
+        "WipeLog",   "WriteConfig",  "WriteDirect", "WriteImage",       "WriteLogConfig", "WriteSinglePoint", "Reboot"};
+    EXPECT_EQ(changers, expected);
+    WriteImageCommand::SetPollPause(WriteImageCommand::kPollPauseMs);
+    WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
 }
