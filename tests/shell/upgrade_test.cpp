@@ -393,6 +393,50 @@ TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndYesStopsItAfterTheBlock
     closeDuringTheUpload(QMessageBox::Yes);
 }
 
+// A Logoff that stops one upload leaves nothing behind for the next: the program stays, and an
+// Exit during a second upload in the same run is asked about again, its No letting it end whole.
+TEST_F(UpgradeFlowTest, AStopInOneUploadLeavesTheNextOneAskedAgain)
+{
+    const QString path = image(9 * 200 + 2);
+    int blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 3) {
+            testenv::dialogs().answerButton(QMessageBox::Yes);
+            form->tbtnLogoffClick();
+        }
+    };
+    writeUpgradeFile(dataFile(TfmUpgrade::kOldConfigFile), "<ConfigurationDatabase/>");
+    testenv::dialogs().answerText(path);
+    form->tbtnUpgradeClick();
+    engine()->WaitUntilIdle();
+    EXPECT_EQ(link.countType(0x2E), 3);
+    ASSERT_EQ(messages().size(), 2) << messages().join(" | ").toStdString();
+    EXPECT_EQ(messages()[1],
+              "The firmware upload was stopped: 3 of 10 firmware blocks sent. The unit holds an incomplete firmware "
+              "image.");
+    EXPECT_TRUE(form->isVisible()) << "the program stays";
+    EXPECT_TRUE(enabled("tbtnLogon"));
+
+    testenv::dialogs().clear();
+    link.sent.clear();
+    blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 3) {
+            testenv::dialogs().answerButton(QMessageBox::No);
+            form->tbtnExitClick();
+        }
+    };
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(QMessageBox::Cancel);  // the final box
+    form->tbtnUpgradeClick();
+    link.onSend = nullptr;
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().first().startsWith("The firmware upload is not finished: 2 of 10 firmware blocks sent."))
+        << messages().first().toStdString();
+    EXPECT_EQ(link.countType(0x2E), 10) << "the second upload ends whole";
+    EXPECT_EQ(messages().last(), kFinalQuestion);
+}
+
 TEST_F(UpgradeFlowTest, AMissingImageIsReportedAndNothingIsSent)
 {
     upgradeWith(dir.filePath("gone.bin"));
