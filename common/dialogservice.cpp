@@ -2,6 +2,7 @@
 
 #include "appcontext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -128,12 +129,27 @@ QMessageBox::StandardButton DialogService::askAt(const QPoint& topLeft, QMessage
     return answer;
 }
 
+QMessageBox::StandardButton DialogService::askWithTexts(QMessageBox::Icon icon, const QString& caption,
+                                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                                        const ButtonTexts& texts,
+                                                        QMessageBox::StandardButton defaultButton)
+{
+    DialogService* service = instance();
+    service->buttonTexts_ = texts;
+    const QMessageBox::StandardButton answer = ask(icon, caption, text, buttons, defaultButton);
+    service->buttonTexts_.clear();
+    return answer;
+}
+
 QMessageBox::StandardButton QtDialogService::message(QMessageBox::Icon icon, const QString& caption,
                                                      const QString& text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     box.setObjectName("MessageBox");
+    for (const auto& [button, words] : takeButtonTexts())
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(words);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // A box moved before it is shown stays where it was put.
@@ -173,6 +189,7 @@ QMessageBox::StandardButton ScriptedDialogService::message(QMessageBox::Icon, co
                                                            QMessageBox::StandardButton defaultButton)
 {
     shown_.push_back({Kind::Message, caption, text, buttons, takePlacement()});
+    takeButtonTexts();
     if (whileShowing_) {
         // The hook may show boxes of its own; it sees this one as it was given.
         const Shown now = shown_.back();

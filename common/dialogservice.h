@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -82,13 +83,23 @@ public:
                                              const QString& text, QMessageBox::StandardButtons buttons,
                                              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // ask, with the buttons' own words in place of the standard ones (Yes shown as "Stop now"),
+    // where a question offers more than yes and no. The answer is still the standard button.
+    using ButtonTexts = std::map<QMessageBox::StandardButton, QString>;
+    static QMessageBox::StandardButton askWithTexts(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                                    QMessageBox::StandardButtons buttons, const ButtonTexts& texts,
+                                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
 protected:
     // Where the box now being shown was asked to appear, once: a box it shows in turn is placed
     // as usual. Unset: where the window system puts it.
     std::optional<QPoint> takePlacement() { return std::exchange(placement_, std::nullopt); }
+    // The words of the box now being shown, once (askWithTexts).
+    ButtonTexts takeButtonTexts() { return std::exchange(buttonTexts_, {}); }
 
 private:
     std::optional<QPoint> placement_;
+    ButtonTexts buttonTexts_;
 };
 
 class QtDialogService : public DialogService {

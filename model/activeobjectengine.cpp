@@ -11,6 +11,8 @@
 
 namespace {
 MyActiveObjectEngine* gEngine = nullptr;
+// The engine whose work the facade's requests belong to: the one that watches them.
+ActiveObjectEngine* gWatching = nullptr;
 
 std::string failureText(const std::exception& e)
 {
@@ -26,16 +28,20 @@ namespace {
 // that a use queued while another runs never touches the closure under way.
 class ExchangeCommand : public Command {
 public:
-    explicit ExchangeCommand(std::function<void()> work) : work_(std::move(work)) {}
+    explicit ExchangeCommand(std::function<void()> work, UnitFlow flow = {})
+            : work_(std::move(work)), flow_(std::move(flow))
+    {}
     void Execute() override
     {
         if (work_)
             work_();
         SetSucceeded(true);
     }
+    UnitFlow Flow() const override { return flow_; }
 
 private:
     std::function<void()> work_;
+    UnitFlow flow_;
 };
 
 }  // namespace
@@ -56,13 +62,108 @@ void FlowHold::Release()
         engine->ReleaseFlow(id_);
 }
 
-ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>()) {}
+bool FlowHold::Stopped() const
+{
+    if (!engine_)
+        return false;
+    const auto it = engine_->flows_.find(id_);
+    return it != engine_->flows_.end() && it->second.stopped;
+}
+
+FlowPart::FlowPart(int total, std::string counted)
+{
+    if (!gWatching)
+        return;
+    if (auto* flow = gWatching->Counting()) {
+        flow->done = 0;
+        flow->total = total;
+        flow->counted = std::move(counted);
+    }
+}
+
+// The count reached stays the flow's progress; a part under one that ended does not reset it.
+FlowPart::~FlowPart() = default;
+
+RunPause::RunPause(ActiveObjectEngine* engine) : engine_(engine)
+{
+    if (engine_)
+        ++engine_->pauses_;
+}
+
+RunPause::~RunPause()
+{
+    if (engine_ && --engine_->pauses_ == 0)
+        engine_->ScheduleRun();
+}
+
+ActiveObjectEngine::ActiveObjectEngine() : context_(std::make_unique<QObject>())
+{
+    gWatching = this;
+    CommDBPointFacade::SetRequestWatch(this);
+}
 
 ActiveObjectEngine::~ActiveObjectEngine()
 {
-    // The entries' holds go while the flows they name are still here.
     stopRequested_ = true;
     queue_.clear();
+    if (gWatching == this) {
+        gWatching = nullptr;
+        CommDBPointFacade::SetRequestWatch(nullptr);
+    }
+}
+
+FlowReport engineflow::State::Report() const
+{
+    FlowReport report;
+    report.name = flow.name;
+    if (total > 0)
+        report.progress = std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " " + counted;
+    report.leftIfStopped = flow.leftIfStopped;
+    // A counted flow at its last exchange has nothing more to stop; one of steps always has.
+    const bool lastExchange = !held && total > 0 && done + 1 >= total;
+    report.asksAtOnce = !flow.leftIfStopped.empty() && !lastExchange;
+    report.stopped = stopped;
+    return report;
+}
+
+ActiveObjectEngine::FlowState* ActiveObjectEngine::Counting()
+{
+    if (!flows_.empty())
+        return &flows_.begin()->second;
+    return use_ ? &*use_ : nullptr;
+}
+
+bool ActiveObjectEngine::NoFlows() const
+{
+    return flows_.empty() && !(use_ && use_->changed);
+}
+
+void ActiveObjectEngine::Sending(UnitMessageType type)
+{
+    // Requests made outside the engine's work (a test's facade) are none of its business.
+    if (!current_)
+        return;
+    FlowState* flow = Counting();
+    if (!flow)
+        return;
+    if (flow->stopped)
+        throw FlowStopped();
+    if (!ChangesUnit(type) || flow->changed)
+        return;
+    flow->changed = true;
+    if (flow->flow.name.empty()) {
+        if (std::find(unnamed_.begin(), unnamed_.end(), current_) == unnamed_.end())
+            unnamed_.push_back(current_);
+        flow->flow.name = "A change of the unit";
+    }
+}
+
+void ActiveObjectEngine::Answered(UnitMessageType type)
+{
+    if (!current_ || !ChangesUnit(type))
+        return;
+    if (FlowState* flow = Counting())
+        ++flow->done;
 }
 
 std::shared_ptr<ActiveObjectEngine::Outcome> ActiveObjectEngine::Push(Command* command, const std::string& param,
@@ -75,12 +176,9 @@ std::shared_ptr<ActiveObjectEngine::Outcome> ActiveObjectEngine::Push(Command* c
     // forgets its last result, so a caller that finds it not yet run never takes that one.
     if (command != current_)
         command->ClearOutcome();
-    FlowHold flow;
-    if (const UnitFlow* unitFlow = command->Flow())
-        flow = HoldFlow(*unitFlow);
     {
         std::lock_guard<std::mutex> guard(lock_);
-        Entry entry{command, param, std::move(fields), outcome, std::move(owned), std::move(flow)};
+        Entry entry{command, param, std::move(fields), outcome, std::move(owned)};
         if (placement == Placement::Next)
             queue_.push_front(std::move(entry));
         else
@@ -120,20 +218,21 @@ ActiveObjectEngine::Outcome ActiveObjectEngine::AddCommandWithAndWait(Command* c
     return WaitFor(Push(command, param, std::move(fields), true, placement));
 }
 
-ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work, Placement placement)
+ActiveObjectEngine::Outcome ActiveObjectEngine::RunExchangeAndWait(std::function<void()> work, Placement placement,
+                                                                   UnitFlow flow)
 {
     if (stopRequested_)
         return Outcome::NotRun;
-    auto command = std::make_unique<ExchangeCommand>(std::move(work));
+    auto command = std::make_unique<ExchangeCommand>(std::move(work), std::move(flow));
     Command* use = command.get();
     return WaitFor(Push(use, {}, {}, true, placement, std::move(command)));
 }
 
-void ActiveObjectEngine::QueueCall(std::function<void()> work)
+void ActiveObjectEngine::QueueCall(std::function<void()> work, UnitFlow flow)
 {
     if (stopRequested_)
         return;
-    auto command = std::make_unique<ExchangeCommand>(std::move(work));
+    auto command = std::make_unique<ExchangeCommand>(std::move(work), std::move(flow));
     Command* use = command.get();
     Push(use, {}, {}, false, Placement::Last, std::move(command));
 }
@@ -141,55 +240,79 @@ void ActiveObjectEngine::QueueCall(std::function<void()> work)
 FlowHold ActiveObjectEngine::HoldFlow(UnitFlow flow)
 {
     const int id = ++nextFlowId_;
-    flows_.emplace(id, std::move(flow));
+    FlowState state;
+    state.flow = std::move(flow);
+    state.held = true;
+    state.changed = true;
+    flows_.emplace(id, std::move(state));
     return FlowHold(this, id);
 }
 
-std::vector<UnitFlow> ActiveObjectEngine::FlowsUnderWay() const
+std::vector<FlowReport> ActiveObjectEngine::FlowsUnderWay() const
 {
-    std::vector<UnitFlow> flows;
+    std::vector<FlowReport> flows;
     for (const auto& [id, flow] : flows_)
-        flows.push_back(flow);
+        flows.push_back(flow.Report());
+    // A use inside a held flow is a step of it.
+    if (flows_.empty() && use_ && use_->changed)
+        flows.push_back(use_->Report());
     return flows;
 }
 
-void ActiveObjectEngine::AfterFlows(std::function<void()> work)
+void ActiveObjectEngine::StopFlows()
 {
-    if (flows_.empty())
-        QueueCall(std::move(work));
-    else if (!stopRequested_)
-        afterFlows_.push_back(std::move(work));
+    for (auto& [id, flow] : flows_)
+        flow.stopped = true;
+    // The use under way is stopped whether or not it has changed the unit yet: it sends nothing
+    // more either way.
+    if (use_)
+        use_->stopped = true;
+}
+
+void ActiveObjectEngine::AfterFlows(std::function<void()> work, UnitFlow flow)
+{
+    if (stopRequested_)
+        return;
+    afterFlows_.emplace_back(std::move(work), std::move(flow));
+    if (NoFlows())
+        ScheduleRun();
 }
 
 void ActiveObjectEngine::ReleaseFlow(int id)
 {
-    flows_.erase(id);
+    const auto it = flows_.find(id);
+    if (it == flows_.end())
+        return;
+    if (it->second.stopped)
+        stoppedReports_.push_back(it->second.Report());
+    flows_.erase(it);
     // Released from inside the queue's own handling (an entry that ran, a stop, a use taken out):
     // what waits for the flows joins the queue at the next run, not from here.
-    if (flows_.empty() && !afterFlows_.empty())
+    if (NoFlows() && !afterFlows_.empty())
         ScheduleRun();
 }
 
 void ActiveObjectEngine::TakeAfterFlows()
 {
     // A flow begun meanwhile is waited for as well.
-    if (!flows_.empty() || afterFlows_.empty() || stopRequested_)
+    if (!NoFlows() || afterFlows_.empty() || stopRequested_)
         return;
     // Next in the queue, in the order they were given: ahead of what the flows queued as they
     // ended (a read after a write is for a window the leave may be about to close).
     auto waiting = std::exchange(afterFlows_, {});
     for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
-        auto command = std::make_unique<ExchangeCommand>(std::move(*it));
+        auto command = std::make_unique<ExchangeCommand>(std::move(it->first), std::move(it->second));
         Command* use = command.get();
         std::lock_guard<std::mutex> guard(lock_);
-        queue_.push_front(Entry{use, {}, {}, nullptr, std::move(command), FlowHold()});
+        queue_.push_front(Entry{use, {}, {}, nullptr, std::move(command)});
     }
 }
 
 ActiveObjectEngine::Outcome ActiveObjectEngine::WaitFor(const std::shared_ptr<Outcome>& outcome)
 {
-    // Inside a command the wanted one can only run after this call has returned.
-    if (running_)
+    // Inside a command the wanted one can only run after this call has returned, and while a
+    // leave asks it runs only once the question is answered.
+    if (running_ || pauses_ > 0)
         return Outcome::NotRun;
     while (!stopRequested_ && *outcome == Outcome::NotRun && IsQueuedOutcome(outcome))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -208,7 +331,7 @@ bool ActiveObjectEngine::IsQueuedOutcome(const std::shared_ptr<Outcome>& outcome
 
 void ActiveObjectEngine::WaitUntilIdle()
 {
-    if (running_)
+    if (running_ || pauses_ > 0)
         return;
     while (!stopRequested_ && IsBusy())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -243,6 +366,9 @@ void ActiveObjectEngine::ScheduleRun()
 void ActiveObjectEngine::RunNext()
 {
     scheduled_ = false;
+    // A leave is asking: what it asks about is what runs now. Its end schedules the next run.
+    if (pauses_ > 0)
+        return;
     TakeAfterFlows();
     // Delivered during a command's wait: the command under way schedules the next run when it ends.
     if (running_ || stopRequested_ || queue_.empty())
@@ -255,11 +381,17 @@ void ActiveObjectEngine::RunNext()
     std::string failure;
     current_ = entry.command;
     currentOutcome_ = entry.outcome;
+    bool stoppedFailure = false;
     try {
         entry.command->SetParam(entry.param);
         entry.command->ClearOutcome();
         entry.command->LoadFields(entry.fields);
+        use_.emplace();
+        use_->flow = entry.command->Flow();
         entry.command->Execute();
+    } catch (const FlowStopped&) {
+        stoppedFailure = true;
+        failure = "stopped";
     } catch (const std::exception& e) {
         failure = failureText(e);
     } catch (...) {
@@ -270,14 +402,19 @@ void ActiveObjectEngine::RunNext()
     current_ = nullptr;
     currentOutcome_.reset();
     running_ = false;
-    entry.flow.Release();
+    if (use_ && use_->changed && use_->stopped)
+        stoppedReports_.push_back(use_->Report());
+    use_.reset();
+    // A stopped flow's own cancel is no failure: the leave tells what it left.
+    if (!failure.empty() && stoppedFailure)
+        failure.clear();
     if (!failure.empty()) {
         if (reportFailure_)
             reportFailure_(failure);
         else
             DialogService::showMessage(QString::fromStdString(failure));
     }
-    if (!queue_.empty())
+    if (!queue_.empty() || (NoFlows() && !afterFlows_.empty()))
         ScheduleRun();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command.h"
+#include "commdbpointfacade.h"
 
 #include <any>
 #include <deque>
@@ -8,15 +9,43 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QObject;
 class ActiveObjectEngine;
 
-// Held while a change of the unit is under way; the engine answers for it (FlowsUnderWay) until
-// it is released or destroyed. A use of a command that is a change of the unit holds one from
-// its queuing until it has run; a flow of several steps holds its own across them.
+// A change of the unit under way, as a leave tells it.
+struct FlowReport {
+    std::string name;           // "The firmware upload"
+    std::string progress;       // "12 of 30 firmware blocks sent"; empty where nothing is counted
+    std::string leftIfStopped;  // what the unit holds once it is stopped; empty: it is let end
+    // More than the exchange under way is still to go and it may be stopped: a leave asks about
+    // it at the click. Otherwise the leave lets it end (within the link's time for an answer).
+    bool asksAtOnce = false;
+    bool stopped = false;  // a leave stopped it: nothing more of it is sent
+};
+
+namespace engineflow {
+// What the engine keeps of a held flow, or of the use running now.
+struct State {
+    UnitFlow flow;
+    bool held = false;
+    bool changed = false;  // has sent a change of the unit (a held flow counts from its start)
+    bool stopped = false;
+    int done = 0;  // changes answered in the part under way
+    int total = 0;
+    std::string counted;
+    FlowReport Report() const;
+};
+}  // namespace engineflow
+
+// Held while a flow of several steps changes the unit (an opened file's write, the upgrade's
+// merge); the engine answers for it (FlowsUnderWay) until it is released or destroyed, and what
+// the steps send counts as its own. A single command's use needs none: it is a flow once it has
+// sent a change.
 class FlowHold {
 public:
     FlowHold() = default;
@@ -26,6 +55,8 @@ public:
     FlowHold(const FlowHold&) = delete;
     FlowHold& operator=(const FlowHold&) = delete;
     void Release();
+    // Whether a leave stopped the flow: its steps send nothing more, and its owner ends quietly.
+    bool Stopped() const;
 
 private:
     friend class ActiveObjectEngine;
@@ -34,12 +65,36 @@ private:
     int id_ = 0;
 };
 
+// The next `total` changes of the unit that the work under way sends, counted as one part of it
+// for a leave's words ("54 of 975 points written"), until it is destroyed; the count it reached
+// stays the work's progress until another part begins. Outside the engine's work it does nothing.
+class FlowPart {
+public:
+    FlowPart(int total, std::string counted);
+    ~FlowPart();
+    FlowPart(const FlowPart&) = delete;
+    FlowPart& operator=(const FlowPart&) = delete;
+};
+
+// While it lives the engine starts nothing new (a command already under way goes on): a leave's
+// question is about what runs when it is asked.
+class RunPause {
+public:
+    explicit RunPause(ActiveObjectEngine* engine);
+    ~RunPause();
+    RunPause(const RunPause&) = delete;
+    RunPause& operator=(const RunPause&) = delete;
+
+private:
+    ActiveObjectEngine* engine_;
+};
+
 // The link's one owner: every exchange with the unit is a queued command, and the engine runs
 // them one after another, in queue order, on the user-interface thread. Queuing never runs
 // anything: the next command starts from the event loop once the one before it has ended, so a
 // command queued from a message handled during an exchange's wait (a click, a timer tick, a
 // page change) waits its turn instead of starting inside that wait.
-class ActiveObjectEngine {
+class ActiveObjectEngine : private RequestWatch {
 public:
     ActiveObjectEngine();
     virtual ~ActiveObjectEngine();
@@ -71,21 +126,33 @@ public:
                                   Placement placement = Placement::Last);
     // Appends the command and handles events until it has run. A caller inside a command (a
     // message handled during its wait) cannot wait for a command that runs only after that one:
-    // the command stays queued and the call answers NotRun at once.
+    // the command stays queued and the call answers NotRun at once; so it does while a leave asks
+    // (RunPause).
     Outcome AddCommandAndWait(Command* command, const std::string& param, Placement placement = Placement::Last);
-    // Runs work that talks to the unit as a command of its own, waiting for it as above.
-    Outcome RunExchangeAndWait(std::function<void()> work, Placement placement = Placement::Last);
+    // Runs work that talks to the unit as a command of its own, waiting for it as above; what it
+    // is called when it changes the unit goes with it.
+    Outcome RunExchangeAndWait(std::function<void()> work, Placement placement = Placement::Last, UnitFlow flow = {});
     // Queues work to run in its turn, after everything queued before it; nothing waits for it.
     // Each use keeps its own work: a call queued while another runs leaves that one whole.
-    void QueueCall(std::function<void()> work);
+    void QueueCall(std::function<void()> work, UnitFlow flow = {});
 
-    // Changes of the unit under way: held flows, and the commands queued or running that are one.
+    // Changes of the unit under way: the held flows, and the use running now once it has sent a
+    // request that changes the unit (a use queued and not yet begun has changed nothing).
     [[nodiscard]] FlowHold HoldFlow(UnitFlow flow);
-    std::vector<UnitFlow> FlowsUnderWay() const;
-    // Queues the work (as QueueCall) at once when no change of the unit is under way; otherwise
-    // next in the queue once the last has ended, ahead of what the changes queued as they ended.
-    void AfterFlows(std::function<void()> work);
-    // Handles events until nothing runs and nothing waits in the queue (or a stop is requested).
+    std::vector<FlowReport> FlowsUnderWay() const;
+    // A leave agreed to stop what runs: the exchange under way ends as usual, and every request
+    // of the held flows and of the use running now is kept from being sent from then on.
+    void StopFlows();
+    // The reports of the flows a stop ended, as they ended (their last progress); taken once.
+    std::vector<FlowReport> TakeStoppedReports() { return std::exchange(stoppedReports_, {}); }
+    // Next in the queue, ahead of everything waiting, once no change of the unit is under way
+    // (at once when none is): what the changes queued as they ended runs after it.
+    // What the work is called should it change the unit goes with it.
+    void AfterFlows(std::function<void()> work, UnitFlow flow = {});
+    // The commands that sent a change of the unit without a name for it (none, in a sound build).
+    const std::vector<const Command*>& UnnamedChanges() const { return unnamed_; }
+    // Handles events until nothing runs and nothing waits in the queue (or a stop is requested);
+    // at once inside a command or while a leave asks.
     void WaitUntilIdle();
 
     int GetQueueCount() const { return static_cast<int>(queue_.size()); }
@@ -109,15 +176,22 @@ public:
 
 private:
     friend class FlowHold;
+    friend class FlowPart;
+    friend class RunPause;
     struct Entry {
         Command* command;
         std::string param;
         std::any fields;
         std::shared_ptr<Outcome> outcome;  // set when a caller waits for this use
         std::unique_ptr<Command> owned;    // the use's own command (work given as a closure)
-        FlowHold flow;                     // held while the use is a change of the unit
     };
+    using FlowState = engineflow::State;
 
+    void Sending(UnitMessageType type) override;
+    void Answered(UnitMessageType type) override;
+    // The flow what is sent now counts for: the oldest held one, else the use running now.
+    FlowState* Counting();
+    bool NoFlows() const;
     std::shared_ptr<Outcome> Push(Command* command, const std::string& param, std::any fields, bool wanted,
                                   Placement placement, std::unique_ptr<Command> owned = nullptr);
     void ReleaseFlow(int id);
@@ -127,9 +201,13 @@ private:
     void ScheduleRun();
     void RunNext();
 
-    std::map<int, UnitFlow> flows_;
+    std::map<int, FlowState> flows_;
+    std::optional<FlowState> use_;
+    std::vector<FlowReport> stoppedReports_;
+    std::vector<const Command*> unnamed_;
+    int pauses_ = 0;
     int nextFlowId_ = 0;
-    std::vector<std::function<void()>> afterFlows_;
+    std::vector<std::pair<std::function<void()>, UnitFlow>> afterFlows_;
     std::deque<Entry> queue_;
     std::mutex lock_;
     std::unique_ptr<QObject> context_;  // the target of the scheduled runs; they die with it

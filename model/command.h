@@ -28,9 +28,11 @@ public:
     virtual std::any SaveFields() const { return {}; }
     virtual void LoadFields(const std::any&) {}
 
-    // The change of the unit each use of the command is, from the moment it is queued until it
-    // has run; none for a read.
-    virtual const UnitFlow* Flow() const { return nullptr; }
+    // How a use of the command is told while it changes the unit, declared with the command (a
+    // use's own data may name it: "The write of Direct Board Control Enable"). A command that
+    // changes the unit without a name is told as "A change of the unit", and the engine counts
+    // it (ActiveObjectEngine::UnnamedChanges) for the test that every change is named.
+    virtual UnitFlow Flow() const { return {}; }
 
     // Whether the last run did the command's work, for a caller that goes on only after it (the
     // status line's texts are for the user and decide nothing). Cleared when the command is

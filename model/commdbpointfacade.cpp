@@ -10,6 +10,7 @@
 namespace {
 
 CommDBPointFacade* gFacade = nullptr;
+RequestWatch* gWatch = nullptr;
 
 constexpr int kBlockHeader = 5;  // offset and count before a block's data
 
@@ -40,6 +41,11 @@ void CommDBPointFacade::ReleaseInstance()
     gFacade = nullptr;
 }
 
+void CommDBPointFacade::SetRequestWatch(RequestWatch* watch)
+{
+    gWatch = watch;
+}
+
 void CommDBPointFacade::InstallInstance(std::unique_ptr<CommDBPointFacade> facade)
 {
     ReleaseInstance();
@@ -63,7 +69,11 @@ void CommDBPointFacade::Send(UnitMessageType type, int payloadLength, bool notif
 {
     request_[0] = static_cast<std::uint8_t>(payloadLength + 2);
     request_[1] = typeByte(type);
+    if (gWatch)
+        gWatch->Sending(type);
     answerLength_ = link_.SendReceive(request_.data(), answer_.data(), kAreaSize, notify);
+    if (gWatch)
+        gWatch->Answered(type);
 }
 
 void CommDBPointFacade::ExpectLength(int length) const

@@ -38,6 +38,39 @@ enum class UnitMessageType : std::uint8_t {
     WriteTimerConfig = 0x42,
 };
 
+// Whether a request of the type changes the unit: every request but the reads and status polls.
+constexpr bool ChangesUnit(UnitMessageType type)
+{
+    switch (type) {
+    case UnitMessageType::ReadEntry:
+    case UnitMessageType::FlashStatus:
+    case UnitMessageType::ReadModmapHeader:
+    case UnitMessageType::ReadModmapEntry:
+    case UnitMessageType::ReadLogConfig:
+    case UnitMessageType::ReadArchiveBlock:
+    case UnitMessageType::ReadMemoryInfo:
+    case UnitMessageType::ReadEventBlock:
+    case UnitMessageType::FinishImageWrite:
+    case UnitMessageType::MultiRead:
+    case UnitMessageType::ReadImageBlock:
+    case UnitMessageType::ReadSequencerConfig:
+    case UnitMessageType::ReadTimerConfig:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Told of every request before it is sent and of every exchange that ended with an answer: the
+// command engine learns from it which work changes the unit and how far it has come, and keeps a
+// request from going once a leave has stopped that work (Sending raises then).
+class RequestWatch {
+public:
+    virtual ~RequestWatch() = default;
+    virtual void Sending(UnitMessageType type) = 0;
+    virtual void Answered(UnitMessageType type) = 0;
+};
+
 // Records the unit exchanges whole, as the raw little-endian bytes of the unit's layout.
 using ModmapHeaderBytes = std::array<std::uint8_t, 17>;  // bytes 0-16 of a ModmapImage
 using ModmapEntryBytes = std::array<std::uint8_t, 5>;    // one entry of a ModmapImage
@@ -102,6 +135,9 @@ public:
     // Puts a facade of the caller's in place of the process-wide one (tests: a facade over a
     // scripted link); it is owned, and destroyed by ReleaseInstance.
     static void InstallInstance(std::unique_ptr<CommDBPointFacade> facade);
+
+    // The one watch of every facade's requests (null: none); the caller keeps it.
+    static void SetRequestWatch(RequestWatch* watch);
 
     explicit CommDBPointFacade(MessageLink& link);
     virtual ~CommDBPointFacade();

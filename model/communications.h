@@ -29,6 +29,14 @@ private:
     std::string what_;
 };
 
+// A request kept from being sent because a leave stopped the work it belongs to: that work ends
+// after the exchange that was under way, as after a cancel, and says nothing of it (the leave
+// tells what the unit holds).
+class FlowStopped : public CommStatusError {
+public:
+    FlowStopped() : CommStatusError(commstatus::kCancelled) {}
+};
+
 // A block the unit confirmed taking, whose read-back then failed: the unit holds what was written,
 // and the failure is told as the read-back's, with the exchange's status.
 class ReadBackError : public CommStatusError {

@@ -12,6 +12,7 @@
 #include <array>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -132,6 +133,8 @@ public:
     int CountPollReadMessages() const;
     int CountReadAllMessages() const;
     int WriteDirect();
+    // How many points the test picks out.
+    int CountPoints(const std::function<bool(const DatabasePoint&)>& which) const;
     void TrimCalibrationStreams(int streams);
 
     // Appends a separator, then one line per point being written to the write trace (all configuration points when

@@ -3,10 +3,13 @@
 #include "commstatus.h"
 #include "communications.h"
 #include "database.h"
+
+#include "activeobjectengine.h"
 #include "numbertext.h"
 
 #include "floatformat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -193,6 +196,12 @@ void DataBase::TrimCalibrationStreams(int streams)
     }
 }
 
+int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which) const
+{
+    return static_cast<int>(
+        std::count_if(points_.begin(), points_.end(), [&](const auto& p) { return p && which(*p); }));
+}
+
 int DataBase::WriteAll()
 {
     DatabasePoint* streams = GetPointById(kStreamsPointId);
@@ -221,6 +230,8 @@ int DataBase::WriteAll()
         TraceSequencerConfig();
         try {
             sequencer_.ReadFromUnit();
+        } catch (const FlowStopped&) {
+            throw;
         } catch (const CommStatusError& e) {
             throw ReadBackError("sequencer configuration", e.status);
         }
@@ -228,8 +239,12 @@ int DataBase::WriteAll()
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
         throw std::runtime_error(kTimersNotTakenText);
+    const auto edited = [](const DatabasePoint& p) {
+        return p.IsFresh() && HasUsage(p) && p.IsModified() && p.IsWritable();
+    };
+    const FlowPart part(CountPoints(edited), "points written");
     for (const auto& p : points_)
-        if (p && p->IsFresh() && HasUsage(*p) && p->IsModified() && p->IsWritable())
+        if (p && edited(*p))
             p->WriteToUnit();
     return 0;
 }
@@ -237,9 +252,15 @@ int DataBase::WriteAll()
 int DataBase::WriteDirect()
 {
     TracePoints(true);
-    for (const auto& p : points_)
-        if (p && HasUsage(*p) && (p->GetUsageFlags() & ridovaz::kUseConfig) && p->IsWritable())
-            p->WriteToUnit();
+    const auto configuration = [](const DatabasePoint& p) {
+        return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
+    };
+    {
+        const FlowPart part(CountPoints(configuration), "points written");
+        for (const auto& p : points_)
+            if (p && configuration(*p))
+                p->WriteToUnit();
+    }
     TraceModbusList();
     modbusList_.UploadToUnit();
     timers_.WriteToUnit();

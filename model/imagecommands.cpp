@@ -1,5 +1,7 @@
 #include "imagecommands.h"
 
+#include "activeobjectengine.h"
+
 #include "commdbpointfacade.h"
 #include "communications.h"
 #include "database.h"
@@ -102,6 +104,7 @@ void WriteImageCommand::Execute()
 
     std::optional<unitcommand::BusyScope> scope(std::in_place, window, unitcommand::BusyScope::Wait::NotShown);
     outcome_ = ImageOutcome::Failed;
+    const FlowPart part(static_cast<int>(plan.requests), "firmware blocks sent");
     for (qint64 i = 0; i < plan.requests; ++i) {
         const bool final = i == plan.fullBlocks;
         MemoryBlock block;
@@ -131,6 +134,14 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     try {
         facade->WriteImageBlock(block);
+    } catch (const std::exception& e) {
+        if (unitcommand::stoppedByLeave(e)) {
+            outcome_ = ImageOutcome::Stopped;
+            status(window, "");
+            return false;
+        }
+        Tell(" Write Image fail!");
+        return false;
     } catch (...) {
         Tell(" Write Image fail!");
         return false;
@@ -140,6 +151,15 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
         status(window, "Writing Image...");
         try {
             busy = facade->FinishImageWrite();
+        } catch (const std::exception& e) {
+            window->SetInt(framecomm::kLocalPBarMax, 0);
+            if (unitcommand::stoppedByLeave(e)) {
+                outcome_ = ImageOutcome::Stopped;
+                status(window, "");
+                return false;
+            }
+            status(window, "Write Image fail!");
+            return false;
         } catch (...) {
             window->SetInt(framecomm::kLocalPBarMax, 0);
             status(window, "Write Image fail!");

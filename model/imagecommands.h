@@ -30,6 +30,7 @@ enum class ImageOutcome {
     NotRun,   // not logged on, or not executed since the file name was given
     Refused,  // the image file is missing, empty, too short or unreadable: nothing was sent
     Failed,   // a block could not be transferred; the rest were not tried
+    Stopped,  // a leave stopped it after the block under way; it said nothing
     Done,
 };
 
@@ -76,11 +77,7 @@ public:
     static constexpr int kPollPauseMs = 200;
 
     void Execute() override;
-    const UnitFlow* Flow() const override
-    {
-        static const UnitFlow flow{"The firmware upload", "an incomplete firmware image"};
-        return &flow;
-    }
+    UnitFlow Flow() const override { return {"The firmware upload", "The unit holds an incomplete firmware image."}; }
     // Sends the block and waits until the unit has stored it; false on failure (already shown).
     bool WriteBlock(const MemoryBlock& block, QFile& image);
 

@@ -1,5 +1,6 @@
 #include "logconfigcommands.h"
 
+#include "activeobjectengine.h"
 #include "commdbpointfacade.h"
 #include "communications.h"
 #include "database.h"
@@ -54,6 +55,7 @@ void WriteLogConfig::Execute()
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     bool allTaken = true;
     try {
+        const FlowPart part(logrecord::kLogs, "log records written");
         for (int i = 0; i < logrecord::kLogs; ++i) {
             LogRecord& record = db->LogRecords()[static_cast<std::size_t>(i)];
             record.LOG_NUMBER = static_cast<std::uint8_t>(i);
@@ -70,8 +72,9 @@ void WriteLogConfig::Execute()
         // pass unnoticed.
         if (!allTaken)
             DialogService::showMessage("Write Log Config. Fail");
-    } catch (const CommStatusError&) {
-        DialogService::showMessage("Write Log Config. error!");
+    } catch (const CommStatusError& e) {
+        if (!unitcommand::stoppedByLeave(e))
+            DialogService::showMessage("Write Log Config. error!");
     }
     status(frame(), "");
 }

@@ -14,9 +14,9 @@ class WriteLogConfig : public Command {
 public:
     // Succeeds when the run sent all six records and the unit took every one.
     void Execute() override;
-    const UnitFlow* Flow() const override
+    UnitFlow Flow() const override
     {
-        static const UnitFlow flow{"The log configuration's write", ""};
-        return &flow;
+        return {"The write of the log configuration",
+                "The unit holds the log records written, but they are not stored."};
     }
 };

@@ -22,8 +22,9 @@ void UnitRequestCommand::Execute()
     bool done = true;
     try {
         (facade->*row_.request)();
-    } catch (const std::exception&) {
-        DialogService::showMessage(row_.failureText);
+    } catch (const std::exception& e) {
+        if (!unitcommand::stoppedByLeave(e))
+            DialogService::showMessage(row_.failureText);
         done = false;
     }
     // Only a request the unit acknowledged is reported as submitted.
@@ -33,20 +34,24 @@ void UnitRequestCommand::Execute()
 }
 
 ResetCommand::ResetCommand()
-        : UnitRequestCommand({"Reboot...", &CommDBPointFacade::Reboot, " Reboot unit fail!", "Reboot Submitted"})
+        : UnitRequestCommand(
+              {"The reboot", "Reboot...", &CommDBPointFacade::Reboot, " Reboot unit fail!", "Reboot Submitted"})
 {}
 
 SetDefaultConfigCommand::SetDefaultConfigCommand()
-        : UnitRequestCommand({"Set Default Config.", &CommDBPointFacade::SetFactoryDefaults,
-                              "Reset Factory Default fail!", "Reset Factory Default Submitted"})
+        : UnitRequestCommand({"The reset to factory defaults", "Set Default Config.",
+                              &CommDBPointFacade::SetFactoryDefaults, "Reset Factory Default fail!",
+                              "Reset Factory Default Submitted"})
 {}
 
 WipeALCommand::WipeALCommand()
-        : UnitRequestCommand({"Wipe Archive.", &CommDBPointFacade::WipeArchive, " Wipe Archive fail!", nullptr})
+        : UnitRequestCommand({"The wipe of the archive", "Wipe Archive.", &CommDBPointFacade::WipeArchive,
+                              " Wipe Archive fail!", nullptr})
 {}
 
 WipeLogCommand::WipeLogCommand()
-        : UnitRequestCommand({"Wipe Event Log.", &CommDBPointFacade::WipeEventLog, " Wipe Event Log fail!", nullptr})
+        : UnitRequestCommand({"The wipe of the event log", "Wipe Event Log.", &CommDBPointFacade::WipeEventLog,
+                              " Wipe Event Log fail!", nullptr})
 {}
 
 void IsDeviceAvaiableCommand::Execute()

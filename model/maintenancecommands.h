@@ -11,6 +11,7 @@ class CommDBPointFacade;
 class UnitRequestCommand : public Command {
 public:
     struct Row {
+        const char* name;  // as the technician calls it: "The reboot"
         const char* startText;
         void (CommDBPointFacade::*request)();
         const char* failureText;
@@ -19,6 +20,7 @@ public:
 
     explicit UnitRequestCommand(const Row& row) : row_(row) {}
     void Execute() override;
+    UnitFlow Flow() const override { return {row_.name, ""}; }
 
 private:
     Row row_;
@@ -28,11 +30,6 @@ private:
 class ResetCommand : public UnitRequestCommand {
 public:
     ResetCommand();
-    const UnitFlow* Flow() const override
-    {
-        static const UnitFlow flow{"The reboot", ""};
-        return &flow;
-    }
 };
 
 class SetDefaultConfigCommand : public UnitRequestCommand {

@@ -1,3 +1,4 @@
+#include "activeobjectengine.h"
 #include "commdbpointfacade.h"
 #include "modbuslist.h"
 
@@ -29,6 +30,11 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
 {
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     const ModmapHeaderBytes zeroHeader{};
+    int entries = 0;
+    for (const Slot& slot : groups_)
+        entries += slot.group->GetCount();
+    // The entries and the two header writes.
+    const FlowPart part(entries + 2, "Modbus map records written");
     if (zeroHeaderFirst)
         facade->WriteModmapHeader(zeroHeader);
     ModmapHeader header{};

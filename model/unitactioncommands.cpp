@@ -58,18 +58,20 @@ void UnitActionCommand::Execute()
             status(frame(), text);
         }
     } catch (const CommStatusError& e) {
-        DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
+        if (!unitcommand::stoppedByLeave(e))
+            DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
     }
     status(frame(), "");
 }
 
 TapeAdvanceCommand::TapeAdvanceCommand()
-        : UnitActionCommand(
-              {"Tape Advance.", 331, true, "Error sending Tap Advance to unit.", "Tape Advance Submitted"})
+        : UnitActionCommand({"The tape advance", "Tape Advance.", 331, true, "Error sending Tap Advance to unit.",
+                             "Tape Advance Submitted"})
 {}
 
 SetBypassCommand::SetBypassCommand()
-        : UnitActionCommand({"Set Bypass.", 330, true, "Error sending bypass mode to unit.", "Bypass Submitted"})
+        : UnitActionCommand({"The bypass of the alarms", "Set Bypass.", 330, true, "Error sending bypass mode to unit.",
+                             "Bypass Submitted"})
 {}
 
 const char* SetBypassCommand::Value() const
@@ -78,16 +80,21 @@ const char* SetBypassCommand::Value() const
 }
 
 ResetLatchesCommand::ResetLatchesCommand()
-        : UnitActionCommand(
-              {"Reset Latches.", 329, true, "Error sending Reset Latches to unit.", "Reset Latche Submitted"})
+        : UnitActionCommand({"The latch reset", "Reset Latches.", 329, true, "Error sending Reset Latches to unit.",
+                             "Reset Latche Submitted"})
 {}
 
-ZeroRefCommand::ZeroRefCommand() : UnitActionCommand({"Zero Reference.", 328, false, kSendError, "ZeroRef Submitted"})
+ZeroRefCommand::ZeroRefCommand()
+        : UnitActionCommand({"The zero reference", "Zero Reference.", 328, false, kSendError, "ZeroRef Submitted"})
 {}
 
-ReferenceCommand::ReferenceCommand() : UnitActionCommand({"Reference...", 327, false, kSendError, "Ref Submitted"}) {}
+ReferenceCommand::ReferenceCommand()
+        : UnitActionCommand({"The reference", "Reference...", 327, false, kSendError, "Ref Submitted"})
+{}
 
-CalibrateCommand::CalibrateCommand() : UnitActionCommand({"Calibrate...", 0, true, kSendError, nullptr}) {}
+CalibrateCommand::CalibrateCommand()
+        : UnitActionCommand({"The run request", "Calibrate...", 0, true, kSendError, nullptr})
+{}
 
 std::optional<int> CalibrateCommand::PointId() const
 {

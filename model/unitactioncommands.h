@@ -11,6 +11,7 @@
 class UnitActionCommand : public Command {
 public:
     struct Row {
+        const char* name;  // as the technician calls it: "The tape advance"
         const char* startText;
         int pointId;              // 0: taken from the parameter ("Calibrate")
         bool marksFresh;          // the point need not have been read since logon
@@ -20,6 +21,7 @@ public:
 
     explicit UnitActionCommand(const Row& row) : row_(row) {}
     void Execute() override;
+    UnitFlow Flow() const override { return {row_.name, ""}; }
 
 protected:
     // The point and value to write; nothing when the command refuses its parameter.
@@ -80,6 +82,7 @@ public:
     static constexpr double kDelayFactor = 1.99;
 
     void Execute() override;
+    UnitFlow Flow() const override { return {"The clock sync", ""}; }
     void SetToken(std::uint32_t token) { token_ = token; }
     std::any SaveFields() const override { return token_; }
     void LoadFields(const std::any& fields) override { token_ = std::any_cast<std::uint32_t>(fields); }

@@ -9,6 +9,11 @@
 
 namespace unitcommand {
 
+bool stoppedByLeave(const std::exception& e)
+{
+    return dynamic_cast<const FlowStopped*>(&e) != nullptr;
+}
+
 BusyScope::BusyScope(FrameComm* frame, Wait wait) : frame_(frame), wait_(wait)
 {
     frame_->SetState(framecomm::kDisablePages, true);

@@ -43,6 +43,10 @@ private:
 // current one because the engine is running it.
 void pause(int ms, bool responsive);
 
+// Whether the exchange was kept from going because a leave stopped the work: the command ends
+// quietly, as the leave tells what the unit holds.
+bool stoppedByLeave(const std::exception& e);
+
 // The user's words for a failure that left an exchange: the link's text for a status, else the
 // exception's own.
 QString failureText(const std::exception& e);

@@ -59,6 +59,8 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
                   unitcommand::failureText(e));
         return false;
     } catch (const CommStatusError& e) {
+        if (unitcommand::stoppedByLeave(e))
+            return false;
         if (mayHold)
             *mayHold = unitMayHold(e.status);
         // Points written before the failure keep their new values; the user learns why it stopped.
@@ -74,6 +76,12 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
 }
 
 }  // namespace
+
+UnitFlow WriteSinglePointCommand::Flow() const
+{
+    const DatabasePoint* point = DataBase::Instance()->GetPointById(fields_.first);
+    return {"The write of " + (point ? point->GetName() : "point " + std::to_string(fields_.first)), ""};
+}
 
 void WriteSinglePointCommand::Execute()
 {
@@ -177,6 +185,8 @@ bool WriteConfigCommand::WriteFlash()
     try {
         facade->WriteFlash();
     } catch (const std::exception& e) {
+        if (unitcommand::stoppedByLeave(e))
+            return true;
         showError(" Write Config. fail!\n" + unitcommand::failureText(e));
         return false;
     }
@@ -195,6 +205,10 @@ bool WriteConfigCommand::WriteFlash()
         }
     } catch (const std::exception& e) {
         frame()->SetInt(framecomm::kLocalPBarMax, 1);
+        if (unitcommand::stoppedByLeave(e)) {
+            status(frame(), "");
+            return false;
+        }
         status(frame(), "Write Flash fail!");
         // A cancel is the user's own doing (an exit among them): the status line says enough.
         const auto* link = dynamic_cast<const CommStatusError*>(&e);

@@ -13,6 +13,8 @@ public:
     using Fields = std::pair<std::uint16_t, std::string>;
 
     void Execute() override;
+    // Named by its point: "The write of Direct Board Control Enable".
+    UnitFlow Flow() const override;
     void SetPoint(std::uint16_t pointId, const std::string& value) { fields_ = {pointId, value}; }
     std::any SaveFields() const override { return fields_; }
     void LoadFields(const std::any& fields) override { fields_ = std::any_cast<Fields>(fields); }
@@ -33,10 +35,9 @@ private:
 class WriteMainCommand : public Command {
 public:
     void Execute() override;
-    const UnitFlow* Flow() const override
+    UnitFlow Flow() const override
     {
-        static const UnitFlow flow{"The write of the edits", ""};
-        return &flow;
+        return {"The write of the edits", "The unit holds the values written, but they are not stored."};
     }
     // Whether a page refused the last write.
     bool Refused() const { return refused_; }
@@ -55,6 +56,10 @@ private:
 class WriteDirectCommand : public Command {
 public:
     void Execute() override;
+    UnitFlow Flow() const override
+    {
+        return {"The write of the configuration", "The unit holds the points written, but they are not stored."};
+    }
 };
 
 // The unit copies its working configuration into flash; the command polls until it is done.
@@ -65,10 +70,12 @@ public:
     static constexpr int kMaxPolls = 70;
 
     void Execute() override;
-    const UnitFlow* Flow() const override
+    // Once the unit has taken the request it stores by itself; only the program's watch of it
+    // (a status poll a second, a minute at most) can be stopped.
+    UnitFlow Flow() const override
     {
-        static const UnitFlow flow{"The permanent configuration write", ""};
-        return &flow;
+        return {"The permanent configuration write",
+                "The unit may still be storing its configuration; whether it was stored is not known."};
     }
 
     // The pause between flash status requests; tests shorten it.

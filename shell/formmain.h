@@ -286,15 +286,49 @@ private:
     void LogoffForReboot();
     // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
     void RebootThenLogoff();
-    // Waits for every change of the unit under way (the main write, queued first when
-    // queueWrite, among them) to end, then leaves as asked, or says which edits did not reach
-    // the unit and stays.
-    void LeaveAfterFlows(Leaving leaving, bool queueWrite);
+    // A leave (Exit, the close box, Logoff) that waits for the changes of the unit under way, or
+    // for the command under way, to end: made by its click, gone once the program has left or
+    // stays. Nothing of it outlives it: the next leave asks afresh.
+    struct PendingLeave {
+        int id = 0;
+        Leaving leaving = Leaving::Exit;
+        // The technician has agreed to leave (chose to wait or to stop): nothing more is asked of
+        // the leave itself when the changes have ended. Otherwise its question comes then.
+        bool agreed = false;
+        bool stopped = false;  // the technician chose to stop what runs
+        // The technician's edits were being written (queued by this leave, or under way): how
+        // that write ended decides whether the program leaves.
+        bool writing = false;
+        bool writeQueued = false;
+        // What was typed when the leave began: named if the program logs off before it is written.
+        QStringList typed;
+    };
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
-    // or the technician agreed to stop those that may be stopped, told what the unit is left
-    // with. Otherwise the leave waits for them (a logoff or an exit: LeaveAfterFlows), or is
-    // refused as busy, and false is returned.
+    // and no leave waits. Otherwise this click is the question about them (or about the leave that
+    // waits), or a busy refusal for Open, Save and the reboot, and false is returned.
     bool FlowsLetLeave(Leaving leaving);
+    // The one question of a leave that meets a change that may be stopped, or the first step of
+    // one that lets its change end; the leave then waits (WaitToLeave) or is called off.
+    void LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>& flows);
+    // A click while a leave waits: says what it waits for, and offers to stop it.
+    void AskWhileLeaveWaits(Leaving leaving);
+    // Stop now, Wait, or stay: the question about a flow that may be stopped.
+    QMessageBox::StandardButton AskAboutFlow(Leaving leaving, const FlowReport& flow, bool waiting);
+    // The leave waits for the changes under way (and the command under way) to end, then goes on
+    // (LeaveWhenFlowsEnd). The status line says what it waits for.
+    void WaitToLeave(PendingLeave leave, const QString& waitingFor);
+    void LeaveWhenFlowsEnd(int id);
+    // Queues the technician's edits to be written behind the command under way, then leaves.
+    void LeaveAfterWrite(Leaving leaving);
+    // What the technician controls by hand on the Maintenance page, as the leave names it.
+    QStringList HandControlOn() const;
+    // Writes "False" to each point of the hand control, as leaving the page does; must run as the
+    // engine's own work (an exchange). Whatever the unit did not take is named in stillOn.
+    void ReleaseHandControl(QStringList* stillOn);
+    // Releases the hand control for a leave the technician agreed to: now (the engine idle, or
+    // inside the leave's own exchange). What could not be released is named in a question; true
+    // when the leave goes ahead.
+    bool ReleaseHandControlForLeave(Leaving leaving, bool inExchange);
     // A leave that did not happen: the page in front polls again as it did before it.
     void ResumePollAfterLeave();
 
@@ -427,10 +461,15 @@ private:
     bool dropEditsOnLeave_ = false;
     // A leave whose edits were written after the command that ran: asks nothing more.
     bool leaveSettled_ = false;
-    // A leave waiting for the changes of the unit under way to end (LeaveAfterFlows).
-    bool leavePending_ = false;
-    // The technician agreed to stop the changes under way for the leave: not asked again.
-    bool flowsStopAgreed_ = false;
+    // The leave that waits, if one does.
+    std::optional<PendingLeave> leave_;
+    // A leave whose technician chose to wait for the change under way goes on without asking to
+    // exit again (its edits are still asked about).
+    bool exitAgreed_ = false;
+    // The leave goes on as the engine's own work (LeaveWhenFlowsEnd): the hand control is let go
+    // from here, not after it.
+    bool inLeaveWork_ = false;
+    int nextLeaveId_ = 0;
 };
 
 // The main window, set while it exists.

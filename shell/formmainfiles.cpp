@@ -206,12 +206,19 @@ void TFormMain::tbtnOpenClick()
 // Sends the opened file's configuration, makes it permanent and reboots the unit.
 void TFormMain::WriteOpenedFileIntoUnit()
 {
-    // A leave meanwhile lets the whole of it end, its flash write and reboot included: cut
-    // anywhere before, the unit would run a configuration half the file's and not stored.
-    const FlowHold flow = engine_->HoldFlow(UnitFlow{"The write of the configuration file", ""});
+    // A leave meanwhile asks at once: the write of a whole file takes minutes on a far link. It
+    // may stop it after the exchange under way (the unit then holds part of the file, not stored
+    // and not rebooted), or let all of it end, its flash write and reboot included.
+    FlowHold flow = engine_->HoldFlow(
+        UnitFlow{"The write of the configuration file",
+                 "The unit holds what was written of the file, but it is not stored, and the unit was not rebooted."});
     security_->ChangeToDataDirectory();
     QString why;
-    if (!SendLoadedConfiguration(true, &why)) {
+    const bool sent = SendLoadedConfiguration(true, &why);
+    // Stopped by a leave, which tells what the unit holds.
+    if (flow.Stopped())
+        return;
+    if (!sent) {
         DialogService::warn(
             QStringLiteral("The configuration was not written completely into the unit; it was not stored "
                            "permanently and the analyzer was not rebooted.") +
@@ -238,8 +245,6 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
             *why = text;
         return false;
     };
-    // The merge after a firmware upgrade writes the same way; a leave lets it end as well.
-    const FlowHold flow = engine_->HoldFlow(UnitFlow{"The write of the configuration", ""});
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 

@@ -5,6 +5,7 @@
 #include "formmain.h"
 
 #include "activeobjectengine.h"
+#include "boardtester.h"
 #include "pagecatalog.h"
 
 #include "controlplace.h"
@@ -56,11 +57,37 @@ private:
     QPointer<QWidget> wait_;
 };
 
-bool confirmExit()
+bool confirmExit(const QStringList& handControl)
 {
-    return DialogService::ask(QMessageBox::Question, "Confirm",
-                              QStringLiteral("Logging on status.") + "\n\nContinue logging off and exit?",
+    QString text = QStringLiteral("Logging on status.");
+    if (!handControl.isEmpty())
+        text += QStringLiteral("\n\nControlled by hand, turned off before the program exits: %1.")
+                    .arg(handControl.join(", "));
+    return DialogService::ask(QMessageBox::Question, "Confirm", text + "\n\nContinue logging off and exit?",
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// What a leave's own work sends: the end of the hand control before the program leaves.
+const UnitFlow kHandControlRelease{"The release of the hand control", ""};
+
+// "The write of the edits" within a sentence.
+QString midSentence(const std::string& name)
+{
+    QString text = QString::fromStdString(name);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+void leaveStatusOf(TFormMain* form, const QString& text)
+{
+    if (form->LocalStatusBarMsg)
+        form->LocalStatusBarMsg(form, text.toUtf8().constData(), toolkitcolor::clBtnFace, false);
+}
+
+QString goes(bool exit)
+{
+    return exit ? QStringLiteral("the program exits") : QStringLiteral("the program logs off");
 }
 
 }  // namespace
@@ -103,44 +130,72 @@ bool TFormMain::MayLeave(Leaving leaving)
     // before the questions, not over them (their window taking the focus would end it there).
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
-    // A leave already waits for a write to end: it goes on (or says why not) when it has.
-    if (leavePending_)
-        return false;
-    // A change of the unit under way (or waiting its turn) is let end before the leave asks
-    // anything, so nothing is cut off halfway and nothing is sent once the technician has
-    // confirmed the leave; one that may be stopped is stopped only after its question.
+    // A change of the unit under way is asked about (or let end) before anything else, and a
+    // click while a leave waits is about that leave.
     if (!FlowsLetLeave(leaving))
         return false;
-    const WaitAside aside;
+    const bool agreed = std::exchange(exitAgreed_, false);
     const bool loggedOn = LoggedOn();
-    if (leaving == Leaving::Exit && loggedOn && !confirmExit())
-        return false;
+    const bool away = leaving == Leaving::Exit || leaving == Leaving::Logoff;
+    const QStringList hand = away && loggedOn ? HandControlOn() : QStringList();
+    {
+        const WaitAside aside;
+        // What runs is what is asked about: nothing new starts while the question is up.
+        const RunPause pause(engine_);
+        if (leaving == Leaving::Exit && loggedOn && !agreed && !confirmExit(hand))
+            return false;
+    }
     const QStringList names = UnsentEdits();
-    if (names.isEmpty())
-        return true;
-    const auto answer = DialogService::ask(
-        QMessageBox::Question, "Confirm",
-        QStringLiteral("Not written to the unit: %1. Write them now?").arg(names.join(QStringLiteral("; "))),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::No) {
-        dropEditsOnLeave_ = true;
-        return true;
-    }
-    if (answer != QMessageBox::Yes)
-        return false;
-    if (CommandRunning()) {
-        // The write can only follow what runs now (this click came in during its wait).
-        if (leaving == Leaving::Exit || leaving == Leaving::Logoff) {
-            LeaveAfterFlows(leaving, true);
-        } else {
-            DialogService::warn(kBusyText);
+    if (!names.isEmpty()) {
+        QMessageBox::StandardButton answer;
+        {
+            const WaitAside aside;
+            const RunPause pause(engine_);
+            answer = DialogService::ask(
+                QMessageBox::Question, "Confirm",
+                QStringLiteral("Not written to the unit: %1. Write them now?").arg(names.join(QStringLiteral("; "))),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         }
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+            return false;
+        if (answer == QMessageBox::No) {
+            dropEditsOnLeave_ = true;
+        } else if (CommandRunning()) {
+            // The write can only follow what runs now (this click came in during its wait).
+            if (away)
+                LeaveAfterWrite(leaving);
+            else
+                DialogService::warn(kBusyText);
+            return false;
+        } else {
+            // Only a write that ran now and that no box refused lets the caller go on; a refusal
+            // or a failure has been shown by the write.
+            const bool written = Run("WriteMain") == ActiveObjectEngine::Outcome::Succeeded;
+            if (!written || WriteRefused() || !UnsentEdits().isEmpty())
+                return false;
+        }
+    }
+    if (hand.isEmpty())
+        return true;
+    // The hand control is let go as leaving its page does, once the technician has agreed: at
+    // once when nothing runs, else right after the command under way.
+    if (inLeaveWork_) {
+        if (ReleaseHandControlForLeave(leaving, true))
+            return true;
+        LeaveCalledOff();
         return false;
     }
-    // Only a write that ran now and that no box refused lets the caller go on; a refusal or a
-    // failure has been shown by the write.
-    const bool written = Run("WriteMain") == ActiveObjectEngine::Outcome::Succeeded;
-    return written && !WriteRefused() && UnsentEdits().isEmpty();
+    if (CommandRunning()) {
+        PendingLeave leave;
+        leave.leaving = leaving;
+        leave.agreed = true;
+        WaitToLeave(std::move(leave), QStringLiteral("The exchange under way ends first"));
+        return false;
+    }
+    if (ReleaseHandControlForLeave(leaving, false))
+        return true;
+    LeaveCalledOff();
+    return false;
 }
 
 void TFormMain::LeaveGoesAhead()
@@ -153,87 +208,210 @@ void TFormMain::LeaveGoesAhead()
 
 bool TFormMain::FlowsLetLeave(Leaving leaving)
 {
-    if (!engine_ || flowsStopAgreed_)
+    if (!engine_)
         return true;
-    if (leavePending_)
-        return false;  // a leave already waits for them
-    const std::vector<UnitFlow> flows = engine_->FlowsUnderWay();
-    if (flows.empty())
-        return true;
-    if (leaving != Leaving::Exit && leaving != Leaving::Logoff) {
-        DialogService::warn(kBusyText);
+    const bool away = leaving == Leaving::Exit || leaving == Leaving::Logoff;
+    if (leave_) {
+        if (away)
+            AskWhileLeaveWaits(leaving);
+        else
+            DialogService::warn(kBusyText);
         return false;
     }
-    // One that would leave the unit holding what it may not run on is let end; what waits for
-    // it can then ask its own questions.
-    const auto stoppable =
-        std::find_if(flows.begin(), flows.end(), [](const UnitFlow& flow) { return !flow.leftIfStopped.empty(); });
-    if (std::any_of(flows.begin(), flows.end(), [](const UnitFlow& flow) { return flow.leftIfStopped.empty(); })) {
-        LeaveAfterFlows(leaving, false);
-        return false;
+    std::vector<FlowReport> flows;
+    {
+        // What runs is what the question is about: nothing new starts until it is answered.
+        const RunPause pause(engine_);
+        flows = engine_->FlowsUnderWay();
+        if (flows.empty())
+            return true;
+        if (!away) {
+            DialogService::warn(kBusyText);
+            return false;
+        }
+        LeaveDuringFlows(leaving, flows);
     }
-    const WaitAside aside;
-    const QString text =
-        QStringLiteral("%1 is not finished: stopped now, it leaves the unit with %2.\n\nStop it and %3?")
-            .arg(QString::fromStdString(stoppable->name), QString::fromStdString(stoppable->leftIfStopped),
-                 leaving == Leaving::Exit ? QStringLiteral("exit") : QStringLiteral("log off"));
-    if (DialogService::ask(QMessageBox::Warning, "Warning", text, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
-        return false;
-    flowsStopAgreed_ = true;
-    CancelRunningOperation();
-    return true;
+    return false;
 }
 
-void TFormMain::LeaveAfterFlows(Leaving leaving, bool queueWrite)
+void TFormMain::LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>& flows)
 {
-    if (!engine_)
-        return;
-    if (queueWrite)
-        engine_->ExecuteCommand("WriteMain", "");
-    if (LocalStatusBarMsg)
-        LocalStatusBarMsg(this,
-                          leaving == Leaving::Exit ? "The write to the unit ends first, then the program exits."
-                                                   : "The write to the unit ends first, then the program logs off.",
-                          toolkitcolor::clBtnFace, false);
-    leavePending_ = true;
-    // Queued here, the write follows the technician's answers: once it went through, the leave
-    // asks nothing more. A change that was under way already is followed by the leave's questions.
-    const bool answered = queueWrite;
-    // What was typed while a flow that ends with a logoff ran (an opened file's write, which
-    // reboots the unit) cannot reach the unit any more: named once the flow has ended.
-    const QStringList typed = queueWrite ? QStringList() : UnsentEdits();
-    // Whether the technician's edits are being written: only then does the leave go on from how
-    // that write ended.
+    PendingLeave leave;
+    leave.leaving = leaving;
+    // What was typed meanwhile may not reach the unit if the flow ends off line (an opened file's
+    // write reboots the unit and logs off): it is named then.
+    leave.typed = UnsentEdits();
     Command* write = engine_->FindCommand("WriteMain");
-    const bool writing = queueWrite || (write && (engine_->Current() == write || engine_->IsQueued(write)));
-    // The leave takes its turn right behind the last change, ahead of the read a write queues when
-    // it ends: that read (and any poll) is for a window that stays, and is not run for a leave.
-    engine_->AfterFlows([this, leaving, answered, typed, writing] {
-        leavePending_ = false;
-        for (const char* read : {"ExpressRead", "ExpressRead2"})
-            engine_->Unqueue(engine_->FindCommand(read));
-        if (!LoggedOn()) {
-            // The flow ended off line (its reboot's logoff, or the link gone): nothing is left to
-            // ask, and what was typed meanwhile is named as not written.
-            if (!typed.isEmpty())
-                DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n"
-                                                   "Not written to the unit: %1.")
-                                        .arg(typed.join(QStringLiteral("; "))));
-            if (leaving == Leaving::Exit)
-                RestartRequested ? static_cast<void>(close()) : tbtnExitClick();
+    leave.writing = write && engine_->Current() == write;
+    const auto asked = std::find_if(flows.begin(), flows.end(), [](const FlowReport& flow) { return flow.asksAtOnce; });
+    if (asked == flows.end()) {
+        // One exchange, or a few that belong together: it ends within the link's time for an
+        // answer, and the leave asks its own question then.
+        WaitToLeave(std::move(leave), QStringLiteral("%1 ends first").arg(QString::fromStdString(flows.front().name)));
+        return;
+    }
+    QMessageBox::StandardButton answer;
+    {
+        const WaitAside aside;
+        answer = AskAboutFlow(leaving, *asked, false);
+    }
+    if (answer == QMessageBox::Yes) {
+        leave.agreed = true;
+        leave.stopped = true;
+        engine_->StopFlows();
+        WaitToLeave(std::move(leave),
+                    QStringLiteral("%1 stops after the exchange under way").arg(QString::fromStdString(asked->name)));
+    } else if (answer == QMessageBox::Retry) {
+        leave.agreed = true;
+        WaitToLeave(std::move(leave), QStringLiteral("%1 ends first").arg(QString::fromStdString(asked->name)));
+    }
+    // No, or the box closed: the leave is called off, and what runs goes on.
+}
+
+QMessageBox::StandardButton TFormMain::AskAboutFlow(Leaving leaving, const FlowReport& flow, bool waiting)
+{
+    const bool exit = leaving == Leaving::Exit;
+    const QString name = QString::fromStdString(flow.name);
+    const QString progress = flow.progress.empty() ? QString() : ": " + QString::fromStdString(flow.progress);
+    QString text = waiting ? QStringLiteral("%1 waits for %2 to end%3.")
+                                 .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"),
+                                      midSentence(flow.name), progress)
+                           : QStringLiteral("%1 is not finished%2.").arg(name, progress);
+    text += QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
+    if (!flow.leftIfStopped.empty())
+        text += " " + QString::fromStdString(flow.leftIfStopped);
+    text += QStringLiteral("\nWait: %1 once it has ended.").arg(goes(exit));
+    return DialogService::askWithTexts(
+        QMessageBox::Warning, "Warning", text, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
+        {{QMessageBox::Yes, QStringLiteral("Stop now")},
+         {QMessageBox::Retry, QStringLiteral("Wait")},
+         {QMessageBox::No, exit ? QStringLiteral("Don't exit") : QStringLiteral("Don't log off")}},
+        QMessageBox::Retry);
+}
+
+void TFormMain::AskWhileLeaveWaits(Leaving leaving)
+{
+    // The later click says what is meant now: an exit outranks a logoff.
+    if (leaving == Leaving::Exit)
+        leave_->leaving = Leaving::Exit;
+    const int id = leave_->id;
+    std::vector<FlowReport> flows;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    {
+        const WaitAside aside;
+        const RunPause pause(engine_);
+        flows = engine_->FlowsUnderWay();
+        const bool exit = leave_->leaving == Leaving::Exit;
+        if (flows.empty() || leave_->stopped) {
+            // Only the exchange under way is left to end.
+            const QString what = flows.empty() ? QStringLiteral("the exchange under way")
+                                               : midSentence(flows.front().name) + " (stopped)";
+            DialogService::warn(QStringLiteral("%1 waits for %2 to end; nothing more is sent.")
+                                    .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"), what));
             return;
         }
+        const auto asked =
+            std::find_if(flows.begin(), flows.end(), [](const FlowReport& flow) { return flow.asksAtOnce; });
+        answer = AskAboutFlow(leave_->leaving, asked == flows.end() ? flows.front() : *asked, true);
+    }
+    // The leave may have gone on meanwhile (the flow ended while the box was up).
+    if (!leave_ || leave_->id != id)
+        return;
+    if (answer == QMessageBox::Yes) {
+        leave_->agreed = true;
+        leave_->stopped = true;
+        engine_->StopFlows();
+        leaveStatusOf(this,
+                      QStringLiteral("%1 stops after the exchange under way, then %2.")
+                          .arg(QString::fromStdString(flows.front().name), goes(leave_->leaving == Leaving::Exit)));
+    } else if (answer == QMessageBox::Retry) {
+        leave_->agreed = true;
+    } else {
+        // The whole leave is called off: the flow goes on, and its end leaves nothing behind.
+        leave_.reset();
+        leaveStatusOf(this, QString());
+        ResumePollAfterLeave();
+    }
+}
+
+void TFormMain::WaitToLeave(PendingLeave leave, const QString& waitingFor)
+{
+    leave.id = ++nextLeaveId_;
+    const int id = leave.id;
+    const bool exit = leave.leaving == Leaving::Exit;
+    leave_ = std::move(leave);
+    leaveStatusOf(this, QStringLiteral("%1, then %2.").arg(waitingFor, goes(exit)));
+    // The leave takes its turn right behind the last change, ahead of the read a write queues
+    // when it ends: that read (and any poll) is for a window that stays, and is not run for a
+    // leave.
+    engine_->AfterFlows([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);
+}
+
+void TFormMain::LeaveAfterWrite(Leaving leaving)
+{
+    PendingLeave leave;
+    leave.id = ++nextLeaveId_;
+    leave.leaving = leaving;
+    leave.agreed = true;
+    leave.writing = true;
+    leave.writeQueued = true;
+    const int id = leave.id;
+    leave_ = std::move(leave);
+    leaveStatusOf(this,
+                  QStringLiteral("The write of the edits ends first, then %1.").arg(goes(leaving == Leaving::Exit)));
+    // Queued here, the write follows the technician's answers, and the leave follows the write.
+    engine_->ExecuteCommand("WriteMain", "");
+    engine_->QueueCall([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);
+}
+
+void TFormMain::LeaveWhenFlowsEnd(int id)
+{
+    if (!leave_ || leave_->id != id)
+        return;  // called off meanwhile
+    // This leave ends here, whatever follows: the next click is a leave of its own.
+    const PendingLeave leave = *std::exchange(leave_, std::nullopt);
+    leaveStatusOf(this, QString());
+    for (const char* read : {"ExpressRead", "ExpressRead2"})
+        engine_->Unqueue(engine_->FindCommand(read));
+    const bool exit = leave.leaving == Leaving::Exit;
+    // What a stop left is told before the program goes: what the unit holds, and that it is not
+    // stored.
+    for (const FlowReport& stopped : engine_->TakeStoppedReports()) {
+        QString text = QString::fromStdString(stopped.name) + " was stopped";
+        if (!stopped.progress.empty())
+            text += ": " + QString::fromStdString(stopped.progress);
+        text += ".";
+        if (!stopped.leftIfStopped.empty())
+            text += " " + QString::fromStdString(stopped.leftIfStopped);
+        {
+            const QStringList names = UnsentEdits();
+            if (!names.isEmpty())
+                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
+        }
+        DialogService::warn(text);
+    }
+    if (!LoggedOn()) {
+        // The flow ended off line (its reboot's logoff, or the link gone): nothing is left to
+        // ask, and what was typed meanwhile is named as not written.
+        if (!leave.typed.isEmpty())
+            DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n"
+                                               "Not written to the unit: %1.")
+                                    .arg(leave.typed.join(QStringLiteral("; "))));
+        if (exit)
+            RestartRequested ? static_cast<void>(close()) : tbtnExitClick();
+        return;
+    }
+    if (leave.writing && !leave.stopped) {
         const QStringList names = UnsentEdits();
         const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
-        const bool refused = writing && WriteRefused();
-        const bool failed = writing && (refused || !CommandSucceeded("WriteMain"));
-        if (failed || (answered && !names.isEmpty())) {
+        const bool refused = WriteRefused();
+        const bool failed = refused || !CommandSucceeded("WriteMain");
+        if (failed || (leave.writeQueued && !names.isEmpty())) {
             // A refused box has been shown, and a failed write said why; the edits stay, named.
             // A write whose answer went astray may have been taken: it is not told as not written.
             const bool mayHold = !refused && write && write->UnitMayHoldFailedWrite();
-            const QString stays = leaving == Leaving::Exit ? QStringLiteral("the program did not exit.")
-                                                           : QStringLiteral("the program did not log off.");
+            const QString stays =
+                exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
             QString text = mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
                                    : QStringLiteral("The edits were not written to the unit: ") + stays;
             if (!names.isEmpty())
@@ -245,10 +423,73 @@ void TFormMain::LeaveAfterFlows(Leaving leaving, bool queueWrite)
             ResumePollAfterLeave();
             return;
         }
-        leaveSettled_ = answered;
-        leaving == Leaving::Exit ? tbtnExitClick() : tbtnLogoffClick();
-        leaveSettled_ = false;
-    });
+    }
+    const bool wasInLeaveWork = std::exchange(inLeaveWork_, true);
+    if (leave.stopped || leave.writeQueued) {
+        // Answered already, its edits too: only the hand control is let go first.
+        if (HandControlOn().isEmpty() || ReleaseHandControlForLeave(leave.leaving, true)) {
+            leaveSettled_ = true;
+            exit ? tbtnExitClick() : tbtnLogoffClick();
+            leaveSettled_ = false;
+        } else {
+            ResumePollAfterLeave();
+        }
+    } else {
+        // The change was let end, or waited for: the leave goes on as if just clicked, without
+        // asking to exit again when the technician chose to wait.
+        exitAgreed_ = leave.agreed;
+        exit ? tbtnExitClick() : tbtnLogoffClick();
+        exitAgreed_ = false;
+    }
+    inLeaveWork_ = wasInLeaveWork;
+}
+
+QStringList TFormMain::HandControlOn() const
+{
+    QStringList names;
+    if (const auto* tester = PageFrame<TfraBoardTester>())
+        for (const auto& [point, name] : tester->HandControl())
+            if (!names.contains(name))
+                names << name;
+    return names;
+}
+
+void TFormMain::ReleaseHandControl(QStringList* stillOn)
+{
+    auto* tester = PageFrame<TfraBoardTester>();
+    if (!tester)
+        return;
+    for (const auto& [point, name] : tester->HandControl()) {
+        bool taken = false;
+        try {
+            taken = database_->SetPointTextChecked(point, "False") && database_->WritePoint(point) == 0;
+        } catch (const std::exception&) {
+            taken = false;
+        }
+        if (!taken && !stillOn->contains(name))
+            *stillOn << name;
+    }
+    if (stillOn->isEmpty())
+        tester->HandControlReleased();
+}
+
+bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
+{
+    QStringList stillOn;
+    if (inExchange)
+        ReleaseHandControl(&stillOn);
+    else
+        engine_->RunExchangeAndWait([this, &stillOn] { ReleaseHandControl(&stillOn); },
+                                    ActiveObjectEngine::Placement::Next, kHandControlRelease);
+    if (stillOn.isEmpty())
+        return true;
+    const bool exit = leaving == Leaving::Exit;
+    const WaitAside aside;
+    return DialogService::ask(QMessageBox::Warning, "Warning",
+                              QStringLiteral("The unit did not take the end of %1: its outputs may stay as they "
+                                             "were set by hand.\n\n%2 all the same?")
+                                  .arg(stillOn.join(", "), exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool TFormMain::MayLeaveOrPollOn(Leaving leaving)
@@ -256,8 +497,8 @@ bool TFormMain::MayLeaveOrPollOn(Leaving leaving)
     if (MayLeave(leaving))
         return true;
     // Cancel means nothing happened: the poll stopped for the questions goes on, unless the leave
-    // waits for a write and goes on (or says why not) when that has ended.
-    if (!leavePending_)
+    // waits for a change and goes on (or says why not) when that has ended.
+    if (!leave_)
         ResumePollAfterLeave();
     return false;
 }

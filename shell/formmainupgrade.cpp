@@ -196,9 +196,9 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
 
     Queue("WriteImage");
     // Reading back an image the unit did not take whole would only end in a failed compare,
-    // after as many exchanges again.
+    // after as many exchanges again. A leave that stopped the upload tells what the unit holds.
     if (writer->Outcome() != ImageOutcome::Done) {
-        if (!writer->FailureShown())
+        if (writer->Outcome() != ImageOutcome::Stopped && !writer->FailureShown())
             DialogService::showMessage("Write Image fail!");
         return abort();
     }
@@ -379,7 +379,21 @@ bool TFormMain::MergeConfiguration()
     checklist->SetStepState(2, 1, Step::Done);
     checklist->SetStepState(2, 2, Step::InProgress);
     QString why;
-    if (!SendLoadedConfiguration(false, &why))
+    // Written the way an opened file is, and stopped by a leave only after its question.
+    FlowHold merge =
+        engine_->HoldFlow(UnitFlow{"The merge of the old configuration",
+                                   "The unit holds what was written of the old configuration, but it is not stored."});
+    const bool sent = SendLoadedConfiguration(false, &why);
+    if (merge.Stopped()) {
+        // The leave tells what the unit holds; the old configuration and the record stay.
+        checklist->SetStepState(2, -1, Step::Idle);
+        upgrade->SetAskOnHide(true);
+        upgrade->HideWithBackground();
+        SetState(framecomm::kEnablePages, true);
+        return false;
+    }
+    merge.Release();
+    if (!sent)
         return failed(
             "The saved configuration was not written completely into the unit; it was not stored "
             "permanently.",

@@ -83,6 +83,12 @@ public:
     // Writes "False" to each bypass point that the frame last set "True", so no output stays
     // forced by a frame nobody sees.
     void ReleaseBypasses();
+    // The bypass points were written "False" by someone else (a leave of the program).
+    void BypassesReleased()
+    {
+        rawBypassOn_ = false;
+        factoryBypassOn_ = false;
+    }
 
     TQAdvToolButton* CalibrateButton() const { return btnCalibrateAO1_; }
 

@@ -281,6 +281,39 @@ void TfraBoardTester::ReleaseOutputs()
         frame->ReleaseBypasses();
 }
 
+std::vector<std::pair<std::uint16_t, QString>> TfraBoardTester::HandControl() const
+{
+    std::vector<std::pair<std::uint16_t, QString>> points;
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+        const TfraAOCalibration* frame = frames_[i];
+        const QString name = QStringLiteral("the bypass of analog output %1").arg(i + 1);
+        if (frame && frame->RawBypassOn())
+            points.emplace_back(frame->RawBypassId, name);
+        if (frame && frame->FactoryBypassOn())
+            points.emplace_back(frame->FactoryBypassId, name);
+    }
+    if (directControl_->isChecked())
+        points.emplace_back(static_cast<std::uint16_t>(pid::DirectBoardControlEnable),
+                            QStringLiteral("direct board control"));
+    return points;
+}
+
+void TfraBoardTester::HandControlReleased()
+{
+    for (TfraAOCalibration* frame : frames_) {
+        frame->BypassesReleased();
+        TQAdvToolButton* calibrate = frame->CalibrateButton();
+        calibrate->setEnabled(false);
+        calibrate->setChecked(false);
+        frame->btnCalibrateAO1Click();
+    }
+    {
+        const QSignalBlocker quiet(directControl_);
+        directControl_->setChecked(false);
+    }
+    EnableOutputs(false);
+}
+
 void TfraBoardTester::EnableOutputs(bool enable)
 {
     for (TQCheckBox* box : boxes_)

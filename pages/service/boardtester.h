@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class TfraAOCalibration;
 class TQAdvToolButton;
@@ -35,6 +37,11 @@ public:
     // The tab is being left: every bypass point that a frame set "True" is written "False", so
     // no output stays forced by a page the user no longer sees.
     void ReleaseOutputs();
+    // What the technician controls by hand now, as the points that end it ("False" to each, in
+    // this order) with what each is called: the analog outputs' bypasses, then direct control.
+    std::vector<std::pair<std::uint16_t, QString>> HandControl() const;
+    // The points of HandControl were written "False" elsewhere: the page shows it, writing nothing.
+    void HandControlReleased();
 
     TQCheckBox* DirectControlEnable() const { return directControl_; }
     // Relays 1 to 6, then solenoids 1 to 8.

@@ -1,10 +1,13 @@
 #include "activeobjectengine.h"
+#include "commdbpointfacade.h"
+#include "communications.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -26,11 +29,11 @@ public:
     void SetPoint(int p) { point_ = p; }
     std::any SaveFields() const override { return point_; }
     void LoadFields(const std::any& f) override { point_ = std::any_cast<int>(f); }
-    const UnitFlow* Flow() const override { return flow ? &*flow : nullptr; }
+    UnitFlow Flow() const override { return flow; }
 
     std::function<void()> during;
     bool fail = false;
-    std::optional<UnitFlow> flow;
+    UnitFlow flow;
 
 private:
     std::string name_;
@@ -205,43 +208,135 @@ TEST_F(EngineTest, AUseQueuedWhileAnotherRunsLeavesThatOneWhole)
                                              "call behind A", "A:second:2", "B::7"}));
 }
 
-// The changes of the unit under way are known by what they are, not by command names: a use of a
-// command that is one counts from its queuing until it has run, a flow of steps while it holds
-// itself; what waits for them runs once the last has ended, ahead of what they queued.
-TEST_F(EngineTest, WhatWaitsForTheFlowsRunsOnceTheLastHasEnded)
-{
-    cmds["A"]->flow = UnitFlow{"the write", ""};
-    const auto names = [&] {
-        std::vector<std::string> out;
-        for (const UnitFlow& f : engine->FlowsUnderWay())
-            out.push_back(f.name);
-        return out;
-    };
-    engine->AfterFlows([&] { log.push_back("none under way"); });
-    engine->WaitUntilIdle();
-    EXPECT_EQ(log, std::vector<std::string>{"none under way"});
-    log.clear();
+// Answers every request as the unit takes it: the request's own bytes, its type plus one.
+class AnsweringLink : public MessageLink {
+public:
+    int SendReceive(const std::uint8_t* message, std::uint8_t* answer, int capacity, bool) override
+    {
+        const int length = std::min<int>(message[0], capacity);
+        std::copy(message, message + length, answer);
+        answer[1] = static_cast<std::uint8_t>(message[1] + 1);
+        sent.push_back(message[1]);
+        return length;
+    }
+    std::vector<int> sent;
+};
 
-    std::optional<FlowHold> upload(engine->HoldFlow(UnitFlow{"the upload", "an incomplete image"}));
+std::vector<std::string> flowNames(const ActiveObjectEngine& engine)
+{
+    std::vector<std::string> out;
+    for (const FlowReport& f : engine.FlowsUnderWay())
+        out.push_back(f.name);
+    return out;
+}
+
+// A change of the unit is known by what is sent, not by command names: a use is one from its first
+// request that changes the unit until it has run; reads are none, nor is a use still queued. A
+// flow of steps counts as one while it holds itself, and what waits for the flows runs next once
+// the last has ended, ahead of what was queued meanwhile.
+TEST_F(EngineTest, AUseIsAFlowFromItsFirstChangeAndWhatWaitsRunsNextOnceTheFlowsHaveEnded)
+{
+    AnsweringLink link;
+    CommDBPointFacade facade(link);
+    cmds["A"]->flow = UnitFlow{"The write", ""};
+    std::vector<std::vector<std::string>> seen;
     cmds["A"]->during = [&] {
-        EXPECT_EQ(names(), (std::vector<std::string>{"the upload", "the write"}));
+        facade.ReadEntry(1);
+        seen.push_back(flowNames(*engine));
+        facade.WriteEntry(1, {});
+        seen.push_back(flowNames(*engine));
         engine->AfterFlows([&] { log.push_back("after the flows"); });
         engine->ExecuteCommand("B", "queued by the write");
     };
     engine->ExecuteCommand("A", "");
-    EXPECT_EQ(names(), (std::vector<std::string>{"the upload", "the write"}));
+    EXPECT_TRUE(flowNames(*engine).empty()) << "queued, it has changed nothing";
     engine->WaitUntilIdle();
-    EXPECT_EQ(names(), std::vector<std::string>{"the upload"});
-    EXPECT_EQ(log, (std::vector<std::string>{"A:", "B:queued by the write"}));
-    upload.reset();
-    EXPECT_TRUE(names().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, 2000));
-    EXPECT_EQ(log.back(), "after the flows");
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{}, {"The write"}}));
+    EXPECT_EQ(log, (std::vector<std::string>{"A:", "after the flows", "B:queued by the write"}));
+    EXPECT_TRUE(flowNames(*engine).empty());
 
-    // A use of a flow command taken out of the queue is no longer under way.
-    cmds["A"]->during = nullptr;
-    engine->ExecuteCommand("A", "dropped");
-    EXPECT_EQ(names().size(), 1u);
-    engine->Unqueue(cmds["A"]);
-    EXPECT_TRUE(names().empty());
+    // A held flow is under way from its start; the steps it runs are its own, not flows of theirs.
+    log.clear();
+    cmds["A"]->during = [&] {
+        facade.WriteEntry(1, {});
+        seen.push_back(flowNames(*engine));
+    };
+    std::optional<FlowHold> file(engine->HoldFlow(UnitFlow{"The write of the file", "part of it"}));
+    EXPECT_EQ(flowNames(*engine), std::vector<std::string>{"The write of the file"});
+    engine->AfterFlows([&] { log.push_back("after the file"); });
+    engine->ExecuteCommandAndWait("A", "step");
+    EXPECT_EQ(seen.back(), std::vector<std::string>{"The write of the file"});
+    file.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }, 2000));
+    EXPECT_EQ(log, (std::vector<std::string>{"A:step", "after the file"}));
+
+    // A change without a name is told all the same, and counted for the test that names every one.
+    cmds["B"]->during = [&] { facade.WriteFlash(); };
+    engine->ExecuteCommandAndWait("B", "");
+    ASSERT_EQ(engine->UnnamedChanges().size(), 1u);
+    EXPECT_EQ(engine->UnnamedChanges().front(), cmds["B"]);
+}
+
+// A stop lets the exchange under way end and keeps every later request of the flow from the
+// wire; the flow's report keeps how far it came. Counted flows ask at once while more than the
+// exchange under way is still to go.
+TEST_F(EngineTest, AStoppedFlowSendsNothingMoreAndIsReportedAsFarAsItCame)
+{
+    AnsweringLink link;
+    CommDBPointFacade facade(link);
+    cmds["A"]->flow = UnitFlow{"The write of the edits", "The unit holds the values written."};
+    std::vector<FlowReport> reports;
+    bool stoppedRaised = false;
+    cmds["A"]->during = [&] {
+        const FlowPart part(5, "points written");
+        try {
+            for (int i = 0; i < 5; ++i) {
+                facade.WriteEntry(static_cast<std::uint16_t>(i), {});
+                reports.push_back(engine->FlowsUnderWay().front());
+                if (i == 1)
+                    engine->StopFlows();
+            }
+        } catch (const FlowStopped&) {
+            stoppedRaised = true;
+        }
+        // Nothing of a stopped flow goes, reads included.
+        EXPECT_THROW(facade.ReadEntry(1), FlowStopped);
+    };
+    engine->ExecuteCommandAndWait("A", "");
+    EXPECT_TRUE(stoppedRaised);
+    EXPECT_EQ(link.sent, (std::vector<int>{0x04, 0x04}));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].progress, "1 of 5 points written");
+    EXPECT_TRUE(reports[0].asksAtOnce);
+    const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].name, "The write of the edits");
+    EXPECT_EQ(stopped[0].progress, "2 of 5 points written");
+    EXPECT_TRUE(engine->TakeStoppedReports().empty()) << "taken once";
+    EXPECT_TRUE(failures.empty()) << "a stop is no failure";
+
+    // The next use of the same command is a flow of its own, not stopped; at its last exchange it
+    // is let end.
+    link.sent.clear();
+    cmds["A"]->during = [&] {
+        const FlowPart part(2, "points written");
+        facade.WriteEntry(1, {});
+        reports.push_back(engine->FlowsUnderWay().front());
+        facade.WriteEntry(2, {});
+    };
+    engine->ExecuteCommandAndWait("A", "");
+    EXPECT_EQ(link.sent, (std::vector<int>{0x04, 0x04}));
+    EXPECT_FALSE(reports.back().asksAtOnce) << "only its last exchange was left";
+    EXPECT_FALSE(reports.back().stopped);
+}
+
+// While a leave asks, nothing new starts: the question is about what runs when it is asked.
+TEST_F(EngineTest, NothingStartsWhileARunPauseLives)
+{
+    std::optional<RunPause> pause(std::in_place, engine);
+    engine->ExecuteCommand("A", "");
+    QTest::qWait(50);
+    EXPECT_TRUE(log.empty());
+    pause.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !log.empty(); }, 2000));
 }

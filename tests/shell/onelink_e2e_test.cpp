@@ -178,8 +178,9 @@ TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPresse
 }
 
 // Exit or the close box while a write of five typed values runs, every answer 0.4 s late: the
-// program waits for the write, every value reaches the unit, and nothing reaches it after the
-// window has closed.
+// question comes at once, with how far the write has come; Wait lets every value reach the unit,
+// the program then exits without asking again, and nothing reaches the unit after the window has
+// closed.
 void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
 {
     form->show();
@@ -196,9 +197,12 @@ void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
     testenv::dialogs().clear();
     CloseWatch watch;
     form->installEventFilter(&watch);
-    // The exit question is the program saying it leaves.
-    UnitEmulator::Clock::time_point asked{};
-    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) { asked = UnitEmulator::Clock::now(); });
+    // The writes the unit had received at the click and when the question came.
+    std::vector<std::pair<int, int>> asked;
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown&) {
+        if (!asked.empty())
+            asked.back().second = unit->receivedCount(kWriteEntry) + unit->receivedCount(kWriteString);
+    });
 
     bool left = false;
     QTimer leaver;
@@ -206,7 +210,8 @@ void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
         if (left || unit->receivedCount(kWriteEntry) + unit->receivedCount(kWriteString) < 2)
             return;
         left = true;
-        testenv::dialogs().answerButton(QMessageBox::Yes);
+        asked.emplace_back(unit->receivedCount(kWriteEntry) + unit->receivedCount(kWriteString), 0);
+        testenv::dialogs().answerButton(QMessageBox::Retry);
         closeBox ? static_cast<void>(form->close()) : form->tbtnExitClick();
     });
     leaver.start(20);
@@ -222,11 +227,14 @@ void OneLink::LeaveDuringAWriteOfFiveValues(bool closeBox)
     EXPECT_EQ(unit->value(2).toString(), "Hall 3");
     EXPECT_EQ(unit->value(10).toInt(), 45);
     EXPECT_EQ(unit->value(34).toInt(), 7);
-    EXPECT_NE(asked, UnitEmulator::Clock::time_point{});
-    EXPECT_EQ(framesAfter(asked), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, asked[0].first) << "asked before the next write went";
     EXPECT_EQ(framesAfter(watch.at), 0);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(messages(), QStringList{"Logging on status.\n\nContinue logging off and exit?"});
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 1 of 5 points written.\n\nStop now: "))
+        << shown[0].toStdString();
 }
 
 TEST_F(OneLink, ExitDuringAWriteLetsEveryTypedValueReachTheUnitFirst)
@@ -344,15 +352,17 @@ TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
 }
 
 // An opened file's write left during its course, a Site typed meanwhile and the sequencer block's
-// answer 2.2 s late: the write ends whole (blocks, flash write, reboot) before the program leaves,
-// and the typed Site, which the reboot's logoff kept from the unit, is named as not written.
+// answer 2.2 s late: the leave asks at once, and Wait lets the write end whole (blocks, flash
+// write, reboot) before the program leaves; the typed Site, which the reboot's logoff kept from
+// the unit, is named as not written.
 void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
 {
     form->show();
     QTemporaryDir dir;
     ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 2200));
-    for (int k = 0; k < 4; ++k)
-        testenv::dialogs().answerButton(QMessageBox::Yes);
+    // Write the file into the unit; at the leave's question, wait; the reboot's box.
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::Retry, QMessageBox::Ok})
+        testenv::dialogs().answerButton(answer);
 
     bool left = false;
     QTimer leaver;

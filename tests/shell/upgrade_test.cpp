@@ -321,45 +321,120 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     expectAborted();
 }
 
-// The close box while the image goes (4 of 30 blocks sent): nothing is cut without the question
-// that names the incomplete image. No lets the upload end whole; Yes closes the program.
+// Three leaves during one upload of 30 blocks, each asked afresh and at once with how far the
+// upload has come: Exit and No, Logoff and No (nothing stops, the upload goes on), then the close
+// box. Yes there stops it after the block under way: nothing more goes (no poll of that block,
+// no further block), the technician is told what the unit holds, and the program ends. No there
+// too lets the upload end whole, and the flow goes on to its final box.
 void UpgradeFlowTest::closeDuringTheUpload(QMessageBox::StandardButton answer)
 {
-    const QString question =
-        "The firmware upload is not finished: stopped now, it leaves the unit with an "
-        "incomplete firmware image.\n\nStop it and exit?";
     const QString path = image(29 * 200 + 2);
     int blocks = 0;
+    std::vector<int> sentAfterStop;
+    bool stopAnswered = false;
     link.onSend = [&](std::uint8_t type) {
-        if (type == 0x2E && ++blocks == 5)
+        if (stopAnswered)
+            sentAfterStop.push_back(type);
+        if (type != 0x2E)
+            return;
+        ++blocks;
+        if (blocks == 5) {
+            testenv::dialogs().answerButton(QMessageBox::No);
+            form->tbtnExitClick();
+        } else if (blocks == 9) {
+            testenv::dialogs().answerButton(QMessageBox::No);
+            form->tbtnLogoffClick();
+        } else if (blocks == 13) {
+            testenv::dialogs().answerButton(answer);
             form->close();
+            stopAnswered = answer == QMessageBox::Yes;
+        }
     };
     writeUpgradeFile(dataFile(TfmUpgrade::kOldConfigFile), "<ConfigurationDatabase/>");
     testenv::dialogs().answerText(path);
-    testenv::dialogs().answerButton(answer);
-    testenv::dialogs().answerButton(QMessageBox::Cancel);  // the final box, should it come
     form->tbtnUpgradeClick();
     link.onSend = nullptr;
-    ASSERT_FALSE(messages().isEmpty());
-    EXPECT_EQ(messages().first(), question);
+    const QStringList shown = messages();
+    ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
+    const QString stopNow =
+        "\n\nStop now: the exchange under way ends and nothing more of it is sent. The unit holds an incomplete "
+        "firmware image.\nWait: ";
+    EXPECT_EQ(shown[0], "The firmware upload is not finished: 4 of 30 firmware blocks sent." + stopNow +
+                            "the program exits once it has ended.");
+    EXPECT_EQ(shown[1], "The firmware upload is not finished: 8 of 30 firmware blocks sent." + stopNow +
+                            "the program logs off once it has ended.");
+    EXPECT_EQ(shown[2], "The firmware upload is not finished: 12 of 30 firmware blocks sent." + stopNow +
+                            "the program exits once it has ended.");
     if (answer == QMessageBox::No) {
         EXPECT_EQ(link.countType(0x2E), 30) << "the upload ends whole";
         EXPECT_EQ(link.unit.image(), readFile(path).left(29 * 200 + 1));
-        EXPECT_EQ(messages().last(), kFinalQuestion);
+        EXPECT_EQ(shown.last(), kFinalQuestion);
+        for (const QString& text : shown)
+            EXPECT_FALSE(text.contains(" was stopped")) << text.toStdString();
     } else {
+        EXPECT_EQ(link.countType(0x2E), 13) << "the block under way ends; no other goes";
+        EXPECT_TRUE(sentAfterStop.empty()) << sentAfterStop.size() << " requests after the stop";
+        ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown[3],
+                  "The firmware upload was stopped: 13 of 30 firmware blocks sent. The unit holds an incomplete "
+                  "firmware image.");
         EXPECT_TRUE(engine()->IsStopRequested());
         EXPECT_FALSE(form->isVisible());
     }
 }
 
-TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndNoLetsItEndWhole)
+TEST_F(UpgradeFlowTest, LeavesDuringTheUploadAskAfreshAndNoLetsItEndWhole)
 {
     closeDuringTheUpload(QMessageBox::No);
 }
 
-TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndYesCloses)
+TEST_F(UpgradeFlowTest, TheCloseBoxDuringTheUploadAsksAndYesStopsItAfterTheBlockUnderWay)
 {
     closeDuringTheUpload(QMessageBox::Yes);
+}
+
+// A Logoff that stops one upload leaves nothing behind for the next: the program stays, and an
+// Exit during a second upload in the same run is asked about again, its No letting it end whole.
+TEST_F(UpgradeFlowTest, AStopInOneUploadLeavesTheNextOneAskedAgain)
+{
+    const QString path = image(9 * 200 + 2);
+    int blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 3) {
+            testenv::dialogs().answerButton(QMessageBox::Yes);
+            form->tbtnLogoffClick();
+        }
+    };
+    writeUpgradeFile(dataFile(TfmUpgrade::kOldConfigFile), "<ConfigurationDatabase/>");
+    testenv::dialogs().answerText(path);
+    form->tbtnUpgradeClick();
+    engine()->WaitUntilIdle();
+    EXPECT_EQ(link.countType(0x2E), 3);
+    ASSERT_EQ(messages().size(), 2) << messages().join(" | ").toStdString();
+    EXPECT_EQ(messages()[1],
+              "The firmware upload was stopped: 3 of 10 firmware blocks sent. The unit holds an incomplete firmware "
+              "image.");
+    EXPECT_TRUE(form->isVisible()) << "the program stays";
+    EXPECT_TRUE(enabled("tbtnLogon"));
+
+    testenv::dialogs().clear();
+    link.sent.clear();
+    blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 3) {
+            testenv::dialogs().answerButton(QMessageBox::No);
+            form->tbtnExitClick();
+        }
+    };
+    testenv::dialogs().answerText(path);
+    testenv::dialogs().answerButton(QMessageBox::Cancel);  // the final box
+    form->tbtnUpgradeClick();
+    link.onSend = nullptr;
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().first().startsWith("The firmware upload is not finished: 2 of 10 firmware blocks sent."))
+        << messages().first().toStdString();
+    EXPECT_EQ(link.countType(0x2E), 10) << "the second upload ends whole";
+    EXPECT_EQ(messages().last(), kFinalQuestion);
 }
 
 TEST_F(UpgradeFlowTest, AMissingImageIsReportedAndNothingIsSent)
