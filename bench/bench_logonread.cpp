@@ -1,10 +1,7 @@
 // A full logon read (version point, every used point, the three blocks) through the real
 // libPortelle.so against the emulated unit over loopback TCP: as fast as the unit answers, and
 // with the unit pacing the line at 57600 baud. Prints its figures.
-#include "commdbpointfacade.h"
-#include "communications.h"
-#include "database.h"
-#include "librarybinder.h"
+#include "benchsupport.h"
 #include "securitychk.h"
 #include "statemgr.h"
 #include "unitemulator.h"
@@ -12,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -47,16 +43,7 @@ Result logonRead(int baud)
     emulator.setBaudRate(baud);
     if (!emulator.start())
         return {-1, 0, 0};
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Desktop515");
-    settings.clear();
-    settings.setValue("Comm/ConnectType", 3);
-    settings.setValue("WinSock/Address", "127.0.0.1");
-    settings.setValue("WinSock/Port", QString::number(emulator.tcpPort()));
-    settings.sync();
-    Communications::InstallInstance(std::make_unique<Communications>(LibraryBinder::programDir()));
-    Communications* comms = Communications::Instance();
-    comms->SetUserCancel(false);
-    if (comms->CommConnect() != 0)
+    if (!bench::connectProgramLink(emulator.tcpPort()))
         return {-1, 0, 0};
     DataBase* db = DataBase::Instance();
     QElapsedTimer t;
@@ -67,10 +54,7 @@ Result logonRead(int baud)
     const auto frames = emulator.frames();
     for (const auto& f : frames)
         bytes += f.bytes.size();
-    comms->CommDisconnect(false);
-    DataBase::ReleaseInstance();
-    CommDBPointFacade::ReleaseInstance();
-    Communications::ReleaseInstance();
+    bench::releaseProgramLink();
     return {ms, bytes, static_cast<int>(frames.size())};
 }
 }  // namespace

@@ -5,10 +5,7 @@
 // bytes, so no answer may be taken for a repeat of the last one and waited out. Prints both times,
 // the sum of the holds, and the jittered time against 1.5 x (the time without jitter plus the
 // holds) (goal: at most 1).
-#include "commdbpointfacade.h"
-#include "communications.h"
-#include "database.h"
-#include "librarybinder.h"
+#include "benchsupport.h"
 #include "pacingproxy.h"
 #include "securitychk.h"
 #include "statemgr.h"
@@ -17,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -37,16 +33,7 @@ Run writeFile(int jitterMs)
     PacingProxy paced(emulator.tcpPort());
     if (!paced.start())
         return {};
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Desktop515");
-    settings.clear();
-    settings.setValue("Comm/ConnectType", 3);
-    settings.setValue("WinSock/Address", "127.0.0.1");
-    settings.setValue("WinSock/Port", QString::number(paced.port()));
-    settings.sync();
-    Communications::InstallInstance(std::make_unique<Communications>(LibraryBinder::programDir()));
-    Communications* comms = Communications::Instance();
-    comms->SetUserCancel(false);
-    if (comms->CommConnect() != 0)
+    if (!bench::connectProgramLink(paced.port()))
         return {};
     DataBase* db = DataBase::Instance();
     db->Connect();
@@ -64,10 +51,7 @@ Run writeFile(int jitterMs)
     }
     run.heldMs = paced.heldMs() - heldBefore;
     run.frames = static_cast<int>(emulator.frames().size());
-    comms->CommDisconnect(false);
-    DataBase::ReleaseInstance();
-    CommDBPointFacade::ReleaseInstance();
-    Communications::ReleaseInstance();
+    bench::releaseProgramLink();
     return run;
 }
 

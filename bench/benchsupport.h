@@ -7,10 +7,13 @@
 #include "commdbpointfacade.h"
 #include "communications.h"
 #include "database.h"
+#include "librarybinder.h"
 #include "logdbmgr.h"
 #include "pagehost.h"
 #include "pageservices.h"
 
+#include <QSettings>
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -28,6 +31,30 @@ inline PageServices pageServices()
 {
     return {*DataBase::Instance(), PageHost::None(), *LogDBMgr::Instance(), *AnalogOutputCollection::Instance(),
             *MyActiveObjectEngine::Instance()};
+}
+
+// The program's link through libPortelle.so to a unit listening on a loopback TCP port; null when
+// it does not connect. releaseProgramLink ends it with the model it fed.
+inline Communications* connectProgramLink(int port)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Desktop515");
+    settings.clear();
+    settings.setValue("Comm/ConnectType", 3);
+    settings.setValue("WinSock/Address", "127.0.0.1");
+    settings.setValue("WinSock/Port", QString::number(port));
+    settings.sync();
+    Communications::InstallInstance(std::make_unique<Communications>(LibraryBinder::programDir()));
+    Communications* comms = Communications::Instance();
+    comms->SetUserCancel(false);
+    return comms->CommConnect() == 0 ? comms : nullptr;
+}
+
+inline void releaseProgramLink()
+{
+    Communications::Instance()->CommDisconnect(false);
+    DataBase::ReleaseInstance();
+    CommDBPointFacade::ReleaseInstance();
+    Communications::ReleaseInstance();
 }
 
 // The median of runs timings of fn, in milliseconds.
