@@ -1,6 +1,7 @@
 // The frame engine against the emulated unit, over loopback TCP and over a pseudo-terminal.
 #include "appcontext.h"
 #include "comm.h"
+#include "commstatus.h"
 #include "commtestsupport.h"
 #include "testenv.h"
 #include "unitemulator.h"
