@@ -24,7 +24,7 @@ enum Status : int {
 namespace linktext {
 // Followed by the try and the tries ("try 1 of 2..."), and " The link is slow." on a slow link.
 constexpr const char* kNotAnswering = "The unit is not answering: ";
-constexpr const char* kWriteReached = "A write told as unanswered reached the unit: read the point back.";
+constexpr const char* kWriteReached = "A write not confirmed reached the unit: read it back.";
 // How long a link text stays before another text takes its place.
 constexpr int kShownMs = 3000;
 }  // namespace linktext

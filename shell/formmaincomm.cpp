@@ -368,6 +368,8 @@ void TFormMain::ShowFirstPanel(const QString& text)
     }
     pendingPanel_.reset();
     panel->setText(text);
+    // The panel may be narrower than the text in a small window: the whole of it on hovering.
+    panel->setToolTip(linkText ? text : QString());
     if (linkText && linkTextTimer_)
         linkTextTimer_->start();
 }

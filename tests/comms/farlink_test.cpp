@@ -580,7 +580,7 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
             EXPECT_EQ(tryRead(l.request[1] == 0x04 ? 1301 : 5), 0);
         }
         wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 500));
-        EXPECT_TRUE(tips_.contains(QStringLiteral("A write told as unanswered reached the unit: read the point back.")))
+        EXPECT_TRUE(tips_.contains(QStringLiteral("A write not confirmed reached the unit: read it back.")))
             << tips_.join(" | ").toStdString();
     }
     EXPECT_EQ(unit_->writes(1300), 1);

@@ -1354,7 +1354,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         read(401);
         if (unconfirmed) {
             const bool confirmed = std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
-                return t.second == QStringLiteral("A write told as unanswered reached the unit: read the point back.");
+                return t.second == QStringLiteral("A write not confirmed reached the unit: read it back.");
             });
             EXPECT_TRUE(confirmed) << "a late answer to a write told as not confirmed was never told";
         }

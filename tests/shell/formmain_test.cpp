@@ -403,7 +403,7 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
         QApplication::sendEvent(form.get(), &event);
     };
     const QString trying = QStringLiteral("The unit is not answering: try 1 of 2...");
-    const QString reached = QStringLiteral("A write told as unanswered reached the unit: read the point back.");
+    const QString reached = QStringLiteral("A write not confirmed reached the unit: read it back.");
     tip(trying);
     sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
     sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
