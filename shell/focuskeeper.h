@@ -16,13 +16,13 @@ class TAdvPageControl;
 // again.
 //
 // A button (push, tool, check box or radio) takes the focus only from the technician: Tab or
-// Shift+Tab onto it (arrow keys within a group of buttons), a click on it, its shortcut. Whatever else would put the focus on one is
-// turned to the place the focus goes back to: Qt handing on the focus of a widget being disabled
-// or hidden (a write greys the tool bar), the window becoming active again after a box or the Wait
-// window (Qt then takes the first button of its chain when nothing had the focus), a menu
-// closing, a page change. A push or tool button that was pressed (a click, Space, its shortcut)
-// hands its focus back the same way, so a second key never presses it again nor anything beside
-// it.
+// Shift+Tab onto it (arrow keys within a group of buttons), a click on it, its shortcut. Whatever
+// else would put the focus on one is turned to the place the focus goes back to: Qt handing on
+// the focus of a widget being disabled or hidden (a write greys the tool bar), the window becoming
+// active again after a box or the Wait window (Qt then takes the first button of its chain when
+// nothing had the focus), a menu closing, a page change. A push or tool button that was pressed (a
+// click, Space, its shortcut) hands its focus back the same way, so a second key never presses it
+// again nor anything beside it.
 //
 // The place the focus goes back to is the box, grid or tab rows the technician was last in,
 // while it stays on the page in front; else the tab rows, which show the focus on the current tab
