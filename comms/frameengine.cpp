@@ -1,6 +1,7 @@
 #include "frameengine.h"
 
 #include "commstatus.h"
+#include "unitrequests.h"
 #include "winmsg.h"
 
 #include <QBasicTimer>
@@ -86,30 +87,6 @@ std::int64_t shifted(std::int64_t value, int shift)
     return value > (std::numeric_limits<std::int64_t>::max() / 4 >> shift)
                ? std::numeric_limits<std::int64_t>::max() / 4
                : value << shift;
-}
-
-// Requests that only read: asking for them again changes nothing on the unit. Everything else
-// may change something, so it goes again only to a unit that has sent nothing at all.
-bool onlyReads(std::uint8_t type)
-{
-    switch (type) {
-    case 0x01:
-    case 0x0A:
-    case 0x12:
-    case 0x14:
-    case 0x24:
-    case 0x28:
-    case 0x2A:
-    case 0x2C:
-    case 0x30:
-    case 0x32:
-    case 0x3A:
-    case 0x3C:
-    case 0x40:
-        return true;
-    default:
-        return false;
-    }
 }
 
 }  // namespace
@@ -272,7 +249,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
     request_.type = length > 1 ? message[1] : 0;
     request_.id = frame::identityOf(message, length);
-    request_.write = !onlyReads(request_.type);
+    request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
     const std::int64_t now = time_->nowNs();
     request_.submittedNs = now;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unitrequests.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,24 +43,7 @@ enum class UnitMessageType : std::uint8_t {
 // Whether a request of the type changes the unit: every request but the reads and status polls.
 constexpr bool ChangesUnit(UnitMessageType type)
 {
-    switch (type) {
-    case UnitMessageType::ReadEntry:
-    case UnitMessageType::FlashStatus:
-    case UnitMessageType::ReadModmapHeader:
-    case UnitMessageType::ReadModmapEntry:
-    case UnitMessageType::ReadLogConfig:
-    case UnitMessageType::ReadArchiveBlock:
-    case UnitMessageType::ReadMemoryInfo:
-    case UnitMessageType::ReadEventBlock:
-    case UnitMessageType::FinishImageWrite:
-    case UnitMessageType::MultiRead:
-    case UnitMessageType::ReadImageBlock:
-    case UnitMessageType::ReadSequencerConfig:
-    case UnitMessageType::ReadTimerConfig:
-        return false;
-    default:
-        return true;
-    }
+    return !unitrequests::onlyReads(static_cast<std::uint8_t>(type));
 }
 
 // Told of every request before it is sent and of every exchange that ended with an answer: the
