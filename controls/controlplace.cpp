@@ -1,5 +1,7 @@
 #include "controlplace.h"
 
+#include "dbcontrol.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QRegularExpression>
@@ -94,8 +96,12 @@ QString placeOf(const QWidget* box)
         }
     }
     places.removeAll(QString());
-    const QString caption = captionOf(box);
-    QString place = places.join(QStringLiteral(", "));
+    // The point names itself whole (stream, run and field): a label beside the box may name
+    // another field of the row, and a tab only repeats what the name says.
+    const auto* control = dynamic_cast<const DbControl*>(box);
+    const QString point = control ? control->PointName() : QString();
+    const QString caption = point.isEmpty() ? captionOf(box) : point;
+    QString place = point.isEmpty() ? places.join(QStringLiteral(", ")) : QString();
     if (!caption.isEmpty())
         place = place.isEmpty() ? caption : place + ": " + caption;
     if (page.isEmpty())

@@ -23,8 +23,10 @@ QString plainCaption(QString text);
 // ("edHours" gives "Hours").
 QString captionOf(const QWidget* box);
 
-// The page that holds the box (when it names itself), then the captions of the tabs and named
-// frames that hold it, outermost first, then the box's caption: "Streams: Stream 2, H2S: o'clock".
+// A box bound to a point is named by the point's own name in the register map, after the page
+// that holds it (when it names itself): "Streams: Stream 2: H2S: Scheduled Hour". Any other box by
+// the page, then the captions of the tabs and named frames that hold it, outermost first, then the
+// box's caption: "Timers: Timer #3: Hours".
 QString placeOf(const QWidget* box);
 
 // A message about the box that says where it is: "<place>: <text>".

@@ -447,6 +447,13 @@ bool DbControl::ShownDiffersFromUnit() const
     return !text || attachedGlue_->DiffersFromUnit(attachedId_, *text);
 }
 
+QString DbControl::PointName() const
+{
+    if (!IsAttached() || !attachedGlue_)
+        return {};
+    return dbctl::fromPointText(attachedGlue_->GetPointName(attachedId_));
+}
+
 bool DbControl::HasUnsentEdit() const
 {
     return touched_ && Editable() && ShownDiffersFromUnit();

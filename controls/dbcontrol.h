@@ -162,6 +162,9 @@ public:
 
     bool IsBound() const { return useDatabase_ && dbId_ != dbctl::kNoPoint; }
     bool IsAttached() const { return attachedId_ != dbctl::kNoPoint; }
+    // The attached point's own name in the register map ("Stream 1: H2S: High Alarm: Limit"), by
+    // which an edit of the box is named; empty while unattached.
+    QString PointName() const;
     // The kind of the attached point; Unknown while unattached.
     dbctl::PointKind Kind() const { return kind_; }
     bool HasPointValue() const { return hasValue_; }

@@ -84,6 +84,24 @@ FlowPart::FlowPart(int total, std::string counted)
 // The count reached stays the flow's progress; a part under one that ended does not reset it.
 FlowPart::~FlowPart() = default;
 
+void FlowLeaves(std::string unitHolds, bool failed)
+{
+    if (!gWatching || !gWatching->current_)
+        return;
+    if (auto* flow = gWatching->Counting()) {
+        flow->left = std::move(unitHolds);
+        flow->failed = flow->failed || failed;
+    }
+}
+
+bool FlowIsStopped()
+{
+    if (!gWatching || !gWatching->current_)
+        return false;
+    const auto* flow = gWatching->Counting();
+    return flow && flow->stopped;
+}
+
 RunPause::RunPause(ActiveObjectEngine* engine) : engine_(engine)
 {
     if (engine_)
@@ -118,7 +136,8 @@ FlowReport engineflow::State::Report() const
     report.name = flow.name;
     if (total > 0)
         report.progress = std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " " + counted;
-    report.leftIfStopped = flow.leftIfStopped;
+    report.leftIfStopped = left.empty() ? flow.leftIfStopped : left;
+    report.failed = failed;
     // A counted flow at its last exchange has nothing more to stop; one of steps always has.
     const bool lastExchange = !held && total > 0 && done + 1 >= total;
     report.asksAtOnce = !flow.leftIfStopped.empty() && !lastExchange;
@@ -285,6 +304,8 @@ void ActiveObjectEngine::ReleaseFlow(int id)
         return;
     if (it->second.stopped)
         stoppedReports_.push_back(it->second.Report());
+    else if (it->second.failed)
+        failedReports_.push_back(it->second.Report());
     flows_.erase(it);
     // Released from inside the queue's own handling (an entry that ran, a stop, a use taken out):
     // what waits for the flows joins the queue at the next run, not from here.
@@ -404,6 +425,8 @@ void ActiveObjectEngine::RunNext()
     running_ = false;
     if (use_ && use_->changed && use_->stopped)
         stoppedReports_.push_back(use_->Report());
+    else if (use_ && use_->changed && use_->failed)
+        failedReports_.push_back(use_->Report());
     use_.reset();
     // A stopped flow's own cancel is no failure: the leave tells what it left.
     if (!failure.empty() && stoppedFailure)

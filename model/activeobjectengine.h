@@ -21,11 +21,14 @@ class ActiveObjectEngine;
 struct FlowReport {
     std::string name;           // "The firmware upload"
     std::string progress;       // "12 of 30 firmware blocks sent"; empty where nothing is counted
-    std::string leftIfStopped;  // what the unit holds once it is stopped; empty: it is let end
+    // What the unit holds once it is stopped; empty: it is let end. In the report of a flow that
+    // ended part way, what it then held, as its command told it (read back where it could be).
+    std::string leftIfStopped;
     // More than the exchange under way is still to go and it may be stopped: a leave asks about
     // it at the click. Otherwise the leave lets it end (within the link's time for an answer).
     bool asksAtOnce = false;
     bool stopped = false;  // a leave stopped it: nothing more of it is sent
+    bool failed = false;   // it ended part way on a failure its command has told
 };
 
 namespace engineflow {
@@ -38,6 +41,8 @@ struct State {
     int done = 0;  // changes answered in the part under way
     int total = 0;
     std::string counted;
+    std::string left;  // what its command told the unit holds as it ended part way
+    bool failed = false;
     FlowReport Report() const;
 };
 }  // namespace engineflow
@@ -75,6 +80,15 @@ public:
     FlowPart(const FlowPart&) = delete;
     FlowPart& operator=(const FlowPart&) = delete;
 };
+
+// What the work under way leaves on the unit as it ends part way (a failure, a write the unit did
+// not confirm, a stop), in the technician's words: the leave's report of it carries them in place
+// of what it would hold if stopped. failed: it ends on a failure its command tells. Outside the
+// engine's work it does nothing.
+void FlowLeaves(std::string unitHolds, bool failed);
+// Whether a leave stopped the work under way: it sends nothing more, reads included, so what it
+// leaves is told from what was answered, without reading it back.
+bool FlowIsStopped();
 
 // While it lives the engine starts nothing new (a command already under way goes on): a leave's
 // question is about what runs when it is asked.
@@ -145,6 +159,9 @@ public:
     void StopFlows();
     // The reports of the flows a stop ended, as they ended (their last progress); taken once.
     std::vector<FlowReport> TakeStoppedReports() { return std::exchange(stoppedReports_, {}); }
+    // The reports of the flows that ended part way on a failure their command told, with what the
+    // unit then held (FlowLeaves); taken once. A stopped flow is among the stopped ones only.
+    std::vector<FlowReport> TakeFailedReports() { return std::exchange(failedReports_, {}); }
     // Next in the queue, ahead of everything waiting, once no change of the unit is under way
     // (at once when none is): what the changes queued as they ended runs after it.
     // What the work is called should it change the unit goes with it.
@@ -177,6 +194,8 @@ public:
 private:
     friend class FlowHold;
     friend class FlowPart;
+    friend void FlowLeaves(std::string, bool);
+    friend bool FlowIsStopped();
     friend class RunPause;
     struct Entry {
         Command* command;
@@ -204,6 +223,7 @@ private:
     std::map<int, FlowState> flows_;
     std::optional<FlowState> use_;
     std::vector<FlowReport> stoppedReports_;
+    std::vector<FlowReport> failedReports_;
     std::vector<const Command*> unnamed_;
     int pauses_ = 0;
     int nextFlowId_ = 0;

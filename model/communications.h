@@ -45,6 +45,15 @@ public:
     std::string block;  // "sequencer configuration"
 };
 
+// A change of the unit that ended part way on a failure with this status: what the unit then holds
+// and what was not sent, in the technician's words (read back where it could be), for the
+// command's message after the failure's own words.
+class PartWayError : public CommStatusError {
+public:
+    PartWayError(int s, std::string held) : CommStatusError(s), held(std::move(held)) {}
+    std::string held;  // "The unit's Modbus map is now empty: ..."
+};
+
 // One request/answer exchange with the unit. Communications carries it through Portelle; tests
 // put a scripted link in its place.
 class MessageLink {

@@ -133,6 +133,13 @@ public:
     int CountPollReadMessages() const;
     int CountReadAllMessages() const;
     int WriteDirect();
+    // What the last WriteAll that ended part way left: the point whose write the unit did not
+    // confirm (-1: none), and the edited points it did not send (they stay pending).
+    struct WriteLeft {
+        int unconfirmed = -1;
+        std::vector<int> notSent;
+    };
+    const WriteLeft& LastWriteLeft() const { return writeLeft_; }
     // How many points the test picks out.
     int CountPoints(const std::function<bool(const DatabasePoint&)>& which) const;
     void TrimCalibrationStreams(int streams);
@@ -208,6 +215,11 @@ private:
     static std::string TraceValueText(const DatabasePoint& point);
     void TraceTimerBlock(class WriteTrace& trace, bool direct);
     static bool HasUsage(const DatabasePoint& point) { return point.GetUsageFlags() & ridovaz::kUseAny; }
+    // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
+    void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending);
+    // What the unit holds of a point whose write failed with the status (read back when the unit
+    // may have taken it), in the technician's words.
+    std::string SettleUnconfirmed(DatabasePoint& point, int status);
 
     std::vector<std::unique_ptr<DatabasePoint>> points_;
     // Point id to entry index, -1 where the map has no such id.
@@ -220,6 +232,7 @@ private:
     Sequencer sequencer_;
     TimerXManager timers_;
     bool streamsModified_ = false;
+    WriteLeft writeLeft_;
     float sequenceTime_ = 0;
     std::array<int, logrecord::kLogs> logRecordCounts_{};
     std::array<std::string, logrecord::kLogs> logDurationTexts_;

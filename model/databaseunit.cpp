@@ -10,6 +10,9 @@
 #include "floatformat.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <stdexcept>
 
@@ -202,7 +205,97 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
         std::count_if(points_.begin(), points_.end(), [&](const auto& p) { return p && which(*p); }));
 }
 
+namespace {
+
+bool unitMayHave(int status)
+{
+    // The request went out and its answer was damaged, lost, cut off or not the one expected.
+    return status != commstatus::kRejected && status != commstatus::kPortNotOpen && status != commstatus::kCancelled;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : "; ") + name;
+    return text;
+}
+
+}  // namespace
+
+std::string DataBase::SettleUnconfirmed(DatabasePoint& point, int status)
+{
+    const std::string name = point.GetName();
+    if (!unitMayHave(status))
+        return "The unit did not take " + name + ": the edit stays to be written again.";
+    // What the unit holds is read back while the work may still read: the box then shows it.
+    if (!FlowIsStopped()) {
+        try {
+            point.ReadFromUnit();
+            point.SetFresh(true);
+            return point.IsModified() ? "Read back, the unit holds " + name +
+                                            " as it was: the edit stays to be written again."
+                                      : "Read back, the unit holds " + name + " as written.";
+        } catch (const FlowStopped&) {
+        } catch (const CommStatusError&) {
+        }
+    }
+    return "Whether the unit took " + name + " is not known: it could not be read back.";
+}
+
 int DataBase::WriteAll()
+{
+    writeLeft_ = {};
+    const auto edited = [](const DatabasePoint& p) {
+        return p.IsFresh() && HasUsage(p) && p.IsModified() && p.IsWritable();
+    };
+    // What a write that ends part way leaves: the edits not sent stay pending (their boxes keep
+    // what was typed), and the technician is told them by their points' names.
+    DatabasePoint* sending = nullptr;
+    const auto notSent = [&] {
+        std::vector<std::string> names;
+        for (const auto& p : points_)
+            if (p && p.get() != sending && edited(*p)) {
+                names.push_back(p->GetName());
+                writeLeft_.notSent.push_back(p->GetId());
+            }
+        return names.empty() ? std::string() : "Not sent, kept to be written again: " + joined(names) + ".";
+    };
+    const auto held = [](std::initializer_list<std::string> parts) {
+        std::string text;
+        for (const std::string& part : parts)
+            if (!part.empty())
+                text += (text.empty() ? "" : "\n") + part;
+        return text;
+    };
+    try {
+        WriteAllSteps(edited, &sending);
+    } catch (const FlowStopped&) {
+        throw;
+    } catch (const ReadBackError&) {
+        throw;
+    } catch (const CommStatusError& e) {
+        const auto* upload = dynamic_cast<const PartWayError*>(&e);
+        std::string point;
+        if (sending) {
+            writeLeft_.unconfirmed = unitMayHave(e.status) ? sending->GetId() : -1;
+            point = SettleUnconfirmed(*sending, e.status);
+        }
+        // The leave names the edits left from the boxes; its report carries what the unit holds.
+        const std::string unit = held({upload ? upload->held : std::string(), point});
+        if (!unit.empty())
+            FlowLeaves(unit, !FlowIsStopped());
+        throw PartWayError(e.status, held({unit, notSent()}));
+    } catch (const std::runtime_error& e) {
+        const std::string rest = notSent();
+        if (rest.empty())
+            throw;
+        throw std::runtime_error(std::string(e.what()) + "\n" + rest);
+    }
+    return 0;
+}
+
+void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending)
 {
     DatabasePoint* streams = GetPointById(kStreamsPointId);
     const int s = streams ? static_cast<int>(numtext::cStrtol(streams->ToString())) : 0;
@@ -239,14 +332,13 @@ int DataBase::WriteAll()
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
         throw std::runtime_error(kTimersNotTakenText);
-    const auto edited = [](const DatabasePoint& p) {
-        return p.IsFresh() && HasUsage(p) && p.IsModified() && p.IsWritable();
-    };
     const FlowPart part(CountPoints(edited), "points written");
     for (const auto& p : points_)
-        if (p && edited(*p))
+        if (p && edited(*p)) {
+            *sending = p.get();
             p->WriteToUnit();
-    return 0;
+        }
+    *sending = nullptr;
 }
 
 int DataBase::WriteDirect()
@@ -255,15 +347,37 @@ int DataBase::WriteDirect()
     const auto configuration = [](const DatabasePoint& p) {
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
-    {
-        const FlowPart part(CountPoints(configuration), "points written");
-        for (const auto& p : points_)
-            if (p && configuration(*p))
-                p->WriteToUnit();
+    const int total = CountPoints(configuration);
+    int written = 0;
+    try {
+        {
+            const FlowPart part(total, "points written");
+            for (const auto& p : points_)
+                if (p && configuration(*p)) {
+                    p->WriteToUnit();
+                    ++written;
+                }
+        }
+        TraceModbusList();
+        modbusList_.UploadToUnit();
+        timers_.WriteToUnit();
+    } catch (const FlowStopped&) {
+        throw;
+    } catch (const CommStatusError& e) {
+        // A file's configuration is told by its counts: its points are too many to name.
+        std::string left;
+        if (const auto* upload = dynamic_cast<const PartWayError*>(&e))
+            left = "The unit holds the file's " + std::to_string(total) + " points.\n" + upload->held +
+                   "\nThe timers were not sent.";
+        else if (written < total)
+            left = "The unit holds the first " + std::to_string(written) + " of the file's " + std::to_string(total) +
+                   " points; the point under way may have been taken. The other points, the Modbus map and the "
+                   "timers were not sent.";
+        else
+            left = "The unit holds the file's points and Modbus map; its timers may not have been taken.";
+        FlowLeaves(left, !FlowIsStopped());
+        throw PartWayError(e.status, left);
     }
-    TraceModbusList();
-    modbusList_.UploadToUnit();
-    timers_.WriteToUnit();
     return 0;
 }
 

@@ -87,10 +87,25 @@ void ImageCommand::StepUpgradeProgress()
 
 // --- WriteImage -------------------------------------------------------------------------------
 
+void WriteImageCommand::EndsPartWay(bool blockSent, bool failed)
+{
+    const qint64 after = blocks_ - block_ - 1;
+    unitHolds_ = "The unit holds an incomplete firmware image: " + std::to_string(block_) + " of " +
+                 std::to_string(blocks_) + " firmware blocks stored";
+    if (blockSent)
+        unitHolds_ += ", block " + std::to_string(block_ + 1) + " not stored" +
+                      (after > 0 ? " and the " + std::to_string(after) + " after it not sent" : std::string());
+    else
+        unitHolds_ += ", the " + std::to_string(after + 1) + " after them not sent";
+    unitHolds_ += ". Writing the image again sends it whole.";
+    FlowLeaves(unitHolds_, failed);
+}
+
 void WriteImageCommand::Execute()
 {
     outcome_ = ImageOutcome::NotRun;
     failureShown_ = false;
+    unitHolds_.clear();
     FrameComm* window = frame();
     if (window->GetBool(framecomm::kLoggingOn))
         return;
@@ -105,7 +120,9 @@ void WriteImageCommand::Execute()
     std::optional<unitcommand::BusyScope> scope(std::in_place, window, unitcommand::BusyScope::Wait::NotShown);
     outcome_ = ImageOutcome::Failed;
     const FlowPart part(static_cast<int>(plan.requests), "firmware blocks sent");
+    blocks_ = plan.requests;
     for (qint64 i = 0; i < plan.requests; ++i) {
+        block_ = i;
         const bool final = i == plan.fullBlocks;
         MemoryBlock block;
         try {
@@ -115,7 +132,9 @@ void WriteImageCommand::Execute()
             if (image.read(reinterpret_cast<char*>(block.data.data()), block.count) != block.count)
                 throw std::runtime_error("short read");
         } catch (...) {
-            Tell(final ? " Write Image fail!" : "Write Image fail!");
+            EndsPartWay(false, true);
+            Tell(QString(final ? " Write Image fail!" : "Write Image fail!") + "\n" +
+                 QString::fromStdString(unitHolds_));
             return;
         }
         if (!WriteBlock(block, image))
@@ -137,13 +156,16 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
     } catch (const std::exception& e) {
         if (unitcommand::stoppedByLeave(e)) {
             outcome_ = ImageOutcome::Stopped;
+            EndsPartWay(false, false);
             status(window, "");
             return false;
         }
-        Tell(" Write Image fail!");
+        EndsPartWay(true, true);
+        Tell(" Write Image fail!\n" + QString::fromStdString(unitHolds_));
         return false;
     } catch (...) {
-        Tell(" Write Image fail!");
+        EndsPartWay(true, true);
+        Tell(" Write Image fail!\n" + QString::fromStdString(unitHolds_));
         return false;
     }
     bool busy = true;
@@ -155,13 +177,16 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
             window->SetInt(framecomm::kLocalPBarMax, 0);
             if (unitcommand::stoppedByLeave(e)) {
                 outcome_ = ImageOutcome::Stopped;
+                EndsPartWay(true, false);
                 status(window, "");
                 return false;
             }
+            EndsPartWay(true, true);
             status(window, "Write Image fail!");
             return false;
         } catch (...) {
             window->SetInt(framecomm::kLocalPBarMax, 0);
+            EndsPartWay(true, true);
             status(window, "Write Image fail!");
             return false;
         }
@@ -169,6 +194,7 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
     }
     if (busy) {
         window->SetInt(framecomm::kLocalPBarMax, 1);
+        EndsPartWay(true, true);
         status(window, "Write Image fail!");
         return false;
     }

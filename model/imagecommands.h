@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 struct MemoryBlock;
 
@@ -83,9 +84,18 @@ public:
 
     // The pause after each poll; the unit needs it. Tests shorten it.
     static void SetPollPause(int ms) { pollPauseMs_ = ms; }
+    // What the unit holds after the last run ended part way ("The unit holds an incomplete
+    // firmware image: 3 of 10 firmware blocks stored, ..."); empty after a whole one.
+    const std::string& UnitHolds() const { return unitHolds_; }
 
 private:
+    // Tells what the unit holds once the upload ends at the block under way (sent or not).
+    void EndsPartWay(bool blockSent, bool failed);
+
     static int pollPauseMs_;
+    qint64 block_ = 0;   // under way
+    qint64 blocks_ = 0;  // of the image
+    std::string unitHolds_;
 };
 
 // "ReadImage": reads back as many bytes as "WriteImage" sent into the read-back file in the data

@@ -27,6 +27,15 @@ void showError(const QString& text)
 
 constexpr int kSkipped = -1;
 
+// What the unit holds after a permanent write that did not end whole.
+constexpr char kFlashNotAsked[] = "The unit holds the values written in its working configuration, not stored: the "
+                                  "permanent configuration write again stores them.";
+constexpr char kFlashMayBeStoring[] =
+    "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
+    "working configuration; the permanent configuration write again makes sure they are stored.";
+constexpr char kFlashNotKnown[] = "The unit took the permanent write; whether its configuration was stored is not "
+                                  "known. The permanent configuration write again makes sure it is.";
+
 // Whether a write that failed with the status may have reached the unit and been taken: the
 // request went out and its answer was lost, damaged, cut off or not the one expected.
 bool unitMayHold(int status)
@@ -63,11 +72,14 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
             return false;
         if (mayHold)
             *mayHold = unitMayHold(e.status);
-        // Points written before the failure keep their new values; the user learns why it stopped.
+        // Points written before the failure keep their new values; the user learns why it stopped,
+        // what the unit holds and what was not sent.
+        const auto* left = dynamic_cast<const PartWayError*>(&e);
+        const QString held = left ? "\n" + QString::fromStdString(left->held) : QString();
         if (e.status == commstatus::kCancelled)
-            DialogService::showMessage(kWriteCancelledText);
+            DialogService::showMessage(kWriteCancelledText + held);
         else
-            showError("Error writing to database\n" + unitcommand::failureText(e));
+            showError("Error writing to database\n" + unitcommand::failureText(e) + held);
         return false;
     } catch (const std::exception& e) {
         showError("Error writing to database\n" + unitcommand::failureText(e));
@@ -187,7 +199,10 @@ bool WriteConfigCommand::WriteFlash()
     } catch (const std::exception& e) {
         if (unitcommand::stoppedByLeave(e))
             return true;
-        showError(" Write Config. fail!\n" + unitcommand::failureText(e));
+        const auto* link = dynamic_cast<const CommStatusError*>(&e);
+        const char* held = link && unitMayHold(link->status) ? kFlashMayBeStoring : kFlashNotAsked;
+        FlowLeaves(held, true);
+        showError(" Write Config. fail!\n" + unitcommand::failureText(e) + "\n" + held);
         return false;
     }
     frame()->SetInt(framecomm::kLocalPBarMax, 35);
@@ -210,17 +225,20 @@ bool WriteConfigCommand::WriteFlash()
             return false;
         }
         status(frame(), "Write Flash fail!");
+        FlowLeaves(kFlashNotKnown, true);
         // A cancel is the user's own doing (an exit among them): the status line says enough.
         const auto* link = dynamic_cast<const CommStatusError*>(&e);
         if (!link || link->status != commstatus::kCancelled)
-            showError("Write Flash fail!\n" + unitcommand::failureText(e));
+            showError("Write Flash fail!\n" + unitcommand::failureText(e) + "\n" + kFlashNotKnown);
         return false;  // the status line keeps the failure
     }
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
     if (busy) {
         status(frame(), "Write Flash fail!");
-        showError(QStringLiteral("Write Flash fail!\nThe unit still reported its flash busy after %1 status requests.")
-                      .arg(kMaxPolls));
+        FlowLeaves(kFlashNotKnown, true);
+        showError(QStringLiteral("Write Flash fail!\nThe unit still reported its flash busy after %1 status requests.\n")
+                      .arg(kMaxPolls) +
+                  kFlashNotKnown);
     } else {
         status(frame(), "Write Flash Finished.");
         SetSucceeded(true);
