@@ -80,7 +80,7 @@ std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, i
                (written.empty() ? std::string("none") : namesOf(written, ", ")) + " as written" +
                (asItWas.empty() ? std::string() : ", " + namesOf(asItWas, ", ") + " as they were") + "." + unknown;
     if (!notSent.empty())
-        text += "\nNot sent: " + namesOf(notSent, "; ") + ". Writing the log configuration again sends them.";
+        text += "\nNot sent: " + namesOf(notSent, ", ") + ". Writing the log configuration again sends them.";
     return text;
 }
 

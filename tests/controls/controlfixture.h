@@ -73,6 +73,11 @@ protected:
     }
 
     static QStringList shownTexts() { return testenv::dialogs().texts(); }
+    // A box's message as it is shown: after the name of the box's point in the register map.
+    QString named(int pointId, const QString& text) const
+    {
+        return QString::fromStdString(db->GetPointName(pointId)) + ": " + text;
+    }
 
 private:
     static void walk(QWidget* w, WinMessageEvent& m)

@@ -1,4 +1,5 @@
 #include "controlfixture.h"
+#include "controlplace.h"
 #include "numbertext.h"
 
 #include <QButtonGroup>
@@ -396,7 +397,7 @@ TEST_F(DbControlTest, EditChecksRefuseWithAReasonAndKeepTheText)
         // Refused before anything is stored, and again if sent all the same.
         EXPECT_EQ(send(&edit, winmsg::WM_BEFORE_SEND_TO_DATABASE), 1);
         EXPECT_EQ(send(&edit, winmsg::WM_SEND_TO_DATABASE), 1);
-        EXPECT_EQ(shownTexts(), QStringList({c.message, c.message}));
+        EXPECT_EQ(shownTexts(), QStringList({named(c.point, c.message), named(c.point, c.message)}));
         EXPECT_EQ(testenv::dialogs().shown()[0].caption, "Warning");
         EXPECT_EQ(pending(c.point), before);
         EXPECT_EQ(edit.text(), c.typed);
@@ -437,13 +438,13 @@ TEST_F(DbControlTest, ANumberBoxKeepsWhatWasTypedAndRefusesWhatIsNoNumber)
         // Every key is kept; Enter refuses the text, quoting it, and stores nothing.
         typeAndEnter(box, c.typed);
         EXPECT_EQ(box->text(), c.typed);
-        EXPECT_EQ(shownTexts(), QStringList{c.message.arg(c.typed)});
+        EXPECT_EQ(shownTexts(), QStringList{named(c.point, c.message.arg(c.typed))});
         EXPECT_EQ(pending(c.point), "7");
 
         // The write refuses it again and keeps the other box's edit.
         testenv::dialogs().clear();
         EXPECT_EQ(sendToDatabase(&page), 1);
-        EXPECT_EQ(shownTexts(), QStringList{c.message.arg(c.typed)});
+        EXPECT_EQ(shownTexts(), QStringList{named(c.point, c.message.arg(c.typed))});
         EXPECT_EQ(pending(c.point), "7");
         EXPECT_EQ(pending(kU8), "1");
         EXPECT_EQ(box->text(), c.typed);
@@ -715,7 +716,7 @@ TEST_F(DbControlTest, ABitBoxOnAPlainNumberPointKeepsTheOtherBits)
     registerControl(&onText);
     announce(kText, "1");
     onText.click();
-    EXPECT_EQ(shownTexts(), QStringList{"Point 1 has no bit 0 to set."});
+    EXPECT_EQ(shownTexts(), QStringList{named(kText, "Point 1 has no bit 0 to set.")});
     EXPECT_EQ(pending(kText), "1");
 }
 
@@ -919,7 +920,7 @@ TEST_F(DbControlTest, OneBadEditStopsTheWholeWriteBeforeAnythingIsStored)
     EXPECT_EQ(sendToDatabase(&page), 1);
     EXPECT_EQ(pending(kU16), "1");
     EXPECT_EQ(pending(kU8), "1");
-    EXPECT_EQ(shownTexts(), QStringList{"Please enter a value between 0 and 255."});
+    EXPECT_EQ(shownTexts(), QStringList{named(kU8, "Please enter a value between 0 and 255.")});
 
     bad->setText("3");
     EXPECT_EQ(sendToDatabase(&page), 0);
@@ -940,4 +941,25 @@ TEST(DbControlHelpers, NumbersAreReadWholeInTheCLocale)
     EXPECT_EQ(numtext::tryStrToFiniteFloat("nan"), std::nullopt);
     EXPECT_EQ(numtext::tryStrToFiniteFloat("inf"), std::nullopt);
     EXPECT_EQ(numtext::tryStrToFiniteFloat("0x10"), std::nullopt);
+}
+
+// A box is named by its point's own name in the register map, after its page: a label beside it
+// (here one naming the alarm's enable, a tab or a frame's caption) names nothing. A box with no
+// point keeps the name the screen gives it.
+TEST_F(DbControlTest, ABoxIsNamedByItsPointNotByALabelBesideIt)
+{
+    QWidget window;
+    auto* page = new QWidget(&window);
+    page->setProperty(controlplace::kPageProperty, "Global");
+    auto* group = new QWidget(page);
+    group->setProperty(controlplace::kPlaceProperty, "Battery");
+    auto* label = new QLabel("High Alarm Enable", group);
+    auto* limit = new TQEdit(group);
+    limit->setDbId(kU16);
+    label->setBuddy(limit);
+    auto* unbound = new TQEdit(group);
+    unbound->setObjectName("edHours");
+    broadcast(&window, winmsg::WM_REGISTER_DATABASE, dbctl::glueParam(db));
+    EXPECT_EQ(controlplace::placeOf(limit).toStdString(), "Global: Purge Time");
+    EXPECT_EQ(controlplace::placeOf(unbound).toStdString(), "Global: Battery: Hours");
 }

@@ -143,7 +143,13 @@ TEST_F(LogConfigCommandTest, ALinkFailureStopsTheWriteWithoutTrace)
     fault(0x26, UnitModel::MessageFault::Kind::Silence, 1);
     engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_EQ(link.countType(0x26), 2);
-    EXPECT_EQ(testenv::dialogs().texts(), QStringList{"Write Log Config. error!"});
+    // Its own words first, then what the unit holds, read back, and what was not sent.
+    EXPECT_EQ(link.countType(0x24), 6);
+    EXPECT_EQ(testenv::dialogs().texts().join("|").toStdString(),
+              "Write Log Config. error!\n" + Communications::Instance()->GetErrorText(4).toStdString() +
+                  "\nThe unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log Daily, "
+                  "Log Periodic 1, Log Periodic 2 and Log 6 as they were.\nNot sent: Log Daily, Log Periodic 1, "
+                  "Log Periodic 2 and Log 6. Writing the log configuration again sends them.");
     EXPECT_FALSE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));
     EXPECT_EQ(frame.texts.back(), "");
 }

@@ -217,10 +217,15 @@ TEST_F(ModbusTest, AFailedUploadStopsWhereItIs)
     try {
         list->UploadToUnit();
         FAIL() << "the upload went on";
-    } catch (const CommStatusError& e) {
+    } catch (const PartWayError& e) {
         EXPECT_EQ(e.status, commstatus::kUnexpectedResponse);
+        // The header cleared, one entry written: the map is empty, and the message says so.
+        EXPECT_EQ(e.held, "The unit's Modbus map is now empty: its header was cleared and the list was not all "
+                          "written (1 of 3 records written). Writing the list again restores it.");
     }
-    EXPECT_EQ(link.sent.size(), 3u);
+    // Nothing more is written: only the header is read back.
+    ASSERT_EQ(link.sent.size(), 4u);
+    EXPECT_EQ(link.sent[3][1], 0x12);
 }
 
 TEST_F(ModbusTest, LoadFromUnitReadsTheBlocksTheHeaderNames)

@@ -339,7 +339,8 @@ TEST_F(UnitCommandTest, AFailedBulkWriteShowsWhyAndRestoresTheWindow)
     fault(0x04, Kind::Reject);
     run("WriteMain");
     EXPECT_FALSE(succeeded("WriteMain"));
-    EXPECT_EQ(shown(), QStringList{"Error writing to database\n" + linkText(3)});
+    EXPECT_EQ(shown(), QStringList{"Error writing to database\n" + linkText(3) +
+                                   "\nThe unit did not take Purge Time: the edit stays to be written again."});
     EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
@@ -387,8 +388,9 @@ TEST_F(UnitCommandTest, AFlashStillBusyAfterSeventyPollsIsReported)
     EXPECT_EQ(link.countType(0x0A), 70);
     const Texts status = frame.status();
     EXPECT_EQ(Texts(status.end() - 2, status.end()), (Texts{"Write Flash fail!", ""}));
-    EXPECT_EQ(shown(),
-              QStringList{"Write Flash fail!\nThe unit still reported its flash busy after 70 status requests."});
+    EXPECT_EQ(shown(), QStringList{"Write Flash fail!\nThe unit still reported its flash busy after 70 status requests.\n"
+                                   "The unit took the permanent write; whether its configuration was stored is not "
+                                   "known. The permanent configuration write again makes sure it is."});
     EXPECT_FALSE(frame.waitShown);
 }
 
@@ -398,7 +400,9 @@ TEST_F(UnitCommandTest, WriteConfigFailuresShowTheLinkText)
     run("WriteConfig");
     EXPECT_FALSE(succeeded("WriteConfig"));
     EXPECT_EQ(link.sent, std::vector<Bytes>{bare(0x08)});
-    EXPECT_EQ(shown(), QStringList{" Write Config. fail!\n" + linkText(3)});
+    EXPECT_EQ(shown(), QStringList{" Write Config. fail!\n" + linkText(3) +
+                                   "\nThe unit holds the values written in its working configuration, not stored: "
+                                   "the permanent configuration write again stores them."});
     EXPECT_TRUE(frame.status().empty());
     EXPECT_EQ(frame.calls.back(), "EnablePages=1");
 
@@ -410,7 +414,9 @@ TEST_F(UnitCommandTest, WriteConfigFailuresShowTheLinkText)
     run("WriteConfig");
     EXPECT_EQ(link.countType(0x0A), 1);
     EXPECT_FALSE(succeeded("WriteConfig"));
-    EXPECT_EQ(shown(), QStringList{"Write Flash fail!\n" + linkText(4)});
+    EXPECT_EQ(shown(), QStringList{"Write Flash fail!\n" + linkText(4) +
+                                   "\nThe unit took the permanent write; whether its configuration was stored is "
+                                   "not known. The permanent configuration write again makes sure it is."});
     EXPECT_EQ(frame.status().back(), "Write Flash fail!") << "the failure stays in the status line";
     EXPECT_FALSE(frame.busy);
 
