@@ -26,6 +26,9 @@ public:
     std::vector<std::vector<std::uint8_t>> sent;
     int failWithStatus = 0;                         // raise this status on the next exchange
     std::map<std::uint8_t, int> failTypeWith;       // raise the status on the next request of the type
+    // The unit takes the next request of the type, and its answer is lost with the status (23: a
+    // write the unit did not confirm).
+    std::map<std::uint8_t, int> takeTypeThenFail;
     int wrongAnswerTo = -1;                         // answer requests of this type with another type
     std::function<void(std::uint8_t type)> onSend;  // what happens during an exchange's wait
 
@@ -46,6 +49,12 @@ public:
         if (const auto it = failTypeWith.find(message[1]); it != failTypeWith.end()) {
             const int s = it->second;
             failTypeWith.erase(it);
+            throw CommStatusError(s);
+        }
+        if (const auto it = takeTypeThenFail.find(message[1]); it != takeTypeThenFail.end()) {
+            const int s = it->second;
+            takeTypeThenFail.erase(it);
+            unit.handleMessage(QByteArray(reinterpret_cast<const char*>(message), message[0]));
             throw CommStatusError(s);
         }
         if (message[1] == wrongAnswerTo) {
