@@ -19,8 +19,8 @@ class ActiveObjectEngine;
 
 // A change of the unit under way, as a leave tells it.
 struct FlowReport {
-    std::string name;           // "The firmware upload"
-    std::string progress;       // "12 of 30 firmware blocks sent"; empty where nothing is counted
+    std::string name;      // "The firmware upload"
+    std::string progress;  // "12 of 30 firmware blocks sent"; empty where nothing is counted
     // What the unit holds once it is stopped; empty: it is let end. In the report of a flow that
     // ended part way, what it then held, as its command told it (read back where it could be).
     std::string leftIfStopped;

@@ -10,11 +10,11 @@
 #include "floatformat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <cstring>
-#include <stdexcept>
 
 namespace {
 constexpr int kStreamsPointId = 20;
@@ -233,9 +233,9 @@ std::string DataBase::SettleUnconfirmed(DatabasePoint& point, int status)
         try {
             point.ReadFromUnit();
             point.SetFresh(true);
-            return point.IsModified() ? "Read back, the unit holds " + name +
-                                            " as it was: the edit stays to be written again."
-                                      : "Read back, the unit holds " + name + " as written.";
+            return point.IsModified()
+                       ? "Read back, the unit holds " + name + " as it was: the edit stays to be written again."
+                       : "Read back, the unit holds " + name + " as written.";
         } catch (const FlowStopped&) {
         } catch (const CommStatusError&) {
         }
@@ -283,8 +283,10 @@ int DataBase::WriteAll()
         }
         // The leave names the edits left from the boxes; its report carries what the unit holds.
         const std::string unit = held({upload ? upload->held : std::string(), point});
-        if (!unit.empty())
-            FlowLeaves(unit, !FlowIsStopped());
+        if (FlowIsStopped())
+            FlowLeaves(held({"The unit holds the values written, but they are not stored.", unit}), false);
+        else if (!unit.empty())
+            FlowLeaves(unit, true);
         throw PartWayError(e.status, held({unit, notSent()}));
     } catch (const std::runtime_error& e) {
         const std::string rest = notSent();

@@ -93,7 +93,7 @@ void WriteImageCommand::EndsPartWay(bool blockSent, bool failed)
     unitHolds_ = "The unit holds an incomplete firmware image: " + std::to_string(block_) + " of " +
                  std::to_string(blocks_) + " firmware blocks stored";
     if (blockSent)
-        unitHolds_ += ", block " + std::to_string(block_ + 1) + " not stored" +
+        unitHolds_ += ", block " + std::to_string(block_ + 1) + " not confirmed stored" +
                       (after > 0 ? " and the " + std::to_string(after) + " after it not sent" : std::string());
     else
         unitHolds_ += ", the " + std::to_string(after + 1) + " after them not sent";

@@ -28,7 +28,9 @@ std::string namesOf(const std::vector<int>& logs, const char* separator)
 {
     std::string text;
     for (std::size_t k = 0; k < logs.size(); ++k)
-        text += (k == 0 ? "" : k + 1 == logs.size() ? " and " : separator) +
+        text += (k == 0                 ? ""
+                 : k + 1 == logs.size() ? " and "
+                                        : separator) +
                 std::string(kLogNames[static_cast<std::size_t>(logs[k])]);
     return text;
 }

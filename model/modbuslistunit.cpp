@@ -51,11 +51,12 @@ std::string recordsText(const UploadStep& step)
 std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, const ModmapHeaderBytes* readBack)
 {
     static const std::string again = " Writing the list again restores it.";
-    const std::string empty = "The unit's Modbus map is now empty: its header was cleared and the list was not "
-                              "all written (" +
-                              recordsText(step) + ")." + again;
-    const std::string part = "The unit's Modbus map now holds part of the list: " + recordsText(step) +
-                             " under its old header." + again;
+    const std::string empty =
+        "The unit's Modbus map is now empty: its header was cleared and the list was not "
+        "all written (" +
+        recordsText(step) + ")." + again;
+    const std::string part =
+        "The unit's Modbus map now holds part of the list: " + recordsText(step) + " under its old header." + again;
     if (readBack) {
         if (*readBack == wanted)
             return "The unit's Modbus map holds the whole list: it took the last request.";
@@ -77,8 +78,7 @@ std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, con
         return empty;
     if (!step.zeroHeaderFirst && step.entriesWritten > 0)
         return part;
-    return "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." +
-           again;
+    return "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." + again;
 }
 
 }  // namespace

@@ -28,13 +28,15 @@ void showError(const QString& text)
 constexpr int kSkipped = -1;
 
 // What the unit holds after a permanent write that did not end whole.
-constexpr char kFlashNotAsked[] = "The unit holds the values written in its working configuration, not stored: the "
-                                  "permanent configuration write again stores them.";
+constexpr char kFlashNotAsked[] =
+    "The unit holds the values written in its working configuration, not stored: the "
+    "permanent configuration write again stores them.";
 constexpr char kFlashMayBeStoring[] =
     "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
     "working configuration; the permanent configuration write again makes sure they are stored.";
-constexpr char kFlashNotKnown[] = "The unit took the permanent write; whether its configuration was stored is not "
-                                  "known. The permanent configuration write again makes sure it is.";
+constexpr char kFlashNotKnown[] =
+    "The unit took the permanent write; whether its configuration was stored is not "
+    "known. The permanent configuration write again makes sure it is.";
 
 // Whether a write that failed with the status may have reached the unit and been taken: the
 // request went out and its answer was lost, damaged, cut off or not the one expected.
@@ -236,9 +238,10 @@ bool WriteConfigCommand::WriteFlash()
     if (busy) {
         status(frame(), "Write Flash fail!");
         FlowLeaves(kFlashNotKnown, true);
-        showError(QStringLiteral("Write Flash fail!\nThe unit still reported its flash busy after %1 status requests.\n")
-                      .arg(kMaxPolls) +
-                  kFlashNotKnown);
+        showError(
+            QStringLiteral("Write Flash fail!\nThe unit still reported its flash busy after %1 status requests.\n")
+                .arg(kMaxPolls) +
+            kFlashNotKnown);
     } else {
         status(frame(), "Write Flash Finished.");
         SetSucceeded(true);

@@ -191,7 +191,7 @@ TEST_F(ImageCommandTest, LinkFailuresEndTheTransferWithTheirTexts)
     engine->ExecuteCommandAndWait("WriteImage", "");
     EXPECT_EQ(testenv::dialogs().texts().join("|").toStdString(),
               " Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 firmware blocks stored, "
-              "block 1 not stored and the 2 after it not sent. Writing the image again sends it whole.");
+              "block 1 not confirmed stored and the 2 after it not sent. Writing the image again sends it whole.");
     EXPECT_EQ(link.countType(kPoll), 0);
     EXPECT_TRUE(writer->FailureShown());
     EXPECT_EQ(frame.calls.back(), "EnablePages=1");

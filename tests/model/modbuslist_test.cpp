@@ -220,8 +220,9 @@ TEST_F(ModbusTest, AFailedUploadStopsWhereItIs)
     } catch (const PartWayError& e) {
         EXPECT_EQ(e.status, commstatus::kUnexpectedResponse);
         // The header cleared, one entry written: the map is empty, and the message says so.
-        EXPECT_EQ(e.held, "The unit's Modbus map is now empty: its header was cleared and the list was not all "
-                          "written (1 of 3 records written). Writing the list again restores it.");
+        EXPECT_EQ(e.held,
+                  "The unit's Modbus map is now empty: its header was cleared and the list was not all "
+                  "written (1 of 3 records written). Writing the list again restores it.");
     }
     // Nothing more is written: only the header is read back.
     ASSERT_EQ(link.sent.size(), 4u);

@@ -40,10 +40,7 @@ protected:
     }
 
     static std::string shown() { return testenv::dialogs().texts().join(" | ").toStdString(); }
-    static std::string linkText(int status)
-    {
-        return Communications::Instance()->GetErrorText(status).toStdString();
-    }
+    static std::string linkText(int status) { return Communications::Instance()->GetErrorText(status).toStdString(); }
 
     // Three edits of the Global page, written by the tool bar's write.
     void EditThree(const char* backlight)
@@ -134,10 +131,11 @@ TEST_F(PartWayTest, ALogConfigurationWhoseFirstRecordIsNotConfirmedIsReadBackAnd
 {
     link.takeTypeThenFail[kWriteLogRecord] = kNotConfirmed;
     engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    const std::string left = "The unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log "
-                             "Daily, Log Periodic 1, Log Periodic 2 and Log 6 as they were.\nNot sent: Log Hourly, "
-                             "Log Daily, Log Periodic 1, Log Periodic 2 and Log 6. Writing the log configuration "
-                             "again sends them.";
+    const std::string left =
+        "The unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log "
+        "Daily, Log Periodic 1, Log Periodic 2 and Log 6 as they were.\nNot sent: Log Hourly, "
+        "Log Daily, Log Periodic 1, Log Periodic 2 and Log 6. Writing the log configuration "
+        "again sends them.";
     EXPECT_EQ(shown(), "Write Log Config. error!\n" + linkText(kNotConfirmed) + "\n" + left);
     EXPECT_EQ(link.countType(kWriteLogRecord), 1);
     EXPECT_EQ(link.countType(kReadLogRecord), 6);

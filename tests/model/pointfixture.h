@@ -24,8 +24,8 @@ public:
     UnitModel unit;
     std::map<std::uint16_t, std::vector<std::uint8_t>> values;
     std::vector<std::vector<std::uint8_t>> sent;
-    int failWithStatus = 0;                         // raise this status on the next exchange
-    std::map<std::uint8_t, int> failTypeWith;       // raise the status on the next request of the type
+    int failWithStatus = 0;                    // raise this status on the next exchange
+    std::map<std::uint8_t, int> failTypeWith;  // raise the status on the next request of the type
     // The unit takes the next request of the type, and its answer is lost with the status (23: a
     // write the unit did not confirm).
     std::map<std::uint8_t, int> takeTypeThenFail;

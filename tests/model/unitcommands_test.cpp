@@ -388,9 +388,10 @@ TEST_F(UnitCommandTest, AFlashStillBusyAfterSeventyPollsIsReported)
     EXPECT_EQ(link.countType(0x0A), 70);
     const Texts status = frame.status();
     EXPECT_EQ(Texts(status.end() - 2, status.end()), (Texts{"Write Flash fail!", ""}));
-    EXPECT_EQ(shown(), QStringList{"Write Flash fail!\nThe unit still reported its flash busy after 70 status requests.\n"
-                                   "The unit took the permanent write; whether its configuration was stored is not "
-                                   "known. The permanent configuration write again makes sure it is."});
+    EXPECT_EQ(shown(),
+              QStringList{"Write Flash fail!\nThe unit still reported its flash busy after 70 status requests.\n"
+                          "The unit took the permanent write; whether its configuration was stored is not "
+                          "known. The permanent configuration write again makes sure it is."});
     EXPECT_FALSE(frame.waitShown);
 }
 

@@ -1030,7 +1030,7 @@ TEST_F(FormMainTest, UnsentEditsAreWrittenOrDiscardedBeforeLogoffExitAndOpen)
         ran.clear();
     };
     const auto messages = [] { return testenv::dialogs().messageTexts(); };
-    const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
+    const QString question = "Not written to the unit: Global: Purge Time. Write them now?";
 
     // Nothing typed, nothing asked: not even for a value the page set itself.
     fromUnit();
@@ -1165,38 +1165,25 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
         QWidget* page = form->Frame(tab);
         if (!page)
             continue;
-        // The words the page shows: labels, button texts, group titles.
-        QSet<QString> shown;
-        for (const QLabel* label : page->findChildren<QLabel*>())
-            shown << controlplace::plainCaption(label->text());
-        for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
-            shown << controlplace::plainCaption(button->text());
-        for (const QGroupBox* group : page->findChildren<QGroupBox*>())
-            shown << controlplace::plainCaption(group->title());
+        const QString pageName = controlplace::plainCaption(page->property(controlplace::kPageProperty).toString());
         QMap<QString, QString> places;
         for (QWidget* w : page->findChildren<QWidget*>()) {
             auto* entry = dynamic_cast<DbTextEntry*>(w);
             if (!entry || !entry->IsBound() || w->property("ReadOnly").toBool())
                 continue;
-            // The caption a message uses comes from what the screen shows: the box's label, a label
-            // naming it, or the name it was given for that; never its object name.
+            // The screen names the box: its label, a label naming it, or the name it was given.
             bool labelled =
                 !w->property("LabelCaption").toString().trimmed().isEmpty() || !w->accessibleName().trimmed().isEmpty();
             for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
                 labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
-            const QString caption = controlplace::captionOf(w);
-            EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " is named \""
-                                  << caption.toStdString() << "\"";
-            // A name given for messages is one the page shows, or a grid's column and row as it
-            // shows them: "Minimum (2)".
-            const QRegularExpression cell(QStringLiteral("^(.+) \\((.+)\\)$"));
-            const QRegularExpressionMatch parts = cell.match(caption);
-            EXPECT_TRUE(shown.contains(caption) ||
-                        (parts.hasMatch() && shown.contains(parts.captured(1)) && shown.contains(parts.captured(2))))
-                << "tab " << tab << ": " << w->objectName().toStdString() << " is named \"" << caption.toStdString()
-                << "\", which the page does not show";
-            // No two boxes of a page go by the same name: repeated frames name themselves.
+            EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " has no label";
+            // A message names the box by its point's own name in the register map, after the
+            // page, never by a label beside it.
             const QString place = controlplace::placeOf(w);
+            const QString point = QString::fromStdString(DataBase::Instance()->GetPointName(entry->DbId()));
+            EXPECT_EQ(place.toStdString(), (pageName + ": " + point).toStdString())
+                << "tab " << tab << ": " << w->objectName().toStdString();
+            // No two boxes of a page go by the same name: two boxes are two points.
             EXPECT_FALSE(places.contains(place))
                 << "tab " << tab << ": " << w->objectName().toStdString() << " and "
                 << places.value(place).toStdString() << " are both \"" << place.toStdString() << "\"";

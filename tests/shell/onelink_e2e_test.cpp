@@ -409,7 +409,7 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(),
               "The program logged off before the edits could be written.\n"
-              "Not written to the unit: Global: Tag.")
+              "Not written to the unit: Global: Unit Site.")
         << shown.join(" | ").toStdString();
     if (leave == Leave::Logoff) {
         EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on";
@@ -447,9 +447,11 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     settle();
     const QStringList shown = messages();
     EXPECT_EQ(unit->value(10).toInt(), 45);
+    // The write told what the unit holds, read back.
+    EXPECT_TRUE(shown.first().endsWith("\nRead back, the unit holds Purge Time as written."))
+        << shown.join(" | ").toStdString();
     EXPECT_TRUE(
-        shown.last().startsWith("The unit did not confirm the edits; it may hold them: the program did "
-                                "not exit.\nNot confirmed by the unit: "))
+        shown.last().startsWith("The unit did not confirm the edits; it may hold them: the program did not exit."))
         << shown.join(" | ").toStdString();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();

@@ -316,7 +316,9 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     reject.kind = UnitModel::MessageFault::Kind::Reject;
     link.unit.addFault(reject);
     upgradeWith(image(401));
-    EXPECT_EQ(messages(), QStringList{" Write Image fail!"});
+    EXPECT_EQ(messages(), QStringList{" Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 "
+                                      "firmware blocks stored, block 1 not confirmed stored and the 2 after it not "
+                                      "sent. Writing the image again sends it whole."});
     EXPECT_EQ(link.countType(0x3A), 0);
     expectAborted();
 }
@@ -377,7 +379,8 @@ void UpgradeFlowTest::closeDuringTheUpload(QMessageBox::StandardButton answer)
         ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
         EXPECT_EQ(shown[3],
                   "The firmware upload was stopped: 13 of 30 firmware blocks sent. The unit holds an incomplete "
-                  "firmware image.");
+                  "firmware image: 12 of 30 firmware blocks stored, block 13 not confirmed stored and the 17 after "
+                  "it not sent. Writing the image again sends it whole.");
         EXPECT_TRUE(engine()->IsStopRequested());
         EXPECT_FALSE(form->isVisible());
     }
@@ -413,7 +416,8 @@ TEST_F(UpgradeFlowTest, AStopInOneUploadLeavesTheNextOneAskedAgain)
     ASSERT_EQ(messages().size(), 2) << messages().join(" | ").toStdString();
     EXPECT_EQ(messages()[1],
               "The firmware upload was stopped: 3 of 10 firmware blocks sent. The unit holds an incomplete firmware "
-              "image.");
+              "image: 2 of 10 firmware blocks stored, block 3 not confirmed stored and the 7 after it not sent. "
+              "Writing the image again sends it whole.");
     EXPECT_TRUE(form->isVisible()) << "the program stays";
     EXPECT_TRUE(enabled("tbtnLogon"));
 

@@ -1,0 +1,117 @@
+// Changes that end part way in the running program, over TCP behind a server that holds the
+// unit's first answer 5 s (the link tells the write as not confirmed, 23): the message names what
+// the unit holds, read back, and by their own names what was not sent; the unit's journal shows
+// nothing sent after the write not confirmed. Each case waits out the held answer (about 6 s).
+#include "pagefixture.h"
+
+#include "database.h"
+#include "dbtextentry.h"
+#include "modbuspage.h"
+#include "pacingproxy.h"
+
+namespace {
+
+constexpr int kPartWayGlobalTab = 5;
+constexpr int kPartWayWriteString = 0x06;
+constexpr int kPartWayWriteStringAnswer = 0x07;
+constexpr int kPartWayWriteHeader = 0x16;
+constexpr int kPartWayWriteHeaderAnswer = 0x17;
+constexpr int kPartWayWriteEntry = 0x18;
+constexpr int kPartWayReadHeader = 0x12;
+constexpr int kPartWayLateMs = 5000;
+
+class PartWay : public PageWithUnit {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
+        proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
+        ASSERT_TRUE(proxy->start());
+        proxy->setBaudRate(0);
+        // The link's own time for an answer (5 ticks): a write answered 5 s late is not confirmed.
+        testenv::pointLinkAtLoopback(proxy->port(), "5");
+        FormMainFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        PageWithUnit::TearDown();
+        proxy.reset();
+    }
+
+    QLineEdit* globalEdit(const char* name) const
+    {
+        return form->Frame(kPartWayGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();
+    }
+    // The write's failure, whatever else was shown.
+    QString writeFailure() const
+    {
+        for (const QString& text : messages())
+            if (text.startsWith("Error writing to database"))
+                return text;
+        return {};
+    }
+
+    std::unique_ptr<PacingProxy> proxy;
+};
+
+}  // namespace
+
+// The Global page's write of three edits, the first one's answer 5 s late: it is read back (the
+// unit took it); the other two were never sent, keep what was typed through the page's read
+// after the write, and are named by their points, here and at the next leave.
+TEST_F(PartWay, AWriteOfThreeEditsWhoseFirstAnswerIsLateNamesTheTwoNotSent)
+{
+    form->show();
+    logOn();
+    enterTab(kPartWayGlobalTab);
+    type(globalEdit("ledId"), "KVT-515");
+    type(globalEdit("ledSite"), "Site 7");
+    type(globalEdit("ledLocation"), "Hall 3");
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+    form->tbtnWriteClick();
+    settle();
+
+    EXPECT_EQ(writeFailure().toStdString(),
+              "Error writing to database\nThe unit did not confirm the request: it may have taken it.\nRead back, "
+              "the unit holds Unit ID as written.\nNot sent, kept to be written again: Unit Site; Unit Location.")
+        << messages().join(" | ").toStdString();
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the write not confirmed";
+    EXPECT_EQ(unit->value(0).toString(), "KVT-515");
+    // The page's read after the write leaves the edits not sent in their boxes, named as unsent.
+    EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+    EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+    EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Unit Site", "Global: Unit Location"}));
+}
+
+// The Modbus page's list, the answer to the header's clearing 5 s late: nothing after it is sent,
+// the header is read back, and the message says the unit's map is now empty and that writing the
+// list again restores it.
+TEST_F(PartWay, AModbusListWhoseFirstAnswerIsLateSaysTheMapIsEmpty)
+{
+    form->show();
+    logOn();
+    enterTab(TfraModbus::kDecl.tab);
+    DataBase* db = DataBase::Instance();
+    ModbusList& list = db->GetModbusList();
+    list.SelectMode(modmap::kEnron);
+    list.Reset();
+    list.AddPoint(db->GetPointById(10), 1);
+    list.AddPoint(db->GetPointById(12), 3);
+    list.RebuildImage();
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    proxy->holdAnswer(kPartWayWriteHeaderAnswer, 1, kPartWayLateMs);
+    form->tbtnWriteClick();
+    settle();
+
+    EXPECT_EQ(writeFailure().toStdString(),
+              "Error writing to database\nThe unit did not confirm the request: it may have taken it.\nThe unit's "
+              "Modbus map is now empty: its header was cleared and the list was not all written (0 of 2 records "
+              "written). Writing the list again restores it.")
+        << messages().join(" | ").toStdString();
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteEntry), 0);
+    EXPECT_GE(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
+}
