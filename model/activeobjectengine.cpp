@@ -170,6 +170,8 @@ void ActiveObjectEngine::Sending(UnitMessageType type)
     if (!ChangesUnit(type) || flow->changed)
         return;
     flow->changed = true;
+    // The failures told are those of the last change: a new one begun, they are old news.
+    failedReports_.clear();
     if (flow->flow.name.empty()) {
         if (std::find(unnamed_.begin(), unnamed_.end(), current_) == unnamed_.end())
             unnamed_.push_back(current_);
@@ -264,6 +266,7 @@ FlowHold ActiveObjectEngine::HoldFlow(UnitFlow flow)
     state.held = true;
     state.changed = true;
     flows_.emplace(id, std::move(state));
+    failedReports_.clear();
     return FlowHold(this, id);
 }
 

@@ -160,7 +160,8 @@ public:
     // The reports of the flows a stop ended, as they ended (their last progress); taken once.
     std::vector<FlowReport> TakeStoppedReports() { return std::exchange(stoppedReports_, {}); }
     // The reports of the flows that ended part way on a failure their command told, with what the
-    // unit then held (FlowLeaves); taken once. A stopped flow is among the stopped ones only.
+    // unit then held (FlowLeaves); taken once, and dropped when the next change of the unit begins.
+    // A stopped flow is among the stopped ones only.
     std::vector<FlowReport> TakeFailedReports() { return std::exchange(failedReports_, {}); }
     // Next in the queue, ahead of everything waiting, once no change of the unit is under way
     // (at once when none is): what the changes queued as they ended runs after it.

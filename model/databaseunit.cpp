@@ -226,6 +226,8 @@ std::string joined(const std::vector<std::string>& names)
 std::string DataBase::SettleUnconfirmed(DatabasePoint& point, int status)
 {
     const std::string name = point.GetName();
+    if (status == commstatus::kCancelled)
+        return "Whether the unit took " + name + " is not known: its write was cancelled.";
     if (!unitMayHave(status))
         return "The unit did not take " + name + ": the edit stays to be written again.";
     // What the unit holds is read back while the work may still read: the box then shows it.
@@ -278,7 +280,8 @@ int DataBase::WriteAll()
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
         std::string point;
         if (sending) {
-            writeLeft_.unconfirmed = unitMayHave(e.status) ? sending->GetId() : -1;
+            writeLeft_.unconfirmed =
+                unitMayHave(e.status) || e.status == commstatus::kCancelled ? sending->GetId() : -1;
             point = SettleUnconfirmed(*sending, e.status);
         }
         // The leave names the edits left from the boxes; its report carries what the unit holds.

@@ -142,6 +142,12 @@ TEST_F(PartWayTest, ALogConfigurationWhoseFirstRecordIsNotConfirmedIsReadBackAnd
     const std::vector<FlowReport> failed = engine->TakeFailedReports();
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].leftIfStopped, left);
+
+    // A failure is told once: the next change of the unit drops its report.
+    link.takeTypeThenFail[kWriteLogRecord] = kNotConfirmed;
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
+    engine->ExecuteCommandAndWait("WriteLogConfig", "");
+    EXPECT_TRUE(engine->TakeFailedReports().empty());
 }
 
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no

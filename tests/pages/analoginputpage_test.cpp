@@ -236,17 +236,18 @@ TEST_F(AnalogInputPageTest, FitsATabOfTheMainWindowAtItsDefaultSize)
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
-TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowCaption)
+TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsPoint)
 {
     enter();
     auto* limit = find<TQEdit>("edAlarmAIHLimit1");
     limit->setText("1e");
     limit->MarkEdited();
     EXPECT_EQ(sendToDatabase(page.get()), 1);
-    EXPECT_EQ(shownTexts(), QStringList{"Analog Input 1 > Limit: '1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(),
+              QStringList{"Alarm: Analog In 1: Greater Than Limit: '1e' is not a valid floating point value."});
 }
 
-TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedWithTheirInput)
+TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedByTheirInputsPoints)
 {
     enter();
     for (int n = 1; n <= 4; ++n) {
@@ -257,11 +258,12 @@ TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedWithTheirInput)
             box->setText("1,5");
             box->MarkEdited();
             EXPECT_EQ(sendToDatabase(page.get()), 1);
-            const QString caption = QString(name) == "edAIMin1" ? "Minimum" : "Range";
-            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Analog Input #%1: %2: '1,5' is not a valid floating "
+            // The range box sets the input's Maximum point.
+            const QString point = QString(name) == "edAIMin1" ? "Minimum" : "Maximum";
+            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Analog Input %1: %2: '1,5' is not a valid floating "
                                                                "point value.")
                                                     .arg(n)
-                                                    .arg(caption)});
+                                                    .arg(point)});
             box->RevertEdit();
         }
     }
