@@ -363,8 +363,8 @@ bool TFormMain::MergeConfiguration()
         upgrade->HideWithBackground();
         SetState(framecomm::kEnablePages, true);
         security_->ChangeToDataDirectory();
-        DialogService::warn(what + "\n" + (why.isEmpty() ? QString() : why + "\n") + "The file " + oldConfig +
-                            " and the upgrade record were kept; merge again once the unit answers.");
+        TellChangeFailure(what + "\n" + (why.isEmpty() ? QString() : why + "\n") + "The file " + oldConfig +
+                          " and the upgrade record were kept; merge again once the unit answers.");
         return false;
     };
 
@@ -380,10 +380,9 @@ bool TFormMain::MergeConfiguration()
     checklist->SetStepState(2, 2, Step::InProgress);
     QString why;
     // Written the way an opened file is, and stopped by a leave only after its question.
-    FlowHold merge =
-        engine_->HoldFlow(UnitFlow{"The merge of the old configuration",
-                                   "The unit holds what was written of the old configuration, but it is not stored."});
-    const bool sent = SendLoadedConfiguration(false, &why);
+    FlowHold merge;
+    int part = 0;
+    const bool sent = SendLoadedConfiguration(false, &why, &merge, &part);
     if (merge.Stopped()) {
         // The leave tells what the unit holds; the old configuration and the record stay.
         checklist->SetStepState(2, -1, Step::Idle);
@@ -397,7 +396,8 @@ bool TFormMain::MergeConfiguration()
         return failed(
             "The saved configuration was not written completely into the unit; it was not stored "
             "permanently.",
-            why);
+            (why.isEmpty() ? QString() : why + "\n") +
+                QString::fromStdString(ConfigurationFlow(false, part).leftIfStopped));
     checklist->SetStepState(2, 2, Step::Done);
     checklist->SetStepState(2, 3, Step::Done);
     checklist->SetStepState(2, -1, Step::Done);
@@ -418,9 +418,11 @@ bool TFormMain::MergeConfiguration()
         SaveConfigurationFile(copy);
     upgrade->SetAskOnHide(true);
     SetState(framecomm::kDisablePages, true);
-    DialogService::warn(QStringLiteral("Please power cycle your analyzer.\n") +
-                        "After pressing OK button, GUI will automatically LOG OFF.\n" +
-                        "After power cycling the analyzer, you will have to LOG ON again.");
+    // For a technician who stays; a leave that waits for the merge goes on by itself.
+    if (!LeaveWaits())
+        DialogService::warn(QStringLiteral("Please power cycle your analyzer.\n") +
+                            "After pressing OK button, GUI will automatically LOG OFF.\n" +
+                            "After power cycling the analyzer, you will have to LOG ON again.");
     LogoffForReboot();
     return true;
 }
