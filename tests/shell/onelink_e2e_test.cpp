@@ -323,10 +323,13 @@ TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
     enterTab(TfraBoardTester::kDecl.tab);
     actions.emplace_back("Direct Board Control Enable",
                          form->Frame(TfraBoardTester::kDecl.tab)->findChild<QAbstractButton*>("DirectControlEnable"));
-    // Log Setup opens no window whose opening would read the unit and offer to repair it.
+    // Log Setup (enabled off line in update mode) opens no window whose opening would read the unit
+    // and offer to repair and store its log configuration.
     enterTab(TfraArchiveViewer::kDecl.tab);
-    actions.emplace_back("Log Setup",
-                         form->Frame(TfraArchiveViewer::kDecl.tab)->findChild<QAbstractButton*>("btnLogSetup"));
+    auto* archive = qobject_cast<TPageFrame*>(form->Frame(TfraArchiveViewer::kDecl.tab));
+    ASSERT_NE(archive, nullptr);
+    archive->FollowReadOnly(false);
+    actions.emplace_back("Log Setup", archive->findChild<QAbstractButton*>("btnLogSetup"));
     auto* logWindow = shellwindows::Get<TLogFrm>("LogFrm");
     ASSERT_NE(logWindow, nullptr);
     for (const char* name : {"btnRead", "btnWrite"})
