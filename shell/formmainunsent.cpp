@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -552,12 +553,19 @@ bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
     QStringList stillOn;
     // Done only when it ran: a release left in the queue (or dropped by a stop) sent nothing.
     bool ran = true;
-    if (inExchange)
+    if (inExchange) {
         ReleaseHandControl(&stillOn);
-    else
-        ran = engine_->RunExchangeAndWait([this, &stillOn] { ReleaseHandControl(&stillOn); },
-                                          ActiveObjectEngine::Placement::Next,
-                                          kHandControlRelease) == ActiveObjectEngine::Outcome::Succeeded;
+    } else {
+        // A release that did not run now must not run later behind the technician's answer.
+        auto dropped = std::make_shared<bool>(false);
+        ran = engine_->RunExchangeAndWait(
+                  [this, &stillOn, dropped] {
+                      if (!*dropped)
+                          ReleaseHandControl(&stillOn);
+                  },
+                  ActiveObjectEngine::Placement::Next, kHandControlRelease) == ActiveObjectEngine::Outcome::Succeeded;
+        *dropped = !ran;
+    }
     if (ran && stillOn.isEmpty())
         return true;
     const bool exit = leaving == Leaving::Exit;

@@ -465,6 +465,24 @@ TEST_F(FarLeave, LeavingReleasesDirectControlAndTheBypassesOrNamesThem)
         EXPECT_FALSE(engine()->IsStopRequested());
         EXPECT_FALSE(form->GetBool("LoggingOn"));
 
+        if (!exit) {
+            // A release the engine could not run now (a leave's question holds it) counts as not
+            // done: named, and after No nothing of it is sent later.
+            testenv::dialogs().clear();
+            unit->clearReceived();
+            testenv::dialogs().answerButton(QMessageBox::No);
+            {
+                const RunPause pause(engine());
+                form->tbtnLogoffClick();
+            }
+            settle();
+            ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
+            EXPECT_EQ(messages().first(),
+                      "The end of the bypass of analog output 2 could not be sent to the unit: its outputs may "
+                      "stay as they were set by hand.\n\nLog off all the same?");
+            EXPECT_EQ(unit->receivedCount(kTableWriteEntry), 0);
+            EXPECT_FALSE(form->GetBool("LoggingOn"));
+        }
         // Released whole this time: the program leaves with nothing forced.
         testenv::dialogs().clear();
         unit->clearReceived();
