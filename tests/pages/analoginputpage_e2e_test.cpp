@@ -140,12 +140,21 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
         "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
         "Factor; Analog Input 1: Zero Offset.\n"
         "The input reads by a calibration made of both until it is calibrated again.";
-    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-        SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : "Don't exit");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Retry, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : answer == QMessageBox::No ? "Don't exit" : "Wait");
         idle();
         unit->clearReceived();
         testenv::dialogs().clear();
         testenv::dialogs().answerButton(answer);
+        if (answer == QMessageBox::Retry) {
+            // Waited for, the calibration fails at its raw span: told with what the unit holds
+            // before the program goes, and the technician may stay.
+            UnitModel::MessageFault reject;
+            reject.requestType = kAiWriteEntry;
+            reject.kind = UnitModel::MessageFault::Kind::Reject;
+            reject.after = 3;
+            unit->addFault(reject);
+        }
         int atClick = -1;
         QTimer leaver;
         QObject::connect(&leaver, &QTimer::timeout, [&] {
@@ -169,7 +178,17 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
                   "The calibration of Analog Input #1 is not finished.\n\nStop now: the exchange under "
                   "way ends and nothing more of it is sent. " +
                       held2 + "\nWait: the program exits once it has ended.");
-        if (answer == QMessageBox::No) {
+        if (answer == QMessageBox::Retry) {
+            EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4);
+            EXPECT_TRUE(
+                shown.last().startsWith("The calibration of Analog Input 1 Calibration was not completed.\n"
+                                        "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
+                                        "Not written: Raw Span, Scaling Factor, Zero Offset.\nNew in the unit: "))
+                << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.last().endsWith("until it is calibrated again.\n\nExit all the same?"))
+                << shown.last().toStdString();
+            EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
+        } else if (answer == QMessageBox::No) {
             EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
             EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 6) << "the calibration ended whole";
             EXPECT_FALSE(engine()->IsStopRequested());

@@ -308,8 +308,9 @@ TEST_F(ServiceUpgrade, AFailingWriteInStepThreeKeepsTheFilesAndSaysSo)
     page()->btnMergeFirmwareClick();
     const QString told = testenv::dialogs().texts().join(" | ");
     EXPECT_TRUE(told.contains("was not written completely into the unit")) << told.toStdString();
-    EXPECT_TRUE(told.contains("The unit holds part of the old configuration's points, not stored. Not sent: its "
-                              "sequencer."))
+    EXPECT_TRUE(
+        told.contains("The unit holds part of the old configuration's points, not stored. Not sent: its "
+                      "sequencer."))
         << told.toStdString();
     EXPECT_TRUE(told.contains(TfmUpgrade::kOldConfigFile)) << told.toStdString();
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kOldConfigFile)), saved);
