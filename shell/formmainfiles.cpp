@@ -36,15 +36,13 @@ QStringList configurationParts(bool file)
 }
 
 // What the unit holds when the write stops at the part (its count: the store), the part under
-// way taken as partly written.
+// way taken as partly written; the reboot is for the caller to tell.
 QString configurationHeld(bool file, int part)
 {
     const QString whose = file ? QStringLiteral("the file's") : QStringLiteral("the old configuration's");
     const QStringList parts = configurationParts(file);
-    const QString rebooted = file ? QStringLiteral(" The unit was not rebooted.") : QString();
     if (part >= parts.size())
-        return QStringLiteral("The unit holds all of %1 values; whether it stored them is not known.%2")
-            .arg(whose, rebooted);
+        return QStringLiteral("The unit holds all of %1 values; whether it stored them is not known.").arg(whose);
     QString held = part == 0 ? QStringLiteral("part of %1 %2").arg(whose, parts[0])
                              : QStringLiteral("%1 %2 and part of its %3")
                                    .arg(whose, parts.mid(0, part).join(QStringLiteral(", ")), parts[part]);
@@ -52,7 +50,7 @@ QString configurationHeld(bool file, int part)
     const QStringList rest = parts.mid(part + 1);
     if (!rest.isEmpty())
         text += QStringLiteral(" Not sent: its %1.").arg(rest.join(QStringLiteral(", ")));
-    return text + rebooted;
+    return text;
 }
 
 // Shows the Wait window with its progress bar for as long as a file is written or read.
@@ -263,8 +261,10 @@ void TFormMain::WriteOpenedFileIntoUnit()
 
 UnitFlow TFormMain::ConfigurationFlow(bool file, int part)
 {
+    // An opened file's write ends with the unit's reboot; the merge has none of its own.
     return UnitFlow{file ? "The write of the configuration file" : "The merge of the old configuration",
-                    configurationHeld(file, part).toStdString()};
+                    (configurationHeld(file, part) + (file ? QStringLiteral(" The unit was not rebooted.") : QString()))
+                        .toStdString()};
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write
