@@ -17,6 +17,11 @@ public:
 
 }  // namespace
 
+void PageHost::TellChangeFailure(const QString& text)
+{
+    DialogService::warn(text);
+}
+
 bool PageHost::RequireLogon() const
 {
     if (LoggedOn())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activeobjectengine.h"
+
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -22,6 +24,16 @@ public:
     // How many single-point writes the unit has taken since start: a page that must know whether
     // its write arrived compares the count before and after a write that ran at once.
     virtual std::uint64_t SinglePointWritesAccepted() const { return 0; }
+    // Holds a change of several writes as one for a leave (FlowHold): asked about as a whole, and
+    // stopped only between two of its writes. A host with no engine holds nothing.
+    virtual FlowHold HoldChange(UnitFlow flow)
+    {
+        (void)flow;
+        return {};
+    }
+    // A held change failed part way: the text says what the unit holds. Shown at once, or told by
+    // a leave that waits for the change.
+    virtual void TellChangeFailure(const QString& text);
     // Queues "ReadSinglePoint" for the point; nothing when the program has no such command.
     virtual void ReadSinglePoint(int pointId) { (void)pointId; }
     // Queues a named command with its parameter and waits until it has run; called during

@@ -230,6 +230,10 @@ void FocusKeeper::PageChanged()
 
 void FocusKeeper::AfterPress(QWidget* button)
 {
+    // A button made to be pressed again and again (a count's arrows, which repeat while held)
+    // keeps the focus: the next Space steps the count once more.
+    if (const auto* b = qobject_cast<const QAbstractButton*>(button); b && b->autoRepeat())
+        return;
     // Queued: the press's own work (a command, a question) runs first, or has begun to.
     QMetaObject::invokeMethod(
         this,
@@ -252,12 +256,19 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event)
         if (!InWindow(w))
             break;
         if (isButton(w)) {
-            if (chosenByTechnician(static_cast<QFocusEvent*>(event)->reason()) || closing_())
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (chosenByTechnician(reason))
+                chosenButton_ = w;
+            // The window active again (or a menu closed) gives the focus back where it was: to a
+            // button the technician put it on, that button.
+            const bool givenBack = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+            if (chosenByTechnician(reason) || closing_() || (givenBack && w == chosenButton_.data()))
                 break;
             // Not the technician's choice: the button never sees this focus.
             GoBack();
             return true;
         }
+        chosenButton_.clear();
         QWidget* rest = window_->centralWidget();
         if (rest && w != rest && rest->isAncestorOf(w))
             lastPlace_ = w;

@@ -20,9 +20,11 @@ class TAdvPageControl;
 // else would put the focus on one is turned to the place the focus goes back to: Qt handing on
 // the focus of a widget being disabled or hidden (a write greys the tool bar), the window becoming
 // active again after a box or the Wait window (Qt then takes the first button of its chain when
-// nothing had the focus), a menu closing, a page change. A push or tool button that was pressed (a
+// nothing had the focus), a menu closing, a page change; a button the technician had put the focus
+// on before another window came in front keeps it. A push or tool button that was pressed (a
 // click, Space, its shortcut) hands its focus back the same way, so a second key never presses it
-// again nor anything beside it.
+// again nor anything beside it; a button that repeats while held (a count's arrows) is made to be
+// pressed again and keeps it.
 //
 // The place the focus goes back to is the box, grid or tab rows the technician was last in,
 // while it stays on the page in front; else the tab rows, which show the focus on the current tab
@@ -67,4 +69,7 @@ private:
     QPointer<QWidget> lastPlace_;
     // The place the resting focus goes to once it is enabled and shown.
     QPointer<QWidget> waitFor_;
+    // The button the technician put the focus on, while it has it: it keeps it when the window is
+    // active again.
+    QPointer<QWidget> chosenButton_;
 };

@@ -211,6 +211,8 @@ public:
     bool LoggedOn() const override;
     bool CommandRunning() const override;
     std::uint64_t SinglePointWritesAccepted() const override;
+    FlowHold HoldChange(UnitFlow flow) override;
+    void TellChangeFailure(const QString& text) override;
     void ShowWindow(const char* name) override;
     bool ResetPassword() override;
     void SetStreamDisplay(const QString& text) override;
@@ -280,6 +282,9 @@ private:
     void LeaveGoesAhead();
     // The leave that MayLeave allowed does not happen after all: nothing is dropped.
     void LeaveCalledOff() { dropEditsOnLeave_ = false; }
+    // A leave waits for the change under way, the technician having chosen to wait: the change's
+    // own end asks nothing more.
+    bool LeaveWaits() const { return leave_ && leave_->agreed && !leave_->stopped; }
     // The boxes give up what was typed for the values the points hold (after a logon or a file).
     void RevertTypedBoxes();
     // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
@@ -302,7 +307,18 @@ private:
         bool writeQueued = false;
         // What was typed when the leave began: named if the program logs off before it is written.
         QStringList typed;
+        // The change the technician chose to wait for, and its command when it is a registered
+        // one: its failure is told, with what the unit holds, before the program leaves.
+        FlowReport waited;
+        const Command* waitedCommand = nullptr;
+        // What the changes waited for told of their failure meanwhile (TellChangeFailure).
+        QStringList failures;
     };
+    // Records the change under way that a leave waits for (LeaveDuringFlows, AskWhileLeaveWaits).
+    void NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) const;
+    // The failure of a change a leave waited for, told with what the unit holds; the technician
+    // chooses to leave all the same or to stay. True when the leave goes on.
+    bool LeaveAfterFailure(const PendingLeave& leave);
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
     // and no leave waits. Otherwise this click is the question about them (or about the leave that
     // waits), or a busy refusal for Open, Save and the reboot, and false is returned.
@@ -361,7 +377,10 @@ private:
     // Writes the configuration just loaded from a file into the unit and stores it in flash; with
     // logAndTimers also the log configuration and the timer block on their own. Stops at the first
     // write that failed and gives what was not written in why.
-    bool SendLoadedConfiguration(bool logAndTimers, QString* why);
+    bool SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold = nullptr, int* part = nullptr);
+    // How a leave names the write of a configuration (an opened file's, or the upgrade's old one)
+    // at the part under way, with what the unit holds if it stops there.
+    static UnitFlow ConfigurationFlow(bool file, int part);
     void ConnectUpgradeConfigFiles();
     void WriteOpenedFileIntoUnit();
 

@@ -27,6 +27,32 @@ constexpr char kOpenFilter[] = "Sentrel515 DataBase Config (*.cfg *.CFG)";
 
 constexpr char kReplaceQuestion[] = "File with this name already exists, do you want to overwrite?\n";
 
+// The parts of a configuration written into the unit, in the order they are sent: an opened
+// file's, or the upgrade's old configuration (its points and sequencer only).
+QStringList configurationParts(bool file)
+{
+    return file ? QStringList{"points", "log configuration", "sequencer and timers"}
+                : QStringList{"points", "sequencer"};
+}
+
+// What the unit holds when the write stops at the part (its count: the store), the part under
+// way taken as partly written; the reboot is for the caller to tell.
+QString configurationHeld(bool file, int part)
+{
+    const QString whose = file ? QStringLiteral("the file's") : QStringLiteral("the old configuration's");
+    const QStringList parts = configurationParts(file);
+    if (part >= parts.size())
+        return QStringLiteral("The unit holds all of %1 values; whether it stored them is not known.").arg(whose);
+    QString held = part == 0 ? QStringLiteral("part of %1 %2").arg(whose, parts[0])
+                             : QStringLiteral("%1 %2 and part of its %3")
+                                   .arg(whose, parts.mid(0, part).join(QStringLiteral(", ")), parts[part]);
+    QString text = QStringLiteral("The unit holds %1, not stored.").arg(held);
+    const QStringList rest = parts.mid(part + 1);
+    if (!rest.isEmpty())
+        text += QStringLiteral(" Not sent: its %1.").arg(rest.join(QStringLiteral(", ")));
+    return text;
+}
+
 // Shows the Wait window with its progress bar for as long as a file is written or read.
 class WaitScope {
 public:
@@ -209,34 +235,46 @@ void TFormMain::WriteOpenedFileIntoUnit()
     // A leave meanwhile asks at once: the write of a whole file takes minutes on a far link. It
     // may stop it after the exchange under way (the unit then holds part of the file, not stored
     // and not rebooted), or let all of it end, its flash write and reboot included.
-    FlowHold flow = engine_->HoldFlow(
-        UnitFlow{"The write of the configuration file",
-                 "The unit holds what was written of the file, but it is not stored, and the unit was not rebooted."});
+    FlowHold flow;
     security_->ChangeToDataDirectory();
     QString why;
-    const bool sent = SendLoadedConfiguration(true, &why);
+    int part = 0;
+    const bool sent = SendLoadedConfiguration(true, &why, &flow, &part);
     // Stopped by a leave, which tells what the unit holds.
     if (flow.Stopped())
         return;
     if (!sent) {
-        DialogService::warn(
+        TellChangeFailure(
             QStringLiteral("The configuration was not written completely into the unit; it was not stored "
                            "permanently and the analyzer was not rebooted.") +
-            (why.isEmpty() ? QString() : "\n" + why));
+            (why.isEmpty() ? QString() : "\n" + why) + "\n" + configurationHeld(true, part));
         return;
     }
-    DialogService::warn(QStringLiteral("Please press OK button.\n") +
-                        "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
-                        "After reboot, you will have to LOG ON again.");
+    // The box is for a technician who stays; one who chose to wait for the write to end asked for
+    // the program to leave by itself, reboot included.
+    if (!LeaveWaits())
+        DialogService::warn(QStringLiteral("Please press OK button.\n") +
+                            "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
+                            "After reboot, you will have to LOG ON again.");
     RebootThenLogoff();
+}
+
+UnitFlow TFormMain::ConfigurationFlow(bool file, int part)
+{
+    // An opened file's write ends with the unit's reboot; the merge has none of its own.
+    return UnitFlow{file ? "The write of the configuration file" : "The merge of the old configuration",
+                    (configurationHeld(file, part) + (file ? QStringLiteral(" The unit was not rebooted.") : QString()))
+                        .toStdString()};
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write
 // would make a half-written configuration permanent. Every step is a queued command of its own
 // and is waited for; each after the first goes ahead of what was clicked meanwhile (a poll, a
 // page change), which runs once the flow has ended: a page's read between two steps would put
-// the unit's old sequencer or timers in place of the file's before they are written.
-bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
+// the unit's old sequencer or timers in place of the file's before they are written. The flow is
+// held afresh for each part, so that a stop, a failure or a leave's question tells what the unit
+// holds at that part; *part is the part under way (its count: the store).
+bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold, int* part)
 {
     using Outcome = ActiveObjectEngine::Outcome;
     constexpr auto next = ActiveObjectEngine::Placement::Next;
@@ -245,13 +283,29 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
             *why = text;
         return false;
     };
+    int at = 0;
+    // The next part begins; false when a leave has stopped the write meanwhile.
+    auto begin = [&](int reached) {
+        if (hold && hold->Stopped())
+            return false;
+        at = reached;
+        if (part)
+            *part = at;
+        if (hold)
+            *hold = engine_->HoldFlow(ConfigurationFlow(logAndTimers, at));
+        return true;
+    };
+    const int parts = static_cast<int>(configurationParts(logAndTimers).size());
+    begin(0);
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 
-    if (logAndTimers && (Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
+    if (logAndTimers && (!begin(1) || Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
         return stopped({});
 
     // A block that neither the file nor the unit has given is not sent, and that is no failure.
+    if (!begin(parts - 1))
+        return stopped({});
     QString blocksFailed;
     const Outcome blocks = engine_->RunExchangeAndWait(
         [this, logAndTimers, &blocksFailed] {
@@ -277,7 +331,7 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why)
     if (!blocksFailed.isEmpty())
         return stopped(blocksFailed);
 
-    if (Run("WriteConfig", {}, next) != Outcome::Succeeded)
+    if (!begin(parts) || Run("WriteConfig", {}, next) != Outcome::Succeeded)
         return stopped({});
     return true;
 }

@@ -12,6 +12,7 @@
 #include "database.h"
 #include "dbcontrol.h"
 #include "dialogservice.h"
+#include "imagecommands.h"
 #include "startup.h"
 #include "toolkitcolor.h"
 #include "waitwindow.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,15 @@ void leaveStatusOf(TFormMain* form, const QString& text)
 QString goes(bool exit)
 {
     return exit ? QStringLiteral("the program exits") : QStringLiteral("the program logs off");
+}
+
+// Whether the command's last use failed: the image commands keep how they ended, the others
+// whether they did their work.
+bool lastUseFailed(const Command* command)
+{
+    if (const auto* image = dynamic_cast<const ImageCommand*>(command))
+        return image->Outcome() == ImageOutcome::Failed;
+    return !command->Succeeded();
 }
 
 }  // namespace
@@ -263,6 +274,7 @@ void TFormMain::LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>&
                     QStringLiteral("%1 stops after the exchange under way").arg(QString::fromStdString(asked->name)));
     } else if (answer == QMessageBox::Retry) {
         leave.agreed = true;
+        NoteWaitedFlow(leave, *asked);
         WaitToLeave(std::move(leave), QStringLiteral("%1 ends first").arg(QString::fromStdString(asked->name)));
     }
     // No, or the box closed: the leave is called off, and what runs goes on.
@@ -296,6 +308,7 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
         leave_->leaving = Leaving::Exit;
     const int id = leave_->id;
     std::vector<FlowReport> flows;
+    FlowReport waited;
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     {
         const WaitAside aside;
@@ -312,7 +325,8 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
         }
         const auto asked =
             std::find_if(flows.begin(), flows.end(), [](const FlowReport& flow) { return flow.asksAtOnce; });
-        answer = AskAboutFlow(leave_->leaving, asked == flows.end() ? flows.front() : *asked, true);
+        waited = asked == flows.end() ? flows.front() : *asked;
+        answer = AskAboutFlow(leave_->leaving, waited, true);
     }
     // The leave may have gone on meanwhile (the flow ended while the box was up).
     if (!leave_ || leave_->id != id)
@@ -326,6 +340,7 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
                           .arg(QString::fromStdString(flows.front().name), goes(leave_->leaving == Leaving::Exit)));
     } else if (answer == QMessageBox::Retry) {
         leave_->agreed = true;
+        NoteWaitedFlow(*leave_, waited);
     } else {
         // The whole leave is called off: the flow goes on, and its end leaves nothing behind.
         leave_.reset();
@@ -390,6 +405,13 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         }
         DialogService::warn(text);
     }
+    // A change the technician chose to wait for that failed is told, with what the unit holds,
+    // before the program goes, off line too (the link gone): the technician may stay. The write
+    // of the edits says so below.
+    if (leave.agreed && !leave.stopped && !leave.writing && !LeaveAfterFailure(leave)) {
+        ResumePollAfterLeave();
+        return;
+    }
     if (!LoggedOn()) {
         // The flow ended off line (its reboot's logoff, or the link gone): nothing is left to
         // ask, and what was typed meanwhile is named as not written.
@@ -444,6 +466,59 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     inLeaveWork_ = wasInLeaveWork;
 }
 
+void TFormMain::NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) const
+{
+    leave.waited = flow;
+    leave.waitedCommand = nullptr;
+    // The use running is the change itself when it bears the change's name; a step of a held
+    // change bears its own, and the change's holder tells how the change ended.
+    const Command* running = engine_->Current();
+    if (!running || running->Flow().name != flow.name)
+        return;
+    for (const auto& [name, command] : engine_->Registry())
+        if (command.get() == running)
+            leave.waitedCommand = running;
+}
+
+bool TFormMain::LeaveAfterFailure(const PendingLeave& leave)
+{
+    QStringList told = leave.failures;
+    if (leave.waitedCommand && lastUseFailed(leave.waitedCommand)) {
+        // The command has said why in its own box; this says what the unit is left with.
+        QString text = QString::fromStdString(leave.waited.name) + " failed.";
+        if (!leave.waited.leftIfStopped.empty())
+            text += " " + QString::fromStdString(leave.waited.leftIfStopped);
+        told << text;
+    }
+    if (told.isEmpty())
+        return true;
+    const bool exit = leave.leaving == Leaving::Exit;
+    const WaitAside aside;
+    const auto answer = DialogService::askWithTexts(
+        QMessageBox::Warning, "Warning",
+        told.join(QStringLiteral("\n\n")) + "\n\n" +
+            (exit ? QStringLiteral("Exit all the same?") : QStringLiteral("Log off all the same?")),
+        QMessageBox::Yes | QMessageBox::No,
+        {{QMessageBox::Yes, exit ? QStringLiteral("Exit") : QStringLiteral("Log off")},
+         {QMessageBox::No, exit ? QStringLiteral("Don't exit") : QStringLiteral("Don't log off")}},
+        QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+FlowHold TFormMain::HoldChange(UnitFlow flow)
+{
+    return engine_ ? engine_->HoldFlow(std::move(flow)) : FlowHold();
+}
+
+void TFormMain::TellChangeFailure(const QString& text)
+{
+    // A leave that waits for the change tells it, and lets the technician stay.
+    if (LeaveWaits())
+        leave_->failures << text;
+    else
+        DialogService::warn(text);
+}
+
 QStringList TFormMain::HandControlOn() const
 {
     QStringList names;
@@ -476,19 +551,34 @@ void TFormMain::ReleaseHandControl(QStringList* stillOn)
 bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
 {
     QStringList stillOn;
-    if (inExchange)
+    // Done only when it ran: a release left in the queue (or dropped by a stop) sent nothing.
+    bool ran = true;
+    if (inExchange) {
         ReleaseHandControl(&stillOn);
-    else
-        engine_->RunExchangeAndWait([this, &stillOn] { ReleaseHandControl(&stillOn); },
-                                    ActiveObjectEngine::Placement::Next, kHandControlRelease);
-    if (stillOn.isEmpty())
+    } else {
+        // A release that did not run now must not run later behind the technician's answer.
+        auto dropped = std::make_shared<bool>(false);
+        ran = engine_->RunExchangeAndWait(
+                  [this, &stillOn, dropped] {
+                      if (!*dropped)
+                          ReleaseHandControl(&stillOn);
+                  },
+                  ActiveObjectEngine::Placement::Next, kHandControlRelease) == ActiveObjectEngine::Outcome::Succeeded;
+        *dropped = !ran;
+    }
+    if (ran && stillOn.isEmpty())
         return true;
     const bool exit = leaving == Leaving::Exit;
+    const QString lead = ran ? QStringLiteral("The unit did not take the end of %1")
+                             : QStringLiteral(
+                                   "The end of %1 could not be "
+                                   "sent to the unit");
     const WaitAside aside;
     return DialogService::ask(QMessageBox::Warning, "Warning",
-                              QStringLiteral("The unit did not take the end of %1: its outputs may stay as they "
-                                             "were set by hand.\n\n%2 all the same?")
-                                  .arg(stillOn.join(", "), exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
+                              (lead + QStringLiteral(": its outputs may stay as they were set by hand.\n\n%2 all "
+                                                     "the same?"))
+                                  .arg((ran ? stillOn : HandControlOn()).join(", "),
+                                       exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

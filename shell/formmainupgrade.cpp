@@ -194,12 +194,17 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     if (reader)
         reader->SetFileName(imageFile);
 
+    // The upload, its read-back and the reboot are one change for a leave: one that waits lets
+    // all of it end, and asks nothing more; one that stops it is told what the unit holds.
+    FlowHold flow = engine_->HoldFlow(writer->Flow());
     Queue("WriteImage");
     // Reading back an image the unit did not take whole would only end in a failed compare,
     // after as many exchanges again. A leave that stopped the upload tells what the unit holds.
     if (writer->Outcome() != ImageOutcome::Done) {
+        // Let go before the way out logs off: a stop's report is told first.
+        flow.Release();
         if (writer->Outcome() != ImageOutcome::Stopped && !writer->FailureShown())
-            DialogService::showMessage("Write Image fail!");
+            TellChangeFailure("Write Image fail!");
         return abort();
     }
 
@@ -207,16 +212,22 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     checklist->SetStepState(1, 0, Step::Done);
     checklist->SetStepState(1, 1, Step::InProgress);
 
+    flow = engine_->HoldFlow(UnitFlow{"The check of the firmware written",
+                                      "The unit holds the new firmware image, not checked, and it was not rebooted."});
     Queue("ReadImage");
+    const bool stopped = flow.Stopped();
+    flow.Release();
+    if (stopped)
+        return abort();
 
     const QString readBack = UpgradeDataFile(kReadBackFile);
     if (!QFile::exists(imageFile) || readBack.isEmpty() || !QFile::exists(readBack)) {
-        DialogService::showMessage("File " + imageFile + " or " + kReadBackFile + " are missing error.\n" +
-                                   "current directory is " + security->GetDataDirectory());
+        TellChangeFailure("File " + imageFile + " or " + kReadBackFile + " are missing error.\n" +
+                          "current directory is " + security->GetDataDirectory());
         return abort();
     }
     if (!CompareImageFiles(imageFile, readBack)) {
-        DialogService::showMessage("Verification fail! Please Write Image again.");
+        TellChangeFailure("Verification fail! Please Write Image again.");
         return abort();
     }
     QFile::remove(readBack);
@@ -234,12 +245,19 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     checklist->SetStepState(1, -1, Step::Done);
 
     SetState(framecomm::kDisablePages, true);
-    const auto answer = DialogService::ask(
-        QMessageBox::Warning, "Warning",
-        QStringLiteral("If firmware writing and verification were successful, please press OK button.\n") +
-            "After pressing OK button, analyzer will automatically reboot, and GUI will restart.\n" +
-            "After reboot, you have to LOG ON again.",
-        QMessageBox::Ok | QMessageBox::Cancel);
+    // The box is for a technician who stays: a leave that waits has the unit rebooted, and then
+    // ends the program (or logs it off) itself. Held till the reboot is queued.
+    flow = engine_->HoldFlow(UnitFlow{"The reboot after the firmware upload", ""});
+    const bool leaveWaits = LeaveWaits();
+    const auto answer =
+        leaveWaits
+            ? QMessageBox::Ok
+            : DialogService::ask(
+                  QMessageBox::Warning, "Warning",
+                  QStringLiteral("If firmware writing and verification were successful, please press OK button.\n") +
+                      "After pressing OK button, analyzer will automatically reboot, and GUI will restart.\n" +
+                      "After reboot, you have to LOG ON again.",
+                  QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
         // Only queued: the logoff below follows it directly, so nothing clicked meanwhile
         // reaches a unit that is starting again.
@@ -249,6 +267,11 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     }
     LogoffForReboot();
     modeDisp_->setText("OFF LINE");
+    flow.Release();
+    if (leaveWaits) {
+        hideWindows();
+        return true;
+    }
     finish();
     return true;
 }
@@ -363,8 +386,8 @@ bool TFormMain::MergeConfiguration()
         upgrade->HideWithBackground();
         SetState(framecomm::kEnablePages, true);
         security_->ChangeToDataDirectory();
-        DialogService::warn(what + "\n" + (why.isEmpty() ? QString() : why + "\n") + "The file " + oldConfig +
-                            " and the upgrade record were kept; merge again once the unit answers.");
+        TellChangeFailure(what + "\n" + (why.isEmpty() ? QString() : why + "\n") + "The file " + oldConfig +
+                          " and the upgrade record were kept; merge again once the unit answers.");
         return false;
     };
 
@@ -380,10 +403,9 @@ bool TFormMain::MergeConfiguration()
     checklist->SetStepState(2, 2, Step::InProgress);
     QString why;
     // Written the way an opened file is, and stopped by a leave only after its question.
-    FlowHold merge =
-        engine_->HoldFlow(UnitFlow{"The merge of the old configuration",
-                                   "The unit holds what was written of the old configuration, but it is not stored."});
-    const bool sent = SendLoadedConfiguration(false, &why);
+    FlowHold merge;
+    int part = 0;
+    const bool sent = SendLoadedConfiguration(false, &why, &merge, &part);
     if (merge.Stopped()) {
         // The leave tells what the unit holds; the old configuration and the record stay.
         checklist->SetStepState(2, -1, Step::Idle);
@@ -397,7 +419,8 @@ bool TFormMain::MergeConfiguration()
         return failed(
             "The saved configuration was not written completely into the unit; it was not stored "
             "permanently.",
-            why);
+            (why.isEmpty() ? QString() : why + "\n") +
+                QString::fromStdString(ConfigurationFlow(false, part).leftIfStopped));
     checklist->SetStepState(2, 2, Step::Done);
     checklist->SetStepState(2, 3, Step::Done);
     checklist->SetStepState(2, -1, Step::Done);
@@ -418,9 +441,11 @@ bool TFormMain::MergeConfiguration()
         SaveConfigurationFile(copy);
     upgrade->SetAskOnHide(true);
     SetState(framecomm::kDisablePages, true);
-    DialogService::warn(QStringLiteral("Please power cycle your analyzer.\n") +
-                        "After pressing OK button, GUI will automatically LOG OFF.\n" +
-                        "After power cycling the analyzer, you will have to LOG ON again.");
+    // For a technician who stays; a leave that waits for the merge goes on by itself.
+    if (!LeaveWaits())
+        DialogService::warn(QStringLiteral("Please power cycle your analyzer.\n") +
+                            "After pressing OK button, GUI will automatically LOG OFF.\n" +
+                            "After power cycling the analyzer, you will have to LOG ON again.");
     LogoffForReboot();
     return true;
 }

@@ -67,7 +67,8 @@ TfraWW::TfraWW(const PageServices& services, QWidget* parent)
     setObjectName("fraWW");
     for (int s = 1; s <= analyzer::kStreams; ++s)
         BuildResultPanel(s);
-    quiet::setSystemLamp(ui_->QImage1, lamps::SystemGreen);
+    // Grey until the unit has told, as on the Alarms page: green would claim "no alarm" off line.
+    quiet::setSystemLamp(ui_->QImage1, lamps::SystemBlueGrey);
     ui_->edtPrintCount->setText("0");
     ui_->edtSaveCount->setText("0");
     ui_->edtPrintCount->hide();

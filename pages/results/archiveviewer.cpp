@@ -361,6 +361,10 @@ void TfraArchiveViewer::btnGraphSelColClick()
 
 void TfraArchiveViewer::btnLogSetupClick()
 {
+    // The window reads the unit's log configuration on opening and offers to write it: off line
+    // there is no unit to read or write.
+    if (!Host().RequireLogon())
+        return;
     Host().ExecWindow("LogFrm");
 }
 

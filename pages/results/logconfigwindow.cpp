@@ -175,9 +175,13 @@ void TLogFrm::FormActivate()
     if (QTreeWidgetItem* root = tree_->topLevelItem(0))
         root->setExpanded(true);
 
-    Queue("ReadLogConfig");
+    // Off line (the window is opened only on line, but a host may show it) nothing is read and
+    // no repair that would write is offered.
+    const bool onLine = host_.LoggedOn();
+    if (onLine)
+        Queue("ReadLogConfig");
     DataBase* db = &database_;
-    if (!db->AreLogIdCodesUnique()) {
+    if (onLine && !db->AreLogIdCodesUnique()) {
         const auto answer = DialogService::ask(
             QMessageBox::Warning, QStringLiteral("Warning"),
             QStringLiteral("Invalid Log Configuration was found. Do you want to fix it automatically?\n"

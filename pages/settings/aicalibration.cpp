@@ -41,6 +41,34 @@ TQLabeledEdit* makeBox(QWidget* parent, const char* name, const char* caption, i
     return box;
 }
 
+// The calibration value's name: the point's own, where the register map has the point.
+QString valueName(const aicalmath::Write& write)
+{
+    if (const DataBase* db = DataBase::Instance())
+        if (const DatabasePoint* point = db->GetPointById(write.pointId))
+            return QString::fromStdString(point->GetName());
+    return QLatin1String(write.what);
+}
+
+QString namesOf(const std::vector<aicalmath::Write>& writes, std::size_t from, std::size_t to)
+{
+    QStringList names;
+    for (std::size_t i = from; i < to && i < writes.size(); ++i)
+        names << valueName(writes[i]);
+    return names.join(QStringLiteral("; "));
+}
+
+// What the unit holds once the first `written` values of the calibration are in and no more.
+QString heldText(const std::vector<aicalmath::Write>& writes, std::size_t written)
+{
+    if (written == 0)
+        return QStringLiteral("The unit holds its old calibration.");
+    return QStringLiteral(
+               "New in the unit: %1.\nStill the old: %2.\nThe input reads by a calibration made of "
+               "both until it is calibrated again.")
+        .arg(namesOf(writes, 0, written), namesOf(writes, written, writes.size()));
+}
+
 }  // namespace
 
 TTfraAICalibration::TTfraAICalibration(PageHost& host, const AIFramePoints& points, int input, QWidget* parent)
@@ -278,8 +306,22 @@ void TTfraAICalibration::RunWrites()
     const std::vector<aicalmath::Write> writes = std::move(*waiting_);
     waiting_.reset();
     writing_ = true;
+    // The six writes are one change for a leave: asked about as a whole, and stopped only between
+    // two writes. Held afresh before each, so that the question and a stop tell what the unit
+    // holds once the write under way has ended; the last is let end.
+    const std::string name = QStringLiteral("The calibration of %1").arg(group_->title()).toStdString();
+    FlowHold hold;
     std::size_t written = 0;
+    // A leave stopped the calibration once the write under way had ended: the leave tells what the
+    // unit holds, as the hold last said it.
+    bool toldByLeave = false;
     for (const aicalmath::Write& write : writes) {
+        if (hold.Stopped()) {
+            toldByLeave = true;
+            break;
+        }
+        const bool last = written + 1 == writes.size();
+        hold = host->HoldChange(UnitFlow{name, last ? std::string() : heldText(writes, written + 1).toStdString()});
         const std::uint64_t before = host->SinglePointWritesAccepted();
         host->WriteSinglePoint(write.pointId, write.text);
         if (host->SinglePointWritesAccepted() == before)
@@ -287,8 +329,10 @@ void TTfraAICalibration::RunWrites()
         ++written;
     }
     writing_ = false;
-    if (written < writes.size())
-        DialogService::warn(aicalmath::partialWriteText(scaling_->title(), writes, written));
+    if (written < writes.size() && !toldByLeave)
+        host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written) + "\n" +
+                                heldText(writes, written));
+    hold.Release();
     if (waiting_)
         retry_.start();
 }

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -114,11 +115,89 @@ TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
     idle();
     EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4) << "nothing is sent after the refused raw span";
     EXPECT_EQ(unit->value(1497).toInt(), 100);
+    // What the unit holds, by the points' own names.
     EXPECT_TRUE(
         shownTexts().contains("The calibration of Analog Input 1 Calibration was not completed.\n"
                               "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
-                              "Not written: Raw Span, Scaling Factor, Zero Offset."))
+                              "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
+                              "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled; "
+                              "Analog Input 1: Zero Value Raw.\n"
+                              "Still the old: Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; "
+                              "Analog Input 1: Zero Offset.\n"
+                              "The input reads by a calibration made of both until it is calibrated again."))
         << shownTexts().join(" | ").toStdString();
+}
+
+// Exit during a calibration's six writes: asked about as one change, with what the unit holds
+// should it stop after the write under way. Don't exit lets it end whole; Stop now sends nothing
+// after the write under way, and the program tells what the unit holds before it ends.
+TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
+{
+    readyToCaptureSpan();
+    emulator->setTurnaroundMs(150);
+    const QString held2 =
+        "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled.\n"
+        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
+        "Factor; Analog Input 1: Zero Offset.\n"
+        "The input reads by a calibration made of both until it is calibrated again.";
+    for (const auto answer : {QMessageBox::No, QMessageBox::Retry, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : answer == QMessageBox::No ? "Don't exit" : "Wait");
+        idle();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(answer);
+        if (answer == QMessageBox::Retry) {
+            // Waited for, the calibration fails at its raw span: told with what the unit holds
+            // before the program goes, and the technician may stay.
+            UnitModel::MessageFault reject;
+            reject.requestType = kAiWriteEntry;
+            reject.kind = UnitModel::MessageFault::Kind::Reject;
+            reject.after = 3;
+            unit->addFault(reject);
+        }
+        int atClick = -1;
+        QTimer leaver;
+        QObject::connect(&leaver, &QTimer::timeout, [&] {
+            if (atClick >= 0 || unit->receivedCount(kAiWriteEntry) < 2)
+                return;
+            atClick = unit->receivedCount(kAiWriteEntry);
+            form->tbtnExitClick();
+        });
+        leaver.start(5);
+        in<QToolButton>(frame(1), "btnCaptureSpan")->click();
+        if (answer == QMessageBox::Yes)
+            ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 10000));
+        idle();
+        leaver.stop();
+        QTest::qWait(300);
+
+        const QStringList shown = shownTexts();
+        ASSERT_EQ(atClick, 2);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first(),
+                  "The calibration of Analog Input #1 is not finished.\n\nStop now: the exchange under "
+                  "way ends and nothing more of it is sent. " +
+                      held2 + "\nWait: the program exits once it has ended.");
+        if (answer == QMessageBox::Retry) {
+            EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4);
+            EXPECT_TRUE(
+                shown.last().startsWith("The calibration of Analog Input 1 Calibration was not completed.\n"
+                                        "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
+                                        "Not written: Raw Span, Scaling Factor, Zero Offset.\nNew in the unit: "))
+                << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown.last().endsWith("until it is calibrated again.\n\nExit all the same?"))
+                << shown.last().toStdString();
+            EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
+        } else if (answer == QMessageBox::No) {
+            EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+            EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 6) << "the calibration ended whole";
+            EXPECT_FALSE(engine()->IsStopRequested());
+        } else {
+            EXPECT_EQ(unit->receivedCount(kAiWriteEntry), atClick) << "nothing after the write under way";
+            EXPECT_EQ(shown.last(), "The calibration of Analog Input #1 was stopped. " + held2)
+                << shown.join(" | ").toStdString();
+        }
+    }
 }
 
 TEST_F(AnalogInputTab, EqualRawCountsSendNothing)

@@ -193,9 +193,14 @@ TEST_F(AnalogInputPageTest, AWriteTheUnitDoesNotTakeStopsTheRestAndSaysWhatArriv
     host.accepting = 3;
     in<QToolButton>(frame(4), "btnCaptureSpan")->click();
     EXPECT_EQ(host.writes.size(), 4u) << "nothing is sent after the failed raw span";
-    EXPECT_EQ(shownTexts(), QStringList{"The calibration of Analog Input 4 Calibration was not completed.\n"
-                                        "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
-                                        "Not written: Raw Span, Scaling Factor, Zero Offset."});
+    // Then what the unit holds now, by the points' own names.
+    ASSERT_EQ(shownTexts().size(), 1);
+    EXPECT_TRUE(
+        shownTexts()[0].startsWith("The calibration of Analog Input 4 Calibration was not completed.\n"
+                                   "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
+                                   "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
+                                   "New in the unit: Analog Input 4: Zero Value Scaled; "))
+        << shownTexts()[0].toStdString();
 }
 
 TEST_F(AnalogInputPageTest, ACaptureWhileAnotherCommandRunsWaitsForItThenWritesInOrder)

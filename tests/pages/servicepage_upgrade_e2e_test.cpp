@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -259,6 +260,37 @@ TEST_F(ServiceUpgrade, StepThreeWritesTheKeptConfigurationIntoTheUnit)
               QStringList{"Please Read Old Configuration, \n\nand then Write Firmware.\n\nThanks."});
 }
 
+// Exit during the merge, Wait: the merge ends whole, its flash write included, and the program
+// leaves by itself; the power cycle box is for a technician who stays.
+TEST_F(ServiceUpgrade, AnExitThatWaitsForTheMergeLeavesWithoutThePowerCycleBox)
+{
+    onTheTab();
+    page()->btnReadOldConfigClick();
+    const int flashWrites = unit->counters().flashWrites;
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
+    bool left = false;
+    QTimer leaver;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (left || unit->receivedCount(0x04) < 3)
+            return;
+        left = true;
+        form->tbtnExitClick();
+    });
+    leaver.start(5);
+    page()->btnMergeFirmwareClick();
+    ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 20000))
+        << testenv::dialogs().texts().join(" | ").toStdString();
+    leaver.stop();
+    const QStringList told = testenv::dialogs().texts();
+    ASSERT_TRUE(left);
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.first().startsWith("The merge of the old configuration is not finished"))
+        << told.first().toStdString();
+    EXPECT_EQ(unit->counters().flashWrites, flashWrites + 1);
+    EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+}
+
 TEST_F(ServiceUpgrade, AFailingWriteInStepThreeKeepsTheFilesAndSaysSo)
 {
     onTheTab();
@@ -276,6 +308,10 @@ TEST_F(ServiceUpgrade, AFailingWriteInStepThreeKeepsTheFilesAndSaysSo)
     page()->btnMergeFirmwareClick();
     const QString told = testenv::dialogs().texts().join(" | ");
     EXPECT_TRUE(told.contains("was not written completely into the unit")) << told.toStdString();
+    EXPECT_TRUE(
+        told.contains("The unit holds part of the old configuration's points, not stored. Not sent: its "
+                      "sequencer."))
+        << told.toStdString();
     EXPECT_TRUE(told.contains(TfmUpgrade::kOldConfigFile)) << told.toStdString();
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kOldConfigFile)), saved);
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kStatusFile)), record);

@@ -248,6 +248,8 @@ TEST_F(AnalysisPageWithUnit, ValuesFromTheUnitAppearAsSpecified)
     testenv::dialogs().answerText(dir.filePath("run"));
     child<TQCheckBox>(page(), "chkSaveReport")->click();
 
+    // Off line the System Alarm lamp is grey, as on the Alarms page: nothing has been read.
+    EXPECT_EQ(picture(child<TQImage>(page(), "QImage1")), lamps::system(lamps::SystemBlueGrey).toImage());
     logOn(false);
     poll()->Timer().setInterval(50);
     ASSERT_EQ(form->PageControlMain()->currentIndex(), TfraWW::kDecl.tab);

@@ -6,8 +6,11 @@
 #include "pagefixture.h"
 
 #include "advpagecontrol.h"
+#include "aocalibration.h"
 #include "auditpage.h"
+#include "boardtester.h"
 #include "commportspage.h"
+#include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
 #include "startup.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -264,9 +268,39 @@ TEST_F(Keyboard, APageChangeNeverPutsTheFocusOnAButton)
     EXPECT_TRUE(restsHarmlessly());
 }
 
-// A box that closes gives the window its activation back, and Qt its focus to the widget that had
-// it: a button the technician had reached with Tab before the box is not given it again.
-TEST_F(Keyboard, ABoxClosingDoesNotGiveTheFocusBackToAButton)
+// A window that closes gives this one its activation back, and Qt its focus to the widget that
+// had it: a button the technician had reached with Tab keeps it, so the next Space presses what
+// the technician chose. A button the focus came to otherwise does not.
+// A count's arrow is made to be pressed again: reached with Tab, Space and Space step the count
+// twice, the focus staying on the arrow (the analog output calibration's raw count).
+TEST_F(Keyboard, ACountsArrowKeepsTheFocusForTheNextPress)
+{
+    logOn();
+    enterTab(TfraBoardTester::kDecl.tab);
+    auto* tester = form->PageFrame<TfraBoardTester>();
+    ASSERT_NE(tester, nullptr);
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Yes);  // the page's direct control warning
+    tester->DirectControlEnable()->click();
+    settle();
+    TfraAOCalibration* frame = tester->Calibration(1);
+    frame->CalibrateButton()->click();
+    settle();
+    auto* up = frame->findChild<QWidget*>("QUpDown1")->findChild<QToolButton*>("up");
+    ASSERT_NE(up, nullptr);
+    QSignalSpy steps(up, &QToolButton::clicked);
+    tabTo(up);
+    press(up, Qt::Key_Space);
+    EXPECT_EQ(focusNow(), up);
+    press(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(steps.count(), 2);
+    EXPECT_EQ(focusNow(), up);
+    // Leaving the page lets go of the hand control.
+    testenv::dialogs().clear();
+    enterTab(kGlobalTab);
+}
+
+TEST_F(Keyboard, AButtonTheTechnicianChoseKeepsTheFocusWhenTheWindowIsActiveAgain)
 {
     logOn();
     enterTab(kGlobalTab);
@@ -274,6 +308,19 @@ TEST_F(Keyboard, ABoxClosingDoesNotGiveTheFocusBackToAButton)
     for (const char* name : {"tbtnExit", "tbtnLogoff", "tbtnPoll"}) {
         SCOPED_TRACE(name);
         tabTo(toolButton(name));
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        box.close();
+        EXPECT_EQ(focusNow(), toolButton(name)) << nameOf(QApplication::focusWidget());
+    }
+    click(purge());
+    // The window's own handing on of the focus (Write greyed while it runs) still goes back to
+    // the box, and the window active again does not give it to a button.
+    toolButton("tbtnPoll")->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(restsHarmlessly());
+    {
         QWidget box;
         box.show();
         box.activateWindow();

@@ -358,8 +358,8 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of "))
         << shown[3].toStdString();
     EXPECT_TRUE(
-        shown[3].endsWith("The unit holds what was written of the file, but it is not stored, and the "
-                          "unit was not rebooted."))
+        shown[3].endsWith("The unit holds part of the file's points, not stored. Not sent: its log configuration, "
+                          "sequencer and timers. The unit was not rebooted."))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);
@@ -370,6 +370,50 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     EXPECT_EQ(after, 0);
     EXPECT_EQ(unit->receivedCount(kTableWriteFlash), 0);
     EXPECT_EQ(unit->counters().reboots, 0);
+}
+
+// Exit during the permanent write at a far site, Wait, and the link dies while the question is
+// still up: the write's failure is told with what the unit holds before the program goes, and
+// the technician may stay; the program stays on its answer.
+TEST_F(FarLeave, AWaitedChangeThatFailsIsToldAndTheTechnicianMayStay)
+{
+    WriteConfigCommand::SetPollDelay(50);
+    form->show();
+    logOn();
+    settle();
+    unit->setFlashBusyPolls(20);
+    proxy->setAnswerDelay(100);
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+        if (shown.text.startsWith("The permanent configuration write is not finished"))
+            proxy->setUnreachable(true);
+    });
+    QTimer leaver;
+    bool left = false;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (left || unit->receivedCount(kTableFlashStatus) < 2)
+            return;
+        left = true;
+        form->tbtnExitClick();
+    });
+    leaver.start(10);
+    engine()->ExecuteCommand("WriteConfig", "");
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 30000))
+        << messages().join(" | ").toStdString();
+    leaver.stop();
+    settle();
+    WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
+
+    const QStringList shown = messages();
+    ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.first().startsWith("The permanent configuration write is not finished"));
+    EXPECT_EQ(shown.last(),
+              "The permanent configuration write failed. The unit may still be storing its configuration; "
+              "whether it was stored is not known.\n\nExit all the same?")
+        << shown.join(" | ").toStdString();
+    // Its default is to stay.
+    EXPECT_FALSE(engine()->IsStopRequested());
 }
 
 // Exit and Logoff with direct board control and an analog output's bypass on: both are turned
@@ -421,6 +465,24 @@ TEST_F(FarLeave, LeavingReleasesDirectControlAndTheBypassesOrNamesThem)
         EXPECT_FALSE(engine()->IsStopRequested());
         EXPECT_FALSE(form->GetBool("LoggingOn"));
 
+        if (!exit) {
+            // A release the engine could not run now (a leave's question holds it) counts as not
+            // done: named, and after No nothing of it is sent later.
+            testenv::dialogs().clear();
+            unit->clearReceived();
+            testenv::dialogs().answerButton(QMessageBox::No);
+            {
+                const RunPause pause(engine());
+                form->tbtnLogoffClick();
+            }
+            settle();
+            ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
+            EXPECT_EQ(messages().first(),
+                      "The end of the bypass of analog output 2 could not be sent to the unit: its outputs may "
+                      "stay as they were set by hand.\n\nLog off all the same?");
+            EXPECT_EQ(unit->receivedCount(kTableWriteEntry), 0);
+            EXPECT_FALSE(form->GetBool("LoggingOn"));
+        }
         // Released whole this time: the program leaves with nothing forced.
         testenv::dialogs().clear();
         unit->clearReceived();

@@ -5,6 +5,7 @@
 #include "pagefixture.h"
 
 #include "analogsupply.h"
+#include "archiveviewer.h"
 #include "boardtester.h"
 #include "commportspage.h"
 #include "configfile.h"
@@ -271,6 +272,8 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
         << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.last().contains("Purge Time")) << shown.last().toStdString();
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
     EXPECT_FALSE(engine()->IsStopRequested());
     EXPECT_FALSE(form->GetBool("LoggingOn")) << "still logged on";
 }
@@ -320,6 +323,13 @@ TEST_F(OneLink, OffLineTheActionsThatNeedTheUnitSaySoAndSendNothingLater)
     enterTab(TfraBoardTester::kDecl.tab);
     actions.emplace_back("Direct Board Control Enable",
                          form->Frame(TfraBoardTester::kDecl.tab)->findChild<QAbstractButton*>("DirectControlEnable"));
+    // Log Setup (enabled off line in update mode) opens no window whose opening would read the unit
+    // and offer to repair and store its log configuration.
+    enterTab(TfraArchiveViewer::kDecl.tab);
+    auto* archive = qobject_cast<TPageFrame*>(form->Frame(TfraArchiveViewer::kDecl.tab));
+    ASSERT_NE(archive, nullptr);
+    archive->FollowReadOnly(false);
+    actions.emplace_back("Log Setup", archive->findChild<QAbstractButton*>("btnLogSetup"));
     auto* logWindow = shellwindows::Get<TLogFrm>("LogFrm");
     ASSERT_NE(logWindow, nullptr);
     for (const char* name : {"btnRead", "btnWrite"})
@@ -360,8 +370,9 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
     form->show();
     QTemporaryDir dir;
     ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 2200));
-    // Write the file into the unit; at the leave's question, wait; the reboot's box.
-    for (const auto answer : {QMessageBox::Yes, QMessageBox::Retry, QMessageBox::Ok})
+    // Write the file into the unit; at the leave's question, wait. The reboot's box is for a
+    // technician who stays: a leave that waits is asked nothing more.
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::Retry})
         testenv::dialogs().answerButton(answer);
 
     bool left = false;
@@ -406,6 +417,8 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
     EXPECT_NE(unit->value(1).toString(), "Site 9");
     const QStringList shown = messages();
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(),
               "The program logged off before the edits could be written.\n"

@@ -665,3 +665,30 @@ TEST(MergeCopyName, UnitTextsCannotLeaveTheDataDirectory)
     for (const auto& c : cases)
         EXPECT_EQ(upgradefiles::SafeNamePiece(QString::fromUtf8(c.text)), QString::fromUtf8(c.piece)) << c.text;
 }
+
+// Exit during the upload, Wait: the upload, its read-back and the unit's reboot all end, and the
+// program leaves by itself; the final box is for a technician who stays.
+TEST_F(UpgradeFlowTest, AnExitThatWaitsForTheUploadLetsItEndWithItsCheckAndReboot)
+{
+    const QString path = image(9 * 200 + 2);
+    int blocks = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E && ++blocks == 3) {
+            testenv::dialogs().answerButton(QMessageBox::Retry);
+            form->tbtnExitClick();
+        }
+    };
+    writeUpgradeFile(dataFile(TfmUpgrade::kOldConfigFile), "<ConfigurationDatabase/>");
+    testenv::dialogs().answerText(path);
+    form->tbtnUpgradeClick();
+    link.onSend = nullptr;
+    engine()->WaitUntilIdle();
+    ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
+    EXPECT_TRUE(messages().first().startsWith("The firmware upload is not finished: 2 of 10 firmware blocks sent."));
+    EXPECT_EQ(link.countType(0x2E), 10);
+    EXPECT_EQ(link.countType(0x3A), 10) << "read back whole";
+    EXPECT_EQ(ran, (std::vector<std::string>{"UpgradeCommand", "Reboot", "Logoff"}));
+    EXPECT_TRUE(engine()->IsStopRequested());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(RestartRequested);
+}
