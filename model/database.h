@@ -133,10 +133,11 @@ public:
     int CountPollReadMessages() const;
     int CountReadAllMessages() const;
     int WriteDirect();
-    // What the last WriteAll that ended part way left: the point whose write the unit did not
-    // confirm (-1: none), and the edited points it did not send (they stay pending).
+    // What the last WriteAll that ended part way left: the point under way as it ended, whose
+    // hold the write's report tells (taken, not taken, not known; -1: none), and the edited points
+    // it did not send (they stay pending).
     struct WriteLeft {
-        int unconfirmed = -1;
+        int underWay = -1;
         std::vector<int> notSent;
     };
     const WriteLeft& LastWriteLeft() const { return writeLeft_; }

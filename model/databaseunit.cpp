@@ -280,8 +280,7 @@ int DataBase::WriteAll()
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
         std::string point;
         if (sending) {
-            writeLeft_.unconfirmed =
-                unitMayHave(e.status) || e.status == commstatus::kCancelled ? sending->GetId() : -1;
+            writeLeft_.underWay = sending->GetId();
             point = SettleUnconfirmed(*sending, e.status);
         }
         // The leave names the edits left from the boxes; its report carries what the unit holds.

@@ -261,8 +261,9 @@ public:
     // The edits the technician made and has not seen written while logged on, as the screen names
     // them ("Global: Purge Time (s)"), in page order: each box typed, chosen or clicked whose
     // value differs from the unit's, named once on its own page. A value a page set itself (a
-    // clamp, a conversion) or that a read or a file brought is none.
-    QStringList UnsentEdits() const;
+    // clamp, a conversion) or that a read or a file brought is none. A box of a point in except
+    // is left out (a message has named it already).
+    QStringList UnsentEdits(const std::vector<int>& except = {}) const;
 
 private:
     // formmainunsent.cpp
@@ -317,8 +318,9 @@ private:
     // Records the change under way that a leave waits for (LeaveDuringFlows, AskWhileLeaveWaits).
     void NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) const;
     // The failure of a change a leave waited for, told with what the unit holds; the technician
-    // chooses to leave all the same or to stay. True when the leave goes on.
-    bool LeaveAfterFailure(const PendingLeave& leave);
+    // chooses to leave all the same or to stay; failed: the changes' own reports of what they
+    // left. True when the leave goes on.
+    bool LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed);
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
     // and no leave waits. Otherwise this click is the question about them (or about the leave that
     // waits), or a busy refusal for Open, Save and the reboot, and false is returned.

@@ -103,7 +103,7 @@ bool lastUseFailed(const Command* command)
 
 }  // namespace
 
-QStringList TFormMain::UnsentEdits() const
+QStringList TFormMain::UnsentEdits(const std::vector<int>& except) const
 {
     QStringList names;
     if (!servicesReady_ || !database_ || !LoggedOn())
@@ -112,7 +112,7 @@ QStringList TFormMain::UnsentEdits() const
         if (!frames_[tab])
             continue;
         forEachBox(frames_[tab], [&](QWidget* w, DbControl* box) {
-            if (!box->HasUnsentEdit())
+            if (!box->HasUnsentEdit() || std::find(except.begin(), except.end(), box->DbId()) != except.end())
                 return;
             const QString name = controlplace::placeOf(w);
             if (!names.contains(name))
@@ -389,6 +389,16 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     for (const char* read : {"ExpressRead", "ExpressRead2"})
         engine_->Unqueue(engine_->FindCommand(read));
     const bool exit = leave.leaving == Leaving::Exit;
+    const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
+    const std::string writeName = write ? write->Flow().name : std::string();
+    // The point a write of the edits had under way as it ended is named by the write's own report
+    // (what the unit holds of it); the edits left are named once, without it.
+    const auto namedByWrite = [&](const FlowReport& report) {
+        std::vector<int> named;
+        if (report.name == writeName && database_ && database_->LastWriteLeft().underWay >= 0)
+            named.push_back(database_->LastWriteLeft().underWay);
+        return named;
+    };
     // What a stop left is told before the program goes: what the unit holds, and that it is not
     // stored.
     for (const FlowReport& stopped : engine_->TakeStoppedReports()) {
@@ -399,16 +409,17 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         if (!stopped.leftIfStopped.empty())
             text += " " + QString::fromStdString(stopped.leftIfStopped);
         {
-            const QStringList names = UnsentEdits();
+            const QStringList names = UnsentEdits(namedByWrite(stopped));
             if (!names.isEmpty())
                 text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
         }
         DialogService::warn(text);
     }
+    const std::vector<FlowReport> failedReports = engine_->TakeFailedReports();
     // A change the technician chose to wait for that failed is told, with what the unit holds,
     // before the program goes, off line too (the link gone): the technician may stay. The write
     // of the edits says so below.
-    if (leave.agreed && !leave.stopped && !leave.writing && !LeaveAfterFailure(leave)) {
+    if (leave.agreed && !leave.stopped && !leave.writing && !LeaveAfterFailure(leave, failedReports)) {
         ResumePollAfterLeave();
         return;
     }
@@ -424,18 +435,24 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         return;
     }
     if (leave.writing && !leave.stopped) {
-        const QStringList names = UnsentEdits();
-        const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
         const bool refused = WriteRefused();
         const bool failed = refused || !CommandSucceeded("WriteMain");
+        // What the write reported it left: the unit's hold of the edit not confirmed, read back.
+        const auto report = std::find_if(failedReports.begin(), failedReports.end(),
+                                         [&](const FlowReport& r) { return r.name == writeName; });
+        const bool told = failed && !refused && report != failedReports.end() && !report->leftIfStopped.empty();
+        const QStringList names = told ? UnsentEdits(namedByWrite(*report)) : UnsentEdits();
         if (failed || (leave.writeQueued && !names.isEmpty())) {
             // A refused box has been shown, and a failed write said why; the edits stay, named.
-            // A write whose answer went astray may have been taken: it is not told as not written.
-            const bool mayHold = !refused && write && write->UnitMayHoldFailedWrite();
+            // A write whose answer went astray may have been taken: it is not told as not written,
+            // and where the write read it back, what the unit holds is said.
+            const bool mayHold = !refused && !told && write && write->UnitMayHoldFailedWrite();
             const QString stays =
                 exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
-            QString text = mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
-                                   : QStringLiteral("The edits were not written to the unit: ") + stays;
+            QString text = told      ? QStringLiteral("The edits were not all written to the unit: ") + stays + "\n" +
+                                      QString::fromStdString(report->leftIfStopped)
+                           : mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
+                                     : QStringLiteral("The edits were not written to the unit: ") + stays;
             if (!names.isEmpty())
                 text += (mayHold ? QStringLiteral("\nNot confirmed by the unit: %1.")
                                  : QStringLiteral("\nNot written to the unit: %1."))
@@ -480,14 +497,19 @@ void TFormMain::NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) cons
             leave.waitedCommand = running;
 }
 
-bool TFormMain::LeaveAfterFailure(const PendingLeave& leave)
+bool TFormMain::LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed)
 {
     QStringList told = leave.failures;
     if (leave.waitedCommand && lastUseFailed(leave.waitedCommand)) {
-        // The command has said why in its own box; this says what the unit is left with.
+        // The command has said why in its own box; this says what the unit is left with, as the
+        // command found it when it failed where it told the engine, else as the question said.
+        const auto report = std::find_if(failed.begin(), failed.end(), [&](const FlowReport& r) {
+            return r.name == leave.waited.name && !r.leftIfStopped.empty();
+        });
+        const std::string& left = report != failed.end() ? report->leftIfStopped : leave.waited.leftIfStopped;
         QString text = QString::fromStdString(leave.waited.name) + " failed.";
-        if (!leave.waited.leftIfStopped.empty())
-            text += " " + QString::fromStdString(leave.waited.leftIfStopped);
+        if (!left.empty())
+            text += " " + QString::fromStdString(left);
         told << text;
     }
     if (told.isEmpty())

@@ -3,6 +3,7 @@
 #include "dbbitimage.h"
 #include "dbcontrols.h"
 #include "iostatusformat.h"
+#include "lamps.h"
 #include "quietupdate.h"
 #include "scanorder.h"
 #include "ui_iostatuspage.h"
@@ -88,7 +89,8 @@ TfrmIOStatus::TfrmIOStatus(const PageServices& services, QWidget* parent)
                 showLarge(alarm, iostatus::systemAlarmIndex(alarm->IsOn()));
         };
     }
-    showLarge(ui_->QImage1, iostatus::kLampGreen);
+    // Grey until the unit has told, as on the Alarms page: green would claim "no alarm" off line.
+    showLarge(ui_->QImage1, lamps::SystemBlueGrey);
     struct Power {
         TQImage* lamp;
         QLabel* label;

@@ -84,7 +84,7 @@ TEST_F(PartWayTest, AWriteOfThreeEditsWhoseFirstIsNotConfirmedNamesTheTwoNotSent
         EXPECT_EQ(db->GetPointById(kBacklight)->IsModified(), !c.taken);
         EXPECT_EQ(db->GetPointText(kTapeVolts), "12.5");
         EXPECT_EQ(db->GetPointText(kPurgeTime), "45");
-        EXPECT_EQ(db->LastWriteLeft().unconfirmed, kBacklight);
+        EXPECT_EQ(db->LastWriteLeft().underWay, kBacklight);
         EXPECT_EQ(db->LastWriteLeft().notSent, (std::vector<int>{kTapeVolts, kPurgeTime}));
         const std::vector<FlowReport> failed = engine->TakeFailedReports();
         ASSERT_EQ(failed.size(), 1u);

@@ -320,6 +320,9 @@ TEST_F(AnalysisPageWithUnit, StatusPageShowsLampsAndValues)
         {974, "Flow switch"}};
     for (const auto& v : values)
         ASSERT_TRUE(unit->setValue(static_cast<std::uint16_t>(v.id), v.value)) << v.id;
+    // Off line the large System Alarm lamp is grey, as on the Alarms page: nothing has been read.
+    EXPECT_EQ(picture(child<TQImage>(form->Frame(TfrmIOStatus::kDecl.tab), "QImage1")),
+              lamps::system(lamps::SystemBlueGrey).toImage());
     // In read-only mode the window disables this page; update mode shows it as it is.
     logOn(true);
     poll()->Timer().setInterval(50);

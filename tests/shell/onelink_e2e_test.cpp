@@ -266,11 +266,12 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 10000)) << messages().join(" | ").toStdString();
     settle();
     const QStringList shown = messages();
-    EXPECT_TRUE(
-        shown.last().startsWith("The edits were not written to the unit: the program did not exit.\n"
-                                "Not written to the unit: "))
+    // The leave says what the unit holds of the edit refused and names the edit not sent, once each.
+    EXPECT_EQ(shown.last(),
+              "The edits were not all written to the unit: the program did not exit.\n"
+              "The unit did not take Purge Time: the edit stays to be written again.\n"
+              "Not written to the unit: Global: Trend Filter Length.")
         << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown.last().contains("Purge Time")) << shown.last().toStdString();
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
@@ -445,12 +446,14 @@ TEST_F(OneLink, LogoffDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboo
 }
 
 // A write whose answer went astray (stopped part way), the program waiting to exit: the unit may
-// have taken it, so the edits are not told as not written.
+// have taken it, so the edit is read back and told as the unit holds it, and the edit not sent
+// is named, once.
 void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault fault)
 {
     logOn();
     enterTab(kGlobalTab);
     type(globalEdit("ledPurgeTime"), "45");
+    type(globalEdit("TrendFilterLength"), "7");
     fault.requestType = kWriteEntry;
     emulator->injectFault(fault);
     testenv::dialogs().clear();
@@ -461,10 +464,15 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     const QStringList shown = messages();
     EXPECT_EQ(unit->value(10).toInt(), 45);
     // The write told what the unit holds, read back.
-    EXPECT_TRUE(shown.first().endsWith("\nRead back, the unit holds Purge Time as written."))
-        << shown.join(" | ").toStdString();
-    EXPECT_TRUE(
-        shown.last().startsWith("The unit did not confirm the edits; it may hold them: the program did not exit."))
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+        return text.startsWith("Error writing to database\n") &&
+               text.endsWith("\nRead back, the unit holds Purge Time as written.\n"
+                             "Not sent, kept to be written again: Trend Filter Length.");
+    })) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown.last(),
+              "The edits were not all written to the unit: the program did not exit.\n"
+              "Read back, the unit holds Purge Time as written.\n"
+              "Not written to the unit: Global: Trend Filter Length.")
         << shown.join(" | ").toStdString();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();
