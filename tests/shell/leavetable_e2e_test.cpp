@@ -409,8 +409,9 @@ TEST_F(FarLeave, AWaitedChangeThatFailsIsToldAndTheTechnicianMayStay)
     ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.first().startsWith("The permanent configuration write is not finished"));
     EXPECT_EQ(shown.last(),
-              "The permanent configuration write failed. The unit may still be storing its configuration; "
-              "whether it was stored is not known.\n\nExit all the same?")
+              "The permanent configuration write failed. The unit took the permanent write; whether its "
+              "configuration was stored is not known. The permanent configuration write again makes sure it "
+              "is.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     // Its default is to stay.
     EXPECT_FALSE(engine()->IsStopRequested());

@@ -8,6 +8,9 @@
 #include "dbtextentry.h"
 #include "modbuspage.h"
 #include "pacingproxy.h"
+#include "writecommands.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -114,4 +117,83 @@ TEST_F(PartWay, AModbusListWhoseFirstAnswerIsLateSaysTheMapIsEmpty)
     EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
     EXPECT_EQ(unit->receivedCount(kPartWayWriteEntry), 0);
     EXPECT_GE(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
+}
+
+// Logoff during the same write, Stop now, the first answer still late: the exchange under way ends
+// not confirmed and nothing more is sent. The stop says the unit's hold of the edit under way is
+// not known and names the two not sent, each edit once.
+TEST_F(PartWay, AWriteStoppedWhileItsFirstAnswerIsLateNamesEachEditOnce)
+{
+    form->show();
+    logOn();
+    enterTab(kPartWayGlobalTab);
+    type(globalEdit("ledId"), "KVT-515");
+    type(globalEdit("ledSite"), "Site 7");
+    type(globalEdit("ledLocation"), "Hall 3");
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+    proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+    QTimer leaver;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (unit->receivedCount(kPartWayWriteString) < 1)
+            return;
+        leaver.stop();
+        form->tbtnLogoffClick();
+    });
+    leaver.start(10);
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 15000))
+        << messages().join(" | ").toStdString();
+
+    const QStringList shown = messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().toStdString(),
+              "The write of the edits was stopped: 0 of 3 points written. The unit holds the values written, but "
+              "they are not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\n"
+              "Not written to the unit: Global: Unit Site; Global: Unit Location.")
+        << shown.join(" | ").toStdString();
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the stop";
+}
+
+// Exit during the permanent write, Wait, then the unit goes silent (the link stays up): the
+// write's failure is told with what the unit holds before the program goes, and the technician
+// may stay, the default. The silence is told within about 3 s.
+TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianMayStay)
+{
+    constexpr int kFlashStatus = 0x0A;
+    WriteConfigCommand::SetPollDelay(50);
+    form->show();
+    logOn();
+    settle();
+    unit->setFlashBusyPolls(20);
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
+    testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+        if (shown.text.startsWith("The permanent configuration write is not finished"))
+            proxy->setDead(true);
+    });
+    QTimer leaver;
+    QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (unit->receivedCount(kFlashStatus) < 2)
+            return;
+        leaver.stop();
+        form->tbtnExitClick();
+    });
+    leaver.start(10);
+    engine()->ExecuteCommand("WriteConfig", "");
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 15000))
+        << messages().join(" | ").toStdString();
+    settle();
+    WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
+
+    const QStringList shown = messages();
+    ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.first().startsWith("The permanent configuration write is not finished"));
+    EXPECT_EQ(shown.last().toStdString(),
+              "The permanent configuration write failed. The unit took the permanent write; whether its "
+              "configuration was stored is not known. The permanent configuration write again makes sure it "
+              "is.\n\nExit all the same?")
+        << shown.join(" | ").toStdString();
+    EXPECT_FALSE(engine()->IsStopRequested()) << "the program stays";
 }
