@@ -449,7 +449,7 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
             const bool mayHold = !refused && !told && write && write->UnitMayHoldFailedWrite();
             const QString stays =
                 exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
-            QString text = told      ? QStringLiteral("The edits were not all written to the unit: ") + stays + "\n" +
+            QString text = told ? QStringLiteral("The edits were not all written to the unit: ") + stays + "\n" +
                                       QString::fromStdString(report->leftIfStopped)
                            : mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
                                      : QStringLiteral("The edits were not written to the unit: ") + stays;

@@ -466,8 +466,9 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     // The write told what the unit holds, read back.
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
         return text.startsWith("Error writing to database\n") &&
-               text.endsWith("\nRead back, the unit holds Purge Time as written.\n"
-                             "Not sent, kept to be written again: Trend Filter Length.");
+               text.endsWith(
+                   "\nRead back, the unit holds Purge Time as written.\n"
+                   "Not sent, kept to be written again: Trend Filter Length.");
     })) << shown.join(" | ").toStdString();
     EXPECT_EQ(shown.last(),
               "The edits were not all written to the unit: the program did not exit.\n"
