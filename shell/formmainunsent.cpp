@@ -437,7 +437,7 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     if (leave.writing && !leave.stopped) {
         const bool refused = WriteRefused();
         const bool failed = refused || !CommandSucceeded("WriteMain");
-        // What the write reported it left: the unit's hold of the edit not confirmed, read back.
+        // What the write reported it left: the unit's hold of the edit under way, read back.
         const auto report = std::find_if(failedReports.begin(), failedReports.end(),
                                          [&](const FlowReport& r) { return r.name == writeName; });
         const bool told = failed && !refused && report != failedReports.end() && !report->leftIfStopped.empty();
