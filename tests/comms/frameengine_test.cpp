@@ -84,15 +84,46 @@ public:
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
 
+    // Answers that reached the engine whole, by request key: when their last byte came.
+    std::map<std::string, std::vector<std::int64_t>> deliveredAt;
+    // When each send went, by request key.
+    std::map<std::string, std::vector<std::int64_t>> sentAt;
+    int reconnects = 0;
+
     // The connection ends under the engine.
     void drop()
     {
-        open_ = false;
+        endConnection();
         engine->portClosed();
+    }
+    // The engine opens the connection again: up after a round trip. What the unit sends over the
+    // old one never arrives (a unit speaking TCP).
+    bool reopen()
+    {
+        ++reconnects;
+        at(clock_.now + latencyNs_ + kMs, {}, [this] {
+            open_ = true;
+            engine->portOpened();
+        });
+        return true;
+    }
+    // Runs the link while nothing is asked, until the time given.
+    void idleUntil(std::int64_t timeNs)
+    {
+        while (true) {
+            std::int64_t next = clock_.due;
+            for (const Event& e : events_)
+                if (next < 0 || e.at < next)
+                    next = e.at;
+            if (next < 0 || next > timeNs)
+                break;
+            step();
+        }
+        clock_.now = std::max(clock_.now, timeNs);
     }
 
     bool isOpen() const override { return open_; }
-    void close() override { open_ = false; }
+    void close() override { endConnection(); }
     void armOutSent() override { outSentArmed_ = true; }
     bool putBlock(const std::uint8_t* data, int length) override
     {
@@ -101,10 +132,11 @@ public:
         if (firstSentAt.emplace(key, clock_.now).second)
             requestNumber_[key] = static_cast<int>(requestNumber_.size());
         ++sends[key];
+        sentAt[key].push_back(clock_.now);
         // No request may go out while answers of an earlier one are still on their way, unless
         // the two answers tell which request they answer.
         for (const Event& e : events_)
-            if (e.answerOf.size() && e.answerOf != key && !toldApart(e.answerOf, key))
+            if (e.conn == conn_ && e.answerOf.size() && e.answerOf != key && !toldApart(e.answerOf, key))
                 violations.push_back(key + " sent while the answer of " + e.answerOf + " was owed");
         if (!glue_.isEmpty() && glueOf_ != key && !toldApart(glueOf_, key))
             violations.push_back(key + " sent while the answer of " + glueOf_ + " was owed");
@@ -112,7 +144,8 @@ public:
             outSentArmed_ = false;
             at(clock_.now, {}, [this] { engine->portSent(); });
         }
-        at(clock_.now + latencyNs_ / 2, {}, [this, frameBytes] { unitTakes(frameBytes); });
+        const int conn = conn_;
+        at(clock_.now + latencyNs_ / 2, {}, [this, frameBytes, conn] { unitTakes(frameBytes, conn); }, -1);
         return true;
     }
     int getBlock(std::uint8_t* data, int length) override
@@ -180,11 +213,26 @@ private:
         std::uint64_t order;
         std::string answerOf;  // the bytes of an answer on their way: whose
         std::function<void()> run;
+        int conn;  // the connection it travels on (-1: none, the unit's own)
     };
 
-    void at(std::int64_t time, std::string answerOf, std::function<void()> run)
+    void at(std::int64_t time, std::string answerOf, std::function<void()> run, int conn = -2)
     {
-        events_.push_back({time, ++order_, std::move(answerOf), std::move(run)});
+        events_.push_back({time, ++order_, std::move(answerOf), std::move(run), conn == -2 ? tag_ : conn});
+    }
+
+    void endConnection()
+    {
+        open_ = false;
+        ++conn_;
+        tag_ = conn_;
+        in_.clear();
+        glue_.clear();
+        glueOf_.clear();
+        lastAnswerAt_ = clock_.now;
+        events_.erase(std::remove_if(events_.begin(), events_.end(),
+                                     [this](const Event& e) { return e.conn >= 0 && e.conn != conn_; }),
+                      events_.end());
     }
 
     bool step()
@@ -205,8 +253,11 @@ private:
             if (due == events_.end())
                 break;
             const std::function<void()> run = std::move(due->run);
+            // What was sent over a connection that has ended goes nowhere.
+            const bool stale = due->conn >= 0 && due->conn != conn_;
             events_.erase(due);
-            run();
+            if (!stale)
+                run();
         }
         if (clock_.due >= 0 && clock_.due <= clock_.now) {
             clock_.due = -1;
@@ -215,11 +266,18 @@ private:
         return true;
     }
 
-    void unitTakes(const QByteArray& frameBytes)
+    void unitTakes(const QByteArray& frameBytes, int conn)
     {
         const std::string key = requestKey(frameBytes);
         if (silent)
             return;
+        // Its answers travel on the connection the request came over.
+        struct Tag {
+            int& tag;
+            int kept;
+            ~Tag() { tag = kept; }
+        } restore{tag_, tag_};
+        tag_ = conn;
         int& drops = dropSends[key];
         if (drops > 0) {
             --drops;
@@ -286,7 +344,7 @@ private:
         if (splitAt.count(number)) {
             const auto [first, restNs] = splitAt[number];
             at(time, key, give(frameOut.left(first)));
-            at(time + restNs, key, give(frameOut.mid(first)));
+            at(time + restNs, key, give(frameOut.mid(first), key));
             lastAnswerAt_ = time + restNs;
         } else {
             deliver(time, frameOut, key);
@@ -306,9 +364,12 @@ private:
         }
     }
 
-    std::function<void()> give(const QByteArray& chunk)
+    // A chunk of an answer; whose, when it is the answer's last.
+    std::function<void()> give(const QByteArray& chunk, const std::string& lastOf = {})
     {
-        return [this, chunk] {
+        return [this, chunk, lastOf] {
+            if (!lastOf.empty())
+                deliveredAt[lastOf].push_back(clock_.now);
             in_.append(chunk);
             engine->portBytesAvailable();
         };
@@ -321,22 +382,23 @@ private:
         const auto owedFrom = [&](int from) { return refusal && from >= 4 ? std::string() : key; };
         switch (chunking_) {
         case Chunking::Whole:
-            at(time, key, give(bytes));
+            at(time, key, give(bytes, key));
             break;
         case Chunking::ByteByByte:
             for (int i = 0; i < bytes.size(); ++i)
-                at(time + i * kMs, owedFrom(i), give(bytes.mid(i, 1)));
+                at(time + i * kMs, owedFrom(i), give(bytes.mid(i, 1), i + 1 == bytes.size() ? key : std::string()));
             break;
         case Chunking::Split: {
             const int cut = 1 + static_cast<int>(++splits_ * 7 % (bytes.size() - 1));
             at(time, key, give(bytes.left(cut)));
-            at(time + 5 * kMs, owedFrom(cut), give(bytes.mid(cut)));
+            at(time + 5 * kMs, owedFrom(cut), give(bytes.mid(cut), key));
             break;
         }
         case Chunking::Glued:
             // A frame waits up to 50 ms for the next one, then goes with its first two bytes.
             at(time, key, [this, bytes, key] {
                 if (!glue_.isEmpty()) {
+                    deliveredAt[glueOf_].push_back(clock_.now);
                     in_.append(glue_ + bytes.left(2));
                     glue_ = bytes.mid(2);
                     engine->portBytesAvailable();
@@ -348,6 +410,7 @@ private:
                 at(clock_.now + 50 * kMs, key, [this, generation] {
                     if (generation != glueGeneration_ || glue_.isEmpty())
                         return;
+                    deliveredAt[glueOf_].push_back(clock_.now);
                     in_.append(glue_);
                     glue_.clear();
                     glueOf_.clear();
@@ -364,6 +427,8 @@ private:
     std::map<std::string, int> requestNumber_;
     Chunking chunking_;
     bool open_ = true;
+    int conn_ = 0;  // the connection's number
+    int tag_ = 0;   // the connection new events travel on
     bool outSentArmed_ = false;
     QByteArray in_;
     std::vector<Event> events_;
@@ -397,9 +462,11 @@ protected:
         link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
         engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
         link_->engine = engine_.get();
+        engine_->reopen = [this] { return link_->reopen(); };
         FrameSettings s;
         s.backoffTicks = GetParam().backoffTicks;
         s.retries = GetParam().retries;
+        s.reopenToClean = true;
         engine_->setSettings(s);
     }
 
@@ -526,20 +593,26 @@ protected:
         link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
         engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
         link_->engine = engine_.get();
-        engine_->setSettings(FrameSettings{});
+        engine_->reopen = [this] { return link_->reopen(); };
+        FrameSettings s;
+        s.reopenToClean = true;
+        engine_->setSettings(s);
     }
 
-    // One request to its end, checking it waited for no longer than owed answers and its own time.
+    // One request to its end, checking it waited for no longer than the link's cleaning and its
+    // own time.
     int exchange(const QByteArray& message, QByteArray* reply)
     {
         const std::int64_t submitted = clock_->now;
-        const std::int64_t lastEnd = std::max(engine_->requestEndNs(), engine_->owedUntilNs());
         EXPECT_TRUE(
             engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link_->runRequest()) << "the request never ended";
         const std::string key = SimLink::keyOf(message);
-        if (link_->firstSentAt.count(key)) {
-            EXPECT_LE(link_->firstSentAt[key], std::max(submitted, lastEnd)) << "waited longer than owed answers";
+        const auto& sent = link_->sentAt[key];
+        const auto first = std::lower_bound(sent.begin(), sent.end(), submitted);
+        if (first != sent.end()) {
+            EXPECT_LE(*first, submitted + FrameEngine::kCleanBoundNs + GetParam().latencyMs * kMs + 2 * kMs)
+                << "waited longer than the link's cleaning";
         }
         EXPECT_LE(clock_->now, engine_->requestEndNs()) << "waited longer than its own time";
         const int status = engine_->result();
@@ -792,16 +865,34 @@ struct Rig {
         link = std::make_unique<SimLink>(*clock, latencyNs, chunking);
         engine = std::make_unique<FrameEngine>(*link, std::move(owned));
         link->engine = engine.get();
+        engine->reopen = [this] { return link->reopen(); };
         FrameSettings settings;
         settings.lineByteNs = lineByteNs;
+        settings.reopenToClean = lineByteNs == 0;
         engine->setSettings(settings);
         engine->statusText = [this](const QString& text) { told.emplace_back(clock->now, text); };
+        engine->windowMessage = [this](int message, std::intptr_t, std::intptr_t) {
+            if (message == winmsg::WM_COMMREPEAT)
+                ++repeatsTold;
+        };
     }
+    // One request to its end. A read is never told 4 while its answer came within its time, and
+    // two sends of one request never go within 100 ms.
     int request(const QByteArray& message)
     {
+        const std::int64_t submitted = clock->now;
         EXPECT_TRUE(
             engine->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link->runRequest()) << "the request never ended";
+        const std::string key = SimLink::keyOf(message);
+        const auto& sent = link->sentAt[key];
+        for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it)
+            if (it != sent.begin() && *(it - 1) >= submitted)
+                EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
+        const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end())
+            for (std::int64_t at : link->deliveredAt[key])
+                EXPECT_FALSE(at >= *firstSend && at < clock->now) << "told 4 while its answer came within its time";
         return engine->result();
     }
     QByteArray reply() const
@@ -855,6 +946,7 @@ struct Rig {
     std::unique_ptr<SimLink> link;
     std::unique_ptr<FrameEngine> engine;
     std::vector<std::pair<std::int64_t, QString>> told;
+    int repeatsTold = 0;  // WM_COMMREPEAT
 };
 
 // A line that goes silent after a logon is told within 3 s on TCP and at 9600 baud (3.5 s for a
@@ -1220,6 +1312,8 @@ protected:
             // might have been taken for its own by a unit that then sent nothing, is told so (4).
             EXPECT_EQ(rig_.link->sends[key], status == commstatus::kNoResponse ? 0 : 1) << "a write over TCP";
         }
+        if (status == commstatus::kAnswerCut)
+            unconfirmed_.emplace_back(key, rig_.clock->now);
         if (status == commstatus::kSuccess) {
             EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
         } else {
@@ -1285,6 +1379,8 @@ protected:
     int written_ = 0;
     int imageBlocks_ = 0;
     int blocks_ = 0;
+    // Writes told as not confirmed, and when.
+    std::vector<std::pair<std::string, std::int64_t>> unconfirmed_;
 };
 
 TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
@@ -1346,12 +1442,14 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
     rig_.told.clear();
     workload(60);
     if (c.row == Row::WriteAnswerLate) {
-        // The late answers come: a write told as not confirmed that the unit answers is told so.
-        const bool unconfirmed = std::any_of(link.takenSends.begin(), link.takenSends.end(), [&](const auto& taken) {
-            return taken.second == 1 && link.answeredSends[taken.first] == 1;
-        });
-        rig_.clock->now += 12'000 * kMs;
+        // The late answers come (over TCP only while no request has had the link cleaned): a
+        // write told as not confirmed whose answer came is told so.
+        link.idleUntil(rig_.clock->now + 12'000 * kMs);
         read(401);
+        const bool unconfirmed = std::any_of(unconfirmed_.begin(), unconfirmed_.end(), [&](const auto& w) {
+            const auto& came = link.deliveredAt[w.first];
+            return std::any_of(came.begin(), came.end(), [&](std::int64_t at) { return at > w.second; });
+        });
         if (unconfirmed) {
             const bool confirmed = std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
                 return t.second == QStringLiteral("A write not confirmed reached the unit: read it back.");
@@ -1365,12 +1463,8 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
-    // An answer 5 or 10 s late is waited for only the request's time after its send (then the
-    // write after it goes, and may take that answer for its own: the unit took both): no request
-    // goes out while an answer it could take for its own may come within that time.
-    if (c.row != Row::WriteAnswerLate) {
-        EXPECT_TRUE(link.violations.empty()) << link.violations.front();
-    }
+    // No request goes out while an answer it could take for its own may still come.
+    EXPECT_TRUE(link.violations.empty()) << link.violations.front();
 }
 
 std::vector<RowCase> rowCases()
