@@ -190,18 +190,18 @@ std::int64_t FrameEngine::toldNs() const
     // Every configured send is made within it, the first given the link's learnt time (or a first
     // contact's), each after it the time its answer is expected in.
     const std::int64_t later = saturatedProduct(sendSpacingNs(), plannedSends() - 1);
-    return std::max(least, std::min(beginWaitNs(0), least) + later + kTickNs);
+    return std::max(least, beginWaitNs(0, false) + later + kTickNs);
 }
 
 // The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
 // its margin, never less than the configured back-off, nor than an answer that came late since
 // the last one in time; a retry backs off to twice that. Once an answer has begun, the wait for it
 // to end is restarted by every chunk (endWaitNs).
-std::int64_t FrameEngine::beginWaitNs(int sendIndex) const
+std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
 {
     const std::int64_t floor = backoffNs();
     const int requestBytes = request_.frameLength;
-    const std::int64_t late = clock_.LateNs();
+    const std::int64_t late = withLate ? clock_.LateNs() : 0;
     const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
     std::int64_t wait = floor;
     if (clock_.Learnt()) {
@@ -372,6 +372,7 @@ void FrameEngine::send()
     if (request_.sends == 1) {
         request_.firstSendNs = now;
         request_.firstSend = request_.lastSend;
+        recent_[recentNext_++ % recent_.size()] = request_.id;
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
@@ -591,6 +592,10 @@ bool FrameEngine::awaitedType(std::uint8_t type) const
 {
     if (type == frame::kRejectType || (request_.active && type == request_.id.answerType))
         return true;
+    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
+    for (const frame::Identity& id : recent_)
+        if (id.answerType == type && id.requestType != 0)
+            return true;
     return std::any_of(owed_.begin(), owed_.end(),
                        [type](const Owed& o) { return o.count > 0 && o.typed && o.id.answerType == type; });
 }
@@ -610,6 +615,9 @@ bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
     for (const Owed& o : owed_)
         if (o.count > 0 && o.typed && o.id.answerType == type)
             most = std::max(most, longestFor(o.id.requestType));
+    for (const frame::Identity& id : recent_)
+        if (id.answerType == type && id.requestType != 0)
+            most = std::max(most, longestFor(id.requestType));
     return most >= 0 && (length < 2 || length > most);
 }
 

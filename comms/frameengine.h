@@ -259,8 +259,9 @@ private:
     void dropFront(int count);
     void tellSilent(int tryNumber);
     void judgeGatewayText();
-    // How long the send of this index waits for its answer to begin.
-    std::int64_t beginWaitNs(int sendIndex) const;
+    // How long the send of this index waits for its answer to begin; withLate: raised by an
+    // answer that came late since the last one in time.
+    std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
     // The least time a send after the first is given: the back-off, or the time its answer is
     // expected in.
     std::int64_t sendSpacingNs() const;
@@ -302,6 +303,9 @@ private:
     std::int64_t previousAnswerNs_ = -1;
     // The message of the read whose answer was taken last (empty: a write).
     QByteArray lastAnswerRead_;
+    // The last requests sent: their answers may come again.
+    std::array<frame::Identity, 8> recent_{};
+    std::size_t recentNext_ = 0;
     // How late the link's repeated answers came after the answer they repeat (0: none seen).
     std::int64_t repeatLateNs_ = 0;
     // The message of a request that ended with nothing from the unit, while nothing has come

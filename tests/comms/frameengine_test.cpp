@@ -79,6 +79,7 @@ public:
     // An answer's bytes changed on the way, by its number.
     std::function<void(int number, QByteArray& frame)> mangle;
     std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    bool zeroIndex = false;  // an entry's answer leaves its index 0
     // Answers sent twice, the copy this long behind the answer (it may come after the next send).
     std::map<int, std::int64_t> repeatAfter;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
@@ -293,7 +294,7 @@ private:
             // An entry: its index and a value made from it.
             const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
             const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
-            answer = QByteArray::fromHex("0602") + message.mid(2, 2);
+            answer = QByteArray::fromHex("0602") + (zeroIndex ? QByteArray(2, '\0') : message.mid(2, 2));
             answer.append(char(value & 0xFF));
             answer.append(char((value >> 8) & 0xFF));
         } else if (type == 0x28) {
@@ -1232,7 +1233,13 @@ enum class Row {
     WriteAnswerBroken,
     WriteAnswerLate,
     StationByteLost,
-    Jitter
+    Jitter,
+    Fixed2800,
+    Fixed3300,
+    Random2500To3500,
+    HeldMultiRead,
+    RepeatedAfterNextSend,
+    NeverRepeatsIndex
 };
 
 struct RowCase {
@@ -1243,8 +1250,11 @@ struct RowCase {
 
 std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
 {
-    static const char* const names[] = {"HeldAtRandom",    "HeldFromTheStart", "Repeated", "WriteAnswerBroken",
-                                        "WriteAnswerLate", "StationByteLost",  "Jitter"};
+    static const char* const names[] = {"HeldAtRandom",    "HeldFromTheStart", "Repeated",
+                                        "WriteAnswerBroken", "WriteAnswerLate", "StationByteLost",
+                                        "Jitter",          "Fixed2800",        "Fixed3300",
+                                        "Random2500To3500", "HeldMultiRead",  "RepeatedAfterNextSend",
+                                        "NeverRepeatsIndex"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
@@ -1266,13 +1276,33 @@ protected:
         SCOPED_TRACE("read " + std::to_string(index));
         const int status = rig_.request(Rig::readEntry(index));
         ++reads_;
+        readSince_.push_back(index);
         if (status != commstatus::kSuccess) {
             ++failedReads_;
+            shown_.erase(index);
             EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            return;
+        }
+        if (program_) {
+            // As the program shows it: the value, read again when the link tells of a repeat.
+            shown_[index] = std::uint8_t(rig_.reply()[4]) | (std::uint8_t(rig_.reply()[5]) << 8);
             return;
         }
         EXPECT_EQ(rig_.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(int(value(index))))
             << "another request's answer";
+    }
+    // The program's answer to a repeat the link tells: the points read since the last one are read
+    // again (until the link tells no more).
+    void readAgain()
+    {
+        for (int round = 0; round < 20 && rig_.repeatsTold > repeatsSeen_; ++round) {
+            repeatsSeen_ = rig_.repeatsTold;
+            const std::vector<int> again = std::move(readSince_);
+            readSince_.clear();
+            for (int index : again)
+                read(index);
+        }
+        EXPECT_EQ(rig_.repeatsTold, repeatsSeen_) << "the link kept telling repeats";
     }
     void multiRead(int first, int count)
     {
@@ -1281,6 +1311,14 @@ protected:
         ++reads_;
         if (status != commstatus::kSuccess) {
             ++failedReads_;
+            return;
+        }
+        if (program_) {
+            for (int k = 0; k < count; ++k) {
+                shown_[first + k] =
+                    std::uint8_t(rig_.reply()[3 + 2 * k]) | (std::uint8_t(rig_.reply()[4 + 2 * k]) << 8);
+                readSince_.push_back(first + k);
+            }
             return;
         }
         QByteArray expected = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
@@ -1369,6 +1407,19 @@ protected:
                 ask(QByteArray::fromHex("0230"));
                 break;
             }
+            if (program_)
+                readAgain();
+        }
+    }
+    // The Analysis page's poll every 2 s: two multi-reads of 20 entries and one of 5.
+    void polls(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t start = rig_.clock->now;
+            multiRead(300, 20);
+            multiRead(320, 20);
+            multiRead(340, 5);
+            rig_.link->idleUntil(start + 2000 * kMs);
         }
     }
 
@@ -1381,12 +1432,20 @@ protected:
     int blocks_ = 0;
     // Writes told as not confirmed, and when.
     std::vector<std::pair<std::string, std::int64_t>> unconfirmed_;
+    // Reading as the program does on a link that repeats answers: what each point shows, and the
+    // points read since the link last told a repeat.
+    bool program_ = false;
+    std::map<int, std::uint32_t> shown_;
+    std::vector<int> readSince_;
+    int repeatsSeen_ = 0;
 };
 
 TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
 {
     const RowCase c = GetParam();
     SimLink& link = *rig_.link;
+    // The unit that never repeats an entry's index does so from the start.
+    link.zeroIndex = c.row == Row::NeverRepeatsIndex;
     if (c.row != Row::HeldFromTheStart)
         rig_.logon();
     switch (c.row) {
@@ -1438,9 +1497,55 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
             frame.remove(0, 1);
         };
         break;
+    case Row::Fixed2800:
+    case Row::Fixed3300:
+        // A link that slows after the logon: every answer a fixed time after its request.
+        link.hold = [&c](int, std::uint8_t) { return (c.row == Row::Fixed2800 ? 2800 : 3300) * kMs; };
+        break;
+    case Row::Random2500To3500:
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(2500, 3500)) * kMs; };
+        break;
+    case Row::HeldMultiRead: {
+        // One answer of the third to the fifth poll held 4 or 7 s.
+        const int held = link.answersSent + 6 + c.seed % 9;
+        const std::int64_t holdMs = c.seed % 2 ? 4000 : 7000;
+        link.hold = [held, holdMs](int number, std::uint8_t) { return number == held ? holdMs * kMs : 0; };
+        break;
+    }
+    case Row::RepeatedAfterNextSend:
+        // One answer in three repeated 20-300 ms behind it: the next request has gone by then. A
+        // multi-read's copy may meet a later multi-read of its count, which no engine can tell:
+        // the program reads again what the link tells it may have been another's.
+        for (int n = link.answersSent + c.seed % 3; n < link.answersSent + 600; n += 3)
+            link.repeatAfter[n] = std::int64_t(pick(20, 300)) * kMs;
+        program_ = true;
+        break;
+    case Row::NeverRepeatsIndex:
+        // A unit whose entry answers carry no index, one answer in four sent twice, 0-0.3 s of
+        // jitter: the program reads again what the link tells it may have been another's.
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(0, 300)) * kMs; };
+        for (int n = link.answersSent + c.seed % 4; n < link.answersSent + 600; n += 4)
+            link.repeatAfter[n] = std::int64_t(pick(0, 300)) * kMs;
+        program_ = true;
+        break;
     }
     rig_.told.clear();
-    workload(60);
+    if (c.row == Row::HeldMultiRead)
+        polls(12);
+    else
+        workload(c.row == Row::Fixed2800 || c.row == Row::Fixed3300 || c.row == Row::Random2500To3500 ? 25 : 60);
+    if (program_) {
+        // Every point shows its own value once the reads have ended, and the technician was told.
+        link.idleUntil(rig_.clock->now + 3000 * kMs);
+        readAgain();
+        for (const auto& [index, shown] : shown_)
+            EXPECT_EQ(shown, value(index)) << "point " << index << " shows another point's value";
+        if (rig_.repeatsTold > 0) {
+            EXPECT_TRUE(std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
+                return t.second == QString::fromLatin1(commstatus::linktext::kRepeated);
+            }));
+        }
+    }
     if (c.row == Row::WriteAnswerLate) {
         // The late answers come (over TCP only while no request has had the link cleaned): a
         // write told as not confirmed whose answer came is told so.
@@ -1459,7 +1564,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
     }
     // Reads fail only where the row loses or holds answers.
     if (c.row == Row::Repeated || c.row == Row::Jitter || c.row == Row::StationByteLost ||
-        c.row == Row::WriteAnswerBroken) {
+        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend) {
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
@@ -1471,7 +1576,8 @@ std::vector<RowCase> rowCases()
 {
     std::vector<RowCase> cases;
     for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
-                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter})
+                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300,
+                    Row::Random2500To3500, Row::HeldMultiRead, Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
