@@ -979,46 +979,44 @@ void FrameEngine::portClosed()
 void FrameEngine::oweOtherSends(int status)
 {
     // The answers of the request's sends that have not come may still come, by the unit that
-    // answers in order. Where what may come is known they are kept as owed (dropped by what they
-    // carry when they come); where it is not (a broken or cut answer, a cancel), the link is to be
-    // cleaned.
+    // answers in order: they are kept as owed, dropped by what they carry when they come (never
+    // taken for an answer to no request). Where something else may come too (the rest of a broken
+    // or cut answer, whatever a cancel left), the link is to be cleaned.
     if (request_.sends == 0 || request_.lineDropped || !port_.isOpen())
         return;
     Owed o;
+    bool answered = false;
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
         o.mayReject = false;
-        o.count = request_.sends - 1;
+        answered = true;
         break;
     case commstatus::kRejected:
         o.typed = false;
-        o.count = request_.sends - 1;
+        answered = true;
         break;
     case commstatus::kNoResponse:
-        if (request_.answerBegun) {
-            soil();
-            return;
-        }
-        o.count = request_.sends;
-        o.unanswered = true;
-        break;
     case commstatus::kAnswerCut:
         if (request_.answerBegun) {
+            answered = true;
             soil();
-            return;
+        } else {
+            o.unanswered = true;
+            o.failedWrite = request_.write && status == commstatus::kAnswerCut;
         }
-        o.count = request_.sends;
-        o.unanswered = true;
-        o.failedWrite = request_.write;
         break;
     case commstatus::kInvalidResponse:
+        answered = request_.answerBegun || request_.answerType >= 0;
+        soil();
+        break;
     case commstatus::kCancelled:
         soil();
-        return;
+        break;
     default:
         return;
     }
+    o.count = request_.sends - (answered ? 1 : 0);
     if (o.count <= 0)
         return;
     o.id = request_.id;
@@ -1098,10 +1096,9 @@ void FrameEngine::cancel()
     skipped_ = false;
     if (!active)
         return;
-    // The sends of the cancelled request may still be answered: the link is cleaned before the
-    // next request.
-    if (request_.sends > 0 && !request_.lineDropped && port_.isOpen())
-        soil();
+    // The sends of the cancelled request may still be answered: kept as owed, and the link is
+    // cleaned before the next request.
+    oweOtherSends(commstatus::kCancelled);
     request_.active = false;
     setState(State::Idle);
     result_ = commstatus::kCancelled;
