@@ -576,8 +576,9 @@ void FrameEngine::judgeDamaged(std::uint8_t type)
     // link carried something it cannot place.
     bool owedOfType = false;
     for (const Owed& o : owed_)
-        owedOfType = owedOfType || (o.count > 0 && ((o.typed && o.id.answerType == type) ||
-                                                    (o.mayReject && type == frame::kRejectType)));
+        owedOfType =
+            owedOfType ||
+            (o.count > 0 && ((o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType)));
     const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
     if (awaitingAnswer() && ownType && !owedOfType) {
         endRequest(commstatus::kInvalidResponse);

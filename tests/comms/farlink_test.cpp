@@ -579,8 +579,8 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
                 << tips_.join(" | ").toStdString();
         }
         // The point is read back.
-        EXPECT_EQ(
-            tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5), 0);
+        EXPECT_EQ(tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5),
+                  0);
     }
     EXPECT_EQ(unit_->writes(1300), 1);
     EXPECT_EQ(unit_->writes(1301), 1);
@@ -599,8 +599,9 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     proxy_->setAnswerDelay(2800);
     tryRead(20);
     wait(600);
-    const QRegularExpression named(QStringLiteral("^The unit answered 2\\.[89] s after the request: a Backoff Timer of "
-                                                  "(\\d+) waits for it\\.$"));
+    const QRegularExpression named(
+        QStringLiteral("^The unit answered 2\\.[89] s after the request: a Backoff Timer of "
+                       "(\\d+) waits for it\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
         if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())

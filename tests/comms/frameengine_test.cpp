@@ -78,7 +78,7 @@ public:
     std::int64_t wholeByteNs = 0;
     // An answer's bytes changed on the way, by its number.
     std::function<void(int number, QByteArray& frame)> mangle;
-    std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    std::set<int> repeat;    // answers sent twice, the copy right behind, by number
     bool zeroIndex = false;  // an entry's answer leaves its index 0
     // Answers sent twice, the copy this long behind the answer (it may come after the next send).
     std::map<int, std::int64_t> repeatAfter;
@@ -146,7 +146,8 @@ public:
             at(clock_.now, {}, [this] { engine->portSent(); });
         }
         const int conn = conn_;
-        at(clock_.now + latencyNs_ / 2, {}, [this, frameBytes, conn] { unitTakes(frameBytes, conn); }, -1);
+        at(
+            clock_.now + latencyNs_ / 2, {}, [this, frameBytes, conn] { unitTakes(frameBytes, conn); }, -1);
         return true;
     }
     int getBlock(std::uint8_t* data, int length) override
@@ -1250,11 +1251,11 @@ struct RowCase {
 
 std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
 {
-    static const char* const names[] = {"HeldAtRandom",    "HeldFromTheStart", "Repeated",
-                                        "WriteAnswerBroken", "WriteAnswerLate", "StationByteLost",
-                                        "Jitter",          "Fixed2800",        "Fixed3300",
-                                        "Random2500To3500", "HeldMultiRead",  "RepeatedAfterNextSend",
-                                        "NeverRepeatsIndex"};
+    static const char* const names[] = {
+        "HeldAtRandom",     "HeldFromTheStart", "Repeated",      "WriteAnswerBroken",
+        "WriteAnswerLate",  "StationByteLost",  "Jitter",        "Fixed2800",
+        "Fixed3300",        "Random2500To3500", "HeldMultiRead", "RepeatedAfterNextSend",
+        "NeverRepeatsIndex"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
