@@ -1186,6 +1186,34 @@ TEST(FrameEngineFaults, AnAnswerIsOwedUntilTheLastSendsWaitRunsOut)
     }
 }
 
+// A link that slows to 2.8 s after the logon: a read is told 4 (never another's answer), the
+// answer that comes while the link is cleaned names the back-off that waits for it, and with that
+// back-off reads, a multi-read and a write work, the write reaching the unit once.
+TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
+    EXPECT_EQ(rig.request(Rig::readEntry(60)), commstatus::kNoResponse);
+    EXPECT_EQ(rig.request(Rig::readEntry(61)), commstatus::kNoResponse);
+    int ticks = 0;
+    for (const auto& t : rig.told)
+        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s after the request: a Backoff Timer of ")))
+            ticks = t.second.section(QLatin1Char(' '), 12, 12).toInt();
+    ASSERT_EQ(ticks, 64);
+    FrameSettings settings = rig.engine->settings();
+    settings.backoffTicks = ticks;
+    rig.engine->setSettings(settings);
+    for (int index = 62; index < 65; ++index) {
+        ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
+        EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(index * 3 + 1));
+    }
+    ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+    EXPECT_EQ(rig.request(Rig::writeEntry(66, 9)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(66, 9)), 1);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::writeEntry(66, 9))], 1);
+}
+
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
 // each read gets its own answer, and whatever fails is told on the status line first.
 TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
