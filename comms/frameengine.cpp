@@ -753,6 +753,10 @@ void FrameEngine::dropOwed(int index, int length)
     const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
     if (!it->sendNs.empty())
         it->sendNs.erase(it->sendNs.begin());
+    // The link is at least this slow: the sends after it wait for that until an answer comes in
+    // time.
+    if (sentNs >= 0)
+        noteLate(now - sentNs);
     if (it->failedWrite) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
@@ -761,7 +765,6 @@ void FrameEngine::dropOwed(int index, int length)
         // The answer of a request that ended without it: the link is this slow. The technician is
         // told the back-off that waits for such an answer.
         const std::int64_t late = now - sentNs;
-        clock_.NoteLate(late);
         const std::int64_t ticks = (late + late / 4 + kTickNs - 1) / kTickNs;
         if (ticks > settings_.backoffTicks)
             tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
@@ -770,6 +773,13 @@ void FrameEngine::dropOwed(int index, int length)
     }
     if (--it->count <= 0)
         owed_.erase(it);
+}
+
+void FrameEngine::noteLate(std::int64_t sinceNs)
+{
+    const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+    if (!clock_.Learnt() || sinceNs > clock_.AllowBytesNs(bytes))
+        clock_.NoteLate(sinceNs);
 }
 
 void FrameEngine::soil()
@@ -817,8 +827,9 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
                       request_.type);
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
-        // answers, so it gives no time.
+        // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
+        noteLate(now - request_.lastSendNs);
     }
     previousAnswerNs_ = lastAnswerNs_;
     lastAnswerNs_ = now;
@@ -1047,7 +1058,8 @@ void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
-    if (status == commstatus::kNoResponse && !request_.answerBegun) {
+    // Only a line that brought nothing at all while the request waited is silent.
+    if (status == commstatus::kNoResponse && !request_.answerBegun && !request_.anyByte) {
         if (silentMessage_ != requestMessage())
             silentEndNs_ = request_.endNs;
         silentMessage_ = requestMessage();

@@ -242,6 +242,9 @@ private:
     void dropOwed(int index, int length);
     // An answer came to no request: the link repeated or delayed it.
     void answerToNoRequest(const std::uint8_t* frameBytes, int length);
+    // An answer came at least this long after its send: the waits rise to it until one comes in
+    // time (the answer clock's own rule).
+    void noteLate(std::int64_t sinceNs);
     // Something the engine cannot place came: the link is to be cleaned before the next request.
     void soil();
     // An answer to send number first has come: what sends before it still owed will not come.
