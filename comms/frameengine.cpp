@@ -124,8 +124,7 @@ void FrameEngine::resetLink()
     skip_ = 0;
     skipped_ = false;
     reopenFailedNs_ = -1;
-    lastAnswer_.clear();
-    lastAnswerRead_.clear();
+    answered_.fill(Answered{});
     lastAnswerNs_ = -1;
     previousAnswerNs_ = -1;
     repeatLateNs_ = 0;
@@ -279,13 +278,16 @@ std::int64_t FrameEngine::readyNs(bool* clean) const
         // became unclean; a line that does not fall quiet is left for a bounded time.
         ready = std::min(std::max(soiledNs_, lastByteNs_) + kQuietNs, request_.cleanFromNs + kCleanBoundNs);
     }
-    if (repeatLateNs_ > 0 && lastAnswerNs_ >= 0 &&
-        !frame::toldApart(lastAnswerId_, request_.id, echoShown(lastAnswerId_.requestType)) &&
-        (request_.write || lastAnswerRead_ != requestMessage())) {
-        // The link has repeated answers: a copy of the last answer could be taken for this one's
-        // own. It goes once the line has been quiet as long as the repeats came late.
-        const std::int64_t wait = repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4);
-        ready = std::max(ready, std::max(lastAnswerNs_, lastByteNs_) + wait);
+    if (repeatLateNs_ > 0) {
+        // The link has repeated answers: a copy of an answer taken lately could be taken for this
+        // one's own. It goes once that answer is as old as the repeats came late.
+        std::int64_t latest = -1;
+        for (const Answered& a : answered_)
+            if (a.atNs > latest && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)) &&
+                (request_.write || a.readMessage != requestMessage()))
+                latest = a.atNs;
+        if (latest >= 0)
+            ready = std::max(ready, latest + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
     }
     if (ready <= now)
         return 0;
@@ -792,11 +794,20 @@ void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
 {
     const std::int64_t now = time_->nowNs();
     const QByteArray answer(reinterpret_cast<const char*>(frameBytes), length);
-    // A copy of the last answer taken gave nobody another's answer; anything else may have been
-    // taken for a request that came after the one it answers (a copy that came before that
-    // request's own answer): what was read must be read again.
-    const bool copy = !lastAnswer_.isEmpty() && answer == lastAnswer_;
-    const std::int64_t since = copy ? lastAnswerNs_ : previousAnswerNs_ >= 0 ? previousAnswerNs_ : lastAnswerNs_;
+    // The latest answer taken for a request this one could answer: when it is this one, byte for
+    // byte, this is its copy and gave nobody another's answer. Otherwise it may be that request's
+    // own answer, the request having taken a copy of another's that came first: what was read
+    // must be read again.
+    std::int64_t copyOfNs = -1;
+    std::int64_t latestNs = -1;
+    for (const Answered& a : answered_)
+        if (a.atNs > latestNs &&
+            frame::belongs(a.id, frameBytes, length, echoShown(a.id.requestType)) == frame::Belongs::Its) {
+            latestNs = a.atNs;
+            copyOfNs = a.bytes == answer ? a.atNs : -1;
+        }
+    const bool copy = copyOfNs >= 0;
+    const std::int64_t since = copy ? copyOfNs : previousAnswerNs_ >= 0 ? previousAnswerNs_ : lastAnswerNs_;
     if (since >= 0)
         repeatLateNs_ = std::max(repeatLateNs_, std::min(now - since, kRepeatLateMostNs));
     trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
@@ -833,9 +844,9 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
     }
     previousAnswerNs_ = lastAnswerNs_;
     lastAnswerNs_ = now;
-    lastAnswer_ = QByteArray(reinterpret_cast<const char*>(frameBytes), length);
-    lastAnswerId_ = request_.id;
-    lastAnswerRead_ = request_.write ? QByteArray() : requestMessage();
+    answered_[answeredNext_++ % answered_.size()] = {request_.id,
+                                                     QByteArray(reinterpret_cast<const char*>(frameBytes), length),
+                                                     request_.write ? QByteArray() : requestMessage(), now};
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;

@@ -299,13 +299,19 @@ private:
     frame::AnswerClock clock_;
     std::array<Echo, 256> echo_{};
     std::uint64_t sends_ = 0;
-    // The last answer taken, when it came, and the one before (for a link that repeats answers).
-    frame::Identity lastAnswerId_;
-    QByteArray lastAnswer_;
+    // The last answers taken (for a link that repeats answers): what they answered, their bytes,
+    // the read's message (empty: a write) and when they came.
+    struct Answered {
+        frame::Identity id;
+        QByteArray bytes;
+        QByteArray readMessage;
+        std::int64_t atNs = -1;
+    };
+    std::array<Answered, 64> answered_{};
+    std::size_t answeredNext_ = 0;
+    // When the last answer was taken, and the one before it.
     std::int64_t lastAnswerNs_ = -1;
     std::int64_t previousAnswerNs_ = -1;
-    // The message of the read whose answer was taken last (empty: a write).
-    QByteArray lastAnswerRead_;
     // The last requests sent: their answers may come again.
     std::array<frame::Identity, 8> recent_{};
     std::size_t recentNext_ = 0;

@@ -1268,7 +1268,8 @@ enum class Row {
     Random2500To3500,
     HeldMultiRead,
     RepeatedAfterNextSend,
-    NeverRepeatsIndex
+    NeverRepeatsIndex,
+    GatewayRepeatsEveryMultiRead
 };
 
 struct RowCase {
@@ -1279,11 +1280,20 @@ struct RowCase {
 
 std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
 {
-    static const char* const names[] = {
-        "HeldAtRandom",     "HeldFromTheStart", "Repeated",      "WriteAnswerBroken",
-        "WriteAnswerLate",  "StationByteLost",  "Jitter",        "Fixed2800",
-        "Fixed3300",        "Random2500To3500", "HeldMultiRead", "RepeatedAfterNextSend",
-        "NeverRepeatsIndex"};
+    static const char* const names[] = {"HeldAtRandom",
+                                        "HeldFromTheStart",
+                                        "Repeated",
+                                        "WriteAnswerBroken",
+                                        "WriteAnswerLate",
+                                        "StationByteLost",
+                                        "Jitter",
+                                        "Fixed2800",
+                                        "Fixed3300",
+                                        "Random2500To3500",
+                                        "HeldMultiRead",
+                                        "RepeatedAfterNextSend",
+                                        "NeverRepeatsIndex",
+                                        "GatewayRepeatsEveryMultiRead"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
@@ -1448,6 +1458,8 @@ protected:
             multiRead(300, 20);
             multiRead(320, 20);
             multiRead(340, 5);
+            if (program_)
+                readAgain();
             rig_.link->idleUntil(start + 2000 * kMs);
         }
     }
@@ -1557,9 +1569,18 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
             link.repeatAfter[n] = std::int64_t(pick(0, 300)) * kMs;
         program_ = true;
         break;
+    case Row::GatewayRepeatsEveryMultiRead:
+        // A gateway that sends every multi-read's answer twice, the copy 0.3-1 s behind, on a link
+        // answering in 0.1-0.4 s: the poll's two reads of 20 entries can take each other's copies
+        // until the link has shown how late its repeats come.
+        link.hold = [this](int, std::uint8_t type) { return std::int64_t(type == 0x32 ? pick(100, 400) : 0) * kMs; };
+        for (int n = link.answersSent; n < link.answersSent + 600; ++n)
+            link.repeatAfter[n] = std::int64_t(pick(300, 1000)) * kMs;
+        program_ = true;
+        break;
     }
     rig_.told.clear();
-    if (c.row == Row::HeldMultiRead)
+    if (c.row == Row::HeldMultiRead || c.row == Row::GatewayRepeatsEveryMultiRead)
         polls(12);
     else
         workload(c.row == Row::Fixed2800 || c.row == Row::Fixed3300 || c.row == Row::Random2500To3500 ? 25 : 60);
@@ -1574,6 +1595,9 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
                 return t.second == QString::fromLatin1(commstatus::linktext::kRepeated);
             }));
         }
+        // Once the link has shown how late it repeats, the copies meet no request: the program is
+        // not sent to read again and again.
+        EXPECT_LE(rig_.repeatsTold, 4);
     }
     if (c.row == Row::WriteAnswerLate) {
         // The late answers come (over TCP only while no request has had the link cleaned): a
@@ -1604,9 +1628,10 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
 std::vector<RowCase> rowCases()
 {
     std::vector<RowCase> cases;
-    for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
-                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300,
-                    Row::Random2500To3500, Row::HeldMultiRead, Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex})
+    for (Row row :
+         {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken, Row::WriteAnswerLate,
+          Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300, Row::Random2500To3500, Row::HeldMultiRead,
+          Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex, Row::GatewayRepeatsEveryMultiRead})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
