@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-constexpr std::size_t kMaxOwed = 8;
 // The unit has shown that it repeats what names a request once this many more of its answers
 // did than did not (a repeated answer on the way may name another).
 constexpr int kEchoShownMargin = 2;
@@ -113,32 +112,22 @@ int FrameEngine::owedAnswers() const
     return count;
 }
 
-std::int64_t FrameEngine::owedUntilNs() const
-{
-    std::int64_t until = 0;
-    for (const Owed& o : owed_)
-        if (o.count > 0 && o.typed)
-            until = std::max(until, o.holdNs);
-    return until;
-}
-
-std::int64_t FrameEngine::lateNs() const
-{
-    return time_->nowNs() < lateUntilNs_ ? clock_.LateNs() : 0;
-}
-
 void FrameEngine::resetLink()
 {
     clock_.Reset();
     silentMessage_.clear();
     owed_.clear();
+    dirty_ = false;
     echo_.fill(Echo{});
-    lateUntilNs_ = 0;
     lastByteNs_ = -1;
     receiveCount_ = 0;
     skip_ = 0;
     skipped_ = false;
     reopenFailedNs_ = -1;
+    answered_.fill(Answered{});
+    lastAnswerNs_ = -1;
+    previousAnswerNs_ = -1;
+    repeatLateNs_ = 0;
 }
 
 void FrameEngine::setState(State state)
@@ -204,14 +193,14 @@ std::int64_t FrameEngine::toldNs() const
 }
 
 // The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
-// its margin, never less than the configured back-off, nor than an answer that came late a while
-// ago (never beyond the request's own time); a retry backs off to twice that. Once an answer has
-// begun, the wait for it to end is restarted by every chunk (endWaitNs).
+// its margin, never less than the configured back-off, nor than an answer that came late since
+// the last one in time; a retry backs off to twice that. Once an answer has begun, the wait for it
+// to end is restarted by every chunk (endWaitNs).
 std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
 {
     const std::int64_t floor = backoffNs();
     const int requestBytes = request_.frameLength;
-    const std::int64_t late = withLate ? lateNs() : 0;
+    const std::int64_t late = withLate ? clock_.LateNs() : 0;
     const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
     std::int64_t wait = floor;
     if (clock_.Learnt()) {
@@ -253,100 +242,119 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.notify = notify;
     const std::int64_t now = time_->nowNs();
     request_.submittedNs = now;
+    request_.cleanFromNs = now;
     request_.endNs = now + toldNs();
-    trace(QStringLiteral("Action is acRead"));
-    owed_.erase(
-        std::remove_if(owed_.begin(), owed_.end(), [now](const Owed& o) { return o.count <= 0 || o.forgetNs <= now; }),
-        owed_.end());
-    if (port_.isOpen() && holdUntilNs() > now) {
-        trace("Waiting for %1 late answers to the previous request", owedAnswers());
-        setState(State::Draining);
-        armAlarm();
-        return true;
+    if (silentRepeat()) {
+        // The next tries at a block on a line silent since the first went unanswered only look
+        // whether the line is back: all of them are told right behind the first, so that the
+        // download is told as quickly as a silent unit.
+        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, silentEndNs_ + kSilentRepeatsNs));
     }
-    startSending();
+    trace(QStringLiteral("Action is acRead"));
+    goOn();
     return true;
 }
 
 bool FrameEngine::clashes(const Owed& owed) const
 {
-    // Only an answer of the request's own kind can be taken for its own; the same read asked
-    // again takes either. A refusal carries nothing at all: one still owed is told apart by the
-    // order of the answers and its time (takeRejection), and holds nothing back.
-    return owed.count > 0 && owed.typed && !sameRead(owed) &&
-           !frame::toldApart(owed.id, request_.id, echoShown(owed.id.requestType));
+    // The same read asked again takes either answer. A refusal names nothing: one that may still
+    // come could be taken for any request's. A typed answer only for one of its kind that it
+    // cannot be told from.
+    if (owed.count <= 0 || sameRead(owed))
+        return false;
+    return owed.mayReject || (owed.typed && !frame::toldApart(owed.id, request_.id, echoShown(owed.id.requestType)));
 }
 
-std::int64_t FrameEngine::holdUntilNs() const
-{
-    std::int64_t until = 0;
-    for (const Owed& o : owed_)
-        if (clashes(o))
-            until = std::max(until, o.holdNs);
-    return until;
-}
-
-void FrameEngine::startSending()
+std::int64_t FrameEngine::readyNs(bool* clean) const
 {
     const std::int64_t now = time_->nowNs();
-    // Owed answers of the request's kind that have not come in their time are lost: one of that
-    // kind that comes now is the request's own.
-    for (Owed& o : owed_)
-        if (clashes(o) && o.holdNs <= now)
-            o.typed = false;
-    owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
-                               [](const Owed& o) { return o.count <= 0 || (!o.typed && !o.mayReject); }),
-                owed_.end());
-    if (state_ == State::Draining) {
-        // A unit that answered while the request waited is not silent: its time counts from
-        // then. Owed answers that did not come leave it at least the time of one send.
-        if (lastByteNs_ > request_.submittedNs)
-            request_.endNs = std::max(request_.endNs, lastByteNs_ + toldNs());
-        request_.endNs = std::max(request_.endNs, now + sendSpacingNs() + lineNs(request_.frameLength));
-    }
-    bool stillComing = false;
+    bool mustClean = dirty_ || static_cast<int>(owed_.size()) > kMaxOwed;
     for (const Owed& o : owed_)
-        stillComing = stillComing || o.count > 0;
-    if (!stillComing) {
-        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
-        // over as it comes, excepted).
-        receiveCount_ = 0;
-        skipped_ = false;
+        mustClean = mustClean || clashes(o);
+    *clean = mustClean;
+    std::int64_t ready = 0;
+    if (mustClean) {
+        // What was on its way comes and is dropped until the line has been quiet since the link
+        // became unclean; a line that does not fall quiet is left for a bounded time.
+        ready = std::min(std::max(soiledNs_, lastByteNs_) + kQuietNs, request_.cleanFromNs + kCleanBoundNs);
     }
+    if (repeatLateNs_ > 0) {
+        // The link has repeated answers: a copy of an answer taken lately could be taken for this
+        // one's own. It goes once that answer is as old as the repeats came late.
+        std::int64_t latest = -1;
+        for (const Answered& a : answered_)
+            if (a.atNs > latest && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)) &&
+                (request_.write || a.readMessage != requestMessage()))
+                latest = a.atNs;
+        if (latest >= 0)
+            ready = std::max(ready, latest + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
+    }
+    if (ready <= now)
+        return 0;
+    // The request keeps the time of one send.
+    const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
+    return std::min(ready, std::max(latest, now));
+}
+
+void FrameEngine::goOn()
+{
     if (!port_.isOpen()) {
+        // A new connection is clean: nothing sent over the last one can come over it.
+        owed_.clear();
+        dirty_ = false;
         reconnect();
         return;
     }
-    // An owed answer may be on its way in: it is judged, not lost.
-    if (!stillComing)
+    const std::int64_t now = time_->nowNs();
+    bool clean = false;
+    const std::int64_t ready = readyNs(&clean);
+    if (ready > now) {
+        if (state_ != State::Cleaning)
+            trace(clean ? QStringLiteral("The link is cleaned before the request goes.")
+                        : QStringLiteral("The link repeats answers: the request waits for a quiet line."));
+        setState(State::Cleaning);
+        request_.deadlineNs = ready;
+        armAlarm();
+        return;
+    }
+    if (clean) {
+        if (settings_.reopenToClean && reopen) {
+            // Nothing of the last exchanges can come over a new connection.
+            trace(QStringLiteral("The link is closed and opened again."));
+            port_.close();
+            owed_.clear();
+            dirty_ = false;
+            reconnect();
+            return;
+        }
+        owed_.clear();
+        dirty_ = false;
+    }
+    if (owed_.empty()) {
+        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
+        // over as it comes, excepted). An owed answer may be on its way in: it is judged, not lost.
+        receiveCount_ = 0;
+        skipped_ = false;
         port_.flushIn();
+    }
     send();
 }
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    const std::int64_t now = time_->nowNs();
     const bool last = request_.sends >= plannedSends();
     if (last) {
         if (silentRepeat())
             return std::min(fromNs + beginWaitNs(0), request_.endNs);
-        // A write over TCP goes once: its answer is waited for over the whole request's time.
-        if (request_.write && tcp())
-            return request_.endNs;
-        // Answers still owed by earlier requests come first on the link (the unit answers in
-        // order): behind them the last send waits for the rest of the request's time, an answer
-        // to any of its sends being its answer.
-        for (const Owed& o : owed_)
-            if (o.count > 0 && o.holdNs > now)
-                return request_.endNs;
-        // Over TCP the last send waits at least kLastSendLeastNs: a link learnt fast may have
-        // slowed since (a cellular link, a loaded host).
-        const std::int64_t wait = beginWaitNs(request_.sends - 1);
-        return std::min(fromNs + (tcp() ? std::max(wait, kLastSendLeastNs) : wait), request_.endNs);
+        // The last send waits for its answer as long as the request lasts: no request is given
+        // up before its own time, whatever the learnt waits say.
+        return request_.endNs;
     }
     const int sendsLeft = plannedSends() - request_.sends;
     const std::int64_t reserve = saturatedProduct(sendSpacingNs(), sendsLeft);
-    return std::min(fromNs + beginWaitNs(request_.sends - 1), std::max(fromNs, request_.endNs - reserve));
+    // Never less than the back-off: two sends of one request do not go together.
+    return std::max(std::min(fromNs + beginWaitNs(request_.sends - 1), request_.endNs - reserve),
+                    std::min(fromNs + backoffNs(), request_.endNs));
 }
 
 std::int64_t FrameEngine::sendSpacingNs() const
@@ -362,9 +370,11 @@ void FrameEngine::send()
     ++request_.sends;
     request_.lastSendNs = now;
     request_.lastSend = ++sends_;
+    request_.sendNs.push_back(now);
     if (request_.sends == 1) {
         request_.firstSendNs = now;
         request_.firstSend = request_.lastSend;
+        recent_[recentNext_++ % recent_.size()] = request_.id;
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
@@ -564,29 +574,31 @@ void FrameEngine::judgeReceived()
 
 void FrameEngine::judgeDamaged(std::uint8_t type)
 {
-    if (!awaitingAnswer())
-        return;
-    // A damaged frame is the request's answer unless an answer owed before it could be this one.
+    // A broken frame ends the request with 2 when it can only be its answer; whatever it was, the
+    // link carried something it cannot place.
     bool owedOfType = false;
-    bool anyOwed = false;
-    for (const Owed& o : owed_) {
-        if (o.count <= 0 || o.holdNs <= time_->nowNs())
-            continue;
-        anyOwed = true;
-        owedOfType = owedOfType || (o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType);
-    }
+    for (const Owed& o : owed_)
+        owedOfType =
+            owedOfType ||
+            (o.count > 0 && ((o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType)));
     const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
-    if ((ownType && !owedOfType) || (!ownType && !anyOwed)) {
+    if (awaitingAnswer() && ownType && !owedOfType) {
         endRequest(commstatus::kInvalidResponse);
         return;
     }
-    request_.answerBegun = false;
+    soil();
+    if (awaitingAnswer())
+        request_.answerBegun = false;
 }
 
 bool FrameEngine::awaitedType(std::uint8_t type) const
 {
     if (type == frame::kRejectType || (request_.active && type == request_.id.answerType))
         return true;
+    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
+    for (const frame::Identity& id : recent_)
+        if (id.answerType == type && id.requestType != 0)
+            return true;
     return std::any_of(owed_.begin(), owed_.end(),
                        [type](const Owed& o) { return o.count > 0 && o.typed && o.id.answerType == type; });
 }
@@ -606,6 +618,9 @@ bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
     for (const Owed& o : owed_)
         if (o.count > 0 && o.typed && o.id.answerType == type)
             most = std::max(most, longestFor(o.id.requestType));
+    for (const frame::Identity& id : recent_)
+        if (id.answerType == type && id.requestType != 0)
+            most = std::max(most, longestFor(id.requestType));
     return most >= 0 && (length < 2 || length > most);
 }
 
@@ -652,34 +667,21 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     const bool its = waiting && belongsToRequest(bytes, length) == frame::Belongs::Its;
     const int owed = owedFor(bytes, length);
     if (owed >= 0 && its && sameRead(owed_[static_cast<std::size_t>(owed)])) {
-        // An earlier send of the same read answered: the answer this request asks for. The owed
-        // answer now stands for this request's own.
+        // An earlier send of the same read answered: the answer this request asks for.
         retireBefore(owed_[static_cast<std::size_t>(owed)].firstSend);
         accept(bytes, length);
         return;
     }
     if (owed >= 0) {
         // The unit answers in the order it was asked: an answer an earlier send still owes comes
-        // before the request's own.
-        if (owed_[static_cast<std::size_t>(owed)].failedWrite) {
-            // The unit answered a write that was told as not confirmed: it took it.
-            trace(QStringLiteral("A write told as unanswered reached the unit."));
-            statusShown_ = true;
-            if (statusText)
-                statusText(QString::fromLatin1(commstatus::linktext::kWriteReached));
-        }
+        // before the request's own, and names that request.
         dropOwed(owed, length);
         return;
     }
-    if (!waiting) {
-        // Nothing is waiting for it: no request's answer (a repeat, or one owed long ago).
-        trace("got garbage. %1 chars. refpoint5.", length);
-        return;
-    }
     if (!its) {
-        trace("Answer to another request dropped. %1 chars.", length);
-        // What had begun was not this request's answer.
-        request_.answerBegun = false;
+        if (waiting)
+            request_.answerBegun = false;
+        answerToNoRequest(bytes, length);
         return;
     }
     retireBefore(request_.firstSend);
@@ -702,7 +704,9 @@ void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
     Echo& e = echo_[request_.type];
     if (!id.learnt || id.echoLength == 0 || e.shown || length < 4 + id.echoLength + 2)
         return;
-    // Only an answer no earlier send of its kind could have brought teaches.
+    // Only an answer that no earlier send can have brought teaches: one on a clean link.
+    if (dirty_ || request_.sends > 1)
+        return;
     for (const Owed& o : owed_)
         if (o.count > 0 && o.typed && o.id.answerType == id.answerType)
             return;
@@ -724,40 +728,102 @@ void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
 void FrameEngine::takeRejection()
 {
     const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
-    const bool waiting = awaitingAnswer();
     const int owed = owedFor(rejection, 4);
-    // A refusal names nothing: while an earlier send's refusal may still come, it comes first.
-    if (owed >= 0 && (!waiting || owed_[static_cast<std::size_t>(owed)].holdNs > time_->nowNs())) {
+    // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
+    if (owed >= 0) {
         dropOwed(owed, 4);
         return;
     }
-    if (waiting) {
+    if (awaitingAnswer()) {
         retireBefore(request_.firstSend);
         request_.answerType = frame::kRejectType;
         endRequest(commstatus::kRejected);
+        return;
     }
+    answerToNoRequest(rejection, 4);
 }
 
 void FrameEngine::dropOwed(int index, int length)
 {
-    trace("Late answer to the previous request dropped. %1 chars.", length);
-    request_.answerBegun = false;
     const std::uint64_t first = owed_[static_cast<std::size_t>(index)].firstSend;
     retireBefore(first);
     const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
-    // The link is at least this slow: the next sends wait for it, for a while.
-    noteLate(time_->nowNs() - it->lastSendNs);
+    const std::int64_t now = time_->nowNs();
+    trace("Late answer to an earlier request dropped. %1 chars.", length);
+    if (awaitingAnswer())
+        request_.answerBegun = false;
+    const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
+    if (!it->sendNs.empty())
+        it->sendNs.erase(it->sendNs.begin());
+    // The link is at least this slow: the sends after it wait for that until an answer comes in
+    // time.
+    if (sentNs >= 0)
+        noteLate(now - sentNs);
+    if (it->failedWrite) {
+        // The unit answered a write that was told as not confirmed: it took it.
+        trace(QStringLiteral("A write told as unanswered reached the unit."));
+        tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
+    } else if (it->unanswered && sentNs >= 0) {
+        // The answer of a request that ended without it: the link is this slow. The technician is
+        // told the back-off that waits for such an answer.
+        const std::int64_t late = now - sentNs;
+        const std::int64_t ticks = (late + late / 4 + kTickNs - 1) / kTickNs;
+        if (ticks > settings_.backoffTicks)
+            tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
+                     .arg(static_cast<double>(late) / 1e9, 0, 'f', 1)
+                     .arg(ticks));
+    }
     if (--it->count <= 0)
         owed_.erase(it);
-    if (state_ == State::Draining)
-        drainDone();
 }
 
-void FrameEngine::drainDone()
+void FrameEngine::noteLate(std::int64_t sinceNs)
 {
-    if (state_ != State::Draining || holdUntilNs() > time_->nowNs())
+    const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+    if (!clock_.Learnt() || sinceNs > clock_.AllowBytesNs(bytes))
+        clock_.NoteLate(sinceNs);
+}
+
+void FrameEngine::soil()
+{
+    dirty_ = true;
+    soiledNs_ = time_->nowNs();
+}
+
+void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
+{
+    const std::int64_t now = time_->nowNs();
+    const QByteArray answer(reinterpret_cast<const char*>(frameBytes), length);
+    // The latest answer taken for a request this one could answer: when it is this one, byte for
+    // byte, this is its copy and gave nobody another's answer. Otherwise it may be that request's
+    // own answer, the request having taken a copy of another's that came first: what was read
+    // must be read again.
+    std::int64_t copyOfNs = -1;
+    std::int64_t latestNs = -1;
+    for (const Answered& a : answered_)
+        if (a.atNs > latestNs &&
+            frame::belongs(a.id, frameBytes, length, echoShown(a.id.requestType)) == frame::Belongs::Its) {
+            latestNs = a.atNs;
+            copyOfNs = a.bytes == answer ? a.atNs : -1;
+        }
+    const bool copy = copyOfNs >= 0;
+    const std::int64_t since = copy ? copyOfNs : previousAnswerNs_ >= 0 ? previousAnswerNs_ : lastAnswerNs_;
+    if (since >= 0)
+        repeatLateNs_ = std::max(repeatLateNs_, std::min(now - since, kRepeatLateMostNs));
+    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+    soil();
+    if (copy) {
+        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
         return;
-    startSending();
+    }
+    tell(QString::fromLatin1(commstatus::linktext::kRepeated));
+    message(winmsg::WM_COMMREPEAT, 0, 0);
+}
+
+void FrameEngine::tell(const QString& text)
+{
+    if (statusText)
+        statusText(text);
 }
 
 void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
@@ -766,16 +832,21 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     learnEcho(frameBytes, length);
     if (request_.sends == 1 && !request_.lineDropped) {
-        // A clean sample: the answer can only be to the one send. A late one raises the wait.
-        if (!clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
-                           request_.type))
-            lateUntilNs_ = now + kLateRememberedNs;
+        // A clean sample: the answer can only be to the one send. A late one raises the wait
+        // until an answer comes in time.
+        clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
+                      request_.type);
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
         // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
         noteLate(now - request_.lastSendNs);
     }
+    previousAnswerNs_ = lastAnswerNs_;
+    lastAnswerNs_ = now;
+    answered_[answeredNext_++ % answered_.size()] = {request_.id,
+                                                     QByteArray(reinterpret_cast<const char*>(frameBytes), length),
+                                                     request_.write ? QByteArray() : requestMessage(), now};
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
@@ -788,15 +859,6 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
         log.setState(CommLog::State::On);
     }
     endRequest(commstatus::kSuccess);
-}
-
-void FrameEngine::noteLate(std::int64_t sinceNs)
-{
-    const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
-    if (clock_.Learnt() && sinceNs <= clock_.AllowBytesNs(bytes))
-        return;
-    clock_.NoteLate(sinceNs);
-    lateUntilNs_ = time_->nowNs() + kLateRememberedNs;
 }
 
 void FrameEngine::retryOrEnd()
@@ -849,7 +911,7 @@ void FrameEngine::tellSilent(int tryNumber)
                    QStringLiteral("try %1 of %2...%3")
                        .arg(tryNumber)
                        .arg(plannedSends())
-                       .arg(lateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
+                       .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
 }
 
 void FrameEngine::reconnect()
@@ -884,7 +946,11 @@ void FrameEngine::portOpened()
 {
     reopenFailedNs_ = -1;
     if (state_ == State::Connecting && request_.active && port_.isOpen()) {
+        // A new connection: nothing sent over the last one can come over it.
+        owed_.clear();
+        dirty_ = false;
         receiveCount_ = 0;
+        skip_ = 0;
         skipped_ = false;
         port_.flushIn();
         send();
@@ -895,14 +961,15 @@ void FrameEngine::portClosed()
 {
     // Nothing sent over the closed connection can be answered any more.
     owed_.clear();
+    dirty_ = false;
     receiveCount_ = 0;
     skip_ = 0;
     skipped_ = false;
     if (!request_.active)
         return;
     switch (state_) {
-    case State::Draining:
-        startSending();
+    case State::Cleaning:
+        goOn();
         break;
     case State::Connecting:
         // The attempt failed (refused, or its proxy gave up): told at once.
@@ -934,57 +1001,59 @@ void FrameEngine::portClosed()
 
 void FrameEngine::oweOtherSends(int status)
 {
-    // Every send not answered may still be answered, by the unit that answers in order: those
-    // answers are this request's, dropped when they come.
+    // The answers of the request's sends that have not come may still come, by the unit that
+    // answers in order: they are kept as owed, dropped by what they carry when they come (never
+    // taken for an answer to no request). Where something else may come too (the rest of a broken
+    // or cut answer, whatever a cancel left), the link is to be cleaned.
+    if (request_.sends == 0 || request_.lineDropped || !port_.isOpen())
+        return;
     Owed o;
-    const bool answered = status == commstatus::kSuccess || status == commstatus::kRejected ||
-                          status == commstatus::kInvalidResponse ||
-                          (status == commstatus::kAnswerCut && request_.answerBegun);
+    bool answered = false;
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
         o.mayReject = false;
+        answered = true;
         break;
     case commstatus::kRejected:
         o.typed = false;
+        answered = true;
+        break;
+    case commstatus::kNoResponse:
+    case commstatus::kAnswerCut:
+        if (request_.answerBegun) {
+            answered = true;
+            soil();
+        } else {
+            o.unanswered = true;
+            o.failedWrite = request_.write && status == commstatus::kAnswerCut;
+        }
         break;
     case commstatus::kInvalidResponse:
-    case commstatus::kAnswerCut:
-    case commstatus::kNoResponse:
+        answered = request_.answerBegun || request_.answerType >= 0;
+        soil();
+        break;
     case commstatus::kCancelled:
+        soil();
         break;
     default:
         return;
     }
     o.count = request_.sends - (answered ? 1 : 0);
-    if (request_.lineDropped || o.count <= 0)
+    if (o.count <= 0)
         return;
-    o.failedWrite = request_.write && !answered;
-    if (!request_.write)
-        o.readMessage = requestMessage();
-    // An answered request's other sends are answered right behind it, and one that did not come
-    // in the request's time may come as late again, a write's over TCP twice as late (a far link
-    // that stalled: the technician is to be told when the unit answers it). A request that could
-    // take it for its own waits for it until then, unless an answer to something sent later shows
-    // first that it will not come (the unit answers in order), and a request of another kind waits
-    // behind it. Later still it is taken as lost, so that an answer the unit never sent does not
-    // hold back every request of its kind; one that comes even so is still dropped while the
-    // request under way is of another kind.
-    const std::int64_t told = request_.endNs - request_.submittedNs;
-    owe(o, request_.lastSendNs + (o.failedWrite && tcp() ? 2 * told : told));
-}
-
-void FrameEngine::owe(Owed o, std::int64_t holdNs)
-{
     o.id = request_.id;
     o.firstSend = request_.firstSend;
     o.lastSend = request_.lastSend;
-    o.lastSendNs = request_.lastSendNs;
-    o.holdNs = std::max(holdNs, time_->nowNs());
-    o.forgetNs = std::max(o.holdNs, request_.lastSendNs + kForgetOwedNs);
-    if (owed_.size() >= kMaxOwed)
-        owed_.erase(owed_.begin());
-    owed_.push_back(o);
+    o.sendNs.assign(request_.sendNs.end() - o.count, request_.sendNs.end());
+    if (!request_.write)
+        o.readMessage = requestMessage();
+    soiledNs_ = time_->nowNs();
+    if (static_cast<int>(owed_.size()) >= kMaxOwed) {
+        soil();
+        return;
+    }
+    owed_.push_back(std::move(o));
 }
 
 void FrameEngine::clearSilentText()
@@ -1000,8 +1069,12 @@ void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
-    if (status == commstatus::kNoResponse && !request_.answerBegun)
+    // Only a line that brought nothing at all while the request waited is silent.
+    if (status == commstatus::kNoResponse && !request_.answerBegun && !request_.anyByte) {
+        if (silentMessage_ != requestMessage())
+            silentEndNs_ = request_.endNs;
         silentMessage_ = requestMessage();
+    }
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
         trace("NAKState is %1", status);
     request_.active = false;
@@ -1047,14 +1120,9 @@ void FrameEngine::cancel()
     skipped_ = false;
     if (!active)
         return;
-    // The sends of the cancelled request may still be answered: their answers are dropped should
-    // they come while a request of another kind waits, but hold back nothing (the technician
-    // left, and the link is usually closed next).
-    if (request_.sends > 0 && !request_.lineDropped && port_.isOpen()) {
-        Owed o;
-        o.count = request_.sends;
-        owe(o, time_->nowNs());
-    }
+    // The sends of the cancelled request may still be answered: kept as owed, and the link is
+    // cleaned before the next request.
+    oweOtherSends(commstatus::kCancelled);
     request_.active = false;
     setState(State::Idle);
     result_ = commstatus::kCancelled;
@@ -1076,12 +1144,6 @@ void FrameEngine::judgeGatewayText()
         gatewayText(text);
 }
 
-std::int64_t FrameEngine::drainEndNs() const
-{
-    // A unit that sends nothing while the request waits is silent within the request's time.
-    return std::max(request_.submittedNs, lastByteNs_) + (request_.endNs - request_.submittedNs);
-}
-
 void FrameEngine::alarm()
 {
     const std::int64_t now = time_->nowNs();
@@ -1094,15 +1156,10 @@ void FrameEngine::alarm()
         judgeGatewayText();
     }
     switch (state_) {
-    case State::Draining:
-        if (now >= drainEndNs() && drainEndNs() < holdUntilNs()) {
-            // It waited its whole time for answers owed to others, and the unit sent nothing:
-            // it is silent, and this request was not sent.
-            trace(QStringLiteral("The unit sent nothing while the request waited."));
-            endRequest(commstatus::kNoResponse);
-        } else if (now >= holdUntilNs()) {
-            trace("%1 late answers to the previous request waited out", owedAnswers());
-            startSending();
+    case State::Cleaning:
+        if (now >= request_.deadlineNs) {
+            goOn();
+            return;
         }
         break;
     case State::Connecting:
@@ -1133,8 +1190,8 @@ void FrameEngine::armAlarm()
 {
     std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
     switch (state_) {
-    case State::Draining:
-        due = std::min({due, holdUntilNs(), drainEndNs()});
+    case State::Cleaning:
+        due = std::min(due, request_.deadlineNs);
         break;
     case State::Connecting:
         due = std::min(due, request_.deadlineNs);

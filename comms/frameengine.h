@@ -21,29 +21,36 @@ struct FrameSettings {
     // A serial line's byte time at its configured rate; 0 over TCP, where the line behind (a
     // network, a serial server) is learnt from the answers instead.
     std::int64_t lineByteNs = 0;
+    // The link is cleaned by closing its connection and opening it again (TCP, SOCKS; a dial-up
+    // link is not dialled again for it).
+    bool reopenToClean = false;
     bool writeTraceAfterAnswer = false;  // "Write && Reset after success"
     bool appendTrace = false;            // "Append"
 };
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
-// and its alarm move on. An answer is taken for a request only when what it carries can be that
-// request's (its type, and the offset, count or index it repeats); the unit answers in the order
-// it was asked, so an answer that an earlier send still owes comes before the request's own and
-// is dropped wherever it comes. A request whose answer could not be told from one still owed
-// waits for it first (Draining), for a bounded time.
+// and its alarm move on. A request goes out only on a clean link: one from which no answer it
+// could take for its own can still come. The link is clean when it opens and after a request
+// sent once had its whole answer; after any other ending the answers that may still come are
+// those of the requests named in owed_ (dropped by what they carry when they come) or, where
+// nothing tells what may come (a broken, cut or cancelled answer, an answer to no request), of
+// anything. A request that could take such an answer is sent only after the link was cleaned:
+// the line left until it has been quiet, and over TCP the connection closed and opened again.
 //
-//   Idle --submit--> Draining --owed answers in, or their time over--> Sending
+//   Idle --submit, clean link--> Sending
+//   Idle --submit, link to clean--> Cleaning --line quiet (or its bound)--> Sending;
+//        over TCP --line quiet--> Connecting (closed and opened again) --opened--> Sending
 //   Idle --submit, port closed (TCP)--> Connecting --opened--> Sending; --time over--> Idle (5)
 //   Sending --port reports the frame sent--> Waiting
 //   Waiting --its answer--> Idle (0, 2, 3)
 //   Waiting --time-out, nothing of an answer--> a read, a write on a silent serial line: Sending
 //     again while sends are left, else Idle (4); a write over TCP: Idle (23), sent once
-//   Waiting --time-out or drop, answer begun--> a read: Sending again; a write: Idle (23)
+//   Waiting --time-out or drop, answer begun--> a read over TCP: Sending again; else Idle (2, 23)
 //   any --cancel--> Idle (6)
 class FrameEngine : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Draining, Connecting, Sending, Waiting };
+    enum class State { Idle, Cleaning, Connecting, Sending, Waiting };
 
     static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
     // A connection that does not come up within this time is given up.
@@ -51,7 +58,7 @@ public:
     // A unit that sends nothing is told within this time of a request's start (or of the last
     // byte it sent, when it answered something while the request waited), beyond the time the
     // line needs to carry the request and its answer (unless the configured back-off times the
-    // retries asks for longer).
+    // retries asks for longer). The cleaning before the request counts in it.
     static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
     // Over TCP a write is sent once, and its answer waited for this much longer: the transport
     // loses nothing, so an answer that has not come is late, and a write sent again would be
@@ -62,15 +69,21 @@ public:
     // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first
     // retransmission time-out), so a far site's first answer does not cross a second send.
     static constexpr std::int64_t kFirstContactNs = 1'000'000'000;
-    // Over TCP the last send of a request waits at least this long for its answer to begin: a link
-    // learnt fast may have slowed since.
-    static constexpr std::int64_t kLastSendLeastNs = 1'400'000'000;
+    // The tries at a block after the first on a line silent since it went unanswered are told
+    // within this time after the first one's end (a download's three tries within a silent
+    // unit's time): each is sent once, to see whether the line is back.
+    static constexpr std::int64_t kSilentRepeatsNs = 40'000'000;
     // A send unanswered this long is told on the status line even before its time is over.
     static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
-    // A late answer raises the waits of the sends after it for this long at most.
-    static constexpr std::int64_t kLateRememberedNs = 30'000'000'000;
-    // An answer still owed is dropped, should it come, for this long after its send.
-    static constexpr std::int64_t kForgetOwedNs = 30'000'000'000;
+    // A link is cleaned by leaving it until nothing has come for this long since it became
+    // unclean (and since its last byte): what was on its way has come, and is dropped.
+    static constexpr std::int64_t kQuietNs = 300'000'000;
+    // A line that does not fall quiet is cleaned for this long at most.
+    static constexpr std::int64_t kCleanBoundNs = 1'000'000'000;
+    // Answers still owed, remembered by what they carry; beyond this many the link is cleaned.
+    static constexpr int kMaxOwed = 8;
+    // A link that repeats answers is taken to repeat them at most this late.
+    static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
@@ -99,17 +112,16 @@ public:
     std::uint32_t packetCount() const { return packetCounter_; }
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
-    // Until when answers owed by earlier requests hold back a request they could be taken for
-    // (0: none).
-    std::int64_t owedUntilNs() const;
-    // Answers still owed by earlier requests.
+    // Answers still owed by earlier requests (dropped by what they carry when they come).
     int owedAnswers() const;
+    // No answer to an earlier send can still come: a request of any kind goes out at once.
+    bool linkClean() const { return !dirty_ && owedAnswers() == 0; }
+    // How late the link has shown its repeated answers to be (0: it has repeated none).
+    std::int64_t repeatLateNs() const { return repeatLateNs_; }
     const frame::AnswerClock& answerClock() const { return clock_; }
     // Whether the unit's answers of this request type have shown that they repeat what names
     // the request (an entry read's index, a multi-read's count).
     bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown; }
-    // The wait for an answer to begin is raised this far by an answer that came late (0: none).
-    std::int64_t lateNs() const;
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived()
@@ -129,14 +141,16 @@ public:
     // The clock's alarm.
     void alarm();
 
-    // Window messages for the program's main window (WM_COMMSTATE, WM_COMMPROGRESS).
+    // Window messages for the program's main window (WM_COMMSTATE, WM_COMMPROGRESS, and
+    // WM_COMMREPEAT once an answer came to no request: what was read must be read again).
     std::function<void(int message, std::intptr_t wParam, std::intptr_t lParam)> windowMessage;
     // Starts opening a closed TCP or dial-up link for a request; false when it cannot. Unset:
     // a closed port ends the request with 5.
     std::function<bool()> reopen;
     // A gateway's text reply (after "CCI"), once the line has been quiet for a tick.
     std::function<void(const QByteArray& text)> gatewayText;
-    // The status line's text while the unit does not answer ("" once the unit answers again).
+    // The status line's text while the unit does not answer ("" once the unit answers again), and
+    // what the link has shown (an answer repeated, or one later than the back-off waits).
     std::function<void(const QString& text)> statusText;
 
 signals:
@@ -164,26 +178,27 @@ private:
         std::uint64_t lastSend = 0;
         std::int64_t firstSendNs = 0;
         std::int64_t lastSendNs = 0;
-        std::int64_t deadlineNs = 0;  // of the send under way (Sending, Waiting, Connecting)
-        std::int64_t endNs = 0;       // the whole request's
-        std::int64_t tellNs = 0;      // when the send under way is told as unanswered
-        int toldTry = 0;              // the try the status line names (0: none)
-        int answerType = -1;          // the type of the answer taken
+        std::vector<std::int64_t> sendNs;  // when each send went
+        std::int64_t deadlineNs = 0;       // of the send or the cleaning under way
+        std::int64_t endNs = 0;            // the whole request's
+        std::int64_t tellNs = 0;           // when the send under way is told as unanswered
+        std::int64_t cleanFromNs = 0;      // when its cleaning began
+        int toldTry = 0;                   // the try the status line names (0: none)
+        int answerType = -1;               // the type of the answer taken
     };
-    // Answers the sends of an earlier request may still bring, in the order they were asked: how
-    // many, what they carry, how long they hold back a request they could be taken for, and how
-    // long they are still dropped should they come.
+    // Answers the sends of an earlier request may still bring, in the order they were asked, and
+    // what they carry. They are no request's: dropped when they come. No time ends them: an
+    // answer to a later send (the unit answers in order), or the link's cleaning, does.
     struct Owed {
         int count = 0;
         frame::Identity id;
         bool typed = true;         // may come of its type (not when the request was refused)
         bool mayReject = true;     // may come as a refusal (not when it was answered with its type)
+        bool unanswered = false;   // its request ended without an answer: one that comes is late
         bool failedWrite = false;  // a write told as not confirmed
         std::uint64_t firstSend = 0;
         std::uint64_t lastSend = 0;
-        std::int64_t lastSendNs = 0;
-        std::int64_t holdNs = 0;
-        std::int64_t forgetNs = 0;
+        std::vector<std::int64_t> sendNs;  // the sends whose answers have not come
         // The request's message, for a read: its answer is the answer of the same read asked again.
         QByteArray readMessage;
     };
@@ -195,7 +210,11 @@ private:
         bool shown = false;
     };
 
-    void startSending();
+    // Until when the request waits before it goes (0: it goes now); clean: the link must be
+    // cleaned first.
+    std::int64_t readyNs(bool* clean) const;
+    // Sends the request once the link is ready for it (cleaning it first where it must).
+    void goOn();
     void send();
     void endRequest(int status);
     // The send under way had no answer in its time.
@@ -210,11 +229,8 @@ private:
     void takeFrame(const std::uint8_t* bytes, int length);
     // The first owed answer (in the order asked) this frame can be (-1: none).
     int owedFor(const std::uint8_t* frameBytes, int length) const;
-    // True when an owed answer could not be told from the answer of the request under way.
+    // True when an owed answer could be taken for the request under way's own.
     bool clashes(const Owed& owed) const;
-    // When the owed answers the request under way cannot tell from its own stop holding it
-    // back (0: none).
-    std::int64_t holdUntilNs() const;
     frame::Belongs belongsToRequest(const std::uint8_t* frameBytes, int length) const;
     QByteArray requestMessage() const;
     bool silentRepeat() const;
@@ -224,27 +240,30 @@ private:
     void accept(const std::uint8_t* frameBytes, int length);
     void takeRejection();
     void dropOwed(int index, int length);
+    // An answer came to no request: the link repeated or delayed it.
+    void answerToNoRequest(const std::uint8_t* frameBytes, int length);
+    // An answer came at least this long after its send: the waits rise to it until one comes in
+    // time (the answer clock's own rule).
+    void noteLate(std::int64_t sinceNs);
+    // Something the engine cannot place came: the link is to be cleaned before the next request.
+    void soil();
     // An answer to send number first has come: what sends before it still owed will not come.
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
-    // Keeps the answers o stands for, to the request under way's sends, as owed.
-    void owe(Owed o, std::int64_t holdNs);
     void clearSilentText();
+    void tell(const QString& text);
     // A request is under way and its answer may come now.
     bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
     void judgeReceived();
     // A frame whose CRC failed: the request's answer, broken, unless an owed one may be it.
     void judgeDamaged(std::uint8_t type);
-    // When a request waiting for owed answers has waited its whole time with nothing from the unit.
-    std::int64_t drainEndNs() const;
     // Drops the bytes at the front that cannot begin a frame; true when some were dropped.
     bool skipToFrameStart();
     void dropFront(int count);
     void tellSilent(int tryNumber);
     void judgeGatewayText();
-    void drainDone();
     // How long the send of this index waits for its answer to begin; withLate: raised by an
-    // answer that came late a while ago.
+    // answer that came late since the last one in time.
     std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
     // The least time a send after the first is given: the back-off, or the time its answer is
     // expected in.
@@ -255,7 +274,6 @@ private:
     bool awaitedType(std::uint8_t type) const;
     // A length (the frame's length byte) that no awaited answer of this type can have.
     bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
-    void noteLate(std::int64_t sinceNs);
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
@@ -274,14 +292,36 @@ private:
     State state_ = State::Idle;
     Request request_;
     std::vector<Owed> owed_;
+    // Something may come that nothing tells apart: every request cleans the link first.
+    bool dirty_ = false;
+    // When the link last stopped being clean.
+    std::int64_t soiledNs_ = 0;
     frame::AnswerClock clock_;
     std::array<Echo, 256> echo_{};
     std::uint64_t sends_ = 0;
-    // Until when the late answer the clock noted raises the waits (a link that slowed for a while).
-    std::int64_t lateUntilNs_ = 0;
+    // The last answers taken (for a link that repeats answers): what they answered, their bytes,
+    // the read's message (empty: a write) and when they came.
+    struct Answered {
+        frame::Identity id;
+        QByteArray bytes;
+        QByteArray readMessage;
+        std::int64_t atNs = -1;
+    };
+    std::array<Answered, 64> answered_{};
+    std::size_t answeredNext_ = 0;
+    // When the last answer was taken, and the one before it.
+    std::int64_t lastAnswerNs_ = -1;
+    std::int64_t previousAnswerNs_ = -1;
+    // The last requests sent: their answers may come again.
+    std::array<frame::Identity, 8> recent_{};
+    std::size_t recentNext_ = 0;
+    // How late the link's repeated answers came after the answer they repeat (0: none seen).
+    std::int64_t repeatLateNs_ = 0;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;
+    // When the first of those tries ran out of time.
+    std::int64_t silentEndNs_ = 0;
     // When the unit last sent anything (-1: not since the link opened).
     std::int64_t lastByteNs_ = -1;
     // The status line says the unit is not answering.

@@ -44,6 +44,14 @@ KVT_EXPORT void ShowCommSetup();
 // step (WM_COMMPROGRESS 1,1) to the main form on success.
 // Result: a PortelleCommStatus value; 1 when called while another exchange or connect of the
 // engine is still running (from an event handled during its wait): nothing is sent then.
+// A request goes out only on a clean link, so an answer is never taken for another request's
+// when what it carries tells them apart (its type, a block's offset and count, a map entry's
+// index, an entry read's index where the unit repeats it). When an answer comes to no request
+// (a link that repeated or delayed it), the engine cleans the link, says so on the status line
+// and sends WM_COMMREPEAT (0, 0) to the main form: what was read since the link was last clean
+// is to be read again. The one case no engine can tell: a multi-read's answer repeated after the
+// next multi-read of the same count went out names nothing but its count, and is taken for that
+// one's; the caller learns it from the WM_COMMREPEAT that follows and reads again.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 

@@ -1,15 +1,20 @@
 // The frame engine's receive path and its rules of identity, in simulated time: requests of the
 // unit's types, bytes arriving in pieces of any size (whole answers framed for the request, broken
 // ones, repeats, noise), time passing and cancels, in the order the input gives. Nothing is read
-// past a buffer, an answer taken is of the request's type, and every request ends within a minute.
+// past a buffer, an answer taken is of the request's type, every request ends within its own time,
+// two sends of one request never go within 100 ms, and once the engine has told that an answer came
+// to no request, the next request goes only after the link was cleaned (what had come dropped, or
+// the connection opened afresh).
 #include "commstatus.h"
 #include "frame.h"
 #include "frameengine.h"
+#include "winmsg.h"
 
 #include <QByteArray>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -25,11 +30,24 @@ public:
 class Port : public FramePort {
 public:
     bool sentPending = false;
+    bool open = true;
     QByteArray in;
-    bool isOpen() const override { return true; }
-    void close() override {}
+    // Called with each frame the engine hands over.
+    std::function<void()> sent;
+    int flushes = 0;  // the input dropped, or the connection opened afresh
+    bool isOpen() const override { return open; }
+    void close() override
+    {
+        open = false;
+        in.clear();
+    }
     void armOutSent() override { sentPending = true; }
-    bool putBlock(const std::uint8_t*, int) override { return true; }
+    bool putBlock(const std::uint8_t*, int) override
+    {
+        if (sent)
+            sent();
+        return true;
+    }
     int getBlock(std::uint8_t* data, int length) override
     {
         const int n = std::min<int>(length, static_cast<int>(in.size()));
@@ -38,7 +56,11 @@ public:
         return n;
     }
     int inCount() const override { return static_cast<int>(in.size()); }
-    void flushIn() override { in.clear(); }
+    void flushIn() override
+    {
+        in.clear();
+        ++flushes;
+    }
     void flushOut() override {}
     CommLog& log() override { return log_; }
 
@@ -78,8 +100,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Port port;
     FrameEngine engine(port, std::move(owned));
     FrameSettings settings;
-    settings.lineByteNs = input.byte() & 1 ? 11 * 1'000'000'000LL / 9600 : 0;
+    const std::uint8_t link = input.byte();
+    settings.lineByteNs = link & 1 ? 11 * 1'000'000'000LL / 9600 : 0;
+    // Over TCP the link may be cleaned by opening the connection afresh.
+    settings.reopenToClean = settings.lineByteNs == 0 && (link & 2);
     engine.setSettings(settings);
+    engine.reopen = [&port] {
+        port.open = true;
+        ++port.flushes;
+        return true;
+    };
+    // The properties of the sends: no two of one request within 100 ms; after a repeat was told,
+    // the next request's first send only on a cleaned link.
+    bool firstSendDue = false;
+    bool cleanDue = false;
+    int flushesAtRepeat = 0;
+    std::int64_t lastSendNs = -1;
+    engine.windowMessage = [&](int message, std::intptr_t, std::intptr_t) {
+        if (message == winmsg::WM_COMMREPEAT) {
+            cleanDue = true;
+            flushesAtRepeat = port.flushes;
+        }
+    };
+    port.sent = [&] {
+        if (firstSendDue) {
+            firstSendDue = false;
+            if (cleanDue && port.flushes == flushesAtRepeat)
+                std::abort();
+            cleanDue = false;
+        } else if (lastSendNs >= 0 && clock.now - lastSendNs < 100'000'000) {
+            std::abort();
+        }
+        lastSendNs = clock.now;
+    };
     std::uint8_t type = 0;
     std::array<std::uint8_t, frame::kMaxMessage> message{};
     const auto run = [&](std::int64_t untilNs) {
@@ -97,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         clock.now = std::max(clock.now, untilNs);
     };
+    std::int64_t lastArrivalNs = -1;
     const auto arrive = [&](const QByteArray& bytes) {
+        lastArrivalNs = clock.now;
         port.in.append(bytes);
         engine.portBytesAvailable();
     };
@@ -105,6 +160,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A request that ended with the unit's answer took one of its own type.
         if (!engine.busy() && engine.result() == commstatus::kSuccess && engine.replyLength() >= 2 && type != 0 &&
             engine.reply()[1] != static_cast<std::uint8_t>(type + 1))
+            std::abort();
+        // No request outlives its own time, but for an answer still coming in (each chunk gives
+        // the rest the back-off and the slowest server's time for a whole frame).
+        if (engine.busy() && clock.now > engine.requestEndNs() &&
+            (lastArrivalNs < 0 || clock.now - lastArrivalNs > 3'000'000'000LL))
             std::abort();
     };
     while (!input.done()) {
@@ -118,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 message[1] = r.first;
                 for (int i = 2; i < std::min(r.second, 8); ++i)
                     message[static_cast<std::size_t>(i)] = input.byte();
+                firstSendDue = true;
+                lastSendNs = -1;
                 engine.submit(message.data(), r.second, false);
             }
             break;

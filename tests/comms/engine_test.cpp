@@ -232,15 +232,14 @@ TEST_P(EngineLinkTest, LateAnswerIsNotTakenForTheNextOne)
     CommSettings s = settingsFor(GetParam());
     s.retries = QStringLiteral("1");
     engine(s);
-    // Once the link is known to be fast (until then a TCP link waits its whole time, a serial
-    // server perhaps standing in front of the unit), a read's answer 1.7 s late is no answer (over
-    // TCP a last send waits 1.4 s: the link may have slowed since it was learnt).
+    // A read's answer that comes after the request's whole time is no answer (the request is
+    // not given up before that time, however fast the link was learnt).
     ASSERT_EQ(exchange(bytes({0x02, 0x0A})), 0);
     setBackoff(2);
-    unit_->injectFault({Fault::Kind::Late, 1, 0, GetParam() == Link::Tcp ? 1700 : 600});
+    unit_->injectFault({Fault::Kind::Late, 1, 0, 3000});
     EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 4);
     // The late answer arrives while nobody reads.
-    QThread::msleep(GetParam() == Link::Tcp ? 2000 : 900);
+    QThread::msleep(600);
     setBackoff(20);
     QByteArray reply;
     EXPECT_EQ(exchange(bytes({0x02, 0x20}), &reply), 0);

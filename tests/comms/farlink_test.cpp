@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <map>
 #include <mutex>
@@ -544,10 +545,10 @@ TEST_F(LinkFaults, AWritesAnswerBrokenOnTheWay)
 }
 
 // Over TCP a write's answer 5 s late: the point write, the sequencer block's write and the flash
-// write each go once and are told as not confirmed within 3.5 s; when the answer comes, the
-// status line says that the write reached the unit. The read after it (the point read back)
-// returns its own value. One case 10 s late: told the same, and the read back after it is
-// answered once the link answers again.
+// write each go once and are told as not confirmed within 3.5 s. Left alone, the link brings the
+// late answer and the status line says that the write reached the unit; a request made at once
+// goes over the connection opened afresh (nothing of the old one can come) and gets its own answer.
+// One case 10 s late: told the same.
 TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
 {
     for (int i = 0; i < 4; ++i)
@@ -562,7 +563,8 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
                                   {writeSequencer(), 0x3F, 5000},
                                   {QByteArray::fromHex("0208"), 0x09, 5000},
                                   {writeEntry(1301, 8), 0x05, 10'000}};
-    for (const Late& l : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Late& l = cases[i];
         SCOPED_TRACE(l.request.left(2).toHex().toStdString() + " " + std::to_string(l.ms));
         tips_.clear();
         proxy_->holdAnswer(l.answerType, 1, l.ms);
@@ -571,22 +573,52 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
         QByteArray reply;
         EXPECT_EQ(exchange(l.request, &reply), 23);
         EXPECT_LE(clock.elapsed(), 3500 * 5 / 4);
-        // The point is read back (a read of another kind goes at once).
-        const int back =
-            tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5);
-        if (back != 0) {
-            // The link was still held: once the late answer has come, the read back is answered.
-            wait(int(l.ms - clock.elapsed()) + 500);
-            EXPECT_EQ(tryRead(l.request[1] == 0x04 ? 1301 : 5), 0);
+        if (i == 0) {
+            wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 500));
+            EXPECT_TRUE(tips_.contains(QStringLiteral("A write not confirmed reached the unit: read it back.")))
+                << tips_.join(" | ").toStdString();
         }
-        wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 500));
-        EXPECT_TRUE(tips_.contains(QStringLiteral("A write not confirmed reached the unit: read it back.")))
-            << tips_.join(" | ").toStdString();
+        // The point is read back.
+        EXPECT_EQ(tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5),
+                  0);
     }
     EXPECT_EQ(unit_->writes(1300), 1);
     EXPECT_EQ(unit_->writes(1301), 1);
     EXPECT_EQ(unit_->blockWrites(0x3E), 1);
     EXPECT_EQ(unit_->blockWrites(0x08), 1);
+}
+
+// A link that slows to 2.8 s after a fast start: no read takes another's answer (each may be told
+// as unanswered); the answer that comes while the link is cleaned names the back-off that waits
+// for it, and with that back-off the reads and a write work, the write reaching the unit once.
+TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
+{
+    for (int i = 0; i < 4; ++i)
+        read(i);
+    watchTips();
+    proxy_->setAnswerDelay(2800);
+    tryRead(20);
+    wait(600);
+    const QRegularExpression named(
+        QStringLiteral("^The unit answered 2\\.[89] s after the request: a Backoff Timer of "
+                       "(\\d+) waits for it\\.$"));
+    int ticks = 0;
+    for (const QString& tip : tips_)
+        if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
+            ticks = m.captured(1).toInt();
+    ASSERT_GT(ticks, 0) << tips_.join(" | ").toStdString();
+    // The technician sets that back-off and connects again.
+    lib->commDisconnect(false);
+    lib->cleanup();
+    CommSettings s = commtest::loopbackSettings(proxy_->port());
+    s.backoffTimer = QString::number(ticks);
+    s.retries = CommSettings().retries;
+    s.store();
+    lib->initialize();
+    ASSERT_EQ(lib->commConnect(), 0);
+    EXPECT_EQ(tryRead(22), 0);
+    EXPECT_EQ(tryWrite(1310, 9), 0);
+    EXPECT_EQ(unit_->writes(1310), 1);
 }
 
 // One answer 12 s late, then a silent unit: every silent request after it is told within 3 s

@@ -78,21 +78,53 @@ public:
     std::int64_t wholeByteNs = 0;
     // An answer's bytes changed on the way, by its number.
     std::function<void(int number, QByteArray& frame)> mangle;
-    std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    std::set<int> repeat;    // answers sent twice, the copy right behind, by number
+    bool zeroIndex = false;  // an entry's answer leaves its index 0
     // Answers sent twice, the copy this long behind the answer (it may come after the next send).
     std::map<int, std::int64_t> repeatAfter;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
 
+    // Answers that reached the engine whole, by request key: when their last byte came.
+    std::map<std::string, std::vector<std::int64_t>> deliveredAt;
+    // When each send went, by request key.
+    std::map<std::string, std::vector<std::int64_t>> sentAt;
+    int reconnects = 0;
+
     // The connection ends under the engine.
     void drop()
     {
-        open_ = false;
+        endConnection();
         engine->portClosed();
+    }
+    // The engine opens the connection again: up after a round trip. What the unit sends over the
+    // old one never arrives (a unit speaking TCP).
+    bool reopen()
+    {
+        ++reconnects;
+        at(clock_.now + latencyNs_ + kMs, {}, [this] {
+            open_ = true;
+            engine->portOpened();
+        });
+        return true;
+    }
+    // Runs the link while nothing is asked, until the time given.
+    void idleUntil(std::int64_t timeNs)
+    {
+        while (true) {
+            std::int64_t next = clock_.due;
+            for (const Event& e : events_)
+                if (next < 0 || e.at < next)
+                    next = e.at;
+            if (next < 0 || next > timeNs)
+                break;
+            step();
+        }
+        clock_.now = std::max(clock_.now, timeNs);
     }
 
     bool isOpen() const override { return open_; }
-    void close() override { open_ = false; }
+    void close() override { endConnection(); }
     void armOutSent() override { outSentArmed_ = true; }
     bool putBlock(const std::uint8_t* data, int length) override
     {
@@ -101,10 +133,11 @@ public:
         if (firstSentAt.emplace(key, clock_.now).second)
             requestNumber_[key] = static_cast<int>(requestNumber_.size());
         ++sends[key];
+        sentAt[key].push_back(clock_.now);
         // No request may go out while answers of an earlier one are still on their way, unless
         // the two answers tell which request they answer.
         for (const Event& e : events_)
-            if (e.answerOf.size() && e.answerOf != key && !toldApart(e.answerOf, key))
+            if (e.conn == conn_ && e.answerOf.size() && e.answerOf != key && !toldApart(e.answerOf, key))
                 violations.push_back(key + " sent while the answer of " + e.answerOf + " was owed");
         if (!glue_.isEmpty() && glueOf_ != key && !toldApart(glueOf_, key))
             violations.push_back(key + " sent while the answer of " + glueOf_ + " was owed");
@@ -112,7 +145,9 @@ public:
             outSentArmed_ = false;
             at(clock_.now, {}, [this] { engine->portSent(); });
         }
-        at(clock_.now + latencyNs_ / 2, {}, [this, frameBytes] { unitTakes(frameBytes); });
+        const int conn = conn_;
+        at(
+            clock_.now + latencyNs_ / 2, {}, [this, frameBytes, conn] { unitTakes(frameBytes, conn); }, -1);
         return true;
     }
     int getBlock(std::uint8_t* data, int length) override
@@ -180,11 +215,26 @@ private:
         std::uint64_t order;
         std::string answerOf;  // the bytes of an answer on their way: whose
         std::function<void()> run;
+        int conn;  // the connection it travels on (-1: none, the unit's own)
     };
 
-    void at(std::int64_t time, std::string answerOf, std::function<void()> run)
+    void at(std::int64_t time, std::string answerOf, std::function<void()> run, int conn = -2)
     {
-        events_.push_back({time, ++order_, std::move(answerOf), std::move(run)});
+        events_.push_back({time, ++order_, std::move(answerOf), std::move(run), conn == -2 ? tag_ : conn});
+    }
+
+    void endConnection()
+    {
+        open_ = false;
+        ++conn_;
+        tag_ = conn_;
+        in_.clear();
+        glue_.clear();
+        glueOf_.clear();
+        lastAnswerAt_ = clock_.now;
+        events_.erase(std::remove_if(events_.begin(), events_.end(),
+                                     [this](const Event& e) { return e.conn >= 0 && e.conn != conn_; }),
+                      events_.end());
     }
 
     bool step()
@@ -205,8 +255,11 @@ private:
             if (due == events_.end())
                 break;
             const std::function<void()> run = std::move(due->run);
+            // What was sent over a connection that has ended goes nowhere.
+            const bool stale = due->conn >= 0 && due->conn != conn_;
             events_.erase(due);
-            run();
+            if (!stale)
+                run();
         }
         if (clock_.due >= 0 && clock_.due <= clock_.now) {
             clock_.due = -1;
@@ -215,11 +268,18 @@ private:
         return true;
     }
 
-    void unitTakes(const QByteArray& frameBytes)
+    void unitTakes(const QByteArray& frameBytes, int conn)
     {
         const std::string key = requestKey(frameBytes);
         if (silent)
             return;
+        // Its answers travel on the connection the request came over.
+        struct Tag {
+            int& tag;
+            int kept;
+            ~Tag() { tag = kept; }
+        } restore{tag_, tag_};
+        tag_ = conn;
         int& drops = dropSends[key];
         if (drops > 0) {
             --drops;
@@ -235,7 +295,7 @@ private:
             // An entry: its index and a value made from it.
             const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
             const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
-            answer = QByteArray::fromHex("0602") + message.mid(2, 2);
+            answer = QByteArray::fromHex("0602") + (zeroIndex ? QByteArray(2, '\0') : message.mid(2, 2));
             answer.append(char(value & 0xFF));
             answer.append(char((value >> 8) & 0xFF));
         } else if (type == 0x28) {
@@ -286,7 +346,7 @@ private:
         if (splitAt.count(number)) {
             const auto [first, restNs] = splitAt[number];
             at(time, key, give(frameOut.left(first)));
-            at(time + restNs, key, give(frameOut.mid(first)));
+            at(time + restNs, key, give(frameOut.mid(first), key));
             lastAnswerAt_ = time + restNs;
         } else {
             deliver(time, frameOut, key);
@@ -306,9 +366,12 @@ private:
         }
     }
 
-    std::function<void()> give(const QByteArray& chunk)
+    // A chunk of an answer; whose, when it is the answer's last.
+    std::function<void()> give(const QByteArray& chunk, const std::string& lastOf = {})
     {
-        return [this, chunk] {
+        return [this, chunk, lastOf] {
+            if (!lastOf.empty())
+                deliveredAt[lastOf].push_back(clock_.now);
             in_.append(chunk);
             engine->portBytesAvailable();
         };
@@ -321,22 +384,23 @@ private:
         const auto owedFrom = [&](int from) { return refusal && from >= 4 ? std::string() : key; };
         switch (chunking_) {
         case Chunking::Whole:
-            at(time, key, give(bytes));
+            at(time, key, give(bytes, key));
             break;
         case Chunking::ByteByByte:
             for (int i = 0; i < bytes.size(); ++i)
-                at(time + i * kMs, owedFrom(i), give(bytes.mid(i, 1)));
+                at(time + i * kMs, owedFrom(i), give(bytes.mid(i, 1), i + 1 == bytes.size() ? key : std::string()));
             break;
         case Chunking::Split: {
             const int cut = 1 + static_cast<int>(++splits_ * 7 % (bytes.size() - 1));
             at(time, key, give(bytes.left(cut)));
-            at(time + 5 * kMs, owedFrom(cut), give(bytes.mid(cut)));
+            at(time + 5 * kMs, owedFrom(cut), give(bytes.mid(cut), key));
             break;
         }
         case Chunking::Glued:
             // A frame waits up to 50 ms for the next one, then goes with its first two bytes.
             at(time, key, [this, bytes, key] {
                 if (!glue_.isEmpty()) {
+                    deliveredAt[glueOf_].push_back(clock_.now);
                     in_.append(glue_ + bytes.left(2));
                     glue_ = bytes.mid(2);
                     engine->portBytesAvailable();
@@ -348,6 +412,7 @@ private:
                 at(clock_.now + 50 * kMs, key, [this, generation] {
                     if (generation != glueGeneration_ || glue_.isEmpty())
                         return;
+                    deliveredAt[glueOf_].push_back(clock_.now);
                     in_.append(glue_);
                     glue_.clear();
                     glueOf_.clear();
@@ -364,6 +429,8 @@ private:
     std::map<std::string, int> requestNumber_;
     Chunking chunking_;
     bool open_ = true;
+    int conn_ = 0;  // the connection's number
+    int tag_ = 0;   // the connection new events travel on
     bool outSentArmed_ = false;
     QByteArray in_;
     std::vector<Event> events_;
@@ -397,9 +464,11 @@ protected:
         link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
         engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
         link_->engine = engine_.get();
+        engine_->reopen = [this] { return link_->reopen(); };
         FrameSettings s;
         s.backoffTicks = GetParam().backoffTicks;
         s.retries = GetParam().retries;
+        s.reopenToClean = true;
         engine_->setSettings(s);
     }
 
@@ -526,20 +595,26 @@ protected:
         link_ = std::make_unique<SimLink>(*clock_, GetParam().latencyMs * kMs, GetParam().chunking);
         engine_ = std::make_unique<FrameEngine>(*link_, std::move(clock));
         link_->engine = engine_.get();
-        engine_->setSettings(FrameSettings{});
+        engine_->reopen = [this] { return link_->reopen(); };
+        FrameSettings s;
+        s.reopenToClean = true;
+        engine_->setSettings(s);
     }
 
-    // One request to its end, checking it waited for no longer than owed answers and its own time.
+    // One request to its end, checking it waited for no longer than the link's cleaning and its
+    // own time.
     int exchange(const QByteArray& message, QByteArray* reply)
     {
         const std::int64_t submitted = clock_->now;
-        const std::int64_t lastEnd = std::max(engine_->requestEndNs(), engine_->owedUntilNs());
         EXPECT_TRUE(
             engine_->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link_->runRequest()) << "the request never ended";
         const std::string key = SimLink::keyOf(message);
-        if (link_->firstSentAt.count(key)) {
-            EXPECT_LE(link_->firstSentAt[key], std::max(submitted, lastEnd)) << "waited longer than owed answers";
+        const auto& sent = link_->sentAt[key];
+        const auto first = std::lower_bound(sent.begin(), sent.end(), submitted);
+        if (first != sent.end()) {
+            EXPECT_LE(*first, submitted + FrameEngine::kCleanBoundNs + GetParam().latencyMs * kMs + 2 * kMs)
+                << "waited longer than the link's cleaning";
         }
         EXPECT_LE(clock_->now, engine_->requestEndNs()) << "waited longer than its own time";
         const int status = engine_->result();
@@ -792,16 +867,34 @@ struct Rig {
         link = std::make_unique<SimLink>(*clock, latencyNs, chunking);
         engine = std::make_unique<FrameEngine>(*link, std::move(owned));
         link->engine = engine.get();
+        engine->reopen = [this] { return link->reopen(); };
         FrameSettings settings;
         settings.lineByteNs = lineByteNs;
+        settings.reopenToClean = lineByteNs == 0;
         engine->setSettings(settings);
         engine->statusText = [this](const QString& text) { told.emplace_back(clock->now, text); };
+        engine->windowMessage = [this](int message, std::intptr_t, std::intptr_t) {
+            if (message == winmsg::WM_COMMREPEAT)
+                ++repeatsTold;
+        };
     }
+    // One request to its end. A read is never told 4 while its answer came within its time, and
+    // two sends of one request never go within 100 ms.
     int request(const QByteArray& message)
     {
+        const std::int64_t submitted = clock->now;
         EXPECT_TRUE(
             engine->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false));
         EXPECT_TRUE(link->runRequest()) << "the request never ended";
+        const std::string key = SimLink::keyOf(message);
+        const auto& sent = link->sentAt[key];
+        for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it)
+            if (it != sent.begin() && *(it - 1) >= submitted)
+                EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
+        const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end())
+            for (std::int64_t at : link->deliveredAt[key])
+                EXPECT_FALSE(at >= *firstSend && at < clock->now) << "told 4 while its answer came within its time";
         return engine->result();
     }
     QByteArray reply() const
@@ -855,6 +948,7 @@ struct Rig {
     std::unique_ptr<SimLink> link;
     std::unique_ptr<FrameEngine> engine;
     std::vector<std::pair<std::int64_t, QString>> told;
+    int repeatsTold = 0;  // WM_COMMREPEAT
 };
 
 // A line that goes silent after a logon is told within 3 s on TCP and at 9600 baud (3.5 s for a
@@ -1092,6 +1186,34 @@ TEST(FrameEngineFaults, AnAnswerIsOwedUntilTheLastSendsWaitRunsOut)
     }
 }
 
+// A link that slows to 2.8 s after the logon: a read is told 4 (never another's answer), the
+// answer that comes while the link is cleaned names the back-off that waits for it, and with that
+// back-off reads, a multi-read and a write work, the write reaching the unit once.
+TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
+    EXPECT_EQ(rig.request(Rig::readEntry(60)), commstatus::kNoResponse);
+    EXPECT_EQ(rig.request(Rig::readEntry(61)), commstatus::kNoResponse);
+    int ticks = 0;
+    for (const auto& t : rig.told)
+        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s after the request: a Backoff Timer of ")))
+            ticks = t.second.section(QLatin1Char(' '), 12, 12).toInt();
+    ASSERT_EQ(ticks, 64);
+    FrameSettings settings = rig.engine->settings();
+    settings.backoffTicks = ticks;
+    rig.engine->setSettings(settings);
+    for (int index = 62; index < 65; ++index) {
+        ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
+        EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(index * 3 + 1));
+    }
+    ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+    EXPECT_EQ(rig.request(Rig::writeEntry(66, 9)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(66, 9)), 1);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::writeEntry(66, 9))], 1);
+}
+
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
 // each read gets its own answer, and whatever fails is told on the status line first.
 TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
@@ -1140,7 +1262,14 @@ enum class Row {
     WriteAnswerBroken,
     WriteAnswerLate,
     StationByteLost,
-    Jitter
+    Jitter,
+    Fixed2800,
+    Fixed3300,
+    Random2500To3500,
+    HeldMultiRead,
+    RepeatedAfterNextSend,
+    NeverRepeatsIndex,
+    GatewayRepeatsEveryMultiRead
 };
 
 struct RowCase {
@@ -1151,8 +1280,20 @@ struct RowCase {
 
 std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
 {
-    static const char* const names[] = {"HeldAtRandom",    "HeldFromTheStart", "Repeated", "WriteAnswerBroken",
-                                        "WriteAnswerLate", "StationByteLost",  "Jitter"};
+    static const char* const names[] = {"HeldAtRandom",
+                                        "HeldFromTheStart",
+                                        "Repeated",
+                                        "WriteAnswerBroken",
+                                        "WriteAnswerLate",
+                                        "StationByteLost",
+                                        "Jitter",
+                                        "Fixed2800",
+                                        "Fixed3300",
+                                        "Random2500To3500",
+                                        "HeldMultiRead",
+                                        "RepeatedAfterNextSend",
+                                        "NeverRepeatsIndex",
+                                        "GatewayRepeatsEveryMultiRead"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
@@ -1174,13 +1315,33 @@ protected:
         SCOPED_TRACE("read " + std::to_string(index));
         const int status = rig_.request(Rig::readEntry(index));
         ++reads_;
+        readSince_.push_back(index);
         if (status != commstatus::kSuccess) {
             ++failedReads_;
+            shown_.erase(index);
             EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            return;
+        }
+        if (program_) {
+            // As the program shows it: the value, read again when the link tells of a repeat.
+            shown_[index] = std::uint8_t(rig_.reply()[4]) | (std::uint8_t(rig_.reply()[5]) << 8);
             return;
         }
         EXPECT_EQ(rig_.reply(), QByteArray::fromHex("0602") + Rig::le16(index) + Rig::le16(int(value(index))))
             << "another request's answer";
+    }
+    // The program's answer to a repeat the link tells: the points read since the last one are read
+    // again (until the link tells no more).
+    void readAgain()
+    {
+        for (int round = 0; round < 20 && rig_.repeatsTold > repeatsSeen_; ++round) {
+            repeatsSeen_ = rig_.repeatsTold;
+            const std::vector<int> again = std::move(readSince_);
+            readSince_.clear();
+            for (int index : again)
+                read(index);
+        }
+        EXPECT_EQ(rig_.repeatsTold, repeatsSeen_) << "the link kept telling repeats";
     }
     void multiRead(int first, int count)
     {
@@ -1189,6 +1350,14 @@ protected:
         ++reads_;
         if (status != commstatus::kSuccess) {
             ++failedReads_;
+            return;
+        }
+        if (program_) {
+            for (int k = 0; k < count; ++k) {
+                shown_[first + k] =
+                    std::uint8_t(rig_.reply()[3 + 2 * k]) | (std::uint8_t(rig_.reply()[4 + 2 * k]) << 8);
+                readSince_.push_back(first + k);
+            }
             return;
         }
         QByteArray expected = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
@@ -1220,6 +1389,8 @@ protected:
             // might have been taken for its own by a unit that then sent nothing, is told so (4).
             EXPECT_EQ(rig_.link->sends[key], status == commstatus::kNoResponse ? 0 : 1) << "a write over TCP";
         }
+        if (status == commstatus::kAnswerCut)
+            unconfirmed_.emplace_back(key, rig_.clock->now);
         if (status == commstatus::kSuccess) {
             EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
         } else {
@@ -1275,6 +1446,21 @@ protected:
                 ask(QByteArray::fromHex("0230"));
                 break;
             }
+            if (program_)
+                readAgain();
+        }
+    }
+    // The Analysis page's poll every 2 s: two multi-reads of 20 entries and one of 5.
+    void polls(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t start = rig_.clock->now;
+            multiRead(300, 20);
+            multiRead(320, 20);
+            multiRead(340, 5);
+            if (program_)
+                readAgain();
+            rig_.link->idleUntil(start + 2000 * kMs);
         }
     }
 
@@ -1285,12 +1471,22 @@ protected:
     int written_ = 0;
     int imageBlocks_ = 0;
     int blocks_ = 0;
+    // Writes told as not confirmed, and when.
+    std::vector<std::pair<std::string, std::int64_t>> unconfirmed_;
+    // Reading as the program does on a link that repeats answers: what each point shows, and the
+    // points read since the link last told a repeat.
+    bool program_ = false;
+    std::map<int, std::uint32_t> shown_;
+    std::vector<int> readSince_;
+    int repeatsSeen_ = 0;
 };
 
 TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
 {
     const RowCase c = GetParam();
     SimLink& link = *rig_.link;
+    // The unit that never repeats an entry's index does so from the start.
+    link.zeroIndex = c.row == Row::NeverRepeatsIndex;
     if (c.row != Row::HeldFromTheStart)
         rig_.logon();
     switch (c.row) {
@@ -1342,16 +1538,76 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
             frame.remove(0, 1);
         };
         break;
+    case Row::Fixed2800:
+    case Row::Fixed3300:
+        // A link that slows after the logon: every answer a fixed time after its request.
+        link.hold = [&c](int, std::uint8_t) { return (c.row == Row::Fixed2800 ? 2800 : 3300) * kMs; };
+        break;
+    case Row::Random2500To3500:
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(2500, 3500)) * kMs; };
+        break;
+    case Row::HeldMultiRead: {
+        // One answer of the third to the fifth poll held 4 or 7 s.
+        const int held = link.answersSent + 6 + c.seed % 9;
+        const std::int64_t holdMs = c.seed % 2 ? 4000 : 7000;
+        link.hold = [held, holdMs](int number, std::uint8_t) { return number == held ? holdMs * kMs : 0; };
+        break;
+    }
+    case Row::RepeatedAfterNextSend:
+        // One answer in three repeated 20-300 ms behind it: the next request has gone by then. A
+        // multi-read's copy may meet a later multi-read of its count, which no engine can tell:
+        // the program reads again what the link tells it may have been another's.
+        for (int n = link.answersSent + c.seed % 3; n < link.answersSent + 600; n += 3)
+            link.repeatAfter[n] = std::int64_t(pick(20, 300)) * kMs;
+        program_ = true;
+        break;
+    case Row::NeverRepeatsIndex:
+        // A unit whose entry answers carry no index, one answer in four sent twice, 0-0.3 s of
+        // jitter: the program reads again what the link tells it may have been another's.
+        link.hold = [this](int, std::uint8_t) { return std::int64_t(pick(0, 300)) * kMs; };
+        for (int n = link.answersSent + c.seed % 4; n < link.answersSent + 600; n += 4)
+            link.repeatAfter[n] = std::int64_t(pick(0, 300)) * kMs;
+        program_ = true;
+        break;
+    case Row::GatewayRepeatsEveryMultiRead:
+        // A gateway that sends every multi-read's answer twice, the copy 0.3-1 s behind, on a link
+        // answering in 0.1-0.4 s: the poll's two reads of 20 entries can take each other's copies
+        // until the link has shown how late its repeats come.
+        link.hold = [this](int, std::uint8_t type) { return std::int64_t(type == 0x32 ? pick(100, 400) : 0) * kMs; };
+        for (int n = link.answersSent; n < link.answersSent + 600; ++n)
+            link.repeatAfter[n] = std::int64_t(pick(300, 1000)) * kMs;
+        program_ = true;
+        break;
     }
     rig_.told.clear();
-    workload(60);
+    if (c.row == Row::HeldMultiRead || c.row == Row::GatewayRepeatsEveryMultiRead)
+        polls(12);
+    else
+        workload(c.row == Row::Fixed2800 || c.row == Row::Fixed3300 || c.row == Row::Random2500To3500 ? 25 : 60);
+    if (program_) {
+        // Every point shows its own value once the reads have ended, and the technician was told.
+        link.idleUntil(rig_.clock->now + 3000 * kMs);
+        readAgain();
+        for (const auto& [index, shown] : shown_)
+            EXPECT_EQ(shown, value(index)) << "point " << index << " shows another point's value";
+        if (rig_.repeatsTold > 0) {
+            EXPECT_TRUE(std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
+                return t.second == QString::fromLatin1(commstatus::linktext::kRepeated);
+            }));
+        }
+        // Once the link has shown how late it repeats, the copies meet no request: the program is
+        // not sent to read again and again.
+        EXPECT_LE(rig_.repeatsTold, 4);
+    }
     if (c.row == Row::WriteAnswerLate) {
-        // The late answers come: a write told as not confirmed that the unit answers is told so.
-        const bool unconfirmed = std::any_of(link.takenSends.begin(), link.takenSends.end(), [&](const auto& taken) {
-            return taken.second == 1 && link.answeredSends[taken.first] == 1;
-        });
-        rig_.clock->now += 12'000 * kMs;
+        // The late answers come (over TCP only while no request has had the link cleaned): a
+        // write told as not confirmed whose answer came is told so.
+        link.idleUntil(rig_.clock->now + 12'000 * kMs);
         read(401);
+        const bool unconfirmed = std::any_of(unconfirmed_.begin(), unconfirmed_.end(), [&](const auto& w) {
+            const auto& came = link.deliveredAt[w.first];
+            return std::any_of(came.begin(), came.end(), [&](std::int64_t at) { return at > w.second; });
+        });
         if (unconfirmed) {
             const bool confirmed = std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
                 return t.second == QStringLiteral("A write not confirmed reached the unit: read it back.");
@@ -1361,23 +1617,21 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
     }
     // Reads fail only where the row loses or holds answers.
     if (c.row == Row::Repeated || c.row == Row::Jitter || c.row == Row::StationByteLost ||
-        c.row == Row::WriteAnswerBroken) {
+        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend) {
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
-    // An answer 5 or 10 s late is waited for only the request's time after its send (then the
-    // write after it goes, and may take that answer for its own: the unit took both): no request
-    // goes out while an answer it could take for its own may come within that time.
-    if (c.row != Row::WriteAnswerLate) {
-        EXPECT_TRUE(link.violations.empty()) << link.violations.front();
-    }
+    // No request goes out while an answer it could take for its own may still come.
+    EXPECT_TRUE(link.violations.empty()) << link.violations.front();
 }
 
 std::vector<RowCase> rowCases()
 {
     std::vector<RowCase> cases;
-    for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
-                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter})
+    for (Row row :
+         {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken, Row::WriteAnswerLate,
+          Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300, Row::Random2500To3500, Row::HeldMultiRead,
+          Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex, Row::GatewayRepeatsEveryMultiRead})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
