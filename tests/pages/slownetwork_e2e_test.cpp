@@ -9,7 +9,12 @@
 #include "logdbmgr.h"
 #include "unitmodel.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStatusTipEvent>
 #include <QTest>
+#include <algorithm>
+#include <map>
 
 using serialserver::kWriteEntry;
 using serialserver::SerialServer;
@@ -17,6 +22,8 @@ using serialserver::SerialServer;
 namespace {
 
 constexpr int kGlobalTab = 5;
+constexpr int kStreamsTab = 6;
+constexpr int kMultiReadAnswer = 0x33;
 constexpr int kWriteFlash = 0x08;
 constexpr int kWriteText = 0x06;
 
@@ -179,4 +186,83 @@ TEST_F(HeldAnswers, OneAnswerLateAndItsRetrysLaterStill)
     settle();
     EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "NORTH FIELD");
     EXPECT_FALSE(messages().isEmpty()) << "a refused write passed as done";
+}
+
+namespace {
+
+// What each data box of a page shows, by the box.
+std::map<const QWidget*, QString> boxTexts(const QWidget* page)
+{
+    std::map<const QWidget*, QString> texts;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->property("DbId").isValid())
+            continue;
+        if (const auto* edit = dynamic_cast<const TQLabeledEdit*>(w))
+            texts[w] = edit->Text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+            texts[w] = combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && button->isCheckable())
+            texts[w] = button->isChecked() ? "checked" : "unchecked";
+    }
+    return texts;
+}
+
+// The texts the link shows on the status line.
+class StatusTips : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            texts << static_cast<QStatusTipEvent*>(event)->tip();
+        return false;
+    }
+    QStringList texts;
+};
+
+}  // namespace
+
+// A gateway repeats one multi-read answer in three, 0.3 to 1 s late, on a link answering in 0.1 to
+// 0.4 s: once each page read has ended (a repeat seen after it included), every box of the Streams
+// and Global pages shows its own point's value, as a read on a quiet link shows it, and the
+// technician was told that the link repeated an answer.
+TEST_F(HeldAnswers, AGatewayRepeatsMultiReadAnswersLate)
+{
+    logOn();
+    // Each float point of both pages a value of its own, read on a quiet link for reference.
+    std::map<int, std::map<const QWidget*, QString>> own;
+    for (int tab : {kStreamsTab, kGlobalTab}) {
+        enterTab(tab);
+        for (int id : DataBase::Instance()->expressScan.MainList()) {
+            const DatabasePoint* point = DataBase::Instance()->GetPointById(id);
+            if (point && point->GetTypeName() == "float")
+                ASSERT_TRUE(unit->setValue(std::uint16_t(id), id + 0.5)) << id;
+        }
+    }
+    for (int tab : {kStreamsTab, kGlobalTab}) {
+        enterTab(tab);
+        own[tab] = boxTexts(form->Frame(tab));
+    }
+    ASSERT_GT(own[kStreamsTab].size(), 40u);
+
+    StatusTips tips;
+    form->installEventFilter(&tips);
+    proxy->setRandomAnswerDelay(100, 400, 80);
+    proxy->repeatAnswersLate(kMultiReadAnswer, 3, 300, 1000, 81);
+    for (int tab : {kStreamsTab, kGlobalTab}) {
+        SCOPED_TRACE(tab);
+        enterTab(tab);
+        settle();
+        // A repeat the link sees only after the read has ended has the page read again.
+        QTest::qWait(1100);
+        settle();
+        const auto shown = boxTexts(form->Frame(tab));
+        for (const auto& [box, text] : own[tab])
+            EXPECT_EQ(shown.at(box), text) << box->objectName().toStdString() << " " << box->property("DbId").toInt();
+    }
+    form->removeEventFilter(&tips);
+    EXPECT_GT(proxy->lateRepeats(), 0);
+    EXPECT_TRUE(std::any_of(tips.texts.begin(), tips.texts.end(), [](const QString& text) {
+        return text.contains("repeat", Qt::CaseInsensitive);
+    })) << tips.texts.join(" | ").toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
 }

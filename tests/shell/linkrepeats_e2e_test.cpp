@@ -1,0 +1,86 @@
+// The link tells the program that an answer came to no request (a repeated or late answer): what
+// the program read meanwhile is read again before it stands as the unit's, the read under way by
+// itself, the page shown when no read runs, and never without end.
+#include "pagefixture.h"
+
+#include "linkrepeats.h"
+#include "winmsg.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRepeatsGlobalTab = 5;
+constexpr int kRepeatsMultiRead = 0x32;
+constexpr int kRepeatsReadEntry = 0x01;
+
+class LinkRepeats : public PageWithUnit {
+protected:
+    void SetUp() override
+    {
+        PageWithUnit::SetUp();
+        linkrepeats::Reset();
+    }
+    // What the Global page's read sends: its multi-reads and its single reads.
+    std::pair<int, int> readsSent() const { return {unit->receivedCount(kRepeatsMultiRead), unit->receivedCount(kRepeatsReadEntry)}; }
+    QString specialPanel() const { return form->SpecialPanel()->text(); }
+};
+
+}  // namespace
+
+TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
+{
+    logOn();
+    unit->clearReceived();
+    enterTab(kRepeatsGlobalTab);
+    const auto once = readsSent();
+    ASSERT_GT(once.first, 0);
+
+    // Told while the page's read runs (inside one of its exchanges): the read reads its points
+    // again before it ends, and nothing more is queued.
+    unit->clearReceived();
+    bool told = false;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!told && engine()->IsRunning() && engine()->Current() == engine()->FindCommand("ExpressRead")) {
+            told = true;
+            WinMessageEvent message(winmsg::WM_COMMREPEAT);
+            QCoreApplication::sendEvent(form.get(), &message);
+        }
+    });
+    during.start();
+    form->tbtnPollClick();
+    settle();
+    during.stop();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(readsSent(), std::make_pair(2 * once.first, 2 * once.second));
+    EXPECT_EQ(specialPanel(), "");
+
+    // Told while nothing runs: the last read may have ended before the repeat was seen, so the
+    // page shown is read again; twice in a row, then the status line says the link keeps
+    // repeating and nothing more is read until a read of the technician's own.
+    for (int repeat = 1; repeat <= 3; ++repeat) {
+        SCOPED_TRACE(repeat);
+        unit->clearReceived();
+        WinMessageEvent message(winmsg::WM_COMMREPEAT);
+        QCoreApplication::sendEvent(form.get(), &message);
+        settle();
+        if (repeat <= linkrepeats::kReadsAgain) {
+            EXPECT_EQ(readsSent(), once);
+        } else {
+            EXPECT_EQ(readsSent(), std::make_pair(0, 0));
+            EXPECT_EQ(specialPanel(), linkrepeats::kStillRepeating);
+        }
+    }
+    form->tbtnPollClick();
+    settle();
+    unit->clearReceived();
+    WinMessageEvent message(winmsg::WM_COMMREPEAT);
+    QCoreApplication::sendEvent(form.get(), &message);
+    settle();
+    EXPECT_EQ(readsSent(), once);
+    EXPECT_EQ(linkrepeats::Count(), 5u);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+}
