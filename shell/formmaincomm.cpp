@@ -360,8 +360,13 @@ void TFormMain::OnCommState(int wParam)
 
 void TFormMain::OnCommRepeat()
 {
-    // The link has said so on the status line; what is left is to read again what an answer of
-    // another request may have filled.
+    // The link has just said so on the status line: its words stay there as its other words do,
+    // long enough to be read. What is left is to read again what an answer of another request may
+    // have filled.
+    if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)); panel && linkTextTimer_ && !panel->text().isEmpty()) {
+        panel->setToolTip(panel->text());
+        linkTextTimer_->start();
+    }
     linkrepeats::Seen();
     if (!engine_ || closing_ || !LoggedOn())
         return;

@@ -7,6 +7,7 @@
 #include "winmsg.h"
 
 #include <QLabel>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 namespace {
@@ -23,7 +24,10 @@ protected:
         linkrepeats::Reset();
     }
     // What the Global page's read sends: its multi-reads and its single reads.
-    std::pair<int, int> readsSent() const { return {unit->receivedCount(kRepeatsMultiRead), unit->receivedCount(kRepeatsReadEntry)}; }
+    std::pair<int, int> readsSent() const
+    {
+        return {unit->receivedCount(kRepeatsMultiRead), unit->receivedCount(kRepeatsReadEntry)};
+    }
     QString specialPanel() const { return form->SpecialPanel()->text(); }
 };
 
@@ -83,4 +87,17 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     EXPECT_EQ(readsSent(), once);
     EXPECT_EQ(linkrepeats::Count(), 5u);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+
+    // The link's words on a repeat (told just before its message) stay long enough to be read,
+    // as its other words do: the traffic states that follow do not clear them at once.
+    const QString repeated = QStringLiteral("The link repeated an answer: the values are read again.");
+    QStatusTipEvent tip(repeated);
+    QCoreApplication::sendEvent(form.get(), &tip);
+    QCoreApplication::sendEvent(form.get(), &message);
+    for (int state : {2, 1}) {
+        WinMessageEvent traffic(winmsg::WM_COMMSTATE, state);
+        QCoreApplication::sendEvent(form.get(), &traffic);
+    }
+    EXPECT_EQ(form->StatusPanelText(0), repeated);
+    settle();
 }
