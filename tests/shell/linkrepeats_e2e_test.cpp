@@ -35,7 +35,25 @@ protected:
 
 TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
 {
+    // Told during the logon's read of the unit: every point and block is read again.
+    unit->clearReceived();
+    bool toldAtLogon = false;
+    QTimer atLogon;
+    atLogon.setInterval(0);
+    QObject::connect(&atLogon, &QTimer::timeout, [&] {
+        if (!toldAtLogon && unit->receivedCount(kRepeatsMultiRead) > 10) {
+            toldAtLogon = true;
+            WinMessageEvent message(winmsg::WM_COMMREPEAT);
+            QCoreApplication::sendEvent(form.get(), &message);
+        }
+    });
+    atLogon.start();
     logOn();
+    atLogon.stop();
+    ASSERT_TRUE(toldAtLogon);
+    constexpr int kReadAllMultiReads = 63;
+    EXPECT_EQ(unit->receivedCount(kRepeatsMultiRead), 2 * kReadAllMultiReads);
+    settle();
     unit->clearReceived();
     enterTab(kRepeatsGlobalTab);
     const auto once = readsSent();
@@ -85,7 +103,7 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     QCoreApplication::sendEvent(form.get(), &message);
     settle();
     EXPECT_EQ(readsSent(), once);
-    EXPECT_EQ(linkrepeats::Count(), 5u);
+    EXPECT_EQ(linkrepeats::Count(), 6u);
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
 
     // The link's words on a repeat (told just before its message) stay long enough to be read,
