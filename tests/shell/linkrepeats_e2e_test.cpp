@@ -6,8 +6,10 @@
 #include "linkrepeats.h"
 #include "winmsg.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -118,4 +120,33 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     }
     EXPECT_EQ(form->StatusPanelText(0), repeated);
     settle();
+}
+
+// A link that repeats answers through every pass of the full read: no configuration file is
+// saved from what it read (another point's value may be in it), and the technician is told.
+TEST_F(LinkRepeats, NoFileIsSavedFromAReadThatKeptSeeingRepeats)
+{
+    logOn();
+    settle();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("repeated.cfg");
+    unit->clearReceived();
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (engine()->IsRunning() && engine()->Current() == engine()->FindCommand("ReadFull")) {
+            WinMessageEvent message(winmsg::WM_COMMREPEAT);
+            QCoreApplication::sendEvent(form.get(), &message);
+        }
+    });
+    during.start();
+    testenv::dialogs().answerText(path);
+    form->tbtnSaveClick();
+    during.stop();
+    settle();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(unit->receivedCount(kRepeatsMultiRead), 3 * 63);
+    EXPECT_TRUE(messages().contains("The configuration could not be read from the unit; the file was not saved."))
+        << messages().join(" | ").toStdString();
+    EXPECT_EQ(specialPanel(), linkrepeats::kStillRepeating);
 }
