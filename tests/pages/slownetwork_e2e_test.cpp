@@ -6,6 +6,7 @@
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
+#include "linkrepeats.h"
 #include "logdbmgr.h"
 #include "unitmodel.h"
 
@@ -251,10 +252,15 @@ TEST_F(HeldAnswers, AGatewayRepeatsMultiReadAnswersLate)
     for (int tab : {kStreamsTab, kGlobalTab}) {
         SCOPED_TRACE(tab);
         enterTab(tab);
-        settle();
-        // A repeat the link sees only after the read has ended has the page read again.
-        QTest::qWait(1100);
-        settle();
+        // Each page read has ended once no read runs or waits and the line has been quiet longer
+        // than a repeat is late: a repeat the link sees only after a read has the page read again.
+        for (int wait = 0; wait < 8; ++wait) {
+            settle();
+            const std::uint64_t seen = linkrepeats::Count();
+            QTest::qWait(1100);
+            if (!engine()->IsBusy() && linkrepeats::Count() == seen)
+                break;
+        }
         const auto shown = boxTexts(form->Frame(tab));
         for (const auto& [box, text] : own[tab])
             EXPECT_EQ(shown.at(box), text) << box->objectName().toStdString() << " " << box->property("DbId").toInt();
