@@ -1,5 +1,8 @@
 #pragma once
 
+#include "commstatus.h"
+#include "communications.h"
+
 #include <cstdint>
 
 // The link tells the program (WM_COMMREPEAT) each time an answer came to no request: a gateway
@@ -31,15 +34,32 @@ bool MayReadAgain();
 // other starts it afresh.
 void ReadBegins(bool forRepeat);
 
+// Whether a read's failure is an answer that does not fit its request (another type, another
+// entry's index, another batch's values).
+constexpr bool AnswerMisfits(int status)
+{
+    return status == commstatus::kIndexMismatch || status == commstatus::kUnexpectedResponse;
+}
+
 // Reads with read() until one pass saw no repeat, at most kReadsAgain passes more; before each
 // pass after the first, again() (the progress starts over). False when the last pass still saw
-// one.
+// one. A pass whose answer does not fit its request goes again the same way: the link may have
+// handed it an answer it could not tell from its own (a repeated multi-read answer names nothing
+// but its count), whose repeat it tells only once the request's own answer has come; the last
+// pass's misfit fails the read.
 template <typename Read, typename Again>
 bool ReadUntilNoRepeat(Read read, Again again)
 {
     for (int pass = 0;; ++pass) {
         const std::uint64_t before = Count();
-        read();
+        try {
+            read();
+        } catch (const CommStatusError& e) {
+            if (!AnswerMisfits(e.status) || pass == kReadsAgain)
+                throw;
+            again();
+            continue;
+        }
         if (Count() == before)
             return true;
         if (pass == kReadsAgain)

@@ -10,7 +10,6 @@
 #include "unitcommandsupport.h"
 
 #include <QThread>
-#include <utility>
 
 int LogonCommand::settleMs_ = LogonCommand::kSettleMs;
 
@@ -76,13 +75,15 @@ void LogonCommand::Execute()
     try {
         // What the logon read stands as the unit's only from a pass with no repeat of the link
         // in it: the points and blocks are read again after one.
-        bool readOnce = false;
+        bool mapped = false;  // the version read and the map selected: only the reads go again
         clean = linkrepeats::ReadUntilNoRepeat(
             [&] {
-                if (std::exchange(readOnce, true))
+                if (mapped) {
                     db->ReadAll();
-                else
+                } else {
                     db->Connect();
+                    mapped = true;
+                }
             },
             [&] { window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 124); });
         // The unit settles after the long read; the window keeps handling its messages meanwhile.

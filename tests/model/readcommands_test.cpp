@@ -206,3 +206,41 @@ TEST_F(ReadCommandTest, AReadThatSawARepeatReadsAgain)
     EXPECT_EQ(engine->ExecuteCommandAndWait("ReadFull", ""), ActiveObjectEngine::Outcome::Succeeded);
     EXPECT_FALSE(db->IsOffline());
 }
+
+// An answer that does not fit its read (another batch's values, another type) may be one the link
+// could not tell from the read's own: the read goes again instead of failing, and only a misfit
+// in its last pass is a read error.
+TEST_F(ReadCommandTest, AReadWhoseAnswerMisfitsReadsAgain)
+{
+    linkrepeats::Reset();
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    db->expressScan.SetPage(5, false, false);
+    for (const int misfits : {1, 2, 3}) {
+        SCOPED_TRACE(misfits);
+        testenv::dialogs().clear();
+        link.sent.clear();
+        frame.loggingOn = false;
+        db->Connect();
+        link.sent.clear();
+        int reads = 0;
+        link.wrongAnswerTo = 0x32;
+        link.onSend = [&](std::uint8_t type) {
+            if (type == 0x32 && ++reads > misfits)
+                link.wrongAnswerTo = -1;
+        };
+        engine->ExecuteCommandAndWait("ExpressRead", "");
+        link.wrongAnswerTo = -1;
+        link.onSend = nullptr;
+        if (misfits < 3) {
+            EXPECT_EQ(reads, misfits + 1);
+            EXPECT_TRUE(testenv::dialogs().texts().isEmpty()) << testenv::dialogs().texts().join(" | ").toStdString();
+            EXPECT_FALSE(db->IsOffline());
+        } else {
+            EXPECT_EQ(reads, 3);
+            ASSERT_EQ(testenv::dialogs().texts().size(), 1);
+            EXPECT_EQ(testenv::dialogs().texts()[0], "Read error: Unexpected response type received.");
+            EXPECT_TRUE(db->IsOffline());
+        }
+    }
+}
