@@ -5,6 +5,7 @@
 #include "database.h"
 #include "dialogservice.h"
 #include "framecomm.h"
+#include "linkrepeats.h"
 #include "pollcommands.h"
 #include "unitcommandsupport.h"
 
@@ -69,8 +70,22 @@ void LogonCommand::Execute()
     DataBase* db = DataBase::Instance();
     window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 124);
     window->SetState(framecomm::kSetDatabaseConfigFileTypeID, true);
+    linkrepeats::ReadBegins(false);
+    bool clean = true;
     try {
-        db->Connect();
+        // What the logon read stands as the unit's only from a pass with no repeat of the link
+        // in it: the points and blocks are read again after one.
+        bool mapped = false;  // the version read and the map selected: only the reads go again
+        clean = linkrepeats::ReadUntilNoRepeat(
+            [&] {
+                if (mapped) {
+                    db->ReadAll();
+                } else {
+                    db->Connect();
+                    mapped = true;
+                }
+            },
+            [&] { window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 124); });
         // The unit settles after the long read; the window keeps handling its messages meanwhile.
         unitcommand::pause(settleMs_, true);
         MemoryInfo info;
@@ -94,6 +109,8 @@ void LogonCommand::Execute()
     }
 
     ReportLogonSuccess(window);
+    if (!clean)
+        status(window, linkrepeats::kStillRepeating);
 }
 
 void LogoffCommand::Execute()

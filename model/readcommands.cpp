@@ -4,6 +4,7 @@
 #include "database.h"
 #include "dialogservice.h"
 #include "framecomm.h"
+#include "linkrepeats.h"
 #include "unitcommandsupport.h"
 
 #include <optional>
@@ -12,22 +13,33 @@ namespace {
 
 using unitcommand::status;
 
+// Runs a read of `messages` exchanges until a pass of it saw no repeat of the link (at most
+// linkrepeats::kReadsAgain passes more, each with the progress started over); true when it did.
+// A failed read is told here and leaves the window logged off.
 template <typename Read>
-void runRead(FrameComm* frame, bool busy, Read read)
+bool runRead(FrameComm* frame, const Command& command, bool busy, int messages, Read read)
 {
+    linkrepeats::ReadBegins(command.GetParam() == linkrepeats::kReadAgainParam);
+    bool clean = false;
     try {
         // Whatever ends a long read (success, a link failure, any other error), the Wait window,
         // the busy state and the pages it disabled are restored.
         std::optional<unitcommand::BusyScope> scope;
         if (busy)
             scope.emplace(frame);
-        read();
+        clean = linkrepeats::ReadUntilNoRepeat(read, [&] { frame->SetInt(framecomm::kLocalPBarMax, messages); });
     } catch (const CommStatusError& e) {
         HandleReadFailure(frame, e.status);
-        return;
+        return false;
+    }
+    if (!clean) {
+        // Left on the status line until the next command's text: the values stay as last read.
+        status(frame, linkrepeats::kStillRepeating);
+        return false;
     }
     status(frame, "Read Successful.");
     status(frame, "");
+    return true;
 }
 
 }  // namespace
@@ -62,8 +74,9 @@ void ExpressReadCommand::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    frame()->SetInt(framecomm::kLocalPBarMax, db->CountExpressReadMessages());
-    runRead(frame(), db->expressScan.ShowsWaitOnRead(), [db] { db->ExpressRead(false); });
+    const int messages = db->CountExpressReadMessages();
+    frame()->SetInt(framecomm::kLocalPBarMax, messages);
+    runRead(frame(), *this, db->expressScan.ShowsWaitOnRead(), messages, [db] { db->ExpressRead(false); });
 }
 
 void ExpressRead2Command::Execute()
@@ -72,8 +85,9 @@ void ExpressRead2Command::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    frame()->SetInt(framecomm::kLocalPBarMax, db->CountPollReadMessages());
-    runRead(frame(), false, [db] { db->ExpressRead(true); });
+    const int messages = db->CountPollReadMessages();
+    frame()->SetInt(framecomm::kLocalPBarMax, messages);
+    runRead(frame(), *this, false, messages, [db] { db->ExpressRead(true); });
 }
 
 void ReadFullCommand::Execute()
@@ -82,8 +96,11 @@ void ReadFullCommand::Execute()
         return;
     status(frame(), "Reading All...");
     DataBase* db = DataBase::Instance();
-    frame()->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 10);
-    runRead(frame(), true, [db] { db->ReadAll(); });
+    const int messages = db->CountReadAllMessages() + 10;
+    frame()->SetInt(framecomm::kLocalPBarMax, messages);
+    // The flows that go on from it (a file saved, the upgrade's merge) go on only from a read that
+    // ended clean.
+    SetSucceeded(runRead(frame(), *this, true, messages, [db] { db->ReadAll(); }));
 }
 
 void ReadSinglePointCommand::Execute()
@@ -92,7 +109,13 @@ void ReadSinglePointCommand::Execute()
         return;
     status(frame(), "Reading...");
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
-    DataBase::Instance()->ReadPoint(pointId_);
+    linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
+    const bool clean = linkrepeats::ReadUntilNoRepeat([this] { DataBase::Instance()->ReadPoint(pointId_); },
+                                                      [this] { frame()->SetInt(framecomm::kLocalPBarMax, 1); });
+    if (!clean) {
+        status(frame(), linkrepeats::kStillRepeating);
+        return;
+    }
     status(frame(), "One Point Read");
     status(frame(), "");
 }

@@ -99,6 +99,8 @@ public:
     // --- link state, progress, clock, power ---
     void OnCommState(int wParam);
     void OnCommProgress(int wParam, int lParam);
+    // The link saw an answer that came to no request (WM_COMMREPEAT): what was read is read again.
+    void OnCommRepeat();
     void OnPowerBroadcast(int wParam);
     void StatusBarTimerTimer();
     // The clock panel's text for a moment, and the width that holds the longest such text.

@@ -6,6 +6,8 @@
 #include "auditpage.h"
 #include "commstatus.h"
 #include "database.h"
+#include "linkrepeats.h"
+#include "pagecatalog.h"
 #include "shareddialogs.h"
 #include "shellwindows.h"
 #include "statemgr.h"
@@ -314,6 +316,9 @@ bool TFormMain::event(QEvent* event)
         OnCommProgress(static_cast<int>(message->wParam), static_cast<int>(message->lParam));
         return true;
     }
+    case winmsg::WM_COMMREPEAT:
+        OnCommRepeat();
+        return true;
     // The window's own broadcasts reach it too; it has nothing to store.
     case winmsg::WM_BEFORE_SEND_TO_DATABASE:
     case winmsg::WM_SEND_TO_DATABASE:
@@ -351,6 +356,38 @@ void TFormMain::OnCommState(int wParam)
     }
     if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
         trafficPaintTimer_->start();
+}
+
+void TFormMain::OnCommRepeat()
+{
+    // The link has just said so on the status line: its words stay there as its other words do,
+    // long enough to be read. What is left is to read again what an answer of another request may
+    // have filled.
+    if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)); panel && linkTextTimer_ && !panel->text().isEmpty()) {
+        panel->setToolTip(panel->text());
+        linkTextTimer_->start();
+    }
+    linkrepeats::Seen();
+    if (!engine_ || closing_ || !LoggedOn())
+        return;
+    // A read under way reads its points again once its pass has ended.
+    for (const char* read : {"ExpressRead", "ExpressRead2", "ReadFull", "ReadSinglePoint", "Logon"})
+        if (const Command* command = engine_->FindCommand(read); command && engine_->Current() == command)
+            return;
+    // Otherwise the last read may have ended before the repeat was seen: the page shown is read
+    // again (its own read, or the poll's on a page that has none), unless that read waits already.
+    const PageDecl* decl = pageDeclForTab(pageControl_->currentIndex());
+    if (!decl)
+        return;
+    const char* read = decl->entry.read ? decl->entry.read : (decl->entry.polls ? "ExpressRead2" : nullptr);
+    Command* command = read ? engine_->FindCommand(read) : nullptr;
+    if (!command || engine_->IsQueued(command))
+        return;
+    if (!linkrepeats::MayReadAgain()) {
+        SetText(framecomm::kStatusLineSpecialPanel, linkrepeats::kStillRepeating);
+        return;
+    }
+    engine_->AddCommand(command, linkrepeats::kReadAgainParam);
 }
 
 void TFormMain::ShowFirstPanel(const QString& text)

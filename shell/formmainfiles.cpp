@@ -116,8 +116,9 @@ int TFormMain::LoadConfigurationFile(const QString& fileName)
 bool TFormMain::FetchFromUnit()
 {
     // A failed read has told the user and logged the window off; a file of stale values would
-    // look like the unit's configuration.
-    if (Run("ReadFull") == ActiveObjectEngine::Outcome::NotRun || !LoggedOn())
+    // look like the unit's configuration, and so would one read on a link that kept repeating
+    // answers (another point's value may be in it).
+    if (Run("ReadFull") != ActiveObjectEngine::Outcome::Succeeded || !LoggedOn())
         return false;
     return Run("ReadLogConfig") == ActiveObjectEngine::Outcome::Succeeded;
 }

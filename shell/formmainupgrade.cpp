@@ -393,7 +393,8 @@ bool TFormMain::MergeConfiguration()
 
     // The values the file does not hold come from the unit running the new firmware.
     Queue("ReadFull");
-    if (!LoggedOn())
+    // A read on a link that kept repeating answers may hold other points' values: none is merged.
+    if (!LoggedOn() || !CommandSucceeded("ReadFull"))
         return failed("The unit could not be read; nothing was written into it.", {});
     checklist->SetStepState(2, 0, Step::Done);
     checklist->SetStepState(2, 1, Step::InProgress);

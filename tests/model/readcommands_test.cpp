@@ -1,6 +1,7 @@
 #include "readcommands.h"
 #include "commandfixture.h"
 #include "communications.h"
+#include "linkrepeats.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,4 +142,105 @@ TEST_F(ReadCommandTest, PollingSwitchesAndSkipsABusyQueue)
     engine->ExecuteCommandAndWait("StopPoll", "");
     engine->ExecuteCommandAndWait("PeriodicPoll", "");
     EXPECT_FALSE(poll->Timer().isActive());
+}
+
+// The link tells a repeated or late answer while a read runs: what that read took may be another
+// request's answer, so it reads its points again before they stand; a link that keeps repeating
+// is read three times in all and said so, and a full read that never ended clean is no success.
+TEST_F(ReadCommandTest, AReadThatSawARepeatReadsAgain)
+{
+    linkrepeats::Reset();
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    db->expressScan.SetPage(5, false, false);
+    const std::uint16_t index = indexOf(12);
+    // The first pass takes another request's answer, and the link tells the repeat meanwhile.
+    link.values[index] = {0x11, 0x22, 0x33, 0x44};
+    int reads = 0;
+    std::string firstPass;
+    link.onSend = [&](std::uint8_t type) {
+        if (type != 0x32)
+            return;
+        if (++reads == 1) {
+            linkrepeats::Seen();
+            link.values[index] = {0x00, 0x00, 0x48, 0x42};
+        } else if (reads == 2) {
+            firstPass = db->GetPointText(12);
+        }
+    };
+    engine->ExecuteCommandAndWait("ExpressRead", "");
+    EXPECT_EQ(reads, 2);
+    EXPECT_NE(db->GetPointText(12), firstPass);
+    EXPECT_EQ(frame.calls,
+              (std::vector<std::string>{"StatusLineSpecialPanel:Express Reading...", "localPBarMax=1", "localPBarMax=1",
+                                        "StatusLineSpecialPanel:Read Successful.", "StatusLineSpecialPanel:"}));
+    // The unit's own value: a read on a quiet link shows the same.
+    const std::string shown = db->GetPointText(12);
+    link.onSend = nullptr;
+    engine->ExecuteCommandAndWait("ExpressRead2", "");
+    EXPECT_EQ(db->GetPointText(12), shown);
+
+    // Every pass sees a repeat: three passes, then the status line says so and keeps it.
+    const auto repeatEach = [&](std::uint8_t) { linkrepeats::Seen(); };
+    struct Case {
+        const char* command;
+        std::uint8_t type;
+        int passes;
+    };
+    auto* single = engine->Find<ReadSinglePointCommand>("ReadSinglePoint");
+    single->SetPointId(12);
+    for (const Case& c : {Case{"ExpressRead", 0x32, 3}, Case{"ExpressRead2", 0x32, 3}, Case{"ReadSinglePoint", 0x01, 3},
+                          Case{"ReadFull", 0x3C, 3}}) {
+        SCOPED_TRACE(c.command);
+        link.sent.clear();
+        frame.calls.clear();
+        link.onSend = repeatEach;
+        const auto outcome = engine->ExecuteCommandAndWait(c.command, "");
+        EXPECT_EQ(link.countType(c.type), c.passes);
+        EXPECT_EQ(frame.calls.back(), std::string("StatusLineSpecialPanel:") + linkrepeats::kStillRepeating);
+        if (std::string(c.command) == "ReadFull")
+            EXPECT_NE(outcome, ActiveObjectEngine::Outcome::Succeeded);
+    }
+    // A full read that ended clean is a success the flows go on from.
+    link.onSend = nullptr;
+    EXPECT_EQ(engine->ExecuteCommandAndWait("ReadFull", ""), ActiveObjectEngine::Outcome::Succeeded);
+    EXPECT_FALSE(db->IsOffline());
+}
+
+// An answer that does not fit its read (another batch's values, another type) may be one the link
+// could not tell from the read's own: the read goes again instead of failing, and only a misfit
+// in its last pass is a read error.
+TEST_F(ReadCommandTest, AReadWhoseAnswerMisfitsReadsAgain)
+{
+    linkrepeats::Reset();
+    db->expressScan.Clear();
+    db->expressScan.AddPoint(12);
+    db->expressScan.SetPage(5, false, false);
+    for (const int misfits : {1, 2, 3}) {
+        SCOPED_TRACE(misfits);
+        testenv::dialogs().clear();
+        link.sent.clear();
+        frame.loggingOn = false;
+        db->Connect();
+        link.sent.clear();
+        int reads = 0;
+        link.wrongAnswerTo = 0x32;
+        link.onSend = [&](std::uint8_t type) {
+            if (type == 0x32 && ++reads > misfits)
+                link.wrongAnswerTo = -1;
+        };
+        engine->ExecuteCommandAndWait("ExpressRead", "");
+        link.wrongAnswerTo = -1;
+        link.onSend = nullptr;
+        if (misfits < 3) {
+            EXPECT_EQ(reads, misfits + 1);
+            EXPECT_TRUE(testenv::dialogs().texts().isEmpty()) << testenv::dialogs().texts().join(" | ").toStdString();
+            EXPECT_FALSE(db->IsOffline());
+        } else {
+            EXPECT_EQ(reads, 3);
+            ASSERT_EQ(testenv::dialogs().texts().size(), 1);
+            EXPECT_EQ(testenv::dialogs().texts()[0], "Read error: Unexpected response type received.");
+            EXPECT_TRUE(db->IsOffline());
+        }
+    }
 }

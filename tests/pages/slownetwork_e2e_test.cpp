@@ -6,10 +6,16 @@
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
+#include "linkrepeats.h"
 #include "logdbmgr.h"
 #include "unitmodel.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStatusTipEvent>
 #include <QTest>
+#include <algorithm>
+#include <map>
 
 using serialserver::kWriteEntry;
 using serialserver::SerialServer;
@@ -17,6 +23,9 @@ using serialserver::SerialServer;
 namespace {
 
 constexpr int kGlobalTab = 5;
+constexpr int kStreamsTab = 6;
+constexpr int kEventsTab = 4;
+constexpr int kMultiReadAnswer = 0x33;
 constexpr int kWriteFlash = 0x08;
 constexpr int kWriteText = 0x06;
 
@@ -179,4 +188,137 @@ TEST_F(HeldAnswers, OneAnswerLateAndItsRetrysLaterStill)
     settle();
     EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "NORTH FIELD");
     EXPECT_FALSE(messages().isEmpty()) << "a refused write passed as done";
+}
+
+namespace {
+
+// What each data box of a page shows, by the box.
+std::map<const QWidget*, QString> boxTexts(const QWidget* page)
+{
+    std::map<const QWidget*, QString> texts;
+    for (const QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->property("DbId").isValid())
+            continue;
+        if (const auto* edit = dynamic_cast<const TQLabeledEdit*>(w))
+            texts[w] = edit->Text();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+            texts[w] = combo->currentText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && button->isCheckable())
+            texts[w] = button->isChecked() ? "checked" : "unchecked";
+    }
+    return texts;
+}
+
+// The texts the link shows on the status line.
+class StatusTips : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            texts << static_cast<QStatusTipEvent*>(event)->tip();
+        return false;
+    }
+    QStringList texts;
+};
+
+// Pages read on links that repeat answers, against what a read on a quiet link shows.
+class RepeatedAnswers : public HeldAnswers {
+protected:
+    using Texts = std::map<const QWidget*, QString>;
+    // Enters the tab so that it is read: from the events tab, which reads nothing, when it is shown.
+    void enterAfresh(int tab)
+    {
+        if (form->PageControlMain()->currentIndex() == tab)
+            enterTab(kEventsTab);
+        enterTab(tab);
+    }
+    // Each float and text point of the tabs a value of its own; what each box shows once read on
+    // a quiet link.
+    std::map<int, Texts> readOnAQuietLink(std::initializer_list<int> tabs)
+    {
+        for (int tab : tabs) {
+            enterTab(tab);
+            for (int id : DataBase::Instance()->expressScan.MainList()) {
+                const DatabasePoint* point = DataBase::Instance()->GetPointById(id);
+                if (point && point->GetTypeName() == "float")
+                    EXPECT_TRUE(unit->setValue(std::uint16_t(id), id + 0.5)) << id;
+                else if (point && point->GetTypeName() == "text")
+                    EXPECT_TRUE(unit->setValue(std::uint16_t(id), QStringLiteral("T%1").arg(id))) << id;
+            }
+        }
+        std::map<int, Texts> own;
+        for (int tab : tabs) {
+            enterAfresh(tab);
+            own[tab] = boxTexts(form->Frame(tab));
+        }
+        return own;
+    }
+    // Enters the tab and waits until each of its reads has ended: no read runs or waits and the
+    // line has been quiet longer than a repeat is late (a repeat the link sees only after a read
+    // has the page read again); then every box shows what it showed on the quiet link.
+    void expectEachBoxItsOwnValue(int tab, const Texts& own)
+    {
+        SCOPED_TRACE(tab);
+        enterAfresh(tab);
+        for (int wait = 0; wait < 8; ++wait) {
+            settle();
+            const std::uint64_t seen = linkrepeats::Count();
+            QTest::qWait(1100);
+            if (!engine()->IsBusy() && linkrepeats::Count() == seen)
+                break;
+        }
+        const Texts shown = boxTexts(form->Frame(tab));
+        for (const auto& [box, text] : own)
+            EXPECT_EQ(shown.at(box), text) << box->objectName().toStdString() << " " << box->property("DbId").toInt();
+    }
+    // The technician was told on the status line that the link repeated an answer.
+    static void expectToldOfARepeat(const StatusTips& tips)
+    {
+        EXPECT_TRUE(std::any_of(tips.texts.begin(), tips.texts.end(), [](const QString& text) {
+            return text.contains("repeat", Qt::CaseInsensitive);
+        })) << tips.texts.join(" | ").toStdString();
+    }
+};
+
+}  // namespace
+
+// A gateway repeats one multi-read answer in three, 0.3 to 1 s late, on a link answering in 0.1 to
+// 0.4 s: once each page read has ended, every box of the Streams and Global pages shows its own
+// point's value, and the technician was told that the link repeated an answer.
+TEST_F(RepeatedAnswers, AGatewayRepeatsOneMultiReadAnswerInThreeLate)
+{
+    logOn();
+    auto own = readOnAQuietLink({kStreamsTab, kGlobalTab});
+    ASSERT_GT(own[kStreamsTab].size(), 40u);
+
+    StatusTips tips;
+    form->installEventFilter(&tips);
+    proxy->setRandomAnswerDelay(100, 400, 80);
+    proxy->repeatAnswersLate(kMultiReadAnswer, 3, 300, 1000, 81);
+    for (int tab : {kStreamsTab, kGlobalTab})
+        expectEachBoxItsOwnValue(tab, own[tab]);
+    form->removeEventFilter(&tips);
+    EXPECT_GT(proxy->lateRepeats(), 0);
+    expectToldOfARepeat(tips);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+}
+
+// A unit that never repeats the entry index in its answers (an entry's read names nothing), one
+// answer in four sent twice, 0 to 0.3 s of jitter: every box of the Global page (its texts read
+// one by one) shows its own point's value, and the technician was told.
+TEST_F(RepeatedAnswers, AUnitThatNeverRepeatsTheIndexBehindRepeatedAnswers)
+{
+    unit->setRepeatsEntryIndex(false);
+    logOn();
+    auto own = readOnAQuietLink({kGlobalTab});
+    ASSERT_EQ(own[kGlobalTab].at(globalChild<QWidget>("ledSite")), "T" + QString::number(pointOf("ledSite")));
+
+    StatusTips tips;
+    form->installEventFilter(&tips);
+    proxy->setRandomAnswerDelay(0, 300, 82);
+    proxy->repeatEveryAnswer(4);
+    expectEachBoxItsOwnValue(kGlobalTab, own[kGlobalTab]);
+    form->removeEventFilter(&tips);
+    expectToldOfARepeat(tips);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
 }

@@ -64,7 +64,17 @@ public:
         repeatEvery_ = std::max(0, every);
         answersSeen_ = 0;
     }
+    void setLateRepeats(int type, int every, int minMs, int maxMs, quint32 seed)
+    {
+        lateType_ = type & 0xFF;
+        lateEvery_ = std::max(0, every);
+        lateMinMs_ = std::max(0, minMs);
+        lateMaxMs_ = std::max(lateMinMs_, maxMs);
+        lateSeen_ = 0;
+        lateRandom_.seed(seed);
+    }
     std::atomic<long long> heldMs{0};
+    std::atomic<int> lateRepeats{0};
 
     // Ends the connections there are and takes no new ones; reachable again, it listens on its
     // port as before.
@@ -168,7 +178,7 @@ private:
         // whole for them.
         const bool perAnswer =
             answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0 || splitFirst_ > 0 || repeatNext_ ||
-                        corruptOffset_ >= 0 || dropOffset_ >= 0 || repeatEvery_ > 0);
+                        corruptOffset_ >= 0 || dropOffset_ >= 0 || repeatEvery_ > 0 || lateEvery_ > 0);
         if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers) {
@@ -234,6 +244,13 @@ private:
                         d.lastOut += std::chrono::milliseconds(1);
                         queue_.push_back({d.lastOut, to, d.frame});
                         repeatNext_ = false;
+                    }
+                    if (lateEvery_ > 0 && d.frame.size() > 3 && std::uint8_t(d.frame[3]) == lateType_ &&
+                        ++lateSeen_ % lateEvery_ == 0) {
+                        // The copy holds up nothing behind it: the gateway sends it when it will.
+                        const int ms = std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(lateRandom_);
+                        queue_.push_back({out + std::chrono::milliseconds(ms), to, d.frame});
+                        ++lateRepeats;
                     }
                     if (strayAfterMs_ >= 0) {
                         const Clock::time_point strayAt = out + std::chrono::milliseconds(strayAfterMs_);
@@ -304,6 +321,12 @@ private:
     int dropOffset_ = -1;
     int repeatEvery_ = 0;
     int answersSeen_ = 0;
+    int lateType_ = 0;
+    int lateEvery_ = 0;
+    int lateMinMs_ = 0;
+    int lateMaxMs_ = 0;
+    int lateSeen_ = 0;
+    std::mt19937 lateRandom_;
     quint16 unitPort_;
     quint16 port_ = 0;
     QTcpServer* server_ = nullptr;
@@ -438,4 +461,16 @@ void PacingProxy::corruptNextAnswer(int offset, quint8 value)
 {
     QMetaObject::invokeMethod(
         worker_, [w = worker_, offset, value] { w->addCorrupt(offset, value); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, type, every, minMs, maxMs, seed] { w->setLateRepeats(type, every, minMs, maxMs, seed); },
+        Qt::BlockingQueuedConnection);
+}
+
+int PacingProxy::lateRepeats() const
+{
+    return worker_ ? worker_->lateRepeats.load() : 0;
 }

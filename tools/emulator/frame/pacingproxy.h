@@ -62,6 +62,13 @@ public:
     // Every answer from now on comes twice, its copy right behind it, when its number (from 1)
     // is a multiple of every (0: none).
     void repeatEveryAnswer(int every);
+    // Every answer of this type (its message's type byte) whose number among them (from 1) is a
+    // multiple of every comes a second time, between minMs and maxMs after the first (drawn from
+    // a generator of this seed), while the answers behind it go on as before: a gateway that
+    // repeats an answer late. every 0: none.
+    void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed);
+    // How many answers repeatAnswersLate has sent a second time.
+    int lateRepeats() const;
     // The milliseconds the answers were held so far by the random delays and the holds.
     long long heldMs() const;
 

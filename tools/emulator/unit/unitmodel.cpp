@@ -756,6 +756,12 @@ bool UnitModel::rebooting() const
     return Clock::now() < silentUntil_;
 }
 
+void UnitModel::setRepeatsEntryIndex(bool repeats)
+{
+    std::lock_guard lock(mutex_);
+    repeatsEntryIndex_ = repeats;
+}
+
 void UnitModel::addFault(const MessageFault& fault)
 {
     std::lock_guard lock(mutex_);
@@ -997,7 +1003,7 @@ QByteArray UnitModel::answer(const QByteArray& m)
         if (length != 4 || u16At(m, 2) >= entries)
             return rejection();
         const int index = u16At(m, 2);
-        QByteArray payload = m.mid(2, 2);
+        QByteArray payload = repeatsEntryIndex_ ? m.mid(2, 2) : QByteArray(2, '\0');
         if (isText(index))
             payload.append(static_cast<char>(config_.values[index].size()));
         payload.append(valueBytesLocked(index));

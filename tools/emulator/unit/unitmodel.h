@@ -150,6 +150,9 @@ public:
 
     void addFault(const MessageFault& fault);
     void clearFaults();
+    // A unit that does not repeat the entry index in its answer to an entry's read (zeros in its
+    // place); the program reads no index from it.
+    void setRepeatsEntryIndex(bool repeats);
 
     // Every message received, in order (also those it stayed silent on).
     std::vector<QByteArray> received() const;
@@ -207,6 +210,7 @@ private:
     int imageBusy_ = 0;
     Clock::time_point silentUntil_{};
     std::vector<MessageFault> faults_;
+    bool repeatsEntryIndex_ = true;
     std::vector<QByteArray> received_;
     Counters counters_;
     QString dumpPath_;
