@@ -10,7 +10,8 @@ constexpr int WM_SEND_TO_DATABASE = 0x8196;
 constexpr int WM_AFTER_SEND_TO_DATABASE = 0x8193;
 constexpr int WM_COMMSTATE = 0x81A0;
 constexpr int WM_COMMPROGRESS = 0x81A1;
-// The link saw an answer that came to no request (repeated or late) and has been cleaned: what was read since it was last clean is read again.
+// The link saw an answer that came to no request (repeated or late) and has been cleaned: what
+// was read since it was last clean is read again.
 constexpr int WM_COMMREPEAT = 0x81A2;
 constexpr int WM_PRINT_PAGE = 0x81A5;
 constexpr int WM_REQUEST_POLL = 0x81A7;

@@ -360,13 +360,8 @@ void TFormMain::OnCommState(int wParam)
 
 void TFormMain::OnCommRepeat()
 {
-    // The link has just said so on the status line: its words stay there as its other words do,
-    // long enough to be read. What is left is to read again what an answer of another request may
-    // have filled.
-    if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)); panel && linkTextTimer_ && !panel->text().isEmpty()) {
-        panel->setToolTip(panel->text());
-        linkTextTimer_->start();
-    }
+    // The link has said so on the status line (its words stay there as its other words do): what
+    // is left is to read again what an answer of another request may have filled.
     linkrepeats::Seen();
     if (!engine_ || closing_ || !LoggedOn())
         return;
@@ -395,10 +390,16 @@ void TFormMain::ShowFirstPanel(const QString& text)
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     if (!panel)
         return;
-    // The link tells that the unit is not answering, or that a write it was told of reached the
-    // unit after all: the next traffic state would clear that within a tick, before anyone read it.
+    // The link tells that the unit is not answering or answers late, that a write it was told of
+    // reached the unit after all, or that it repeated an answer: the next traffic state would clear
+    // that within a tick, before anyone read it.
+    static const QString answeredLate =
+        QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
     const bool linkText = text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
-                          text == QLatin1String(commstatus::linktext::kWriteReached);
+                          text.startsWith(answeredLate) ||
+                          text == QLatin1String(commstatus::linktext::kWriteReached) ||
+                          text == QLatin1String(commstatus::linktext::kRepeated) ||
+                          text == QLatin1String(commstatus::linktext::kRepeatedCopy);
     if (!linkText && linkTextTimer_ && linkTextTimer_->isActive()) {
         pendingPanel_ = text;
         return;

@@ -421,6 +421,16 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanelText(0).isEmpty(); }, 10'000));
     tip(QStringLiteral("a hint"));
     EXPECT_EQ(form->StatusPanelText(0), "a hint") << "no link text: a hint shows at once";
+    // The link's words on a repeated or a late answer stay as well.
+    for (const QString& text : {QStringLiteral("The link repeated an answer: the values are read again."),
+                                QStringLiteral("The link repeated an answer."),
+                                QStringLiteral("The unit answered 2.8 s after the request: a Backoff Timer of 64 "
+                                               "waits for it.")}) {
+        tip(text);
+        sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+        tip(QString());
+        EXPECT_EQ(form->StatusPanelText(0), text);
+    }
 }
 
 TEST_F(FormMainTest, LogonAsksForTheModeAndShowsTheTabsOfIt)
