@@ -303,6 +303,19 @@ void CommPort::flushIn()
     in_.clear();
 }
 
+void CommPort::fetchIn()
+{
+    if (layer_ == Layer::Serial && serial_ && serial_->isOpen()) {
+        serial_->waitForReadyRead(0);
+    } else if (socket_ && wsState_ == WsState::Open) {
+        int pending = 0;
+        while (socket_->state() == QAbstractSocket::ConnectedState &&
+               ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0 &&
+               socket_->waitForReadyRead(0))
+            ;
+    }
+}
+
 void CommPort::flushOut()
 {
     if (layer_ == Layer::Serial && serial_ && serial_->isOpen())

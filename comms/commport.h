@@ -83,6 +83,7 @@ public:
     int getBlock(std::uint8_t* data, int length) override;
     int inCount() const override { return static_cast<int>(in_.size()); }
     void flushIn() override;
+    void fetchIn() override;
     void flushOut() override;
 
     // Tick timers: one-shot, fire triggerTimer(handle). Handles are non-zero 16-bit numbers.

@@ -305,6 +305,16 @@ void FrameEngine::goOn()
         reconnect();
         return;
     }
+    // What the line brought since the last answer is judged before the request goes, never
+    // dropped unseen: a copy that came right behind its answer is an answer to no request, and
+    // the link is cleaned first.
+    port_.fetchIn();
+    if (!request_.active)
+        return;  // the line closed meanwhile, and that ended the request
+    if (!port_.isOpen()) {
+        goOn();
+        return;
+    }
     const std::int64_t now = time_->nowNs();
     bool clean = false;
     const std::int64_t ready = readyNs(&clean);

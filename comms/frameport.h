@@ -17,6 +17,9 @@ public:
     virtual int getBlock(std::uint8_t* data, int length) = 0;
     virtual int inCount() const = 0;
     virtual void flushIn() = 0;
+    // Hands the engine (portBytesAvailable) what the system holds for the port but has not
+    // reported yet, so that it is judged before a request goes out rather than dropped unseen.
+    virtual void fetchIn() {}
     virtual void flushOut() = 0;
     virtual CommLog& log() = 0;
 };

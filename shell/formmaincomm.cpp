@@ -396,8 +396,7 @@ void TFormMain::ShowFirstPanel(const QString& text)
     static const QString answeredLate =
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
     const bool linkText = text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
-                          text.startsWith(answeredLate) ||
-                          text == QLatin1String(commstatus::linktext::kWriteReached) ||
+                          text.startsWith(answeredLate) || text == QLatin1String(commstatus::linktext::kWriteReached) ||
                           text == QLatin1String(commstatus::linktext::kRepeated) ||
                           text == QLatin1String(commstatus::linktext::kRepeatedCopy);
     if (!linkText && linkTextTimer_ && linkTextTimer_->isActive()) {

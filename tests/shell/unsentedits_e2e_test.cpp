@@ -228,7 +228,7 @@ TEST_F(UnsentEdits, TheAlarmLimitsTypedIntoAreNamedByTheirPoints)
     auto* streams = qobject_cast<TfraAnalyzerStreams*>(form->Frame(kStreamsTab));
     TfraAnaSetDefn* h2s = streams->StreamFrames()[0]->SetFrames()[streamspage::tabOf(analyzer::H2S)];
     QStringList names;
-    for (const auto [box, text] :
+    for (const auto& [box, text] :
          {std::pair{streamspage::Box::edAlarm1Limit, "45"}, std::pair{streamspage::Box::ledPAALimit, "90"}}) {
         QWidget* w = h2s->BoxWidget(box);
         auto* line = qobject_cast<QLineEdit*>(w);
