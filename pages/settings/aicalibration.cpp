@@ -42,37 +42,37 @@ TQLabeledEdit* makeBox(QWidget* parent, const char* name, const char* caption, i
 }
 
 // The calibration value's name: the point's own, where the register map has the point.
-QString valueName(const aicalmath::Write& write)
+QString valueName(const DataBase& database, const aicalmath::Write& write)
 {
-    if (const DataBase* db = DataBase::Instance())
-        if (const DatabasePoint* point = db->GetPointById(write.pointId))
-            return QString::fromStdString(point->GetName());
+    if (const DatabasePoint* point = database.GetPointById(write.pointId))
+        return QString::fromStdString(point->GetName());
     return QLatin1String(write.what);
 }
 
-QString namesOf(const std::vector<aicalmath::Write>& writes, std::size_t from, std::size_t to)
+QString namesOf(const DataBase& database, const std::vector<aicalmath::Write>& writes, std::size_t from, std::size_t to)
 {
     QStringList names;
     for (std::size_t i = from; i < to && i < writes.size(); ++i)
-        names << valueName(writes[i]);
+        names << valueName(database, writes[i]);
     return names.join(QStringLiteral("; "));
 }
 
 // What the unit holds once the first `written` values of the calibration are in and no more.
-QString heldText(const std::vector<aicalmath::Write>& writes, std::size_t written)
+QString heldText(const DataBase& database, const std::vector<aicalmath::Write>& writes, std::size_t written)
 {
     if (written == 0)
         return QStringLiteral("The unit holds its old calibration.");
     return QStringLiteral(
                "New in the unit: %1.\nStill the old: %2.\nThe input reads by a calibration made of "
                "both until it is calibrated again.")
-        .arg(namesOf(writes, 0, written), namesOf(writes, written, writes.size()));
+        .arg(namesOf(database, writes, 0, written), namesOf(database, writes, written, writes.size()));
 }
 
 }  // namespace
 
-TTfraAICalibration::TTfraAICalibration(PageHost& host, const AIFramePoints& points, int input, QWidget* parent)
-        : QWidget(parent), host_(host), points_(points)
+TTfraAICalibration::TTfraAICalibration(PageHost& host, const DataBase& database, const AIFramePoints& points, int input,
+                                       QWidget* parent)
+        : QWidget(parent), host_(host), database_(database), points_(points)
 {
     setObjectName(QStringLiteral("fraAICalibration%1").arg(input));
     retry_.setSingleShot(true);
@@ -321,7 +321,8 @@ void TTfraAICalibration::RunWrites()
             break;
         }
         const bool last = written + 1 == writes.size();
-        hold = host->HoldChange(UnitFlow{name, last ? std::string() : heldText(writes, written + 1).toStdString()});
+        hold = host->HoldChange(
+            UnitFlow{name, last ? std::string() : heldText(database_, writes, written + 1).toStdString()});
         const std::uint64_t before = host->SinglePointWritesAccepted();
         host->WriteSinglePoint(write.pointId, write.text);
         if (host->SinglePointWritesAccepted() == before)
@@ -331,7 +332,7 @@ void TTfraAICalibration::RunWrites()
     writing_ = false;
     if (written < writes.size() && !toldByLeave)
         host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written) + "\n" +
-                                heldText(writes, written));
+                                heldText(database_, writes, written));
     hold.Release();
     if (waiting_)
         retry_.start();

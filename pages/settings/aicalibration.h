@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class DataBase;
 class PageHost;
 class QLabel;
 class TQAdvToolButton;
@@ -26,7 +27,8 @@ class TTfraAICalibration : public QWidget {
 public:
     // input: 1 to 4, for the captions; the owner stores the line's two point ids afterwards. The
     // writes go through the owner's host.
-    TTfraAICalibration(PageHost& host, const AIFramePoints& points, int input, QWidget* parent = nullptr);
+    TTfraAICalibration(PageHost& host, const DataBase& database, const AIFramePoints& points, int input,
+                       QWidget* parent = nullptr);
 
     std::uint16_t ScalingFactorId = 0;
     std::uint16_t ZeroOffsetId = 0;
@@ -54,6 +56,8 @@ private:
     void ScaledEnter(TQLabeledEdit* box);
 
     PageHost& host_;
+    // The points' own names, for what the unit holds when a calibration ends part way.
+    const DataBase& database_;
     AIFramePoints points_;
     TQGroupBox* group_ = nullptr;
     TQAdvToolButton* calibrate_ = nullptr;

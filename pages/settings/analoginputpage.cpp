@@ -66,7 +66,7 @@ TfrAnalogInputs::TfrAnalogInputs(const PageServices& services, QWidget* parent) 
     framesGrid->setSpacing(2);
     for (int i = 0; i < aipage::kInputs; ++i) {
         const aipage::Frame& entry = aipage::kFrames[static_cast<std::size_t>(i)];
-        auto* frame = new TTfraAICalibration(Host(), entry.points, i + 1, content);
+        auto* frame = new TTfraAICalibration(Host(), Database(), entry.points, i + 1, content);
         frame->ScalingFactorId = static_cast<std::uint16_t>(entry.scalingFactor);
         frame->ZeroOffsetId = static_cast<std::uint16_t>(entry.zeroOffset);
         framesGrid->addWidget(frame, i / 2, i % 2);
