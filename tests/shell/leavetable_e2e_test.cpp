@@ -11,7 +11,7 @@
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "imagecommands.h"
-#include "pacingproxy.h"
+#include "proxyfixture.h"
 #include "timestamptoken.h"
 #include "writecommands.h"
 
@@ -280,26 +280,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFlow, LeaveTable, ::testing::ValuesIn(allCases()),
 namespace {
 
 // The program behind the pacing proxy: a far link whose every answer comes 0.2-1.2 s late.
-class FarLeave : public PageWithUnit {
+class FarLeave : public PageWithUnitBehindProxy {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
-        proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
-        ASSERT_TRUE(proxy->start());
-        proxy->setBaudRate(0);
-        testenv::pointLinkAtLoopback(proxy->port(), "100");
-        FormMainFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        PageWithUnit::TearDown();
-        proxy.reset();
-    }
+    FarLeave() : PageWithUnitBehindProxy("100") {}
 
     int pointWrites() const { return unit->receivedCount(kTableWriteEntry) + unit->receivedCount(kTableWriteString); }
-
-    std::unique_ptr<PacingProxy> proxy;
 };
 
 }  // namespace

@@ -2,12 +2,11 @@
 // unit's first answer 5 s (the link tells the write as not confirmed, 23): the message names what
 // the unit holds, read back, and by their own names what was not sent; the unit's journal shows
 // nothing sent after the write not confirmed. Each case waits out the held answer (about 6 s).
-#include "pagefixture.h"
+#include "proxyfixture.h"
 
 #include "database.h"
 #include "dbtextentry.h"
 #include "modbuspage.h"
-#include "pacingproxy.h"
 #include "writecommands.h"
 
 #include <QTimer>
@@ -23,23 +22,10 @@ constexpr int kPartWayWriteEntry = 0x18;
 constexpr int kPartWayReadHeader = 0x12;
 constexpr int kPartWayLateMs = 5000;
 
-class PartWay : public PageWithUnit {
+class PartWay : public PageWithUnitBehindProxy {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startUnitOnLoopback(emulator, unit));
-        proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
-        ASSERT_TRUE(proxy->start());
-        proxy->setBaudRate(0);
-        // The link's own time for an answer (5 ticks): a write answered 5 s late is not confirmed.
-        testenv::pointLinkAtLoopback(proxy->port(), "5");
-        FormMainFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        PageWithUnit::TearDown();
-        proxy.reset();
-    }
+    // The link's own time for an answer (5 ticks): a write answered 5 s late is not confirmed.
+    PartWay() : PageWithUnitBehindProxy("5") {}
 
     QLineEdit* globalEdit(const char* name) const
     {
@@ -53,8 +39,6 @@ protected:
                 return text;
         return {};
     }
-
-    std::unique_ptr<PacingProxy> proxy;
 };
 
 }  // namespace
