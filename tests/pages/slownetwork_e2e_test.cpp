@@ -1,8 +1,10 @@
 // The main window reaching the emulated unit over a slow network: every answer held back a fixed
 // time, as over a cellular modem or a far site's network, at the product's default settings;
-// every answer held a random time (order kept); one answer late and its retry's later still.
+// every answer held a random time (order kept); one answer late and its retry's later still; a link
+// that slows to 2.8 s after the logon.
 #include "serialserverfixture.h"
 
+#include "commstatus.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
@@ -11,11 +13,18 @@
 #include "unitmodel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 using serialserver::kWriteEntry;
 using serialserver::SerialServer;
@@ -320,5 +329,147 @@ TEST_F(RepeatedAnswers, AUnitThatNeverRepeatsTheIndexBehindRepeatedAnswers)
     expectEachBoxItsOwnValue(kGlobalTab, own[kGlobalTab]);
     form->removeEventFilter(&tips);
     expectToldOfARepeat(tips);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+}
+
+namespace {
+
+// The main window on a link that slows to 2.8 s after a fast logon, at the default settings.
+class SlowingLink : public RepeatedAnswers {
+protected:
+    // What the status line shows, from when the link slowed.
+    class TimedTips : public QObject {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::StatusTip)
+                tips.emplace_back(clock.elapsed(), static_cast<QStatusTipEvent*>(event)->tip());
+            return false;
+        }
+        QElapsedTimer clock;
+        std::vector<std::pair<qint64, QString>> tips;
+    };
+    // The boxes shown every 50 ms while the tab reads, each against its own point's value: a box
+    // showing anything else is written down with the text it showed.
+    class BoxWatch {
+    public:
+        BoxWatch(const QWidget* page, const Texts& own) : page_(page), own_(own)
+        {
+            QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+            timer_.start(50);
+        }
+        void look()
+        {
+            ++looks;
+            for (const auto& [box, text] : boxTexts(page_))
+                if (own_.count(box) && text != own_.at(box))
+                    wrong.insert(box->objectName() + " showed \"" + text + "\" for \"" + own_.at(box) + "\"");
+        }
+        int looks = 0;
+        std::set<QString> wrong;
+
+    private:
+        const QWidget* page_;
+        const Texts& own_;
+        QTimer timer_;
+    };
+    // Shows the tab afresh and waits until its read has ended, each exchange 2.8 s.
+    void enterOnTheSlowLink(int tab)
+    {
+        enterTab(kEventsTab);
+        form->PageControlMain()->setCurrentIndex(tab);
+        waitForTheSlowLink();
+    }
+    void waitForTheSlowLink()
+    {
+        ASSERT_TRUE(waitFor([&] { return !engine()->IsBusy(); }, 60'000));
+    }
+    // The back-off the status line named, 0 before it named one.
+    static int ticksNamed(const TimedTips& tips)
+    {
+        static const QRegularExpression named(QStringLiteral(
+            "^The unit answered (2\\.[89]|3\\.[0-2]) s after the request: a Backoff Timer of (\\d+) waits for it\\.$"));
+        int ticks = 0;
+        for (const auto& [ms, tip] : tips.tips)
+            if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
+                ticks = m.captured(2).toInt();
+        return ticks;
+    }
+    static QString joined(const std::vector<std::pair<qint64, QString>>& tips)
+    {
+        QStringList texts;
+        for (const auto& [ms, tip] : tips)
+            texts << QStringLiteral("%1 ms: %2").arg(ms).arg(tip);
+        return texts.join(" | ");
+    }
+};
+
+}  // namespace
+
+// After a fast logon the link slows to 2.8 s: while the Global page reads, no box shows another
+// point's value (a box keeps its own or is marked stale); the status line tells within 5 s that the
+// unit is not answering or answered late, and names the back-off that waits for it. With that
+// back-off set in the Communications Setup form, the page reads the unit's values and a typed box
+// is written once.
+TEST_F(SlowingLink, ALinkThatSlowsToTwoPointEightSecondsAfterTheLogon)
+{
+    logOn();
+    auto own = readOnAQuietLink({kGlobalTab});
+    const Texts& global = own[kGlobalTab];
+    ASSERT_GT(global.size(), 10u);
+
+    TimedTips tips;
+    form->installEventFilter(&tips);
+    {
+        BoxWatch watch(form->Frame(kGlobalTab), global);
+        tips.clock.start();
+        proxy->setAnswerDelay(2800);
+        enterOnTheSlowLink(kGlobalTab);
+        // The answer of the read's first send comes after the read has ended.
+        waitFor([&] { return ticksNamed(tips) > 0; }, 3000);
+        watch.look();
+        EXPECT_GT(watch.looks, 20);
+        EXPECT_TRUE(watch.wrong.empty())
+            << QStringList(watch.wrong.begin(), watch.wrong.end()).join(" | ").toStdString();
+    }
+    form->removeEventFilter(&tips);
+    const QString answeredLate = QString::fromLatin1(commstatus::linktext::kAnsweredLate).section("%1", 0, 0);
+    const auto told = std::find_if(tips.tips.begin(), tips.tips.end(), [&](const auto& tip) {
+        return tip.second.startsWith(commstatus::linktext::kNotAnswering) || tip.second.startsWith(answeredLate);
+    });
+    ASSERT_NE(told, tips.tips.end()) << joined(tips.tips).toStdString();
+    EXPECT_LE(told->first, 5000) << joined(tips.tips).toStdString();
+    const int ticks = ticksNamed(tips);
+    ASSERT_GT(ticks, 0) << joined(tips.tips).toStdString();
+
+    // The technician sets that back-off in the Communications Setup form and logs on again (the
+    // logon's 150 exchanges would take 7 minutes at 2.8 s: it goes on a fast link), then the link
+    // is slow from the first request on. The page read that failed has logged the technician off.
+    if (StateMgr::Instance()->IsLoggedOn())
+        form->tbtnLogoffClick();
+    waitForTheSlowLink();
+    form->tbtnCommClick();
+    QWidget* setup = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Comm" && w->isVisible())
+            setup = w;
+    ASSERT_NE(setup, nullptr);
+    setup->findChild<QLineEdit*>("edBackoffTimer")->setText(QString::number(ticks));
+    setup->findChild<QPushButton*>("btnOK")->click();
+    proxy->setAnswerDelay(0);
+    testenv::dialogs().clear();
+    logOn();
+    proxy->setAnswerDelay(2800);
+
+    giveTheBoxesValuesOfTheirOwn();
+    enterOnTheSlowLink(kGlobalTab);
+    HeldAnswers::expectEachBoxItsOwnValue();
+    unit->clearReceived();
+    type("ledSite", "SOUTH FIELD");
+    form->tbtnWriteClick();
+    waitForTheSlowLink();
+    EXPECT_EQ(unit->receivedCount(kWriteText), 1);
+    EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "SOUTH FIELD");
+    EXPECT_EQ(globalChild<TQLabeledEdit>("ledSite")->Text(), "SOUTH FIELD");
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
 }
