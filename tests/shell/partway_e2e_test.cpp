@@ -27,6 +27,18 @@ protected:
     // The link's own time for an answer (5 ticks): a write answered 5 s late is not confirmed.
     PartWay() : PageWithUnitBehindProxy("5") {}
 
+    // Logged on, the Global page shows three typed edits: Unit ID, Unit Site and Unit Location.
+    void logOnAndTypeThreeGlobalEdits()
+    {
+        form->show();
+        logOn();
+        enterTab(kPartWayGlobalTab);
+        type(globalEdit("ledId"), "KVT-515");
+        type(globalEdit("ledSite"), "Site 7");
+        type(globalEdit("ledLocation"), "Hall 3");
+        unit->clearReceived();
+        testenv::dialogs().clear();
+    }
     QLineEdit* globalEdit(const char* name) const
     {
         return form->Frame(kPartWayGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();
@@ -48,14 +60,7 @@ protected:
 // after the write, and are named by their points, here and at the next leave.
 TEST_F(PartWay, AWriteOfThreeEditsWhoseFirstAnswerIsLateNamesTheTwoNotSent)
 {
-    form->show();
-    logOn();
-    enterTab(kPartWayGlobalTab);
-    type(globalEdit("ledId"), "KVT-515");
-    type(globalEdit("ledSite"), "Site 7");
-    type(globalEdit("ledLocation"), "Hall 3");
-    unit->clearReceived();
-    testenv::dialogs().clear();
+    logOnAndTypeThreeGlobalEdits();
     proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
     form->tbtnWriteClick();
     settle();
@@ -108,14 +113,7 @@ TEST_F(PartWay, AModbusListWhoseFirstAnswerIsLateSaysTheMapIsEmpty)
 // not known and names the two not sent, each edit once.
 TEST_F(PartWay, AWriteStoppedWhileItsFirstAnswerIsLateNamesEachEditOnce)
 {
-    form->show();
-    logOn();
-    enterTab(kPartWayGlobalTab);
-    type(globalEdit("ledId"), "KVT-515");
-    type(globalEdit("ledSite"), "Site 7");
-    type(globalEdit("ledLocation"), "Hall 3");
-    unit->clearReceived();
-    testenv::dialogs().clear();
+    logOnAndTypeThreeGlobalEdits();
     testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
     proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
     QTimer leaver;
