@@ -330,8 +330,8 @@ std::uint8_t TComm::stationAddress() const
 FrameSettings TComm::frameSettings() const
 {
     FrameSettings s;
-    // Retries below 1 still send once; a text that is not a number takes the form's own value.
-    s.retries = std::max(1, settingNumber(edRetries, design_.retries));
+    // Retries below 1, or a text that is no number, still send once: never not at all.
+    s.retries = std::max(1, numtext::tryStrToInt(edRetries->text()).value_or(1));
     s.backoffTicks = std::clamp(settingNumber(edBackoffTimer, design_.backoffTimer), 0, CommPort::kMaxTimerTicks);
     s.station = stationAddress();
     if (commPort_->layer() == CommPort::Layer::Serial)

@@ -295,10 +295,10 @@ TEST_F(EngineTest, RetriesSettingGivesTheNumberOfSends)
         const char* retries;
         int sends;
     };
-    // Below 1 still sends once; a text that is not a number takes the default of 2. A read: a
+    // Below 1, or a text that is no number, still sends once. A read: a
     // write's later sends wait 2 s for a late answer first, which leaves its third send so little
     // of the request's time that a loaded machine's late timer could take it away.
-    const Case cases[] = {{"1", 1}, {"3", 3}, {"0", 1}, {"x", 2}};
+    const Case cases[] = {{"1", 1}, {"3", 3}, {"0", 1}, {"x", 1}, {"", 1}};
     CommSettings s = settingsFor(Link::Tcp);
     s.backoffTimer = QStringLiteral("1");
     engine(s);
