@@ -19,6 +19,7 @@ using unitcommand::status;
 template <typename Read>
 bool runRead(FrameComm* frame, const Command& command, bool busy, int messages, Read read)
 {
+    frame->SetInt(framecomm::kLocalPBarMax, messages);
     linkrepeats::ReadBegins(command.GetParam() == linkrepeats::kReadAgainParam);
     bool clean = false;
     try {
@@ -74,9 +75,8 @@ void ExpressReadCommand::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    const int messages = db->CountExpressReadMessages();
-    frame()->SetInt(framecomm::kLocalPBarMax, messages);
-    runRead(frame(), *this, db->expressScan.ShowsWaitOnRead(), messages, [db] { db->ExpressRead(false); });
+    runRead(frame(), *this, db->expressScan.ShowsWaitOnRead(), db->CountExpressReadMessages(),
+            [db] { db->ExpressRead(false); });
 }
 
 void ExpressRead2Command::Execute()
@@ -85,9 +85,7 @@ void ExpressRead2Command::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    const int messages = db->CountPollReadMessages();
-    frame()->SetInt(framecomm::kLocalPBarMax, messages);
-    runRead(frame(), *this, false, messages, [db] { db->ExpressRead(true); });
+    runRead(frame(), *this, false, db->CountPollReadMessages(), [db] { db->ExpressRead(true); });
 }
 
 void ReadFullCommand::Execute()
@@ -96,11 +94,9 @@ void ReadFullCommand::Execute()
         return;
     status(frame(), "Reading All...");
     DataBase* db = DataBase::Instance();
-    const int messages = db->CountReadAllMessages() + 10;
-    frame()->SetInt(framecomm::kLocalPBarMax, messages);
     // The flows that go on from it (a file saved, the upgrade's merge) go on only from a read that
     // ended clean.
-    SetSucceeded(runRead(frame(), *this, true, messages, [db] { db->ReadAll(); }));
+    SetSucceeded(runRead(frame(), *this, true, db->CountReadAllMessages() + 10, [db] { db->ReadAll(); }));
 }
 
 void ReadSinglePointCommand::Execute()
