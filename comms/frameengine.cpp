@@ -116,13 +116,9 @@ void FrameEngine::resetLink()
 {
     clock_.Reset();
     silentMessage_.clear();
-    owed_.clear();
-    dirty_ = false;
+    forgetConnection();
     echo_.fill(Echo{});
     lastByteNs_ = -1;
-    receiveCount_ = 0;
-    skip_ = 0;
-    skipped_ = false;
     reopenFailedNs_ = -1;
     answered_.fill(Answered{});
     lastAnswerNs_ = -1;
@@ -300,8 +296,7 @@ void FrameEngine::goOn()
 {
     if (!port_.isOpen()) {
         // A new connection is clean: nothing sent over the last one can come over it.
-        owed_.clear();
-        dirty_ = false;
+        markClean();
         reconnect();
         return;
     }
@@ -328,17 +323,14 @@ void FrameEngine::goOn()
         return;
     }
     if (clean) {
+        markClean();
         if (settings_.reopenToClean && reopen) {
             // Nothing of the last exchanges can come over a new connection.
             trace(QStringLiteral("The link is closed and opened again."));
             port_.close();
-            owed_.clear();
-            dirty_ = false;
             reconnect();
             return;
         }
-        owed_.clear();
-        dirty_ = false;
     }
     if (owed_.empty()) {
         // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
@@ -794,6 +786,22 @@ void FrameEngine::noteLate(std::int64_t sinceNs)
         clock_.NoteLate(sinceNs);
 }
 
+void FrameEngine::markClean()
+{
+    owed_.clear();
+    dirty_ = false;
+}
+
+void FrameEngine::forgetConnection()
+{
+    // Nothing sent over another connection can be answered over this one, nor can the rest of a
+    // frame begun over it come.
+    markClean();
+    receiveCount_ = 0;
+    skip_ = 0;
+    skipped_ = false;
+}
+
 void FrameEngine::soil()
 {
     dirty_ = true;
@@ -956,12 +964,7 @@ void FrameEngine::portOpened()
 {
     reopenFailedNs_ = -1;
     if (state_ == State::Connecting && request_.active && port_.isOpen()) {
-        // A new connection: nothing sent over the last one can come over it.
-        owed_.clear();
-        dirty_ = false;
-        receiveCount_ = 0;
-        skip_ = 0;
-        skipped_ = false;
+        forgetConnection();
         port_.flushIn();
         send();
     }
@@ -969,12 +972,7 @@ void FrameEngine::portOpened()
 
 void FrameEngine::portClosed()
 {
-    // Nothing sent over the closed connection can be answered any more.
-    owed_.clear();
-    dirty_ = false;
-    receiveCount_ = 0;
-    skip_ = 0;
-    skipped_ = false;
+    forgetConnection();
     if (!request_.active)
         return;
     switch (state_) {

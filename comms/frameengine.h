@@ -247,6 +247,10 @@ private:
     void noteLate(std::int64_t sinceNs);
     // Something the engine cannot place came: the link is to be cleaned before the next request.
     void soil();
+    // Nothing can come that a request could take for its own.
+    void markClean();
+    // A connection opened or closed: markClean, and the receive buffer starts afresh.
+    void forgetConnection();
     // An answer to send number first has come: what sends before it still owed will not come.
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
