@@ -209,4 +209,9 @@ void TFormMain::ShowOffLine()
     SetEnabled("tbtnComm", true);
     SetEnabled("tbtnUpgrade", true);
     stepWaitProgress_ = true;
+    // Off line nothing shown may stand as the unit's state now: the lamps go back to how they
+    // showed before the first logon.
+    for (QWidget* frame : frames_)
+        if (auto* page = qobject_cast<TPageFrame*>(frame))
+            page->ForgetUnitState();
 }
