@@ -2,16 +2,20 @@
 #include "commdbpointfacade.h"
 #include "communications.h"
 #include "modbuslist.h"
+#include "workprogress.h"
 
 #include <optional>
 #include <string>
 
 void ModbusList::LoadFromUnit()
 {
+    // The read counted the entries of the header held until now; the unit's own names its own.
+    const int counted = ExchangesToLoad();
     adapter().ClearImage();
     header_ = unitrecord::fromBytes<ModmapHeader>(CommDBPointFacade::Instance()->ReadModmapHeader());
     SelectMode(header_.mode);
     header_ = collection_->CappedHeader(header_);
+    workprogress::ExpectMore(ExchangesToLoad() - counted);
     collection_->ReadFromUnit(header_);
     RebuildImage();
     Notify(0, 1, "loadFromUnit", 0);
@@ -20,6 +24,16 @@ void ModbusList::LoadFromUnit()
 void ModbusList::UploadToUnit()
 {
     collection_->UploadToUnit(adapter());
+}
+
+int ModbusList::ExchangesToLoad() const
+{
+    return 1 + collection_->EntriesToRead(header_);
+}
+
+int ModbusList::ExchangesToUpload() const
+{
+    return collection_->ExchangesToUpload();
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "toolkitcolor.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
+#include "workprogress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -312,6 +313,9 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
         [this, logAndTimers, &blocksFailed] {
             try {
                 Sequencer& sequencer = database_->GetSequencer();
+                // A block neither the file nor the unit has given is not sent.
+                workprogress::Expect((sequencer.IsValid() ? 1 : 0) +
+                                     (logAndTimers && database_->GetTimerXManager().IsValid() ? 1 : 0));
                 if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
                     blocksFailed = kSequencerNotTakenText;
                     return;
