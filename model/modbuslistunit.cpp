@@ -9,7 +9,8 @@
 
 void ModbusList::LoadFromUnit()
 {
-    // The read counted the entries of the header held until now; the unit's own names its own.
+    // The read counted the entries the list's header named until now; the unit's header, read
+    // here, may name others.
     const int counted = ExchangesToLoad();
     adapter().ClearImage();
     header_ = unitrecord::fromBytes<ModmapHeader>(CommDBPointFacade::Instance()->ReadModmapHeader());
