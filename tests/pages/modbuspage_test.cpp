@@ -35,10 +35,12 @@ public:
     void WriteSinglePoint(int, const std::string&) override {}
     void Queue(const char* command, const std::string&) override { queued.push_back(command); }
     bool LoggedOn() const override { return loggedOn; }
-    void SetStatusText(const QString& text) override { status = text; }
+    void SetMessageText(const QString& text) override { status = text; }
+    void SetStatusText(const QString& text) override { special = text; }
 
     QString streamDisplay;
     QString status = "unchanged";
+    QString special = "unchanged";
     std::vector<std::string> queued;
     bool loggedOn = false;
 };
@@ -346,6 +348,7 @@ TEST_F(ModbusPageTest, AFileSavedAndLoadedBackIsTheSameListByteForByte)
     testenv::dialogs().answerText(path("map.515mb"));
     page->mnuLoadModbusListClick();
     EXPECT_EQ(host.status, "Loaded Modbus list from file");
+    EXPECT_EQ(host.special, "unchanged") << "the texts go to the message panel";
     EXPECT_EQ(modeText(), "MODICON32");
     EXPECT_EQ(page->ModbusTree()->topLevelItem(2)->childCount(), 3);
     EXPECT_EQ(rowTexts({2, 1}) + rowTexts({3, 2}) + rowTexts({1, -1}), shownBefore);
@@ -386,6 +389,7 @@ TEST_F(ModbusPageTest, BadFilesAreRefusedWholeAndChangeNothing)
         const QStringList texts = testenv::dialogs().texts();
         ASSERT_EQ(texts.size(), 2);  // the open dialog's filter, then the message
         EXPECT_TRUE(texts[1].startsWith("Error opening file \"" + path(c.name) + "\"")) << texts[1].toStdString();
+        EXPECT_EQ(host.status, "Reading Modbus list from file");
         EXPECT_EQ(imageBytes(list->GetImage()), good);
         EXPECT_EQ(modeText(), "MODICON32");
         EXPECT_EQ(rowTexts({2, 1}), shown);
