@@ -480,8 +480,8 @@ TEST_F(ModbusPageTest, ThePrintedListingHoldsEveryNameWhole)
         ASSERT_EQ(c.Drop({0, -1}, db->GetPointById(id)), modbuspage::DropResult::Added);
     std::vector<DatabasePoint*> points;
     for (int i = 0; i < db->GetPointCount(); ++i)
-        if (DatabasePoint* p = db->GetPointByIndex(i); p && p->GetTypeName() != "text" && p->GetId() != 1467 &&
-                                                       p->GetId() != 1471)
+        if (DatabasePoint* p = db->GetPointByIndex(i);
+            p && p->GetTypeName() != "text" && p->GetId() != 1467 && p->GetId() != 1471)
             points.push_back(p);
     std::stable_sort(points.begin(), points.end(), [](const DatabasePoint* a, const DatabasePoint* b) {
         return a->GetName().size() > b->GetName().size();
