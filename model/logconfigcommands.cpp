@@ -22,14 +22,15 @@ namespace {
 constexpr std::uint16_t kClockPoint = 388;  // "Time (proprietary)": every log records it first
 constexpr int kAlwaysDisabledLog = 5;
 
-// What the unit holds after a write of the log configuration that ended at record `at`, whose
-// write the rule left as `hold` (not taken: a stop kept it back, or the unit refused it). Read
-// back: each record as written or as it was. Not read back (readBack null): the records answered
-// as written, the one under way not known when the unit may hold it, the rest as they were.
-std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, unitholds::Hold hold,
-                          const std::array<LogRecordBytes, logrecord::kLogs>* readBack, bool readBackNext = false)
+// What the unit holds after a write of the log configuration that ended at record `at`: sent or
+// kept back (a stop), and left by the rule as `hold`. Read back: each record as written or as it
+// was. Not read back (readBack null): the records answered as written, the one under way not known
+// when the unit may hold it, the rest as they were.
+std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, bool atSent,
+                          unitholds::Hold hold, const std::array<LogRecordBytes, logrecord::kLogs>* readBack,
+                          bool readBackNext = false)
 {
-    const int firstNotSent = hold == unitholds::Hold::NotTaken ? at : at + 1;
+    const int firstNotSent = atSent ? at + 1 : at;
     std::vector<int> written;
     std::vector<int> asItWas;
     std::vector<int> notKnown;
@@ -115,7 +116,7 @@ void WriteLogConfig::Execute()
         const unitholds::Hold hold = unitholds::OfFailure(e);
         const bool quiet = unitcommand::quietForLeave(e);
         const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
-        const std::string left = logConfigLeft(db->LogRecords(), at, hold, nullptr, readNext);
+        const std::string left = logConfigLeft(db->LogRecords(), at, e.sent, hold, nullptr, readNext);
         FlowLeaves(left, !quiet);
         if (!quiet)
             DialogService::showMessage("Write Log Config. error!\n" + unitcommand::failureText(e) + "\n" +
@@ -129,7 +130,7 @@ void WriteLogConfig::Execute()
                 held = records;
             } catch (const CommStatusError&) {
             }
-            const std::string found = logConfigLeft(db->LogRecords(), at, hold, held ? &*held : nullptr);
+            const std::string found = logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr);
             FlowLeaves(found, !FlowIsStopped());
             if (!FlowIsStopped())
                 DialogService::showMessage(QString::fromStdString(found));
