@@ -347,7 +347,8 @@ private:
     QStringList HandControlOn() const;
     // Writes "False" to each point of the hand control, as leaving the page does; must run as the
     // engine's own work (an exchange). Whatever the unit did not take is named in stillOn.
-    void ReleaseHandControl(QStringList* stillOn);
+    // notKnown: what the unit may have taken, not read back (with stillOn when not given).
+    void ReleaseHandControl(QStringList* stillOn, QStringList* notKnown = nullptr);
     // Releases the hand control for a leave the technician agreed to: now (the engine idle, or
     // inside the leave's own exchange). What could not be released is named in a question; true
     // when the leave goes ahead.

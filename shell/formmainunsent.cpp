@@ -553,57 +553,68 @@ QStringList TFormMain::HandControlOn() const
     return names;
 }
 
-void TFormMain::ReleaseHandControl(QStringList* stillOn)
+void TFormMain::ReleaseHandControl(QStringList* stillOn, QStringList* notKnown)
 {
     auto* tester = PageFrame<TfraBoardTester>();
     if (!tester)
         return;
     for (const auto& [point, name] : tester->HandControl()) {
         bool taken = false;
+        bool known = true;
         try {
             taken = database_->SetPointTextChecked(point, "False") && database_->WritePoint(point) == 0;
         } catch (const std::exception&) {
-            // A release the unit may have taken is read back: held as written, it is released.
-            taken = database_->ReadBackLastPointWrite() == unitholds::ReadBack::AsWritten;
+            // A release the unit may have taken is read back: held as written, it is released;
+            // not read back, whether it was is not known, and it is not told as refused.
+            const unitholds::ReadBack found = database_->ReadBackLastPointWrite();
+            taken = found == unitholds::ReadBack::AsWritten;
+            known = database_->LastPointWrite().hold != unitholds::Hold::MayHold ||
+                    found == unitholds::ReadBack::AsItWas;
         }
-        if (!taken && !stillOn->contains(name))
-            *stillOn << name;
+        QStringList* list = known || !notKnown ? stillOn : notKnown;
+        if (!taken && !list->contains(name))
+            *list << name;
     }
-    if (stillOn->isEmpty())
+    if (stillOn->isEmpty() && (!notKnown || notKnown->isEmpty()))
         tester->HandControlReleased();
 }
 
 bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
 {
     QStringList stillOn;
+    QStringList notKnown;
     // Done only when it ran: a release left in the queue (or dropped by a stop) sent nothing.
     bool ran = true;
     if (inExchange) {
-        ReleaseHandControl(&stillOn);
+        ReleaseHandControl(&stillOn, &notKnown);
     } else {
         // A release that did not run now must not run later behind the technician's answer.
         auto dropped = std::make_shared<bool>(false);
         ran = engine_->RunExchangeAndWait(
-                  [this, &stillOn, dropped] {
+                  [this, &stillOn, &notKnown, dropped] {
                       if (!*dropped)
-                          ReleaseHandControl(&stillOn);
+                          ReleaseHandControl(&stillOn, &notKnown);
                   },
                   ActiveObjectEngine::Placement::Next, kHandControlRelease) == ActiveObjectEngine::Outcome::Succeeded;
         *dropped = !ran;
     }
-    if (ran && stillOn.isEmpty())
+    if (ran && stillOn.isEmpty() && notKnown.isEmpty())
         return true;
     const bool exit = leaving == Leaving::Exit;
-    const QString lead = ran ? QStringLiteral("The unit did not take the end of %1")
-                             : QStringLiteral(
-                                   "The end of %1 could not be "
-                                   "sent to the unit");
+    QStringList leads;
+    if (!ran)
+        leads << QStringLiteral("The end of %1 could not be sent to the unit").arg(HandControlOn().join(", "));
+    if (ran && !stillOn.isEmpty())
+        leads << QStringLiteral("The unit did not take the end of %1").arg(stillOn.join(", "));
+    if (ran && !notKnown.isEmpty())
+        leads << QStringLiteral("Whether the unit took the end of %1 is not known (it could not be read back)")
+                     .arg(notKnown.join(", "));
     const WaitAside aside;
     return DialogService::ask(QMessageBox::Warning, "Warning",
-                              (lead + QStringLiteral(": its outputs may stay as they were set by hand.\n\n%2 all "
-                                                     "the same?"))
-                                  .arg((ran ? stillOn : HandControlOn()).join(", "),
-                                       exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
+                              leads.join(QStringLiteral("; ")) +
+                                  QStringLiteral(": its outputs may stay as they were set by hand.\n\n%1 all "
+                                                 "the same?")
+                                      .arg(exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

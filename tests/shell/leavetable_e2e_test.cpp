@@ -346,8 +346,8 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     EXPECT_TRUE(shown[1].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus map, "
                                   "timers, log configuration and sequencer. The unit was not rebooted."))
         << shown[1].toStdString();
-    EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " +
-                                  shown[3].section(" of ", 1, 1).section(' ', 0, 0) +
+    const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
+    EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " + total +
                                   " points, not stored. Not sent: its other points, Modbus map, timers, log "
                                   "configuration and sequencer. The unit was not rebooted."))
         << shown[3].toStdString();
