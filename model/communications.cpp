@@ -17,7 +17,9 @@ const char kLibraryFile[] = "libPortelle.so";
 
 }  // namespace
 
-CommStatusError::CommStatusError(int s, bool sent) : status(s), sent(sent), what_("Communication status " + std::to_string(s)) {}
+CommStatusError::CommStatusError(int s, bool sent)
+        : status(s), sent(sent), what_("Communication status " + std::to_string(s))
+{}
 
 Communications* Communications::Instance()
 {

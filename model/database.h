@@ -73,7 +73,6 @@ private:
 // Status of WritePoint for a point the unit may not be sent (read-only, or not read since logon).
 constexpr int kWritePointRefused = 32;
 
-
 // The process-wide point database: one point per register-map entry, found by entry index
 // and by point id.
 class DataBase : public IDatabaseDriver, public IDatabaseGlue {
@@ -152,8 +151,8 @@ public:
         int pointId = -1;
         unitholds::Hold hold = unitholds::Hold::Taken;
         unitholds::ReadBack readBack = unitholds::ReadBack::NotTried;
-        bool cancelled = false;  // the link's cancel ended it while awaited
-        std::string written;     // the text sent
+        bool cancelled = false;    // the link's cancel ended it while awaited
+        std::string written;       // the text sent
         std::uint64_t serial = 0;  // counts the single-point writes since start
     };
     const PointWrite& LastPointWrite() const { return pointWrite_; }

@@ -413,8 +413,8 @@ int DataBase::WritePoint(int pointId)
     DatabasePoint* point = GetPointById(pointId);
     if (!point)
         return 30;
-    pointWrite_ = PointWrite{pointId,         unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried, false,
-                             point->ToString(), pointWrite_.serial + 1};
+    pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried,
+                             false,   point->ToString(),         pointWrite_.serial + 1};
     // A value that did not reach the unit is not left behind for a later write to send: an
     // action (a clock, a tape advance) would reach the unit long after it was meant.
     if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {

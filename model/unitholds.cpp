@@ -110,8 +110,8 @@ std::string OfModbusMap(MapHolds holds, int recordsWritten, int records, bool re
     case MapHolds::Whole:
         return "The unit's Modbus map holds the whole list: it took the last request.";
     case MapHolds::Empty:
-        return "The unit's Modbus map is now empty: its header was cleared and the list was not all written (" +
-               count + ")." + again;
+        return "The unit's Modbus map is now empty: its header was cleared and the list was not all written (" + count +
+               ")." + again;
     case MapHolds::Part:
         return "The unit's Modbus map now holds part of the list: " + count + " under its old header." + again;
     case MapHolds::AsItWas:
@@ -175,7 +175,8 @@ std::string OfLogConfiguration(const std::vector<int>& written, const std::vecto
 
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay)
 {
-    std::vector<std::string> fresh(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(taken, names.size())));
+    std::vector<std::string> fresh(names.begin(),
+                                   names.begin() + static_cast<std::ptrdiff_t>(std::min(taken, names.size())));
     std::vector<std::string> old;
     std::string unknown;
     for (std::size_t i = taken; i < names.size(); ++i) {
@@ -303,10 +304,10 @@ std::string OfConfigurationPoints(bool file, int written, int total, const Settl
 {
     const bool asWritten = underWay.hold == Hold::MayHold && underWay.readBack == ReadBack::AsWritten;
     const int held = std::min(written + (asWritten ? 1 : 0), total);
-    std::string text = held > 0 ? "The unit holds the first " + std::to_string(held) + " of " + whoseOf(file) + " " +
-                                      std::to_string(total) + " points, not stored."
-                                : "The unit holds none of " + whoseOf(file) + " " + std::to_string(total) +
-                                      " points for certain.";
+    std::string text =
+        held > 0 ? "The unit holds the first " + std::to_string(held) + " of " + whoseOf(file) + " " +
+                       std::to_string(total) + " points, not stored."
+                 : "The unit holds none of " + whoseOf(file) + " " + std::to_string(total) + " points for certain.";
     if (underWay.hold != Hold::Taken && !asWritten)
         text += " " + OfValue(underWay, false);
     return text;
@@ -342,8 +343,7 @@ std::string OfFirmware(long long block, long long blocks, bool sent, Hold underW
     return text + ". Writing the image again sends it whole.";
 }
 
-const char* const kFirmwareNotChecked =
-    "The unit holds the new firmware image, not checked, and it was not rebooted.";
+const char* const kFirmwareNotChecked = "The unit holds the new firmware image, not checked, and it was not rebooted.";
 
 std::string NotWritten(const std::vector<std::string>& edits)
 {

@@ -290,8 +290,8 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 
-    if (file && (!begin(ConfigPart::LogConfiguration) || Run("WriteLogConfig", {}, next) != Outcome::Succeeded ||
-                 !LoggedOn()))
+    if (file &&
+        (!begin(ConfigPart::LogConfiguration) || Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
         return stopped({});
 
     // A block that neither the file nor the unit has given is not sent, and that is no failure.

@@ -429,21 +429,21 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         if (failed) {
             // A write whose answer went astray may have been taken: it is not told as not written.
             const bool mayHold = !told && write && write->UnitMayHoldFailedWrite();
-            std::string text = unitholds::Failed(
-                writeName,
-                told      ? report->leftIfStopped
-                : mayHold ? std::string("The unit did not confirm the edits; it may hold them.")
-                          : std::string(),
-                mayHold ? std::vector<std::string>{} : toStd(names));
+            std::string text =
+                unitholds::Failed(writeName,
+                                  told      ? report->leftIfStopped
+                                  : mayHold ? std::string("The unit did not confirm the edits; it may hold them.")
+                                            : std::string(),
+                                  mayHold ? std::vector<std::string>{} : toStd(names));
             if (mayHold && !names.isEmpty())
                 text += "\nNot confirmed by the unit: " + unitholds::List(toStd(names)) + ".";
             writeFailed << QString::fromStdString(text);
         } else if (refused || (leave.writeQueued && !names.isEmpty())) {
             const QString stays =
                 exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
-            DialogService::warn(QStringLiteral("The edits were not written to the unit: ") + stays +
-                                (names.isEmpty() ? QString()
-                                                 : "\n" + QString::fromStdString(unitholds::NotWritten(toStd(names)))));
+            DialogService::warn(
+                QStringLiteral("The edits were not written to the unit: ") + stays +
+                (names.isEmpty() ? QString() : "\n" + QString::fromStdString(unitholds::NotWritten(toStd(names)))));
             // The program stays: the page in front polls as it did before the leave.
             ResumePollAfterLeave();
             return;
@@ -568,8 +568,8 @@ void TFormMain::ReleaseHandControl(QStringList* stillOn, QStringList* notKnown)
             // not read back, whether it was is not known, and it is not told as refused.
             const unitholds::ReadBack found = database_->ReadBackLastPointWrite();
             taken = found == unitholds::ReadBack::AsWritten;
-            known = database_->LastPointWrite().hold != unitholds::Hold::MayHold ||
-                    found == unitholds::ReadBack::AsItWas;
+            known =
+                database_->LastPointWrite().hold != unitholds::Hold::MayHold || found == unitholds::ReadBack::AsItWas;
         }
         QStringList* list = known || !notKnown ? stillOn : notKnown;
         if (!taken && !list->contains(name))

@@ -309,8 +309,8 @@ void TTfraAICalibration::RunWrites()
         if (hold.Stopped())
             break;
         const bool last = written + 1 == writes.size();
-        hold = host->HoldChange(
-            UnitFlow{name, last ? std::string() : unitholds::OfCalibration(names, written + 1, {})});
+        hold =
+            host->HoldChange(UnitFlow{name, last ? std::string() : unitholds::OfCalibration(names, written + 1, {})});
         const std::uint64_t before = host->SinglePointWritesAccepted();
         const std::uint64_t sent = database_.LastPointWrite().serial;
         host->WriteSinglePoint(write.pointId, write.text);
@@ -334,8 +334,8 @@ void TTfraAICalibration::RunWrites()
             // what the unit holds, as the write found it.
             hold.Leaves(held, false);
         } else {
-            const bool notKnown = underWay.hold == unitholds::Hold::MayHold &&
-                                  underWay.readBack != unitholds::ReadBack::AsItWas;
+            const bool notKnown =
+                underWay.hold == unitholds::Hold::MayHold && underWay.readBack != unitholds::ReadBack::AsItWas;
             host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written, notKnown) + "\n" +
                                     QString::fromStdString(held));
         }

@@ -1,6 +1,6 @@
 // The one rule of what the unit holds after a request that changes it, and the words that say it.
-#include "communications.h"
 #include "unitholds.h"
+#include "communications.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +18,13 @@ TEST(UnitHolds, TheRuleForEveryEndOfAnExchange)
         Hold hold;
     };
     const Case cases[] = {
-        {commstatus::kSuccess, true, Hold::Taken},
-        {commstatus::kRejected, true, Hold::NotTaken},
-        {commstatus::kWaiting, true, Hold::NotTaken},
-        {commstatus::kPortNotOpen, true, Hold::NotTaken},
+        {commstatus::kSuccess, true, Hold::Taken},           {commstatus::kRejected, true, Hold::NotTaken},
+        {commstatus::kWaiting, true, Hold::NotTaken},        {commstatus::kPortNotOpen, true, Hold::NotTaken},
         {commstatus::kCancelled, false, Hold::NotTaken},  // cancelled before it went
         {commstatus::kCancelled, true, Hold::MayHold},    // cancelled while its answer was awaited
-        {commstatus::kInvalidResponse, true, Hold::MayHold},
-        {commstatus::kNoResponse, true, Hold::MayHold},
-        {commstatus::kIndexMismatch, true, Hold::MayHold},
-        {commstatus::kUnexpectedResponse, true, Hold::MayHold},
-        {commstatus::kAnswerCut, true, Hold::MayHold},
-        {commstatus::kAnswerCut, false, Hold::NotTaken},
+        {commstatus::kInvalidResponse, true, Hold::MayHold}, {commstatus::kNoResponse, true, Hold::MayHold},
+        {commstatus::kIndexMismatch, true, Hold::MayHold},   {commstatus::kUnexpectedResponse, true, Hold::MayHold},
+        {commstatus::kAnswerCut, true, Hold::MayHold},       {commstatus::kAnswerCut, false, Hold::NotTaken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + (c.sent ? " sent" : " not sent"));
@@ -106,11 +101,11 @@ TEST(UnitHolds, AConfigurationIsToldInTheOrderItIsSent)
               "The unit holds the old configuration's points, Modbus map, timers and part of its sequencer, not "
               "stored.");
     const unitholds::Settled unitId{"Unit ID", Hold::MayHold, unitholds::ReadBack::NotTried};
-    EXPECT_EQ(unitholds::OfConfiguration(true, ConfigPart::Points,
-                                         unitholds::OfConfigurationPoints(true, 0, 975, unitId)),
-              "The unit holds none of the file's 975 points for certain. Whether the unit took Unit ID is not known: "
-              "it could not be read back. Not sent: its other points, Modbus map, timers, log configuration and "
-              "sequencer.");
+    EXPECT_EQ(
+        unitholds::OfConfiguration(true, ConfigPart::Points, unitholds::OfConfigurationPoints(true, 0, 975, unitId)),
+        "The unit holds none of the file's 975 points for certain. Whether the unit took Unit ID is not known: "
+        "it could not be read back. Not sent: its other points, Modbus map, timers, log configuration and "
+        "sequencer.");
     const unitholds::Settled asWritten{"Unit ID", Hold::MayHold, unitholds::ReadBack::AsWritten};
     EXPECT_EQ(unitholds::OfConfigurationPoints(true, 0, 975, asWritten),
               "The unit holds the first 1 of the file's 975 points, not stored.");

@@ -147,9 +147,10 @@ const QString kNotConfirmedText = "The unit did not confirm the request: it may 
 TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
 {
     logOnAndTypeThreeGlobalEdits();
-    const QString first = "Error writing to database\n" + kNotConfirmedText +
-                          "\nWhether the unit took Unit ID is not known yet: it is read back next.\nNot sent, kept to be "
-                          "written again: Unit Site; Unit Location.";
+    const QString first =
+        "Error writing to database\n" + kNotConfirmedText +
+        "\nWhether the unit took Unit ID is not known yet: it is read back next.\nNot sent, kept to be "
+        "written again: Unit Site; Unit Location.";
     for (const bool dead : {false, true}) {
         SCOPED_TRACE(dead ? "the line dead after it" : "5 s late");
         int readsAtFailure = -1;
@@ -206,8 +207,9 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 4; }, 15000)) << messages().join(" | ").toStdString();
     settle();
 
-    const QString empty = "The unit's Modbus map is now empty: its header was cleared and the list was not all "
-                          "written (1 of 4 Modbus map records written). Writing the list again restores it.";
+    const QString empty =
+        "The unit's Modbus map is now empty: its header was cleared and the list was not all "
+        "written (1 of 4 Modbus map records written). Writing the list again restores it.";
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 4 Modbus map records written."))
@@ -237,7 +239,7 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        std::vector<int> answers;  // the answer types held
+        std::vector<int> answers;   // the answer types held
         std::vector<int> requests;  // the change's requests
         std::function<void()> start;
         const char* question;  // how the question begins
@@ -254,7 +256,8 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          [this] { form->tbtnWriteClick(); },
          "The write of the edits is not finished: 0 of 3 points written.",
          "The write of the edits was stopped: 0 of 3 points written. The unit holds the values written, but they are "
-         "not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\nNot written to the unit: "
+         "not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\nNot written to the "
+         "unit: "
          "Global: Unit Site; Global: Unit Location.",
          {},
          [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
@@ -345,8 +348,9 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
             EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
             EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
             // The question named the same parts as not sent.
-            EXPECT_TRUE(shown[0].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus "
-                                          "map, timers, log configuration and sequencer. The unit was not rebooted."))
+            EXPECT_TRUE(
+                shown[0].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus "
+                                  "map, timers, log configuration and sequencer. The unit was not rebooted."))
                 << shown[0].toStdString();
         }
         EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
@@ -367,8 +371,8 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     engine()->ExecuteCommand("WriteConfig", "");
     settle();
     ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
-    EXPECT_EQ(messages().first(), " Write Config. fail!\n" + kNotConfirmedText + "\n" +
-                                      QString::fromLatin1(unitholds::kFlashMayBeStoring));
+    EXPECT_EQ(messages().first(),
+              " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
     EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
     ASSERT_TRUE(waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
         << form->StatusPanelText(0).toStdString();
@@ -477,7 +481,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         if (what != "an opened file")
             testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
         QTimer leaver;
-        const int first = what == "an opened file" ? kPartWayWriteEntry
+        const int first = what == "an opened file"    ? kPartWayWriteEntry
                           : what == "the Modbus list" ? kPartWayWriteHeader
                                                       : c.refused;
         leaveAtFirst(leaver, first, [this] { form->tbtnExitClick(); });
