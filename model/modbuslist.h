@@ -36,8 +36,11 @@ public:
     ModmapHeader GetHeader() const { return header_; }
     ModmapImage GetImage() const { return adapter().GetImage(); }
     void RebuildImage();
-    // Sends the map in the dialect's order; a failed exchange ends it where it is.
+    // Sends the map in the dialect's order; a failed exchange ends it where it is, raising a
+    // PartWayError that says what the unit's map then holds (FlowStopped for a leave's stop).
     void UploadToUnit();
+    // What the last upload that ended part way left on the unit's map, in the technician's words.
+    static const std::string& LastUploadLeft();
     // The exchanges of LoadFromUnit should the unit's header be the one held now (the read counts
     // them so, and corrects the count once the unit's header has come), and of UploadToUnit.
     int ExchangesToLoad() const;
