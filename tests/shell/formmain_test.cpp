@@ -525,7 +525,7 @@ TEST_F(FormMainTest, LogonIsRefusedWhileACommandRuns)
     EXPECT_TRUE(enabled("tbtnLogon"));
 }
 
-TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
+TEST_F(FormMainTest, TheModeMenuSwitchesModesAndARefusalGoesReadOnlyWithoutAWord)
 {
     standIn("Logon", [this] { reportLoggedOn(); });
     modals.answers = {ScriptedModals::press("btnReadOnly")};
@@ -542,18 +542,8 @@ TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
     };
     const Case cases[] = {
         {"empty password leaves the mode", ScriptedModals::password(""), true, "READ ONLY", false, {}},
-        {"wrong password is reported",
-         ScriptedModals::password("nope"),
-         true,
-         "READ ONLY",
-         false,
-         {"Invalid password!\n Read Only Mode"}},
-        {"map version differs",
-         ScriptedModals::password("qe$3916"),
-         false,
-         "READ ONLY",
-         false,
-         {"The unit's database version does not match this program: changes cannot be written.\n Read Only Mode"}},
+        {"wrong password", ScriptedModals::password("nope"), true, "READ ONLY", false, {}},
+        {"map version differs", ScriptedModals::password("qe$3916"), false, "READ ONLY", false, {}},
         {"master password", ScriptedModals::password("qe$3916"), true, "UPDATE", true, {}},
     };
     for (const Case& c : cases) {
