@@ -187,8 +187,11 @@ void TFormMain::Timer1Timer()
     QWidget* upgrade = shellwindows::Existing("fmUpgrade");
     if (CallSlot(upgrade, "IsStagePending", &pending) && pending) {
         MenuItem("UpgradeWindow")->setChecked(true);
-        if (QWidget* back = shellwindows::Existing("Back"))
+        if (QWidget* back = shellwindows::Existing("Back")) {
+            shellwindows::CentreOnMainWindow(back);
             back->show();
+        }
+        shellwindows::CentreOnMainWindow(upgrade);
         upgrade->show();
     }
     startupTimer_->stop();

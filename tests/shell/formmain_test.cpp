@@ -906,8 +906,10 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         shellwindows::CreateStartupWindows();
         form = std::make_unique<TFormMain>();
         form->FormCreate();
+        form->move(140, 90);
         ASSERT_EQ(form->Timer1()->interval(), 100);
         QWidget* upgrade = shellwindows::Existing("fmUpgrade");
+        upgrade->resize(602, 122);
         for (int tick = 0; tick < 10; ++tick)
             form->Timer1Timer();
         EXPECT_FALSE(upgrade->isVisible()) << "not before about 1.1 s";
@@ -916,6 +918,12 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         EXPECT_EQ(upgrade->isVisible(), pending);
         EXPECT_EQ(shellwindows::Existing("Back")->isVisible(), pending);
         EXPECT_EQ(form->MenuItem("UpgradeWindow")->isChecked(), pending);
+        if (pending)
+            for (const char* name : {"fmUpgrade", "Back"}) {
+                const QRect shown = shellwindows::Existing(name)->frameGeometry();
+                EXPECT_LE((shown.center() - form->frameGeometry().center()).manhattanLength(), 2)
+                    << name << " is centred on the main window";
+            }
         EXPECT_FALSE(form->Timer1()->isActive()) << "the start-up timer runs once";
     }
     shellwindows::SetFactory("fmUpgrade", {});

@@ -572,7 +572,7 @@ TEST_F(UpgradeWindowTest, InProgressBlinksBlackThenYellowAndDoneStaysBlue)
     EXPECT_FALSE(window->Timer1()->isActive());
 }
 
-TEST_F(UpgradeWindowTest, TheHideButtonAsksAndKeepsTheOldConfigurationUnlessToldOtherwise)
+TEST_F(UpgradeWindowTest, TheHideButtonAsksAndYesDeletesTheRecordWithTheOldConfiguration)
 {
     const QString question = "Delete historical record and do not display this message automaticlly again?";
     writeUpgradeFile(dataFile(TfmUpgrade::kStatusFile), "1\n1\n0\n");
@@ -588,25 +588,26 @@ TEST_F(UpgradeWindowTest, TheHideButtonAsksAndKeepsTheOldConfigurationUnlessTold
     EXPECT_FALSE(shellwindows::Existing("Back")->isVisible());
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kStatusFile)), "1\n1\n0\n");
 
-    // Yes: the record goes; the old configuration only after its own question, naming it.
+    EXPECT_TRUE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+
+    // Yes: the record and the old configuration go, without a further question.
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Yes);
-    testenv::dialogs().answerButton(QMessageBox::No);
+    window->ShowWithBackground();
     window->HideBClick();
-    const QStringList texts = testenv::dialogs().texts();
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].contains(dataFile(TfmUpgrade::kOldConfigFile))) << texts[1].toStdString();
+    EXPECT_EQ(testenv::dialogs().texts(), QStringList{question});
+    EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kStatusFile)));
-    EXPECT_TRUE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+    EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
     EXPECT_FALSE(window->IsStagePending());
+    EXPECT_FALSE(window->isVisible());
     for (const char* label : kLabels)
         EXPECT_EQ(colour(window, label), kBlack) << label;
-
+    // Files already gone are not reported.
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Yes);
-    testenv::dialogs().answerButton(QMessageBox::Yes);
     window->HideBClick();
-    EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+    EXPECT_EQ(testenv::dialogs().texts(), QStringList{question});
 
     // During a flow (the flag cleared) and from the pop-up menu nothing is asked.
     testenv::dialogs().clear();
