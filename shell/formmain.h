@@ -214,7 +214,9 @@ public:
     bool CommandRunning() const override;
     std::uint64_t SinglePointWritesAccepted() const override;
     FlowHold HoldChange(UnitFlow flow) override;
-    void TellChangeFailure(const QString& text) override;
+    void TellChangeFailure(const QString& text) override { TellChangeFailure(text, false); }
+    // As above, in a plain box with its OK button where plainBox is set, else a warning box.
+    void TellChangeFailure(const QString& text, bool plainBox);
     void ShowWindow(const char* name) override;
     bool ResetPassword() override;
     void SetStreamDisplay(const QString& text) override;

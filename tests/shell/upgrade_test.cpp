@@ -116,6 +116,16 @@ protected:
         form->tbtnUpgradeClick();
     }
 
+    // The text was shown in a plain box with its OK button, not in a warning.
+    static void expectPlainBox(const QString& text)
+    {
+        const auto& shown = testenv::dialogs().shown();
+        const auto box = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.text == text; });
+        ASSERT_NE(box, shown.end()) << text.toStdString();
+        EXPECT_EQ(box->caption, QCoreApplication::applicationName());
+        EXPECT_EQ(box->buttons, QMessageBox::Ok);
+    }
+
     // What every way out that keeps the program leaves: logged off, windows hidden, pages and
     // the upgrade button enabled again.
     void expectAborted()
@@ -284,12 +294,26 @@ TEST_F(UpgradeFlowTest, CancellingTheFileDialogLogsOffAndLeavesTheRecord)
     EXPECT_TRUE(link.sent.empty());
 }
 
+TEST_F(UpgradeFlowTest, AnImageGoneBeforeTheCheckSaysWhereItLookedInAPlainBox)
+{
+    const QString path = image(201);
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E)
+            QFile::remove(path);
+    };
+    upgradeWith(path);
+    expectPlainBox("File " + path + " or 515rb.tmp are missing error.\ncurrent directory is " +
+                   QDir(testenv::dataHome()).filePath("KVT515"));
+    expectAborted();
+}
+
 TEST_F(UpgradeFlowTest, ACorruptedReadBackFailsVerificationAndKeepsTheReadBackFile)
 {
     const QByteArray before = readFile(dataFile(TfmUpgrade::kStatusFile));
     link.unit.setImageCorruptAt(250);
     upgradeWith(image(450));
     EXPECT_EQ(messages(), QStringList{"Verification fail! Please Write Image again."});
+    expectPlainBox("Verification fail! Please Write Image again.");
     expectAborted();
     EXPECT_EQ(ran, (std::vector<std::string>{"UpgradeCommand", "Logoff"}));
     EXPECT_EQ(readFile(dataFile(kReadBackFile)).size(), 449) << "kept for inspection";
