@@ -62,6 +62,7 @@ void TFormMain::FormCreate()
 {
     startupTicks_ = 0;
     StopPolling = false;
+    ListenForSuspend();
     CreateStatusLineControls();
     SplashStep("Loading Sentrel515 Desktop...Load Modules");
     if (!LoadGuiRoutines()) {

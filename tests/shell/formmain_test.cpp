@@ -838,15 +838,26 @@ TEST_F(FormMainTest, ToolBarsFollowTheirViewItems)
     EXPECT_FALSE(bar->isVisible());
 }
 
-TEST_F(FormMainTest, ASuspendWhileLoggedOnIsReportedOnce)
+TEST_F(FormMainTest, ASuspendAnnouncedWhileLoggedOnIsReportedOncePerNotice)
 {
-    form->OnPowerBroadcast(4);
-    EXPECT_TRUE(shownTexts().isEmpty());
+    // Through the slot logind's PrepareForSleep is connected to, as the bus delivers it.
+    const int index = form->metaObject()->indexOfSlot(TFormMain::kSleepSlot);
+    ASSERT_GE(index, 0) << "the connection names a slot the window has";
+    const QMetaMethod slot = form->metaObject()->method(index);
+    auto announce = [&](bool start) { ASSERT_TRUE(slot.invoke(form.get(), Qt::DirectConnection, Q_ARG(bool, start))); };
+
+    announce(true);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "logged off: nothing";
     reportLoggedOn();
-    form->OnPowerBroadcast(7);
-    form->OnPowerBroadcast(4);
-    ASSERT_EQ(testenv::dialogs().shown().size(), 1u);
+    announce(false);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "a resume asks nothing";
+    announce(true);
+    announce(true);
+    ASSERT_EQ(testenv::dialogs().shown().size(), 2u);
     EXPECT_EQ(testenv::dialogs().shown()[0].caption, "Attention");
+    EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Ok);
+    // The tests have no system bus: the window starts and works without one.
+    EXPECT_FALSE(form->ListensForSuspend());
 }
 
 TEST(MissingGuiRoutines, TheWindowStaysWithoutAnyUnitOperation)
