@@ -507,7 +507,7 @@ void TFormMain::ListenForSuspend()
     // without logind nothing ever arrives.
     QDBusConnection bus = QDBusConnection::systemBus();
     const QByteArray slot = QByteArray::number(QSLOT_CODE) + kSleepSlot;
-    listensForSuspend_ = bus.isConnected() && bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                          "org.freedesktop.login1.Manager", "PrepareForSleep",
-                                                          this, slot.constData());
+    listensForSuspend_ =
+        bus.isConnected() && bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this, slot.constData());
 }
