@@ -76,10 +76,22 @@ TEST(MeasurementUnits, TemperaturesUseTheLibrarysOffsets)
         double expected;
     };
     const Case cases[] = {
-        {1, 0, 212, 100}, {0, 1, 100, 212},    {0, 2, 0, 273.18},    {2, 0, 273.18f, 0},  {0, 3, 100, 672},
-        {3, 0, 672, 100}, {2, 1, 0, -459.724}, {1, 2, -459.724f, 0}, {3, 2, 492, 273.18}, {2, 3, 0, 0.276},
-        {1, 3, 32, 492},  {3, 3, 500, 500},    {0, 9, 37, 37},  // an unknown unit to convert to leaves the value as it was
-        {9, 1, 100, 212},                                       // an unknown unit to convert from is read as Celsius
+        {1, 0, 212, 100},
+        {0, 1, 100, 212},
+        {0, 2, 0, 273.18},
+        {2, 0, 273.18f, 0},
+        {0, 3, 100, 672},
+        {3, 0, 672, 100},
+        {2, 1, 0, -459.724},
+        {1, 2, -459.724f, 0},
+        {3, 2, 492, 273.18},
+        {2, 3, 0, 0.276},
+        {1, 3, 32, 492},
+        {3, 3, 500, 500},
+        // An unknown unit to convert to leaves the value as it was; one to convert from is read
+        // as Celsius.
+        {0, 9, 37, 37},
+        {9, 1, 100, 212},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(convert(11, c.from, c.to, c.value), c.expected, 1e-4) << c.from << "->" << c.to << " " << c.value;
