@@ -160,7 +160,6 @@ TEST_F(FormMainTest, TheClockAndTheSplashLineFitTheirPanels)
     TfrmSplash splash;
     splash.Step("Loading Sentrel515 Desktop...Initialize COMM. It may take a few seconds.");
     splash.show();
-    splash.layout()->activate();
     QLabel* label = splash.Label1();
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_LE(label->geometry().bottom(), splash.rect().bottom());
