@@ -3,6 +3,7 @@
 #include "commstatus.h"
 #include "communications.h"
 #include "database.h"
+#include "linkrepeats.h"
 
 #include "activeobjectengine.h"
 #include "numbertext.h"
@@ -230,14 +231,16 @@ std::string DataBase::SettleUnconfirmed(DatabasePoint& point, int status)
         return "Whether the unit took " + name + " is not known: its write was cancelled.";
     if (!unitMayHave(status))
         return "The unit did not take " + name + ": the edit stays to be written again.";
-    // What the unit holds is read back while the work may still read: the box then shows it.
+    // What the unit holds is read back while the work may still read: the box then shows it. A
+    // read-back the link kept repeating answers through tells nothing (it may be another point's).
     if (!FlowIsStopped()) {
         try {
-            point.ReadFromUnit();
-            point.SetFresh(true);
-            return point.IsModified()
-                       ? "Read back, the unit holds " + name + " as it was: the edit stays to be written again."
-                       : "Read back, the unit holds " + name + " as written.";
+            if (linkrepeats::ReadUntilNoRepeat([&] { point.ReadFromUnit(); }, [] {})) {
+                point.SetFresh(true);
+                return point.IsModified()
+                           ? "Read back, the unit holds " + name + " as it was: the edit stays to be written again."
+                           : "Read back, the unit holds " + name + " as written.";
+            }
         } catch (const FlowStopped&) {
         } catch (const CommStatusError&) {
         }
@@ -407,7 +410,8 @@ int DataBase::WritePoint(int pointId)
         if (e.status == commstatus::kAnswerCut || e.status == commstatus::kInvalidResponse ||
             e.status == commstatus::kNoResponse) {
             try {
-                point->ReadFromUnit();
+                if (!linkrepeats::ReadUntilNoRepeat([point] { point->ReadFromUnit(); }, [] {}))
+                    point->SetFresh(false);
             } catch (...) {
                 point->SetFresh(false);
             }

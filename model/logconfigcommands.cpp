@@ -6,6 +6,7 @@
 #include "database.h"
 #include "dialogservice.h"
 #include "framecomm.h"
+#include "linkrepeats.h"
 #include "logrecord.h"
 #include "unitcommandsupport.h"
 
@@ -49,15 +50,24 @@ std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, i
         notSent.push_back(i);
     bool readBack = false;
     if (!FlowIsStopped()) {
+        // Read back as a read is: a pass the link told a repeat in is read again, and one that
+        // never ends clean tells nothing.
         try {
             CommDBPointFacade* facade = CommDBPointFacade::Instance();
-            for (int i = 0; i < logrecord::kLogs; ++i) {
-                const LogRecordBytes held = facade->ReadLogRecord(static_cast<std::uint8_t>(i));
-                const bool same = held == unitrecord::toBytes(sent[static_cast<std::size_t>(i)]);
-                (same && i < firstNotSent ? written : asItWas).push_back(i);
-            }
-            readBack = true;
+            readBack = linkrepeats::ReadUntilNoRepeat(
+                [&] {
+                    written.clear();
+                    asItWas.clear();
+                    for (int i = 0; i < logrecord::kLogs; ++i) {
+                        const LogRecordBytes held = facade->ReadLogRecord(static_cast<std::uint8_t>(i));
+                        const bool same = held == unitrecord::toBytes(sent[static_cast<std::size_t>(i)]);
+                        (same && i < firstNotSent ? written : asItWas).push_back(i);
+                    }
+                },
+                [] {});
         } catch (const CommStatusError&) {
+        }
+        if (!readBack) {
             written.clear();
             asItWas.clear();
         }
@@ -98,19 +108,37 @@ void ReadLogConfig::Execute()
     DataBase* db = DataBase::Instance();
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     UniqueLogID* codes = UniqueLogID::Instance();
-    codes->Clear();
+    db->SetLastLogConfigRead(DataBase::LogConfigRead::Unread);
+    // The records stand as the unit's only from a pass with no repeat of the link in it (a
+    // record of a log is told from another's by its number, but not from an earlier read's of the
+    // same log): after one, all six are read again, the codes counted afresh.
+    linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
+    bool clean = false;
     try {
-        for (int i = 0; i < logrecord::kLogs; ++i) {
-            const LogRecord record =
-                unitrecord::fromBytes<LogRecord>(facade->ReadLogRecord(static_cast<std::uint8_t>(i)));
-            db->LogRecords()[static_cast<std::size_t>(i)] = record;
-            codes->Add(record.LogIDCode);
-            status(frame(), "Read Log Config. Successful");
-        }
-        SetSucceeded(true);
+        clean = linkrepeats::ReadUntilNoRepeat(
+            [&] {
+                codes->Clear();
+                for (int i = 0; i < logrecord::kLogs; ++i) {
+                    const LogRecord record =
+                        unitrecord::fromBytes<LogRecord>(facade->ReadLogRecord(static_cast<std::uint8_t>(i)));
+                    db->LogRecords()[static_cast<std::size_t>(i)] = record;
+                    codes->Add(record.LogIDCode);
+                    status(frame(), "Read Log Config. Successful");
+                }
+            },
+            [&] { frame()->SetInt(framecomm::kLocalPBarMax, 1); });
     } catch (const CommStatusError&) {
         DialogService::showMessage("Read Log Config. error!");
+        status(frame(), "");
+        return;
     }
+    db->SetLastLogConfigRead(clean ? DataBase::LogConfigRead::Unit : DataBase::LogConfigRead::RepeatingLink);
+    if (!clean) {
+        // Left on the status line until the next command's text; no file is saved from it.
+        status(frame(), linkrepeats::kStillRepeating);
+        return;
+    }
+    SetSucceeded(true);
     status(frame(), "");
 }
 

@@ -4,6 +4,7 @@
 #include "communications.h"
 #include "database.h"
 #include "dialogservice.h"
+#include "linkrepeats.h"
 #include "unitcommandsupport.h"
 
 #include <QCoreApplication>
@@ -90,8 +91,14 @@ void ReadModbusList::Execute()
     status(frame(), "Reading Modbus List.");
     ModbusList& list = DataBase::Instance()->GetModbusList();
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
+    // The map stands as the unit's only from a pass with no repeat of the link in it.
+    linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
     try {
-        list.LoadFromUnit();
+        if (!linkrepeats::ReadUntilNoRepeat([&] { list.LoadFromUnit(); },
+                                            [&] { frame()->SetInt(framecomm::kLocalPBarMax, 1); })) {
+            status(frame(), linkrepeats::kStillRepeating);
+            return;  // left in the status line as the failure is
+        }
         status(frame(), "Load Modbus Successful");
     } catch (const CommStatusError&) {
         status(frame(), "Load Modbus fail.");

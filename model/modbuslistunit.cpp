@@ -1,6 +1,7 @@
 #include "activeobjectengine.h"
 #include "commdbpointfacade.h"
 #include "communications.h"
+#include "linkrepeats.h"
 #include "modbuslist.h"
 
 #include <optional>
@@ -130,8 +131,11 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
         // may have been taken.
         std::optional<ModmapHeaderBytes> readBack;
         if (!FlowIsStopped()) {
+            // Read back as a read is: one the link kept repeating answers through tells nothing.
             try {
-                readBack = facade->ReadModmapHeader();
+                ModmapHeaderBytes held{};
+                if (linkrepeats::ReadUntilNoRepeat([&] { held = facade->ReadModmapHeader(); }, [] {}))
+                    readBack = held;
             } catch (const FlowStopped&) {
             } catch (const CommStatusError&) {
             }

@@ -365,8 +365,10 @@ void TFormMain::OnCommRepeat()
     linkrepeats::Seen();
     if (!engine_ || closing_ || !LoggedOn())
         return;
-    // A read under way reads its points again once its pass has ended.
-    for (const char* read : {"ExpressRead", "ExpressRead2", "ReadFull", "ReadSinglePoint", "Logon"})
+    // A read under way reads again once its pass has ended: its points and blocks, the log
+    // configuration, the Modbus map.
+    for (const char* read :
+         {"ExpressRead", "ExpressRead2", "ReadFull", "ReadSinglePoint", "Logon", "ReadLogConfig", "LoadModbusList"})
         if (const Command* command = engine_->FindCommand(read); command && engine_->Current() == command)
             return;
     // Otherwise the last read may have ended before the repeat was seen: the page shown is read

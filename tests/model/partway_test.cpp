@@ -4,6 +4,7 @@
 // the unit's journal shows nothing sent beyond what the change had sent.
 #include "activeobjectengine.h"
 #include "commandfixture.h"
+#include "linkrepeats.h"
 #include "logconfigcommands.h"
 #include "writecommands.h"
 
@@ -64,11 +65,14 @@ TEST_F(PartWayTest, AWriteOfThreeEditsWhoseFirstIsNotConfirmedNamesTheTwoNotSent
         bool taken;  // the unit took the first edit before its answer was lost
         const char* backlight;
         const char* told;
+        int readBacks;  // the link tells a repeat during each: it may have been another point's
     };
     const Case cases[] = {
-        {"taken", true, "True", "Read back, the unit holds Backlight Lock On as written."},
+        {"taken", true, "True", "Read back, the unit holds Backlight Lock On as written.", 0},
         {"not taken", false, "False",
-         "Read back, the unit holds Backlight Lock On as it was: the edit stays to be written again."},
+         "Read back, the unit holds Backlight Lock On as it was: the edit stays to be written again.", 0},
+        {"read back on a link that repeats", true, "False",
+         "Whether the unit took Backlight Lock On is not known: it could not be read back.", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,12 +80,18 @@ TEST_F(PartWayTest, AWriteOfThreeEditsWhoseFirstIsNotConfirmedNamesTheTwoNotSent
         link.sent.clear();
         EditThree(c.backlight);
         (c.taken ? link.takeTypeThenFail : link.failTypeWith)[kWritePoint] = kNotConfirmed;
+        link.onSend = [&](std::uint8_t type) {
+            if (type == kReadPoint && c.readBacks > 0)
+                linkrepeats::Seen();
+        };
         engine->ExecuteCommandAndWait("WriteMain", "");
+        link.onSend = nullptr;
         EXPECT_EQ(shown(), "Error writing to database\n" + linkText(kNotConfirmed) + "\n" + c.told +
                                "\nNot sent, kept to be written again: Black Tape Detect Volts (mV); Purge Time.");
         EXPECT_EQ(link.countType(kWritePoint), 1) << "nothing sent after the edit not confirmed";
-        EXPECT_EQ(link.countType(kReadPoint), 1) << "the edit not confirmed is read back";
-        EXPECT_EQ(db->GetPointById(kBacklight)->IsModified(), !c.taken);
+        EXPECT_EQ(link.countType(kReadPoint), std::max(1, c.readBacks)) << "the edit not confirmed is read back";
+        if (c.readBacks == 0)
+            EXPECT_EQ(db->GetPointById(kBacklight)->IsModified(), !c.taken);
         EXPECT_EQ(db->GetPointText(kTapeVolts), "12.5");
         EXPECT_EQ(db->GetPointText(kPurgeTime), "45");
         EXPECT_EQ(db->LastWriteLeft().underWay, kBacklight);
