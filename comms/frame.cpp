@@ -70,6 +70,9 @@ Identity identityOf(const std::uint8_t* message, int length)
     case 0x14:
         echo = 2;
         break;
+    case 0x24:
+        echo = 1;
+        break;
     case 0x01:
     case 0x18:
         echo = 2;
@@ -106,6 +109,9 @@ Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, 
     const std::uint8_t* echo = frameBytes + 4;
     if (length < 4 + id.echoLength + 2)
         return Belongs::No;
+    // A learnt echo left out: the unit's answer names nothing.
+    if (id.learnt && std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
+        return Belongs::Its;
     if (!id.countUpTo)
         return std::equal(echo, echo + id.echoLength, id.echo.begin()) ? Belongs::Its : Belongs::No;
     const int last = id.echoLength - 1;

@@ -468,6 +468,8 @@ private:
     // While it runs, a link text is on panel 0; what would replace it waits in pendingPanel_.
     QTimer* linkTextTimer_ = nullptr;
     std::optional<QString> pendingPanel_;
+    // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
+    bool adviceShown_ = false;
     bool waitRepaintDue_ = false;
     std::array<QPixmap, 5> linkIcons_;
     QTimer* startupTimer_ = nullptr;

@@ -397,15 +397,18 @@ void TFormMain::ShowFirstPanel(const QString& text)
     // that within a tick, before anyone read it.
     static const QString answeredLate =
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
-    const bool linkText = text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
-                          text.startsWith(answeredLate) || text == QLatin1String(commstatus::linktext::kWriteReached) ||
+    const bool advice = text.startsWith(answeredLate);
+    const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
+                          text == QLatin1String(commstatus::linktext::kWriteReached) ||
                           text == QLatin1String(commstatus::linktext::kRepeated) ||
                           text == QLatin1String(commstatus::linktext::kRepeatedCopy);
-    if (!linkText && linkTextTimer_ && linkTextTimer_->isActive()) {
+    // The advice stays until an exchange succeeds (a box may cover the window meanwhile).
+    if (!linkText && ((linkTextTimer_ && linkTextTimer_->isActive()) || adviceShown_)) {
         pendingPanel_ = text;
         return;
     }
     pendingPanel_.reset();
+    adviceShown_ = advice;
     panel->setText(text);
     // The panel may be narrower than the text in a small window: the whole of it on hovering.
     panel->setToolTip(linkText ? text : QString());
@@ -445,6 +448,9 @@ void TFormMain::PaintTraffic()
 
 void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
 {
+    if (wParam == 1 && std::exchange(adviceShown_, false) && pendingPanel_ &&
+        !(linkTextTimer_ && linkTextTimer_->isActive()))
+        ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
     if (statusBar_) {
         if (statusMaximum_ != localPBarMax_)
             statusMaximum_ = localPBarMax_;

@@ -547,8 +547,8 @@ TEST_F(LinkFaults, AWritesAnswerBrokenOnTheWay)
 // Over TCP a write's answer 5 s late: the point write, the sequencer block's write and the flash
 // write each go once and are told as not confirmed within 3.5 s. Left alone, the link brings the
 // late answer and the status line says that the write reached the unit; a request made at once
-// goes over the connection opened afresh (nothing of the old one can come) and gets its own answer.
-// One case 10 s late: told the same.
+// gets its own answer, or, while the late one still holds up the connection kept (10 s late), is
+// told as unanswered: never another's. One case 10 s late: told the same.
 TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
 {
     for (int i = 0; i < 4; ++i)
@@ -579,8 +579,12 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
                 << tips_.join(" | ").toStdString();
         }
         // The point is read back.
-        EXPECT_EQ(tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5),
-                  0);
+        const int point = l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5;
+        if (tryRead(point) != 0) {
+            EXPECT_EQ(l.ms, 10'000) << "only an answer held beyond the read's time holds it up";
+            wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 300));
+            EXPECT_EQ(tryRead(point), 0);
+        }
     }
     EXPECT_EQ(unit_->writes(1300), 1);
     EXPECT_EQ(unit_->writes(1301), 1);
@@ -600,8 +604,7 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     tryRead(20);
     wait(600);
     const QRegularExpression named(
-        QStringLiteral("^The unit answered 2\\.[89] s after the request: a Backoff Timer of "
-                       "(\\d+) waits for it\\.$"));
+        QStringLiteral("^The unit answered 2\\.[89] s late: set Backoff Timer to (\\d+)\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
         if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())

@@ -403,8 +403,8 @@ protected:
     // The back-off the status line named, 0 before it named one.
     static int ticksNamed(const TimedTips& tips)
     {
-        static const QRegularExpression named(QStringLiteral(
-            "^The unit answered (2\\.[89]|3\\.[0-2]) s after the request: a Backoff Timer of (\\d+) waits for it\\.$"));
+        static const QRegularExpression named(
+            QStringLiteral("^The unit answered (2\\.[89]|3\\.[0-2]) s late: set Backoff Timer to (\\d+)\\.$"));
         int ticks = 0;
         for (const auto& [ms, tip] : tips.tips)
             if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
