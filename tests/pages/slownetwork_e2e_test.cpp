@@ -29,7 +29,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -529,18 +528,16 @@ TEST_F(Gateways, OneClientAtATimeOneAnswerInFortyLost)
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
 }
 
-// A serial line at 9600 baud behind a serial server, each multi-read answer of the Global page's
-// read 0.4 to 1 s late (its late bytes reach whatever connection is up): once the read has ended no
-// box shows another point's value.
+// A serial line at 9600 baud behind a serial server, each answer of the Global page's read 0.4 to
+// 1 s late (its late bytes reach whatever connection is up): the read ends without a read error,
+// and no box shows another point's value.
 TEST_F(Gateways, ASerialLineWhoseMultiReadAnswersComeLate)
 {
     proxy->setSerialServer(true);
     logOn();
     auto own = readOnAQuietLink({kGlobalTab});
     proxy->setBaudRate(9600);
-    std::mt19937 draw(84);
-    for (int nth = 1; nth <= 24; ++nth)
-        proxy->holdAnswer(kMultiReadAnswer, nth, 400 + int(draw() % 601));
+    proxy->setRandomAnswerDelay(400, 1000, 84);
     expectEachBoxItsOwnValue(kGlobalTab, own[kGlobalTab]);
     EXPECT_FALSE(messages().join("|").contains("Read error")) << messages().join(" | ").toStdString();
 }
