@@ -221,8 +221,11 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
+        // The least falls to a sooner answer at once and rises slowly.
+        leastNs_ = beginNs < leastNs_ ? beginNs : leastNs_ + (beginNs - leastNs_) / 16;
     } else {
         variationNs_ = beginNs / 2;
+        leastNs_ = beginNs;
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;

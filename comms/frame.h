@@ -144,6 +144,8 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
+    // About the soonest an answer in time has begun lately (0 while nothing is learnt).
+    std::int64_t LeastNs() const { return leastNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -163,6 +165,7 @@ private:
     bool whole_ = true;
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
+    std::int64_t leastNs_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

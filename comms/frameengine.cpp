@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -303,20 +304,19 @@ std::int64_t FrameEngine::holdUntilNs() const
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
     for (const Owed& o : owed_)
-        if (o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType)))
+        if (o.typed && o.answer.isEmpty() && !sameRead(o.readMessage) &&
+            !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType)))
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
         ready = std::max(ready,
                          std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
-    // A link that repeats answers: a copy of an answer that carries nothing but its type cannot be
-    // told from this request's own, so the request goes once the answer it could copy is as old as
-    // the copies came late.
-    if (repeatLateNs_ > 0 && typeOnly(clock_.ExpectedAnswerBytes(request_.type))) {
+    // A link that has shown copies: a copy of an answer taken lately that this request's could not
+    // be told from comes before the request goes (the same read asked again takes either).
+    if (repeatLateNs_ > 0)
         for (const Answered& a : answered_)
-            if (a.atNs >= 0 && typeOnly(static_cast<int>(a.bytes.size())) && a.id.answerType == request_.id.answerType)
-                ready = std::max(ready, a.atNs + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
-    }
+            if (!sameRead(a.readMessage) && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
+                ready = std::max(ready, a.atNs + repeatWaitNs());
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
@@ -357,6 +357,9 @@ void FrameEngine::goOn()
     }
     unsure_ = false;
     if (request_.sends == 0) {
+        // What it waited for took none of its sends' time.
+        if (state_ == State::Holding && !silentRepeat())
+            request_.endNs = std::max(request_.endNs, time_->nowNs() + toldNs());
         // An owed answer that could be taken for this one's is no longer waited for: one that
         // comes now is this request's, and told as one that may have been the other's.
         for (Owed& o : owed_)
@@ -649,8 +652,10 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
         if (forRequest && sameRead(o.readMessage))
             return {Whose::Request, static_cast<int>(i)};
         if (!o.answer.isEmpty()) {
-            // The other sends of a request answered bring its answer again, alike.
-            if (!forRequest ||
+            // The other sends of a request answered bring its answer again, alike, and come before
+            // the request's own (nobody waits for them): one the request could take is theirs
+            // only while they are due.
+            if (!forRequest || time_->nowNs() < o.holdUntilNs ||
                 (o.answer.size() == length && std::memcmp(o.answer.constData(), frameBytes, std::size_t(length)) == 0))
                 return {Whose::Owed, static_cast<int>(i)};
             continue;
@@ -659,29 +664,45 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
             return {Whose::Request, static_cast<int>(i), true};
         return {Whose::Owed, static_cast<int>(i)};
     }
-    // A byte-for-byte copy of an answer of the last moments is the link's repeat. An answer that
-    // carries nothing but its type is like every answer of its type: taken for the request it fits.
-    if (!(forRequest && typeOnly(length))) {
-        const std::int64_t now = time_->nowNs();
-        int copied = -1;
-        for (std::size_t i = 0; i < answered_.size(); ++i) {
-            const Answered& a = answered_[i];
-            const std::int64_t age = now - a.atNs;
-            if (a.atNs < 0 || a.copied || age > kRepeatLateMostNs || a.bytes.size() != length ||
-                std::memcmp(a.bytes.constData(), frameBytes, std::size_t(length)) != 0)
-                continue;
-            // The same read asked again may rightly bring the same bytes: only on a link that has
-            // shown its copies, and as late as they came, are they one.
-            if (forRequest && sameRead(a.readMessage) &&
-                (repeatLateNs_ == 0 || age > repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4)))
-                continue;
-            if (copied < 0 || a.atNs > answered_[static_cast<std::size_t>(copied)].atNs)
-                copied = static_cast<int>(i);
-        }
-        if (copied >= 0)
-            return {Whose::Copy, copied};
+    // A byte-for-byte copy of an answer of the last moments is the link's repeat. Different
+    // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
+    // nothing but its type): one the request could take is a copy only when it comes sooner than
+    // the request's own can. (A link that has shown copies holds such requests until they have
+    // come: holdUntilNs.)
+    const std::int64_t now = time_->nowNs();
+    for (std::size_t i = answered_.size(); forRequest ? !typeOnly(length) && tooSoon() : true;) {
+        if (i-- == 0)
+            break;
+        const Answered& a = answered_[i];
+        // The same read asked again takes either: its values alike.
+        if (a.copied || now - a.atNs > kRepeatLateMostNs || a.bytes.size() != length ||
+            std::memcmp(a.bytes.constData(), frameBytes, std::size_t(length)) != 0 ||
+            (forRequest && sameRead(a.readMessage)))
+            continue;
+        // The same read asked again since, and given something else, may have taken a copy:
+        // this may be its own answer.
+        const auto since = answered_.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        if (!a.readMessage.isEmpty() && std::any_of(since, answered_.end(), [&a](const Answered& b) {
+                return b.readMessage == a.readMessage && b.bytes != a.bytes;
+            }))
+            break;
+        return {Whose::Copy, static_cast<int>(i)};
     }
     return {forRequest ? Whose::Request : Whose::Nobody, -1};
+}
+
+std::int64_t FrameEngine::repeatWaitNs() const
+{
+    return repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4);
+}
+
+bool FrameEngine::tooSoon() const
+{
+    // Sooner after the request's first send than three quarters of the soonest the link's answers
+    // have come lately: no answer of the unit's to it. Below kSoonestToldNs the host's own timing
+    // says nothing.
+    const std::int64_t least = clock_.LeastNs();
+    return least >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < least * 3 / 4;
 }
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
@@ -711,11 +732,11 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         dropOwed(w.index, bytes, length);
         break;
     case Whose::Copy:
-        // Alike byte for byte to the answer the request takes in the end, it may have been its own.
         if (awaitingAnswer())
             request_.copiesDropped.push_back(bytesOf(bytes, length));
         copySeen(w.index, length);
         break;
+
     case Whose::Nobody:
         answerToNoRequest(length);
         break;
@@ -829,6 +850,10 @@ void FrameEngine::copySeen(int index, int length)
 {
     Answered& a = answered_[static_cast<std::size_t>(index)];
     a.copied = true;
+    // The first copies of a link may have come before: one taken for a request's own puts every
+    // answer after it one request late, until the line falls quiet.
+    if (repeatLateNs_ == 0)
+        unsure();
     // The link repeats answers, this late: a request whose answer a copy could be taken for waits
     // for it, until the link has answered a few times in time without one.
     repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
@@ -899,8 +924,7 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
         remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
     }
     request_.answer = bytesOf(frameBytes, length);
-    request_.ownCopies =
-        static_cast<int>(std::count(request_.copiesDropped.begin(), request_.copiesDropped.end(), request_.answer));
+
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
@@ -918,12 +942,14 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
 void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
-    const std::int64_t floor = backoffNs();
-    const bool sendsLeft = request_.sends < plannedSends();
+    // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+    const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
-    const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs) / 2;
-    if (request_.write && (tcp() || request_.anyByte || request_.answerBegun)) {
-        // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+    const bool timeLeft = request_.endNs - now >= std::min(backoffNs(), request_.endNs - request_.submittedNs) / 2;
+    const bool again =
+        !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
+
+    if (writeOnce) {
         // The technician is told that the unit may have taken it.
         trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                    : QStringLiteral("No answer to the write: it is not sent again."));
@@ -932,7 +958,7 @@ void FrameEngine::retryOrEnd()
     }
     if (request_.answerBegun) {
         receiveCount_ = 0;
-        if (!sendsLeft || !timeLeft || !port_.isOpen()) {
+        if (!again) {
             endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
             return;
         }
@@ -940,13 +966,13 @@ void FrameEngine::retryOrEnd()
     if (port_.isOpen())
         trace("NAKState is %1", commstatus::kNoResponse);
     trace(QStringLiteral("Retrying..."));
-    if (sendsLeft && timeLeft) {
-        if (!request_.answerBegun)
-            tellSilent(request_.sends + 1);
-        goOn();
+    if (!again) {
+        endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+    if (!request_.answerBegun)
+        tellSilent(request_.sends + 1);
+    goOn();
 }
 
 void FrameEngine::tellSilent(int tryNumber)
@@ -1092,7 +1118,10 @@ void FrameEngine::oweOtherSends(int status)
     default:
         return;
     }
-    const int count = request_.sends - (answered ? 1 : 0) - request_.ownCopies;
+    // A copy dropped alike to the answer taken may have been one of its own sends'.
+    const int count =
+        request_.sends - (answered ? 1 : 0) -
+        static_cast<int>(std::count(request_.copiesDropped.begin(), request_.copiesDropped.end(), request_.answer));
     if (count <= 0)
         return;
     o.id = request_.id;
@@ -1101,13 +1130,14 @@ void FrameEngine::oweOtherSends(int status)
     o.firstOnConnection = request_.firstOnConnection;
     o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
     // An answer that got nothing is waited for as long as the request's time after its last
-    // send, and a second more. The other sends of one answered come about as late after them as
-    // its answer came after its first.
+    // send, and a second more. The other sends of one answered come about as late after the last
+    // as its answer came after the first, alike to it.
     const std::int64_t now = time_->nowNs();
     o.holdUntilNs = request_.lastSendNs + std::max(request_.endNs - request_.firstSendNs, kSilentToldNs) + kOwedBoundNs;
     if (status == commstatus::kSuccess) {
+        const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
-        o.holdUntilNs = std::min(o.holdUntilNs, request_.lastSendNs + 2 * (now - request_.firstSendNs) + kTickNs);
+        o.holdUntilNs = std::min(o.holdUntilNs, request_.lastSendNs + 2 * late + kTickNs);
     }
     if (!request_.write)
         o.readMessage = request_.message;

@@ -87,7 +87,9 @@ public:
     static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
     // A link's repeats are taken to have stopped once this many exchanges were answered in time
     // with no copy between them.
-    static constexpr int kRepeatForgetExchanges = 4;
+    static constexpr int kRepeatForgetExchanges = 8;
+    // Answers sooner than this say nothing of the link: the host's own timing is as large.
+    static constexpr std::int64_t kSoonestToldNs = 10'000'000;
     // Earlier requests' answers kept as owed at most.
     static constexpr int kMaxOwed = 8;
 
@@ -182,11 +184,8 @@ private:
         // connection on holds it, and its time says nothing of the unit.
         bool firstOnConnection = false;
         int connectTries = 0;
-        // Answers dropped as copies while it waited; those alike to the answer it took may have
-        // been its own sends'.
-        std::vector<QByteArray> copiesDropped;
-        int ownCopies = 0;
-        QByteArray answer;  // the answer frame taken
+        QByteArray answer;                      // the answer frame taken
+        std::vector<QByteArray> copiesDropped;  // copies that came while it waited
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;  // the sends' numbers in the order they went
         std::uint64_t lastSend = 0;
@@ -244,6 +243,10 @@ private:
     // was asked), a copy of an answer of the last moments, the request's, or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
     void takeFrame(const std::uint8_t* bytes, int length);
+    // An answer coming now is too soon to be the unit's to the request under way.
+    bool tooSoon() const;
+    // How long after an answer its copy may come on a link that has shown copies.
+    std::int64_t repeatWaitNs() const;
     void takeRejection();
     // Until when the request waits before it goes (0: it goes now).
     std::int64_t holdUntilNs() const;
