@@ -144,8 +144,7 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          true},
         {"Modbus list, read back through repeats", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true,
          false, kReadModmapHeader, 3, mapFirst,
-         "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." +
-             mapAgain,
+         "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." + mapAgain,
          true},
         {"log configuration, read back through repeats", [] {}, "WriteLogConfig", kWriteLogRecord, true, false,
          kReadLogRecord, 18, logsFirst,
