@@ -2,6 +2,7 @@
 
 #include "communications.h"
 #include "dialogservice.h"
+#include "unitholds.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -70,6 +71,25 @@ bool FlowHold::Stopped() const
     return it != engine_->flows_.end() && it->second.stopped;
 }
 
+void FlowHold::Leaves(std::string unitHolds, bool failed)
+{
+    if (!engine_)
+        return;
+    const auto it = engine_->flows_.find(id_);
+    if (it == engine_->flows_.end())
+        return;
+    it->second.left = std::move(unitHolds);
+    it->second.failed = it->second.failed || failed;
+}
+
+std::string FlowHold::Left() const
+{
+    if (!engine_)
+        return {};
+    const auto it = engine_->flows_.find(id_);
+    return it == engine_->flows_.end() ? std::string() : it->second.left;
+}
+
 FlowPart::FlowPart(int total, std::string counted)
 {
     if (!gWatching)
@@ -100,6 +120,19 @@ bool FlowIsStopped()
         return false;
     const auto* flow = gWatching->Counting();
     return flow && flow->stopped;
+}
+
+bool FlowIsHeld()
+{
+    return gWatching && gWatching->current_ && !gWatching->flows_.empty();
+}
+
+void FlowNowLeavesIfStopped(std::string unitHolds)
+{
+    if (!gWatching || !gWatching->current_)
+        return;
+    if (auto* flow = gWatching->Counting())
+        flow->flow.leftIfStopped = std::move(unitHolds);
 }
 
 RunPause::RunPause(ActiveObjectEngine* engine) : engine_(engine)
@@ -167,6 +200,10 @@ void ActiveObjectEngine::Sending(UnitMessageType type)
         return;
     if (flow->stopped)
         throw FlowStopped();
+    // The late answer to a write told as not confirmed is told in the link's own words, unless the
+    // last such write was one that cannot be read back.
+    if (ChangesUnit(type) && type != UnitMessageType::WriteFlash)
+        unitholds::NoteNotConfirmed(commstatus::linktext::kWriteReached);
     if (!ChangesUnit(type) || flow->changed)
         return;
     flow->changed = true;

@@ -62,6 +62,12 @@ public:
     void Release();
     // Whether a leave stopped the flow: its steps send nothing more, and its owner ends quietly.
     bool Stopped() const;
+    // What the unit holds as the flow ends part way (failed: on a failure its owner tells), in
+    // place of what the flow said it would hold if stopped: a stop's report and a failure's carry
+    // it (FlowLeaves, for the owner of a held flow).
+    void Leaves(std::string unitHolds, bool failed);
+    // What the flow's work last told the unit holds as it ended part way (FlowLeaves); empty: none.
+    std::string Left() const;
 
 private:
     friend class ActiveObjectEngine;
@@ -89,6 +95,13 @@ void FlowLeaves(std::string unitHolds, bool failed);
 // Whether a leave stopped the work under way: it sends nothing more, reads included, so what it
 // leaves is told from what was answered, without reading it back.
 bool FlowIsStopped();
+// Whether the work under way is a step of a held flow, whose owner tells what the unit holds as
+// the flow ends.
+bool FlowIsHeld();
+// What the unit would hold should the work under way be stopped from now on, as it moves from one
+// part of its work to the next (an opened file's points, then its Modbus map and timers). Outside
+// the engine's work it does nothing.
+void FlowNowLeavesIfStopped(std::string unitHolds);
 
 // While it lives the engine starts nothing new (a command already under way goes on): a leave's
 // question is about what runs when it is asked.
@@ -197,6 +210,8 @@ private:
     friend class FlowPart;
     friend void FlowLeaves(std::string, bool);
     friend bool FlowIsStopped();
+    friend void FlowNowLeavesIfStopped(std::string);
+    friend bool FlowIsHeld();
     friend class RunPause;
     struct Entry {
         Command* command;

@@ -17,7 +17,9 @@ const char kLibraryFile[] = "libPortelle.so";
 
 }  // namespace
 
-CommStatusError::CommStatusError(int s) : status(s), what_("Communication status " + std::to_string(s)) {}
+CommStatusError::CommStatusError(int s, bool sent)
+        : status(s), sent(sent), what_("Communication status " + std::to_string(s))
+{}
 
 Communications* Communications::Instance()
 {
@@ -80,9 +82,11 @@ int Communications::SendReceive(const std::uint8_t* message, std::uint8_t* answe
     answer_.fill(0);
     std::memcpy(transmit_.data(), message, static_cast<std::size_t>(length));
     int answerLength = 0;
+    // A cancel asked for before the exchange keeps the library from sending the request at all.
+    const bool cancelledBefore = cancelAsked_;
     const int status = sendReceive_(transmit_.data(), length, answer_.data(), &answerLength, notify);
     if (status != commstatus::kSuccess)
-        throw CommStatusError(status);
+        throw CommStatusError(status, !(status == commstatus::kCancelled && cancelledBefore));
     // Portelle hands back at most one message; anything the caller's area cannot hold is not
     // the answer to this request.
     if (answerLength < 0 || answerLength > kBufferSize || answerLength > capacity)
@@ -118,6 +122,7 @@ void Communications::CommDisconnect(bool onlyReset)
 
 void Communications::SetUserCancel(bool cancel)
 {
+    cancelAsked_ = cancel;
     if (setUserCancel_)
         setUserCancel_(cancel);
 }

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -20,10 +22,12 @@
 // the fields read from it, or too long for the area that receives it).
 class CommStatusError : public std::exception {
 public:
-    explicit CommStatusError(int s);
+    // sent: false for a request that never left (the link refused it before sending it).
+    explicit CommStatusError(int s, bool sent = true);
     const char* what() const noexcept override { return what_.c_str(); }
 
     int status;
+    bool sent;
 
 private:
     std::string what_;
@@ -34,7 +38,7 @@ private:
 // tells what the unit holds).
 class FlowStopped : public CommStatusError {
 public:
-    FlowStopped() : CommStatusError(commstatus::kCancelled) {}
+    FlowStopped() : CommStatusError(commstatus::kCancelled, false) {}
 };
 
 // A block the unit confirmed taking, whose read-back then failed: the unit holds what was written,
@@ -45,13 +49,27 @@ public:
     std::string block;  // "sequencer configuration"
 };
 
+// A block the unit answered with something other than its acknowledgement: not its answer, so the
+// unit may have taken the block.
+class BlockNotConfirmed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A change of the unit that ended part way on a failure with this status: what the unit then holds
-// and what was not sent, in the technician's words (read back where it could be), for the
-// command's message after the failure's own words.
+// and what was not sent, in the technician's words, for the command's message after the failure's
+// own words. Where the unit may hold the request under way, the failure is told first and the
+// request read back after it (readBack), so that a silent unit is told within the link's time for
+// one answer, not two.
 class PartWayError : public CommStatusError {
 public:
-    PartWayError(int s, std::string held) : CommStatusError(s), held(std::move(held)) {}
+    PartWayError(int s, std::string held, std::function<std::string()> readBack = {})
+            : CommStatusError(s), held(std::move(held)), readBack(std::move(readBack))
+    {}
     std::string held;  // "The unit's Modbus map is now empty: ..."
+    // Reads the request under way back and words what the unit holds then, in place of the
+    // part of held that said it is read back next; empty: nothing to read back.
+    std::function<std::string()> readBack;
 };
 
 // One request/answer exchange with the unit. Communications carries it through Portelle; tests
@@ -110,4 +128,5 @@ private:
 
     std::array<std::uint8_t, kBufferSize> transmit_{};
     std::array<std::uint8_t, kBufferSize> answer_{};
+    bool cancelAsked_ = false;  // the program's last SetUserCancel
 };

@@ -8,6 +8,7 @@
 #include "numbertext.h"
 #include "sequencer.h"
 #include "timerxmanager.h"
+#include "unitholds.h"
 
 #include <array>
 
@@ -71,11 +72,6 @@ private:
 
 // Status of WritePoint for a point the unit may not be sent (read-only, or not read since logon).
 constexpr int kWritePointRefused = 32;
-
-// What the technician is told of a block the unit answered with something other than its
-// acknowledgement: the Write and an opened file's write say it alike.
-inline constexpr char kSequencerNotTakenText[] = "The unit did not take the sequencer configuration.";
-inline constexpr char kTimersNotTakenText[] = "The unit did not take the timer configuration.";
 
 // The process-wide point database: one point per register-map entry, found by entry index
 // and by point id.
@@ -141,6 +137,30 @@ public:
         std::vector<int> notSent;
     };
     const WriteLeft& LastWriteLeft() const { return writeLeft_; }
+    // What the last WriteDirect that ended part way left on the unit, in the technician's words
+    // (the point under way read back where it could be); empty when it ended whole.
+    const std::string& LastDirectLeft() const { return directLeft_; }
+    void ClearDirectLeft() { directLeft_.clear(); }
+    // Whose configuration WriteDirect sends, for its words: an opened file's, or the upgrade's old
+    // configuration.
+    void SetDirectIsFile(bool file) { directIsFile_ = file; }
+
+    // The last single-point write (WritePoint): its point, what the rule says of it, and how it was
+    // read back. A write the unit may hold is read back once its failure has been told.
+    struct PointWrite {
+        int pointId = -1;
+        unitholds::Hold hold = unitholds::Hold::Taken;
+        unitholds::ReadBack readBack = unitholds::ReadBack::NotTried;
+        bool cancelled = false;    // the link's cancel ended it while awaited
+        std::string written;       // the text sent
+        std::uint64_t serial = 0;  // counts the single-point writes since start
+    };
+    const PointWrite& LastPointWrite() const { return pointWrite_; }
+    // Reads back the point of the last single-point write the unit may hold (the box then shows
+    // what the unit holds; a read that fails leaves it stale), once; what it found.
+    unitholds::ReadBack ReadBackLastPointWrite();
+    // The last single-point write as the words take it.
+    unitholds::Settled LastPointWriteSettled() const;
     // How many points the test picks out.
     int CountPoints(const std::function<bool(const DatabasePoint&)>& which) const;
     void TrimCalibrationStreams(int streams);
@@ -218,9 +238,8 @@ private:
     static bool HasUsage(const DatabasePoint& point) { return point.GetUsageFlags() & ridovaz::kUseAny; }
     // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
     void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending);
-    // What the unit holds of a point whose write failed with the status (read back when the unit
-    // may have taken it), in the technician's words.
-    std::string SettleUnconfirmed(DatabasePoint& point, int status);
+    // Reads back an edit the unit may hold: its edit stays pending unless the unit holds it.
+    unitholds::ReadBack ReadBackEdit(DatabasePoint& point);
 
     std::vector<std::unique_ptr<DatabasePoint>> points_;
     // Point id to entry index, -1 where the map has no such id.
@@ -234,6 +253,9 @@ private:
     TimerXManager timers_;
     bool streamsModified_ = false;
     WriteLeft writeLeft_;
+    std::string directLeft_;
+    bool directIsFile_ = true;
+    PointWrite pointWrite_;
     float sequenceTime_ = 0;
     std::array<int, logrecord::kLogs> logRecordCounts_{};
     std::array<std::string, logrecord::kLogs> logDurationTexts_;

@@ -8,6 +8,7 @@
 #include "numbertext.h"
 
 #include "floatformat.h"
+#include "unitholds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -205,44 +206,17 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
         std::count_if(points_.begin(), points_.end(), [&](const auto& p) { return p && which(*p); }));
 }
 
-namespace {
-
-bool unitMayHave(int status)
+unitholds::ReadBack DataBase::ReadBackEdit(DatabasePoint& point)
 {
-    // The request went out and its answer was damaged, lost, cut off or not the one expected.
-    return status != commstatus::kRejected && status != commstatus::kPortNotOpen && status != commstatus::kCancelled;
-}
-
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : "; ") + name;
-    return text;
-}
-
-}  // namespace
-
-std::string DataBase::SettleUnconfirmed(DatabasePoint& point, int status)
-{
-    const std::string name = point.GetName();
-    if (status == commstatus::kCancelled)
-        return "Whether the unit took " + name + " is not known: its write was cancelled.";
-    if (!unitMayHave(status))
-        return "The unit did not take " + name + ": the edit stays to be written again.";
-    // What the unit holds is read back while the work may still read: the box then shows it.
-    if (!FlowIsStopped()) {
-        try {
-            point.ReadFromUnit();
-            point.SetFresh(true);
-            return point.IsModified()
-                       ? "Read back, the unit holds " + name + " as it was: the edit stays to be written again."
-                       : "Read back, the unit holds " + name + " as written.";
-        } catch (const FlowStopped&) {
-        } catch (const CommStatusError&) {
-        }
+    // The edit stays pending while the unit does not hold it: a read keeps a pending value that
+    // differs, and the box shows what the unit holds.
+    try {
+        point.ReadFromUnit();
+        point.SetFresh(true);
+        return point.IsModified() ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;
+    } catch (const CommStatusError&) {
+        return unitholds::ReadBack::Failed;
     }
-    return "Whether the unit took " + name + " is not known: it could not be read back.";
 }
 
 int DataBase::WriteAll()
@@ -261,14 +235,7 @@ int DataBase::WriteAll()
                 names.push_back(p->GetName());
                 writeLeft_.notSent.push_back(p->GetId());
             }
-        return names.empty() ? std::string() : "Not sent, kept to be written again: " + joined(names) + ".";
-    };
-    const auto held = [](std::initializer_list<std::string> parts) {
-        std::string text;
-        for (const std::string& part : parts)
-            if (!part.empty())
-                text += (text.empty() ? "" : "\n") + part;
-        return text;
+        return unitholds::EditsNotSent(names);
     };
     try {
         WriteAllSteps(edited, &sending);
@@ -278,18 +245,35 @@ int DataBase::WriteAll()
         throw;
     } catch (const CommStatusError& e) {
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
-        std::string point;
+        // The point under way as the rule leaves it; one the unit may hold is read back once the
+        // failure has been told, unless a leave stopped the write or the link's cancel ended it.
+        unitholds::Settled point;
         if (sending) {
             writeLeft_.underWay = sending->GetId();
-            point = SettleUnconfirmed(*sending, e.status);
+            point = {sending->GetName(), unitholds::OfFailure(e), unitholds::ReadBack::NotTried,
+                     e.status == commstatus::kCancelled};
+            if (point.hold == unitholds::Hold::MayHold && !point.cancelled && !FlowIsStopped())
+                point.readBack = unitholds::ReadBack::Pending;
         }
         // The leave names the edits left from the boxes; its report carries what the unit holds.
-        const std::string unit = held({upload ? upload->held : std::string(), point});
+        const std::string unit =
+            unitholds::Lines({upload ? upload->held : std::string(), sending ? unitholds::OfValue(point) : ""});
         if (FlowIsStopped())
-            FlowLeaves(held({"The unit holds the values written, but they are not stored.", unit}), false);
+            FlowLeaves(unitholds::Lines({"The unit holds the values written, but they are not stored.", unit}), false);
         else if (!unit.empty())
             FlowLeaves(unit, true);
-        throw PartWayError(e.status, held({unit, notSent()}));
+        std::function<std::string()> readBack = upload ? upload->readBack : nullptr;
+        if (point.readBack == unitholds::ReadBack::Pending)
+            readBack = [this, at = sending, point]() mutable {
+                point.readBack = ReadBackEdit(*at);
+                return unitholds::OfValue(point);
+            };
+        throw PartWayError(e.status, unitholds::Lines({unit, notSent()}), std::move(readBack));
+    } catch (const BlockNotConfirmed& e) {
+        const std::string rest = notSent();
+        if (rest.empty())
+            throw;
+        throw BlockNotConfirmed(std::string(e.what()) + "\n" + rest);
     } catch (const std::runtime_error& e) {
         const std::string rest = notSent();
         if (rest.empty())
@@ -323,7 +307,7 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     if (page == 12 || streamsModified_) {
         sequencer_.TrimToStreams(s);
         if (!sequencer_.WriteToUnit() && sequencer_.IsValid())
-            throw std::runtime_error(kSequencerNotTakenText);
+            throw BlockNotConfirmed(unitholds::kSequencerNotConfirmed);
         TraceSequencerConfig();
         try {
             sequencer_.ReadFromUnit();
@@ -335,7 +319,7 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     }
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
-        throw std::runtime_error(kTimersNotTakenText);
+        throw BlockNotConfirmed(unitholds::kTimersNotConfirmed);
     const FlowPart part(CountPoints(edited), "points written");
     for (const auto& p : points_)
         if (p && edited(*p)) {
@@ -348,39 +332,78 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
 int DataBase::WriteDirect()
 {
     TracePoints(true);
+    directLeft_.clear();
     const auto configuration = [](const DatabasePoint& p) {
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
     const int total = CountPoints(configuration);
     int written = 0;
+    DatabasePoint* sending = nullptr;
+    bool pointsDone = false;
+    bool timersUnderWay = false;
+    // What the unit holds when the write ends here: a file's configuration is told by its counts,
+    // its points being too many to name, with the point under way by its name. Copied into the
+    // read-back, which runs once the failure has been told.
+    const auto left = [file = directIsFile_](int written, int total, bool pointsDone, bool timersUnderWay,
+                                             const unitholds::Settled& point, const std::string& map,
+                                             const unitholds::Settled& timers) {
+        using unitholds::ConfigPart;
+        if (!pointsDone)
+            return unitholds::OfConfiguration(file, ConfigPart::Points,
+                                              unitholds::OfConfigurationPoints(file, written, total, point));
+        if (!timersUnderWay)
+            return unitholds::OfConfiguration(file, ConfigPart::ModbusMapAndTimers,
+                                              unitholds::Lines({map, "The timers were not sent."}));
+        return unitholds::OfConfiguration(file, ConfigPart::ModbusMapAndTimers,
+                                          "The unit holds the Modbus map. " + unitholds::OfValue(timers, false));
+    };
     try {
         {
             const FlowPart part(total, "points written");
             for (const auto& p : points_)
                 if (p && configuration(*p)) {
+                    sending = p.get();
                     p->WriteToUnit();
                     ++written;
                 }
+            sending = nullptr;
         }
+        pointsDone = true;
+        FlowNowLeavesIfStopped(
+            unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
         TraceModbusList();
         modbusList_.UploadToUnit();
+        timersUnderWay = true;
         timers_.WriteToUnit();
-    } catch (const FlowStopped&) {
-        throw;
     } catch (const CommStatusError& e) {
-        // A file's configuration is told by its counts: its points are too many to name.
-        std::string left;
-        if (const auto* upload = dynamic_cast<const PartWayError*>(&e))
-            left = "The unit holds the file's " + std::to_string(total) + " points.\n" + upload->held +
-                   "\nThe timers were not sent.";
-        else if (written < total)
-            left = "The unit holds the first " + std::to_string(written) + " of the file's " + std::to_string(total) +
-                   " points; the point under way may have been taken. The other points, the Modbus map and the "
-                   "timers were not sent.";
-        else
-            left = "The unit holds the file's points and Modbus map; its timers may not have been taken.";
-        FlowLeaves(left, !FlowIsStopped());
-        throw PartWayError(e.status, left);
+        const bool stopped = dynamic_cast<const FlowStopped*>(&e) != nullptr;
+        const auto* upload = dynamic_cast<const PartWayError*>(&e);
+        unitholds::Settled point;
+        if (sending && !stopped) {
+            point = {sending->GetName(), unitholds::OfFailure(e), unitholds::ReadBack::NotTried,
+                     e.status == commstatus::kCancelled};
+            if (point.hold == unitholds::Hold::MayHold && !point.cancelled && !FlowIsStopped())
+                point.readBack = unitholds::ReadBack::Pending;
+        }
+        const unitholds::Settled timers{"its timers", stopped ? unitholds::Hold::NotTaken : unitholds::OfFailure(e)};
+        directLeft_ = left(written, total, pointsDone, timersUnderWay, point,
+                           upload ? upload->held : ModbusList::LastUploadLeft(), timers);
+        FlowLeaves(directLeft_ + unitholds::NotRebooted(directIsFile_), !stopped && !FlowIsStopped());
+        if (stopped)
+            throw;
+        std::function<std::string()> readBack;
+        if (upload && upload->readBack)
+            readBack = [this, left, mapReadBack = upload->readBack, written, total, timers] {
+                directLeft_ = left(written, total, true, false, {}, mapReadBack(), timers);
+                return directLeft_;
+            };
+        if (point.readBack == unitholds::ReadBack::Pending)
+            readBack = [this, left, at = sending, point, written, total, timers]() mutable {
+                point.readBack = ReadBackEdit(*at);
+                directLeft_ = left(written, total, false, false, point, {}, timers);
+                return directLeft_;
+            };
+        throw PartWayError(e.status, directLeft_, std::move(readBack));
     }
     return 0;
 }
@@ -390,6 +413,8 @@ int DataBase::WritePoint(int pointId)
     DatabasePoint* point = GetPointById(pointId);
     if (!point)
         return 30;
+    pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried,
+                             false,   point->ToString(),         pointWrite_.serial + 1};
     // A value that did not reach the unit is not left behind for a later write to send: an
     // action (a clock, a tape advance) would reach the unit long after it was meant.
     if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {
@@ -399,23 +424,46 @@ int DataBase::WritePoint(int pointId)
     TracePoints(false, point);
     try {
         point->WriteToUnit();
-    } catch (const CommStatusError& e) {
+        pointWrite_.hold = unitholds::Hold::Taken;
+    } catch (const std::exception& e) {
         DiscardEdit(*point);
-        // The request went out and its answer was damaged, lost or cut off: the unit may have
-        // taken the value. The box shows what the unit holds, read back now, not the old value
-        // it may no longer hold. A read that fails leaves the point stale.
-        if (e.status == commstatus::kAnswerCut || e.status == commstatus::kInvalidResponse ||
-            e.status == commstatus::kNoResponse) {
-            try {
-                point->ReadFromUnit();
-            } catch (...) {
-                point->SetFresh(false);
-            }
+        pointWrite_.hold = unitholds::OfFailure(e);
+        const auto* link = dynamic_cast<const CommStatusError*>(&e);
+        pointWrite_.cancelled = link && link->status == commstatus::kCancelled && link->sent;
+        // The unit may have taken the value: the box shows neither the old value, which the unit
+        // may no longer hold, nor the one sent, until the point is read back once the failure has
+        // been told (ReadBackLastPointWrite). A point not read back stays stale.
+        if (pointWrite_.hold == unitholds::Hold::MayHold) {
+            point->SetFresh(false);
+            if (!pointWrite_.cancelled && !FlowIsStopped())
+                pointWrite_.readBack = unitholds::ReadBack::Pending;
         }
-        throw;
-    } catch (...) {
-        DiscardEdit(*point);
         throw;
     }
     return 0;
+}
+
+unitholds::ReadBack DataBase::ReadBackLastPointWrite()
+{
+    if (pointWrite_.readBack != unitholds::ReadBack::Pending)
+        return pointWrite_.readBack;
+    DatabasePoint* point = GetPointById(pointWrite_.pointId);
+    if (!point || FlowIsStopped()) {
+        pointWrite_.readBack = unitholds::ReadBack::NotTried;
+        return pointWrite_.readBack;
+    }
+    try {
+        point->ReadFromUnit();
+        point->SetFresh(true);
+        pointWrite_.readBack =
+            point->DiffersFromUnit(pointWrite_.written) ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;
+    } catch (const CommStatusError&) {
+        pointWrite_.readBack = unitholds::ReadBack::Failed;
+    }
+    return pointWrite_.readBack;
+}
+
+unitholds::Settled DataBase::LastPointWriteSettled() const
+{
+    return {GetPointNameOrUnknown(pointWrite_.pointId), pointWrite_.hold, pointWrite_.readBack, pointWrite_.cancelled};
 }

@@ -11,6 +11,7 @@
 #include "logoncommands.h"
 #include "pollcommands.h"
 #include "unitcommandsupport.h"
+#include "unitholds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,17 +88,9 @@ void ImageCommand::StepUpgradeProgress()
 
 // --- WriteImage -------------------------------------------------------------------------------
 
-void WriteImageCommand::EndsPartWay(bool blockSent, bool failed)
+void WriteImageCommand::EndsPartWay(bool blockSent, bool failed, unitholds::Hold block)
 {
-    const qint64 after = blocks_ - block_ - 1;
-    unitHolds_ = "The unit holds an incomplete firmware image: " + std::to_string(block_) + " of " +
-                 std::to_string(blocks_) + " firmware blocks stored";
-    if (blockSent)
-        unitHolds_ += ", block " + std::to_string(block_ + 1) + " not confirmed stored" +
-                      (after > 0 ? " and the " + std::to_string(after) + " after it not sent" : std::string());
-    else
-        unitHolds_ += ", the " + std::to_string(after + 1) + " after them not sent";
-    unitHolds_ += ". Writing the image again sends it whole.";
+    unitHolds_ = unitholds::OfFirmware(block_, blocks_, blockSent, block);
     FlowLeaves(unitHolds_, failed);
 }
 
@@ -160,7 +153,7 @@ bool WriteImageCommand::WriteBlock(const MemoryBlock& block, QFile&)
             status(window, "");
             return false;
         }
-        EndsPartWay(true, true);
+        EndsPartWay(true, true, unitholds::OfFailure(e));
         Tell(" Write Image fail!\n" + QString::fromStdString(unitHolds_));
         return false;
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command.h"
+#include "unitholds.h"
 
 #include <QFile>
 #include <QString>
@@ -90,7 +91,7 @@ public:
 
 private:
     // Tells what the unit holds once the upload ends at the block under way (sent or not).
-    void EndsPartWay(bool blockSent, bool failed);
+    void EndsPartWay(bool blockSent, bool failed, unitholds::Hold block = unitholds::Hold::MayHold);
 
     static int pollPauseMs_;
     qint64 block_ = 0;   // under way

@@ -8,8 +8,10 @@
 #include "framecomm.h"
 #include "logrecord.h"
 #include "unitcommandsupport.h"
+#include "unitholds.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,70 +22,33 @@ namespace {
 constexpr std::uint16_t kClockPoint = 388;  // "Time (proprietary)": every log records it first
 constexpr int kAlwaysDisabledLog = 5;
 
-// The logs as the log configuration window names them; the sixth, always sent disabled, has no tab.
-const char* const kLogNames[logrecord::kLogs] = {"Log On Run",     "Log Hourly",     "Log Daily",
-                                                 "Log Periodic 1", "Log Periodic 2", "Log 6"};
-
-std::string namesOf(const std::vector<int>& logs, const char* separator)
-{
-    std::string text;
-    for (std::size_t k = 0; k < logs.size(); ++k)
-        text += (k == 0                 ? ""
-                 : k + 1 == logs.size() ? " and "
-                                        : separator) +
-                std::string(kLogNames[static_cast<std::size_t>(logs[k])]);
-    return text;
-}
-
-// What the unit holds after a write of the log configuration that ended at record `at`: sent
-// (its answer lost, late, cut or refused; mayHold when the unit may have taken it) or, stopped by a
-// leave, not sent. The records are read back when they can be, each told as written or as it was;
-// a record not sent is named.
-std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, bool atSent, bool mayHold)
+// What the unit holds after a write of the log configuration that ended at record `at`: sent or
+// kept back (a stop), and left by the rule as `hold`. Read back: each record as written or as it
+// was. Not read back (readBack null): the records answered as written, the one under way not known
+// when the unit may hold it, the rest as they were.
+std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, bool atSent,
+                          unitholds::Hold hold, const std::array<LogRecordBytes, logrecord::kLogs>* readBack,
+                          bool readBackNext = false)
 {
     const int firstNotSent = atSent ? at + 1 : at;
     std::vector<int> written;
     std::vector<int> asItWas;
+    std::vector<int> notKnown;
     std::vector<int> notSent;
     for (int i = firstNotSent; i < logrecord::kLogs; ++i)
         notSent.push_back(i);
-    bool readBack = false;
-    if (!FlowIsStopped()) {
-        try {
-            CommDBPointFacade* facade = CommDBPointFacade::Instance();
-            for (int i = 0; i < logrecord::kLogs; ++i) {
-                const LogRecordBytes held = facade->ReadLogRecord(static_cast<std::uint8_t>(i));
-                const bool same = held == unitrecord::toBytes(sent[static_cast<std::size_t>(i)]);
-                (same && i < firstNotSent ? written : asItWas).push_back(i);
-            }
-            readBack = true;
-        } catch (const CommStatusError&) {
-            written.clear();
-            asItWas.clear();
-        }
-    }
-    std::string unknown;
-    if (!readBack) {
-        for (int i = 0; i < at; ++i)
+    for (int i = 0; i < logrecord::kLogs; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (readBack)
+            ((*readBack)[k] == unitrecord::toBytes(sent[k]) && i < firstNotSent ? written : asItWas).push_back(i);
+        else if (i < at)
             written.push_back(i);
-        if (atSent && mayHold)
-            unknown = " Whether it took " + std::string(kLogNames[static_cast<std::size_t>(at)]) +
-                      " is not known: the log configuration could not be read back.";
-        for (int i = atSent && mayHold ? at + 1 : at; i < logrecord::kLogs; ++i)
+        else if (i == at && hold == unitholds::Hold::MayHold)
+            notKnown.push_back(i);
+        else
             asItWas.push_back(i);
     }
-    std::string text;
-    if (written.empty() && unknown.empty())
-        text = "The unit holds its log configuration as it was: none of it was taken.";
-    else if (asItWas.empty() && unknown.empty())
-        text = "The unit holds the whole log configuration as written.";
-    else
-        text = "The unit holds a mixed log configuration: " +
-               (written.empty() ? std::string("none") : namesOf(written, ", ")) + " as written" +
-               (asItWas.empty() ? std::string() : ", " + namesOf(asItWas, ", ") + " as they were") + "." + unknown;
-    if (!notSent.empty())
-        text += "\nNot sent: " + namesOf(notSent, ", ") + ". Writing the log configuration again sends them.";
-    return text;
+    return unitholds::OfLogConfiguration(written, asItWas, notKnown, notSent, readBackNext);
 }
 
 }  // namespace
@@ -145,15 +110,31 @@ void WriteLogConfig::Execute()
         if (!allTaken)
             DialogService::showMessage("Write Log Config. Fail");
     } catch (const CommStatusError& e) {
-        // The unit may hold some records written and the rest as they were: what it holds is told
-        // (read back first), after the command's own words.
-        const bool stopped = unitcommand::stoppedByLeave(e);
-        const bool mayHold = !stopped && e.status != commstatus::kRejected && e.status != commstatus::kPortNotOpen;
-        const std::string left = logConfigLeft(db->LogRecords(), at, !stopped, mayHold);
-        FlowLeaves(left, !stopped && !FlowIsStopped());
-        if (!stopped)
+        // The unit may hold some records written and the rest as they were: the command's own
+        // words first, with what the unit holds from what was answered; a record the unit may
+        // have taken is read back after that, and what the unit holds told again.
+        const unitholds::Hold hold = unitholds::OfFailure(e);
+        const bool quiet = unitcommand::quietForLeave(e);
+        const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
+        const std::string left = logConfigLeft(db->LogRecords(), at, e.sent, hold, nullptr, readNext);
+        FlowLeaves(left, !quiet);
+        if (!quiet)
             DialogService::showMessage("Write Log Config. error!\n" + unitcommand::failureText(e) + "\n" +
                                        QString::fromStdString(left));
+        if (readNext) {
+            std::optional<std::array<LogRecordBytes, logrecord::kLogs>> held;
+            try {
+                std::array<LogRecordBytes, logrecord::kLogs> records;
+                for (int i = 0; i < logrecord::kLogs; ++i)
+                    records[static_cast<std::size_t>(i)] = facade->ReadLogRecord(static_cast<std::uint8_t>(i));
+                held = records;
+            } catch (const CommStatusError&) {
+            }
+            const std::string found = logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr);
+            FlowLeaves(found, !FlowIsStopped());
+            if (!FlowIsStopped())
+                DialogService::showMessage(QString::fromStdString(found));
+        }
     }
     status(frame(), "");
 }

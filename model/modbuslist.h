@@ -36,8 +36,11 @@ public:
     ModmapHeader GetHeader() const { return header_; }
     ModmapImage GetImage() const { return adapter().GetImage(); }
     void RebuildImage();
-    // Sends the map in the dialect's order; a failed exchange ends it where it is.
+    // Sends the map in the dialect's order; a failed exchange ends it where it is, raising a
+    // PartWayError that says what the unit's map then holds (FlowStopped for a leave's stop).
     void UploadToUnit();
+    // What the last upload that ended part way left on the unit's map, in the technician's words.
+    static const std::string& LastUploadLeft();
     // 0, or 3 with mode and groups unchanged and the reason in GetLastError.
     int LoadFromFile(const QString& fileName);
     // 0, or 1 with the reason in GetLastError; a failed save leaves the previous file as it was.

@@ -2,9 +2,12 @@
 #include "commdbpointfacade.h"
 #include "communications.h"
 #include "modbuslist.h"
+#include "unitholds.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 void ModbusList::LoadFromUnit()
 {
@@ -32,61 +35,70 @@ ModmapEntry readEntry(int index)
 
 namespace {
 
+// What the last upload that ended part way left, for a caller stopped inside it.
+std::string gLastUploadLeft;
+
 // Where an upload stopped, for what the unit's Modbus map then holds.
 struct UploadStep {
     bool zeroHeaderFirst = true;
     int entries = 0;         // of the list
     int entriesWritten = 0;  // answered
+    bool clearing = false;   // the zero header under way
     bool cleared = false;    // the zero header answered
     bool final = false;      // the list's own header was under way
 };
 
-std::string recordsText(const UploadStep& step)
+// What the unit's Modbus map holds after an upload that ended part way: from its header read back
+// when it could be (readBack), else from what was answered and the rule's word on the request
+// under way (hold); counted in records as the leave's question counts the upload.
+std::pair<unitholds::MapHolds, int> mapHolds(const UploadStep& step, const ModmapHeaderBytes& wanted,
+                                             const ModmapHeaderBytes* readBack, unitholds::Hold hold)
 {
-    return std::to_string(step.entriesWritten) + " of " + std::to_string(step.entries) + " records written";
-}
-
-// What the unit's Modbus map holds after an upload that ended part way: its header read back when
-// it can be (readBack), else told from what was answered.
-std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, const ModmapHeaderBytes* readBack)
-{
-    static const std::string again = " Writing the list again restores it.";
-    const std::string empty =
-        "The unit's Modbus map is now empty: its header was cleared and the list was not "
-        "all written (" +
-        recordsText(step) + ")." + again;
-    const std::string part =
-        "The unit's Modbus map now holds part of the list: " + recordsText(step) + " under its old header." + again;
+    using unitholds::MapHolds;
+    int written = step.entriesWritten + (step.cleared ? 1 : 0);
     if (readBack) {
         if (*readBack == wanted)
-            return "The unit's Modbus map holds the whole list: it took the last request.";
+            return {MapHolds::Whole, step.entries + 2};
         const auto header = unitrecord::fromBytes<ModmapHeader>(*readBack);
         bool none = true;
         for (const ModmapBlock& block : header.Blocks)
             none = none && block.BlockSize == 0;
         if (none)
-            return empty;
+            return {MapHolds::Empty, written + (step.clearing ? 1 : 0)};
         if (!step.zeroHeaderFirst && step.entriesWritten > 0)
-            return part;
-        return "The unit's Modbus map is as it was: nothing of the list was taken." + again;
+            return {MapHolds::Part, written};
+        return {MapHolds::AsItWas, written};
     }
     if (step.final)
-        return "The unit's Modbus map is empty, or holds the whole list if it took the last request: its "
-               "header could not be read back." +
-               again;
+        return {hold == unitholds::Hold::NotTaken ? MapHolds::Empty : MapHolds::EmptyOrWhole, written};
     if (step.cleared)
-        return empty;
+        return {MapHolds::Empty, written};
+    if (step.clearing && hold == unitholds::Hold::MayHold)
+        return {MapHolds::MayBeEmpty, written};
     if (!step.zeroHeaderFirst && step.entriesWritten > 0)
-        return part;
-    return "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." + again;
+        return {MapHolds::Part, written};
+    return {MapHolds::AsItWas, written};
+}
+
+std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, const ModmapHeaderBytes* readBack,
+                    unitholds::Hold hold, bool readBackNext = false)
+{
+    const auto [holds, written] = mapHolds(step, wanted, readBack, hold);
+    return unitholds::OfModbusMap(holds, written, step.entries + 2, readBackNext);
 }
 
 }  // namespace
+
+const std::string& ModbusList::LastUploadLeft()
+{
+    return gLastUploadLeft;
+}
 
 void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirst) const
 {
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     const ModmapHeaderBytes zeroHeader{};
+    gLastUploadLeft.clear();
     UploadStep step;
     step.zeroHeaderFirst = zeroHeaderFirst;
     for (const Slot& slot : groups_)
@@ -104,41 +116,51 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
         }
     }
     const ModmapHeaderBytes wanted = unitrecord::toBytes(header);
-    // The entries and the two header writes.
+    // The entries and the two header writes: the records a leave's question and the failure count.
     const FlowPart part(step.entries + 2, "Modbus map records written");
+    const auto clear = [&] {
+        step.clearing = true;
+        facade->WriteModmapHeader(zeroHeader);
+        step.clearing = false;
+        step.cleared = true;
+    };
     try {
-        if (zeroHeaderFirst) {
-            facade->WriteModmapHeader(zeroHeader);
-            step.cleared = true;
-        }
+        if (zeroHeaderFirst)
+            clear();
         for (int index = 0; index < step.entries; ++index) {
             facade->WriteModmapEntry(static_cast<std::uint16_t>(index), unitrecord::toBytes(adapter.GetEntry(index)));
             ++step.entriesWritten;
         }
-        if (!zeroHeaderFirst) {
-            facade->WriteModmapHeader(zeroHeader);
-            step.cleared = true;
-        }
+        if (!zeroHeaderFirst)
+            clear();
         step.final = true;
         facade->WriteModmapHeader(wanted);
     } catch (const FlowStopped&) {
         // A leave stopped it: what was answered tells what the map holds; nothing more is asked.
-        FlowLeaves(mapLeft(step, wanted, nullptr), false);
+        gLastUploadLeft = mapLeft(step, wanted, nullptr, unitholds::Hold::NotTaken);
+        FlowLeaves(gLastUploadLeft, false);
         throw;
     } catch (const CommStatusError& e) {
-        // What the map holds now is read back when it can be: a request the unit did not confirm
-        // may have been taken.
-        std::optional<ModmapHeaderBytes> readBack;
-        if (!FlowIsStopped()) {
-            try {
-                readBack = facade->ReadModmapHeader();
-            } catch (const FlowStopped&) {
-            } catch (const CommStatusError&) {
-            }
-        }
-        const std::string left = mapLeft(step, wanted, readBack ? &*readBack : nullptr);
-        FlowLeaves(left, !FlowIsStopped());
-        throw PartWayError(e.status, left);
+        // A request the unit may have taken is read back once the failure has been told: the
+        // header says what the map holds.
+        const unitholds::Hold hold = unitholds::OfFailure(e);
+        const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
+        gLastUploadLeft = mapLeft(step, wanted, nullptr, hold, readNext);
+        FlowLeaves(gLastUploadLeft, !FlowIsStopped());
+        std::function<std::string()> readBack;
+        if (readNext)
+            readBack = [step, wanted, hold] {
+                std::optional<ModmapHeaderBytes> header;
+                if (!FlowIsStopped()) {
+                    try {
+                        header = CommDBPointFacade::Instance()->ReadModmapHeader();
+                    } catch (const CommStatusError&) {
+                    }
+                }
+                gLastUploadLeft = mapLeft(step, wanted, header ? &*header : nullptr, hold);
+                return gLastUploadLeft;
+            };
+        throw PartWayError(e.status, gLastUploadLeft, std::move(readBack));
     }
 }
 

@@ -58,8 +58,10 @@ void UnitActionCommand::Execute()
             status(frame(), text);
         }
     } catch (const CommStatusError& e) {
-        if (!unitcommand::stoppedByLeave(e))
+        if (!unitcommand::quietForLeave(e))
             DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
+        // Told first; a request the unit may hold is read back after, and its box shows it.
+        db->ReadBackLastPointWrite();
     }
     status(frame(), "");
 }
@@ -177,8 +179,9 @@ void SyncClockCommand::Execute()
         status(frame(), "SyncClock Submitted");
     } catch (const CommStatusError& e) {
         // The first write may already have set the unit's clock; the user learns the rest did not.
-        if (e.status != commstatus::kCancelled)
+        if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e))
             DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
+        db->ReadBackLastPointWrite();
     }
     status(frame(), "");
 }

@@ -1,5 +1,6 @@
 #include "unitcommandsupport.h"
 
+#include "activeobjectengine.h"
 #include "communications.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,11 @@ namespace unitcommand {
 bool stoppedByLeave(const std::exception& e)
 {
     return dynamic_cast<const FlowStopped*>(&e) != nullptr;
+}
+
+bool quietForLeave(const std::exception& e)
+{
+    return stoppedByLeave(e) || FlowIsStopped();
 }
 
 BusyScope::BusyScope(FrameComm* frame, Wait wait) : frame_(frame), wait_(wait)

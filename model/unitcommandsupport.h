@@ -46,6 +46,10 @@ void pause(int ms, bool responsive);
 // Whether the exchange was kept from going because a leave stopped the work: the command ends
 // quietly, as the leave tells what the unit holds.
 bool stoppedByLeave(const std::exception& e);
+// Whether the command ends without a box of its own: a leave stopped its work, before this
+// exchange or during it (the exchange under way ended as it would). The leave tells what the unit
+// holds, from the report the command left (FlowLeaves).
+bool quietForLeave(const std::exception& e);
 
 // The user's words for a failure that left an exchange: the link's text for a status, else the
 // exception's own.

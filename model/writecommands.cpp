@@ -7,6 +7,7 @@
 #include "dialogservice.h"
 #include "numbertext.h"
 #include "unitcommandsupport.h"
+#include "unitholds.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -26,24 +27,6 @@ void showError(const QString& text)
 }
 
 constexpr int kSkipped = -1;
-
-// What the unit holds after a permanent write that did not end whole.
-constexpr char kFlashNotAsked[] =
-    "The unit holds the values written in its working configuration, not stored: the "
-    "permanent configuration write again stores them.";
-constexpr char kFlashMayBeStoring[] =
-    "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
-    "working configuration; the permanent configuration write again makes sure they are stored.";
-constexpr char kFlashNotKnown[] =
-    "The unit took the permanent write; whether its configuration was stored is not "
-    "known. The permanent configuration write again makes sure it is.";
-
-// Whether a write that failed with the status may have reached the unit and been taken: the
-// request went out and its answer was lost, damaged, cut off or not the one expected.
-bool unitMayHold(int status)
-{
-    return status != commstatus::kRejected && status != commstatus::kPortNotOpen;
-}
 
 // The bulk writes share their result and failure handling; a write that was skipped
 // (kSkipped) shows nothing. True when everything was written.
@@ -70,20 +53,30 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
                   unitcommand::failureText(e));
         return false;
     } catch (const CommStatusError& e) {
-        if (unitcommand::stoppedByLeave(e))
+        if (unitcommand::quietForLeave(e))
             return false;
         if (mayHold)
-            *mayHold = unitMayHold(e.status);
+            *mayHold = unitholds::OfFailure(e) == unitholds::Hold::MayHold;
         // Points written before the failure keep their new values; the user learns why it stopped,
-        // what the unit holds and what was not sent.
+        // what the unit holds and what was not sent, at once.
         const auto* left = dynamic_cast<const PartWayError*>(&e);
         const QString held = left ? "\n" + QString::fromStdString(left->held) : QString();
         if (e.status == commstatus::kCancelled)
             DialogService::showMessage(kWriteCancelledText + held);
         else
             showError("Error writing to database\n" + unitcommand::failureText(e) + held);
+        // Then the request the unit may hold is read back, and what it found told, unless the
+        // owner of the change it is a step of tells what the unit holds as the change ends.
+        if (left && left->readBack) {
+            const std::string found = left->readBack();
+            FlowLeaves(found, true);
+            if (!FlowIsStopped() && !FlowIsHeld() && left->held.find(found) == std::string::npos)
+                DialogService::showMessage(QString::fromStdString(found));
+        }
         return false;
     } catch (const std::exception& e) {
+        if (mayHold)
+            *mayHold = unitholds::OfFailure(e) == unitholds::Hold::MayHold;
         showError("Error writing to database\n" + unitcommand::failureText(e));
         return false;
     }
@@ -125,8 +118,10 @@ void WriteSinglePointCommand::Execute()
             DialogService::showMessage(kSendError);
         }
     } catch (const CommStatusError& e) {
-        if (e.status != commstatus::kCancelled)
+        if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e))
             DialogService::showMessage(unitcommand::failureText(e));
+        // Told first; a value the unit may hold is read back after, and the box shows it.
+        db->ReadBackLastPointWrite();
     } catch (const std::exception& e) {
         DialogService::showMessage(unitcommand::failureText(e));
     }
@@ -201,10 +196,15 @@ bool WriteConfigCommand::WriteFlash()
     } catch (const std::exception& e) {
         if (unitcommand::stoppedByLeave(e))
             return true;
-        const auto* link = dynamic_cast<const CommStatusError*>(&e);
-        const char* held = link && unitMayHold(link->status) ? kFlashMayBeStoring : kFlashNotAsked;
-        FlowLeaves(held, true);
-        showError(" Write Config. fail!\n" + unitcommand::failureText(e) + "\n" + held);
+        // A flash write cannot be read back: one the unit may have taken is told as such, and so
+        // is its late answer, should it come.
+        const bool mayHold = unitholds::OfFailure(e) == unitholds::Hold::MayHold;
+        const char* held = mayHold ? unitholds::kFlashMayBeStoring : unitholds::kFlashNotAsked;
+        if (mayHold)
+            unitholds::NoteNotConfirmed(unitholds::kFlashReached);
+        FlowLeaves(held, !FlowIsStopped());
+        if (!unitcommand::quietForLeave(e))
+            showError(" Write Config. fail!\n" + unitcommand::failureText(e) + "\n" + held);
         return false;
     }
     frame()->SetInt(framecomm::kLocalPBarMax, 35);
@@ -227,21 +227,21 @@ bool WriteConfigCommand::WriteFlash()
             return false;
         }
         status(frame(), "Write Flash fail!");
-        FlowLeaves(kFlashNotKnown, true);
+        FlowLeaves(unitholds::kFlashNotKnown, true);
         // A cancel is the user's own doing (an exit among them): the status line says enough.
         const auto* link = dynamic_cast<const CommStatusError*>(&e);
         if (!link || link->status != commstatus::kCancelled)
-            showError("Write Flash fail!\n" + unitcommand::failureText(e) + "\n" + kFlashNotKnown);
+            showError("Write Flash fail!\n" + unitcommand::failureText(e) + "\n" + unitholds::kFlashNotKnown);
         return false;  // the status line keeps the failure
     }
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
     if (busy) {
         status(frame(), "Write Flash fail!");
-        FlowLeaves(kFlashNotKnown, true);
+        FlowLeaves(unitholds::kFlashNotKnown, true);
         showError(
             QStringLiteral("Write Flash fail!\nThe unit still reported its flash busy after %1 status requests.\n")
                 .arg(kMaxPolls) +
-            kFlashNotKnown);
+            unitholds::kFlashNotKnown);
     } else {
         status(frame(), "Write Flash Finished.");
         SetSucceeded(true);

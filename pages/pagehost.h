@@ -52,6 +52,8 @@ public:
     virtual bool CommandRunning() const { return false; }
     // The status line's special panel.
     virtual void SetStatusText(const QString&) {}
+    // The status line's message panel (panel 0), where the hints show.
+    virtual void SetMessageText(const QString&) {}
     // The status line's progress bar: a new maximum, the bar back at the start.
     virtual void SetProgressMaximum(int) {}
     // The Wait window: hidden, with its animation, or with its progress bar.

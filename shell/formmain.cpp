@@ -189,7 +189,7 @@ constexpr int kPanelWidths[] = {516, 150, 100, 175, 21, 21, 21};
 
 // The longest text a command or a page puts in the special text panel: the panel holds it whole in
 // the font this platform gives it, so none is cut ("Read Log Config. Successful" is shorter).
-constexpr char kLongestStatusText[] = "Modbus List successfully saved to file";
+constexpr char kLongestStatusText[] = "Write Log Config. Successful";
 // The special text panel sits in panel 1 with this much room on either side.
 constexpr int kSpecialPanelInset = 2;
 

@@ -7,6 +7,7 @@
 #include "pagehost.h"
 #include "pageservices.h"
 #include "panekit_api.h"
+#include "unitholds.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -221,6 +222,7 @@ public:
     QString DataDirectory() const override;
     std::optional<std::uint32_t> ClockToken(double dateTime) const override;
     void SetStatusText(const QString& text) override;
+    void SetMessageText(const QString& text) override;
     void SetProgressMaximum(int maximum) override;
     void ShowWait(Wait wait) override;
     bool ExecWindow(const char* name) override;
@@ -321,8 +323,10 @@ private:
     void NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) const;
     // The failure of a change a leave waited for, told with what the unit holds; the technician
     // chooses to leave all the same or to stay; failed: the changes' own reports of what they
-    // left. True when the leave goes on.
-    bool LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed);
+    // left; alsoTold: the failure of the write of the edits the leave waited for, in the same box.
+    // True when the leave goes on.
+    bool LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed,
+                           const QStringList& alsoTold = {});
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
     // and no leave waits. Otherwise this click is the question about them (or about the leave that
     // waits), or a busy refusal for Open, Save and the reboot, and false is returned.
@@ -344,7 +348,8 @@ private:
     QStringList HandControlOn() const;
     // Writes "False" to each point of the hand control, as leaving the page does; must run as the
     // engine's own work (an exchange). Whatever the unit did not take is named in stillOn.
-    void ReleaseHandControl(QStringList* stillOn);
+    // notKnown: what the unit may have taken, not read back (with stillOn when not given).
+    void ReleaseHandControl(QStringList* stillOn, QStringList* notKnown = nullptr);
     // Releases the hand control for a leave the technician agreed to: now (the engine idle, or
     // inside the leave's own exchange). What could not be released is named in a question; true
     // when the leave goes ahead.
@@ -380,11 +385,12 @@ private:
     bool FetchFromUnit();
     // Writes the configuration just loaded from a file into the unit and stores it in flash; with
     // logAndTimers also the log configuration and the timer block on their own. Stops at the first
-    // write that failed and gives what was not written in why.
-    bool SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold = nullptr, int* part = nullptr);
+    // write that failed and gives what was not written in why, and what the unit holds in held.
+    bool SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold = nullptr,
+                                 std::string* held = nullptr);
     // How a leave names the write of a configuration (an opened file's, or the upgrade's old one)
     // at the part under way, with what the unit holds if it stops there.
-    static UnitFlow ConfigurationFlow(bool file, int part);
+    static UnitFlow ConfigurationFlow(bool file, unitholds::ConfigPart part);
     void ConnectUpgradeConfigFiles();
     void WriteOpenedFileIntoUnit();
 

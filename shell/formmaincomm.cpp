@@ -385,19 +385,22 @@ void TFormMain::OnCommRepeat()
     engine_->AddCommand(command, linkrepeats::kReadAgainParam);
 }
 
-void TFormMain::ShowFirstPanel(const QString& text)
+void TFormMain::ShowFirstPanel(const QString& told)
 {
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     if (!panel)
         return;
+    // The late answer to a write told as not confirmed is worded as that write is: one that cannot
+    // be read back (the permanent write) is not said to be.
+    const bool reached = told == QLatin1String(commstatus::linktext::kWriteReached);
+    const QString text = reached ? QString::fromStdString(unitholds::ReachedWords()) : told;
     // The link tells that the unit is not answering or answers late, that a write it was told of
     // reached the unit after all, or that it repeated an answer: the next traffic state would clear
     // that within a tick, before anyone read it.
     static const QString answeredLate =
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
     const bool advice = text.startsWith(answeredLate);
-    const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
-                          text == QLatin1String(commstatus::linktext::kWriteReached) ||
+    const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
                           text == QLatin1String(commstatus::linktext::kRepeated) ||
                           text == QLatin1String(commstatus::linktext::kRepeatedCopy);
     // The advice stays until an exchange succeeds (a box may cover the window meanwhile).

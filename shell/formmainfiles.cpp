@@ -13,6 +13,7 @@
 #include "statemgr.h"
 #include "streamspage.h"
 #include "toolkitcolor.h"
+#include "unitholds.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
 
@@ -26,32 +27,6 @@ constexpr char kOpenCaption[] = "Open Sentrel515 Configuraiton File";
 constexpr char kOpenFilter[] = "Sentrel515 DataBase Config (*.cfg *.CFG)";
 
 constexpr char kReplaceQuestion[] = "File with this name already exists, do you want to overwrite?\n";
-
-// The parts of a configuration written into the unit, in the order they are sent: an opened
-// file's, or the upgrade's old configuration (its points and sequencer only).
-QStringList configurationParts(bool file)
-{
-    return file ? QStringList{"points", "log configuration", "sequencer and timers"}
-                : QStringList{"points", "sequencer"};
-}
-
-// What the unit holds when the write stops at the part (its count: the store), the part under
-// way taken as partly written; the reboot is for the caller to tell.
-QString configurationHeld(bool file, int part)
-{
-    const QString whose = file ? QStringLiteral("the file's") : QStringLiteral("the old configuration's");
-    const QStringList parts = configurationParts(file);
-    if (part >= parts.size())
-        return QStringLiteral("The unit holds all of %1 values; whether it stored them is not known.").arg(whose);
-    QString held = part == 0 ? QStringLiteral("part of %1 %2").arg(whose, parts[0])
-                             : QStringLiteral("%1 %2 and part of its %3")
-                                   .arg(whose, parts.mid(0, part).join(QStringLiteral(", ")), parts[part]);
-    QString text = QStringLiteral("The unit holds %1, not stored.").arg(held);
-    const QStringList rest = parts.mid(part + 1);
-    if (!rest.isEmpty())
-        text += QStringLiteral(" Not sent: its %1.").arg(rest.join(QStringLiteral(", ")));
-    return text;
-}
 
 // Shows the Wait window with its progress bar for as long as a file is written or read.
 class WaitScope {
@@ -239,8 +214,8 @@ void TFormMain::WriteOpenedFileIntoUnit()
     FlowHold flow;
     security_->ChangeToDataDirectory();
     QString why;
-    int part = 0;
-    const bool sent = SendLoadedConfiguration(true, &why, &flow, &part);
+    std::string held;
+    const bool sent = SendLoadedConfiguration(true, &why, &flow, &held);
     // Stopped by a leave, which tells what the unit holds.
     if (flow.Stopped())
         return;
@@ -248,7 +223,7 @@ void TFormMain::WriteOpenedFileIntoUnit()
         TellChangeFailure(
             QStringLiteral("The configuration was not written completely into the unit; it was not stored "
                            "permanently and the analyzer was not rebooted.") +
-            (why.isEmpty() ? QString() : "\n" + why) + "\n" + configurationHeld(true, part));
+            (why.isEmpty() ? QString() : "\n" + why) + "\n" + QString::fromStdString(held));
         return;
     }
     // The box is for a technician who stays; one who chose to wait for the write to end asked for
@@ -260,12 +235,11 @@ void TFormMain::WriteOpenedFileIntoUnit()
     RebootThenLogoff();
 }
 
-UnitFlow TFormMain::ConfigurationFlow(bool file, int part)
+UnitFlow TFormMain::ConfigurationFlow(bool file, unitholds::ConfigPart part)
 {
     // An opened file's write ends with the unit's reboot; the merge has none of its own.
     return UnitFlow{file ? "The write of the configuration file" : "The merge of the old configuration",
-                    (configurationHeld(file, part) + (file ? QStringLiteral(" The unit was not rebooted.") : QString()))
-                        .toStdString()};
+                    unitholds::OfConfigurationWrite(file, part)};
 }
 
 // Each write runs only when the one before it succeeded: a flash write after a partial write
@@ -274,38 +248,54 @@ UnitFlow TFormMain::ConfigurationFlow(bool file, int part)
 // page change), which runs once the flow has ended: a page's read between two steps would put
 // the unit's old sequencer or timers in place of the file's before they are written. The flow is
 // held afresh for each part, so that a stop, a failure or a leave's question tells what the unit
-// holds at that part; *part is the part under way (its count: the store).
-bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold, int* part)
+// holds at that part; as the write ends part way, what the part's own work found the unit holds
+// is told within the whole (*held, and the hold's report).
+bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHold* hold, std::string* held)
 {
     using Outcome = ActiveObjectEngine::Outcome;
+    using unitholds::ConfigPart;
     constexpr auto next = ActiveObjectEngine::Placement::Next;
-    auto stopped = [why](const QString& text) {
+    const bool file = logAndTimers;
+    ConfigPart at = ConfigPart::Points;
+    bool begun = true;
+    auto stopped = [&](const QString& text) {
+        // The points' write words the whole itself (its Modbus map and timers included); a later
+        // part's work words its own part.
+        std::string unit;
+        if (at == ConfigPart::Points)
+            unit = database_->LastDirectLeft();
+        if (unit.empty())
+            unit = unitholds::OfConfiguration(file, at, hold && begun ? hold->Left() : std::string(), begun);
+        if (held)
+            *held = unit;
+        if (hold)
+            hold->Leaves(unit + unitholds::NotRebooted(file), !hold->Stopped());
         if (why)
             *why = text;
         return false;
     };
-    int at = 0;
     // The next part begins; false when a leave has stopped the write meanwhile.
-    auto begin = [&](int reached) {
-        if (hold && hold->Stopped())
+    auto begin = [&](ConfigPart part) {
+        at = part;
+        begun = !(hold && hold->Stopped());
+        if (!begun)
             return false;
-        at = reached;
-        if (part)
-            *part = at;
         if (hold)
-            *hold = engine_->HoldFlow(ConfigurationFlow(logAndTimers, at));
+            *hold = engine_->HoldFlow(ConfigurationFlow(file, at));
         return true;
     };
-    const int parts = static_cast<int>(configurationParts(logAndTimers).size());
-    begin(0);
+    begin(ConfigPart::Points);
+    database_->SetDirectIsFile(file);
+    database_->ClearDirectLeft();
     if (Run("WriteDirect", std::to_string(loadedPointCount_)) != Outcome::Succeeded || !LoggedOn())
         return stopped({});
 
-    if (logAndTimers && (!begin(1) || Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
+    if (file &&
+        (!begin(ConfigPart::LogConfiguration) || Run("WriteLogConfig", {}, next) != Outcome::Succeeded || !LoggedOn()))
         return stopped({});
 
     // A block that neither the file nor the unit has given is not sent, and that is no failure.
-    if (!begin(parts - 1))
+    if (!begin(ConfigPart::Sequencer))
         return stopped({});
     QString blocksFailed;
     const Outcome blocks = engine_->RunExchangeAndWait(
@@ -313,14 +303,14 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
             try {
                 Sequencer& sequencer = database_->GetSequencer();
                 if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
-                    blocksFailed = kSequencerNotTakenText;
+                    blocksFailed = unitholds::kSequencerNotConfirmed;
                     return;
                 }
                 database_->TraceSequencerConfig();
                 if (logAndTimers) {
                     TimerXManager& timers = database_->GetTimerXManager();
                     if (!timers.WriteToUnit() && timers.IsValid())
-                        blocksFailed = kTimersNotTakenText;
+                        blocksFailed = unitholds::kTimersNotConfirmed;
                 }
             } catch (const CommStatusError& e) {
                 blocksFailed = Communications::Instance()->GetErrorText(e.status);
@@ -332,7 +322,7 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
     if (!blocksFailed.isEmpty())
         return stopped(blocksFailed);
 
-    if (!begin(parts) || Run("WriteConfig", {}, next) != Outcome::Succeeded)
+    if (!begin(ConfigPart::Store) || Run("WriteConfig", {}, next) != Outcome::Succeeded)
         return stopped({});
     return true;
 }

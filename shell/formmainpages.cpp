@@ -187,6 +187,11 @@ void TFormMain::SetStatusText(const QString& text)
     SetText(framecomm::kStatusLineSpecialPanel, text.toStdString());
 }
 
+void TFormMain::SetMessageText(const QString& text)
+{
+    ShowFirstPanel(text);
+}
+
 void TFormMain::SetProgressMaximum(int maximum)
 {
     SetInt(framecomm::kLocalPBarMax, maximum);

@@ -15,6 +15,7 @@
 #include "imagecommands.h"
 #include "startup.h"
 #include "toolkitcolor.h"
+#include "unitholds.h"
 #include "waitwindow.h"
 #include "writecommands.h"
 
@@ -90,6 +91,14 @@ void leaveStatusOf(TFormMain* form, const QString& text)
 QString goes(bool exit)
 {
     return exit ? QStringLiteral("the program exits") : QStringLiteral("the program logs off");
+}
+
+std::vector<std::string> toStd(const QStringList& texts)
+{
+    std::vector<std::string> out;
+    for (const QString& text : texts)
+        out.push_back(text.toStdString());
+    return out;
 }
 
 // Whether the command's last use failed: the image commands keep how they ended, the others
@@ -401,25 +410,48 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     };
     // What a stop left is told before the program goes: what the unit holds, and that it is not
     // stored.
-    for (const FlowReport& stopped : engine_->TakeStoppedReports()) {
-        QString text = QString::fromStdString(stopped.name) + " was stopped";
-        if (!stopped.progress.empty())
-            text += ": " + QString::fromStdString(stopped.progress);
-        text += ".";
-        if (!stopped.leftIfStopped.empty())
-            text += " " + QString::fromStdString(stopped.leftIfStopped);
-        {
-            const QStringList names = UnsentEdits(namedByWrite(stopped));
-            if (!names.isEmpty())
-                text += QStringLiteral("\nNot written to the unit: %1.").arg(names.join(QStringLiteral("; ")));
-        }
-        DialogService::warn(text);
-    }
+    for (const FlowReport& stopped : engine_->TakeStoppedReports())
+        DialogService::warn(QString::fromStdString(unitholds::Stopped(
+            stopped.name, stopped.progress, stopped.leftIfStopped, toStd(UnsentEdits(namedByWrite(stopped))))));
     const std::vector<FlowReport> failedReports = engine_->TakeFailedReports();
+    // The write of the technician's edits the leave waited for: how it ended decides the leave. A
+    // box the unit was never sent (a page refused it) has said why, and the program stays; a write
+    // that failed is told like every other waited change below.
+    QStringList writeFailed;
+    if (leave.writing && !leave.stopped && LoggedOn()) {
+        const bool refused = WriteRefused();
+        const bool failed = !refused && !CommandSucceeded("WriteMain");
+        // What the write reported it left: the unit's hold of the edit under way, read back.
+        const auto report = std::find_if(failedReports.begin(), failedReports.end(),
+                                         [&](const FlowReport& r) { return r.name == writeName; });
+        const bool told = failed && report != failedReports.end() && !report->leftIfStopped.empty();
+        const QStringList names = told ? UnsentEdits(namedByWrite(*report)) : UnsentEdits();
+        if (failed) {
+            // A write whose answer went astray may have been taken: it is not told as not written.
+            const bool mayHold = !told && write && write->UnitMayHoldFailedWrite();
+            std::string text =
+                unitholds::Failed(writeName,
+                                  told      ? report->leftIfStopped
+                                  : mayHold ? std::string("The unit did not confirm the edits; it may hold them.")
+                                            : std::string(),
+                                  mayHold ? std::vector<std::string>{} : toStd(names));
+            if (mayHold && !names.isEmpty())
+                text += "\nNot confirmed by the unit: " + unitholds::List(toStd(names)) + ".";
+            writeFailed << QString::fromStdString(text);
+        } else if (refused || (leave.writeQueued && !names.isEmpty())) {
+            const QString stays =
+                exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
+            DialogService::warn(
+                QStringLiteral("The edits were not written to the unit: ") + stays +
+                (names.isEmpty() ? QString() : "\n" + QString::fromStdString(unitholds::NotWritten(toStd(names)))));
+            // The program stays: the page in front polls as it did before the leave.
+            ResumePollAfterLeave();
+            return;
+        }
+    }
     // A change the technician chose to wait for that failed is told, with what the unit holds,
-    // before the program goes, off line too (the link gone): the technician may stay. The write
-    // of the edits says so below.
-    if (leave.agreed && !leave.stopped && !leave.writing && !LeaveAfterFailure(leave, failedReports)) {
+    // before the program goes, off line too (the link gone): the technician may stay.
+    if (leave.agreed && !leave.stopped && !LeaveAfterFailure(leave, failedReports, writeFailed)) {
         ResumePollAfterLeave();
         return;
     }
@@ -427,44 +459,14 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         // The flow ended off line (its reboot's logoff, or the link gone): nothing is left to
         // ask, and what was typed meanwhile is named as not written.
         if (!leave.typed.isEmpty())
-            DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n"
-                                               "Not written to the unit: %1.")
-                                    .arg(leave.typed.join(QStringLiteral("; "))));
+            DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n") +
+                                QString::fromStdString(unitholds::NotWritten(toStd(leave.typed))));
         if (exit)
             RestartRequested ? static_cast<void>(close()) : tbtnExitClick();
         return;
     }
-    if (leave.writing && !leave.stopped) {
-        const bool refused = WriteRefused();
-        const bool failed = refused || !CommandSucceeded("WriteMain");
-        // What the write reported it left: the unit's hold of the edit under way, read back.
-        const auto report = std::find_if(failedReports.begin(), failedReports.end(),
-                                         [&](const FlowReport& r) { return r.name == writeName; });
-        const bool told = failed && !refused && report != failedReports.end() && !report->leftIfStopped.empty();
-        const QStringList names = told ? UnsentEdits(namedByWrite(*report)) : UnsentEdits();
-        if (failed || (leave.writeQueued && !names.isEmpty())) {
-            // A refused box has been shown, and a failed write said why; the edits stay, named.
-            // A write whose answer went astray may have been taken: it is not told as not written,
-            // and where the write read it back, what the unit holds is said.
-            const bool mayHold = !refused && !told && write && write->UnitMayHoldFailedWrite();
-            const QString stays =
-                exit ? QStringLiteral("the program did not exit.") : QStringLiteral("the program did not log off.");
-            QString text = told ? QStringLiteral("The edits were not all written to the unit: ") + stays + "\n" +
-                                      QString::fromStdString(report->leftIfStopped)
-                           : mayHold ? QStringLiteral("The unit did not confirm the edits; it may hold them: ") + stays
-                                     : QStringLiteral("The edits were not written to the unit: ") + stays;
-            if (!names.isEmpty())
-                text += (mayHold ? QStringLiteral("\nNot confirmed by the unit: %1.")
-                                 : QStringLiteral("\nNot written to the unit: %1."))
-                            .arg(names.join(QStringLiteral("; ")));
-            DialogService::warn(text);
-            // The program stays: the page in front polls as it did before the leave.
-            ResumePollAfterLeave();
-            return;
-        }
-    }
     const bool wasInLeaveWork = std::exchange(inLeaveWork_, true);
-    if (leave.stopped || leave.writeQueued) {
+    if (leave.stopped || leave.writeQueued || !writeFailed.isEmpty()) {
         // Answered already, its edits too: only the hand control is let go first.
         if (HandControlOn().isEmpty() || ReleaseHandControlForLeave(leave.leaving, true)) {
             leaveSettled_ = true;
@@ -497,23 +499,23 @@ void TFormMain::NoteWaitedFlow(PendingLeave& leave, const FlowReport& flow) cons
             leave.waitedCommand = running;
 }
 
-bool TFormMain::LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed)
+bool TFormMain::LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed,
+                                  const QStringList& alsoTold)
 {
-    QStringList told = leave.failures;
-    if (leave.waitedCommand && lastUseFailed(leave.waitedCommand)) {
+    QStringList told = leave.failures + alsoTold;
+    // The write of the edits is told by the caller, with the edits it left.
+    if (!leave.writing && leave.waitedCommand && lastUseFailed(leave.waitedCommand)) {
         // The command has said why in its own box; this says what the unit is left with, as the
         // command found it when it failed where it told the engine, else as the question said.
         const auto report = std::find_if(failed.begin(), failed.end(), [&](const FlowReport& r) {
             return r.name == leave.waited.name && !r.leftIfStopped.empty();
         });
         const std::string& left = report != failed.end() ? report->leftIfStopped : leave.waited.leftIfStopped;
-        QString text = QString::fromStdString(leave.waited.name) + " failed.";
-        if (!left.empty())
-            text += " " + QString::fromStdString(left);
-        told << text;
+        told << QString::fromStdString(unitholds::Failed(leave.waited.name, left, {}));
     }
     if (told.isEmpty())
         return true;
+    told.removeDuplicates();
     const bool exit = leave.leaving == Leaving::Exit;
     const WaitAside aside;
     const auto answer = DialogService::askWithTexts(
@@ -551,56 +553,68 @@ QStringList TFormMain::HandControlOn() const
     return names;
 }
 
-void TFormMain::ReleaseHandControl(QStringList* stillOn)
+void TFormMain::ReleaseHandControl(QStringList* stillOn, QStringList* notKnown)
 {
     auto* tester = PageFrame<TfraBoardTester>();
     if (!tester)
         return;
     for (const auto& [point, name] : tester->HandControl()) {
         bool taken = false;
+        bool known = true;
         try {
             taken = database_->SetPointTextChecked(point, "False") && database_->WritePoint(point) == 0;
         } catch (const std::exception&) {
-            taken = false;
+            // A release the unit may have taken is read back: held as written, it is released;
+            // not read back, whether it was is not known, and it is not told as refused.
+            const unitholds::ReadBack found = database_->ReadBackLastPointWrite();
+            taken = found == unitholds::ReadBack::AsWritten;
+            known =
+                database_->LastPointWrite().hold != unitholds::Hold::MayHold || found == unitholds::ReadBack::AsItWas;
         }
-        if (!taken && !stillOn->contains(name))
-            *stillOn << name;
+        QStringList* list = known || !notKnown ? stillOn : notKnown;
+        if (!taken && !list->contains(name))
+            *list << name;
     }
-    if (stillOn->isEmpty())
+    if (stillOn->isEmpty() && (!notKnown || notKnown->isEmpty()))
         tester->HandControlReleased();
 }
 
 bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
 {
     QStringList stillOn;
+    QStringList notKnown;
     // Done only when it ran: a release left in the queue (or dropped by a stop) sent nothing.
     bool ran = true;
     if (inExchange) {
-        ReleaseHandControl(&stillOn);
+        ReleaseHandControl(&stillOn, &notKnown);
     } else {
         // A release that did not run now must not run later behind the technician's answer.
         auto dropped = std::make_shared<bool>(false);
         ran = engine_->RunExchangeAndWait(
-                  [this, &stillOn, dropped] {
+                  [this, &stillOn, &notKnown, dropped] {
                       if (!*dropped)
-                          ReleaseHandControl(&stillOn);
+                          ReleaseHandControl(&stillOn, &notKnown);
                   },
                   ActiveObjectEngine::Placement::Next, kHandControlRelease) == ActiveObjectEngine::Outcome::Succeeded;
         *dropped = !ran;
     }
-    if (ran && stillOn.isEmpty())
+    if (ran && stillOn.isEmpty() && notKnown.isEmpty())
         return true;
     const bool exit = leaving == Leaving::Exit;
-    const QString lead = ran ? QStringLiteral("The unit did not take the end of %1")
-                             : QStringLiteral(
-                                   "The end of %1 could not be "
-                                   "sent to the unit");
+    QStringList leads;
+    if (!ran)
+        leads << QStringLiteral("The end of %1 could not be sent to the unit").arg(HandControlOn().join(", "));
+    if (ran && !stillOn.isEmpty())
+        leads << QStringLiteral("The unit did not take the end of %1").arg(stillOn.join(", "));
+    if (ran && !notKnown.isEmpty())
+        leads << QStringLiteral("Whether the unit took the end of %1 is not known (it could not be read back)")
+                     .arg(notKnown.join(", "));
     const WaitAside aside;
     return DialogService::ask(QMessageBox::Warning, "Warning",
-                              (lead + QStringLiteral(": its outputs may stay as they were set by hand.\n\n%2 all "
-                                                     "the same?"))
-                                  .arg((ran ? stillOn : HandControlOn()).join(", "),
-                                       exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
+                              leads.join(QStringLiteral("; ")) +
+                                  QStringLiteral(": its outputs may stay as they were set by hand.\n\n%1 all "
+                                                 "the same?")
+                                      .arg(exit ? QStringLiteral("Exit") : QStringLiteral("Log off")),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -204,7 +204,9 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
         // Let go before the way out logs off: a stop's report is told first.
         flow.Release();
         if (writer->Outcome() != ImageOutcome::Stopped && !writer->FailureShown())
-            TellChangeFailure("Write Image fail!");
+            TellChangeFailure(writer->UnitHolds().empty()
+                                  ? QStringLiteral("Write Image fail!")
+                                  : "Write Image fail!\n" + QString::fromStdString(writer->UnitHolds()));
         return abort();
     }
 
@@ -212,8 +214,7 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     checklist->SetStepState(1, 0, Step::Done);
     checklist->SetStepState(1, 1, Step::InProgress);
 
-    flow = engine_->HoldFlow(UnitFlow{"The check of the firmware written",
-                                      "The unit holds the new firmware image, not checked, and it was not rebooted."});
+    flow = engine_->HoldFlow(UnitFlow{"The check of the firmware written", unitholds::kFirmwareNotChecked});
     Queue("ReadImage");
     const bool stopped = flow.Stopped();
     flow.Release();
@@ -405,8 +406,8 @@ bool TFormMain::MergeConfiguration()
     QString why;
     // Written the way an opened file is, and stopped by a leave only after its question.
     FlowHold merge;
-    int part = 0;
-    const bool sent = SendLoadedConfiguration(false, &why, &merge, &part);
+    std::string held;
+    const bool sent = SendLoadedConfiguration(false, &why, &merge, &held);
     if (merge.Stopped()) {
         // The leave tells what the unit holds; the old configuration and the record stay.
         checklist->SetStepState(2, -1, Step::Idle);
@@ -420,8 +421,7 @@ bool TFormMain::MergeConfiguration()
         return failed(
             "The saved configuration was not written completely into the unit; it was not stored "
             "permanently.",
-            (why.isEmpty() ? QString() : why + "\n") +
-                QString::fromStdString(ConfigurationFlow(false, part).leftIfStopped));
+            (why.isEmpty() ? QString() : why + "\n") + QString::fromStdString(held));
     checklist->SetStepState(2, 2, Step::Done);
     checklist->SetStepState(2, 3, Step::Done);
     checklist->SetStepState(2, -1, Step::Done);

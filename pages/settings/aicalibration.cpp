@@ -11,6 +11,7 @@
 #include "pagehost.h"
 #include "textroom.h"
 #include "toolkitcolor.h"
+#include "unitholds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,23 +50,12 @@ QString valueName(const DataBase& database, const aicalmath::Write& write)
     return QLatin1String(write.what);
 }
 
-QString namesOf(const DataBase& database, const std::vector<aicalmath::Write>& writes, std::size_t from, std::size_t to)
+std::vector<std::string> namesOf(const DataBase& database, const std::vector<aicalmath::Write>& writes)
 {
-    QStringList names;
-    for (std::size_t i = from; i < to && i < writes.size(); ++i)
-        names << valueName(database, writes[i]);
-    return names.join(QStringLiteral("; "));
-}
-
-// What the unit holds once the first `written` values of the calibration are in and no more.
-QString heldText(const DataBase& database, const std::vector<aicalmath::Write>& writes, std::size_t written)
-{
-    if (written == 0)
-        return QStringLiteral("The unit holds its old calibration.");
-    return QStringLiteral(
-               "New in the unit: %1.\nStill the old: %2.\nThe input reads by a calibration made of "
-               "both until it is calibrated again.")
-        .arg(namesOf(database, writes, 0, written), namesOf(database, writes, written, writes.size()));
+    std::vector<std::string> names;
+    for (const aicalmath::Write& write : writes)
+        names.push_back(valueName(database, write).toStdString());
+    return names;
 }
 
 }  // namespace
@@ -310,29 +300,46 @@ void TTfraAICalibration::RunWrites()
     // two writes. Held afresh before each, so that the question and a stop tell what the unit
     // holds once the write under way has ended; the last is let end.
     const std::string name = QStringLiteral("The calibration of %1").arg(group_->title()).toStdString();
+    const std::vector<std::string> names = namesOf(database_, writes);
     FlowHold hold;
     std::size_t written = 0;
-    // A leave stopped the calibration once the write under way had ended: the leave tells what the
-    // unit holds, as the hold last said it.
-    bool toldByLeave = false;
+    // The write that ended the calibration, as the rule and its read-back left it (none: Taken).
+    unitholds::Settled underWay;
     for (const aicalmath::Write& write : writes) {
-        if (hold.Stopped()) {
-            toldByLeave = true;
+        if (hold.Stopped())
             break;
-        }
         const bool last = written + 1 == writes.size();
-        hold = host->HoldChange(
-            UnitFlow{name, last ? std::string() : heldText(database_, writes, written + 1).toStdString()});
+        hold =
+            host->HoldChange(UnitFlow{name, last ? std::string() : unitholds::OfCalibration(names, written + 1, {})});
         const std::uint64_t before = host->SinglePointWritesAccepted();
+        const std::uint64_t sent = database_.LastPointWrite().serial;
         host->WriteSinglePoint(write.pointId, write.text);
-        if (host->SinglePointWritesAccepted() == before)
-            break;
+        if (host->SinglePointWritesAccepted() == before) {
+            // Not taken as asked: what the unit holds of it, as the rule and the read-back say.
+            underWay = {names[written], unitholds::Hold::NotTaken};
+            if (database_.LastPointWrite().serial != sent && database_.LastPointWrite().pointId == write.pointId)
+                underWay = database_.LastPointWriteSettled();
+            // Read back as written, it is in the unit: the calibration goes on.
+            if (underWay.hold != unitholds::Hold::MayHold || underWay.readBack != unitholds::ReadBack::AsWritten)
+                break;
+            underWay = {};
+        }
         ++written;
     }
     writing_ = false;
-    if (written < writes.size() && !toldByLeave)
-        host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written) + "\n" +
-                                heldText(database_, writes, written));
+    if (written < writes.size()) {
+        const std::string held = unitholds::OfCalibration(names, written, underWay);
+        if (hold.Stopped()) {
+            // A leave stopped the calibration once the write under way had ended: the leave tells
+            // what the unit holds, as the write found it.
+            hold.Leaves(held, false);
+        } else {
+            const bool notKnown =
+                underWay.hold == unitholds::Hold::MayHold && underWay.readBack != unitholds::ReadBack::AsItWas;
+            host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written, notKnown) + "\n" +
+                                    QString::fromStdString(held));
+        }
+    }
     hold.Release();
     if (waiting_)
         retry_.start();

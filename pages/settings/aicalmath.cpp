@@ -4,6 +4,7 @@
 #include "floatformat.h"
 #include "numbertext.h"
 #include "resultnumbers.h"
+#include "unitholds.h"
 
 #include <QStringList>
 
@@ -112,16 +113,14 @@ QString currentText(const QString& value)
     return resultnum::formatMasked(QStringLiteral("0.00"), numtext::tryStrToFiniteFloat(value).value_or(0));
 }
 
-QString partialWriteText(const QString& frameCaption, const std::vector<Write>& writes, std::size_t written)
+QString partialWriteText(const QString& frameCaption, const std::vector<Write>& writes, std::size_t written,
+                         bool notConfirmed)
 {
-    auto names = [&](std::size_t from, std::size_t to) {
-        QStringList list;
-        for (std::size_t i = from; i < to && i < writes.size(); ++i)
-            list << QLatin1String(writes[i].what);
-        return list.isEmpty() ? QStringLiteral("nothing") : list.join(QStringLiteral(", "));
-    };
-    return QStringLiteral("The calibration of %1 was not completed.\nWritten: %2.\nNot written: %3.")
-        .arg(frameCaption, names(0, written), names(written, writes.size()));
+    std::vector<std::string> whats;
+    for (const Write& write : writes)
+        whats.emplace_back(write.what);
+    return QString::fromStdString(
+        unitholds::CalibrationNotCompleted(frameCaption.toStdString(), whats, written, notConfirmed));
 }
 
 }  // namespace aicalmath

@@ -3,10 +3,40 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
-// Far more than a digit with blanks: anything longer is not this file.
-constexpr qint64 kMaxContent = 64;
+
+// One decimal integer as a text stream reads it, from the characters next() hands out: white
+// space skipped, an optional sign, then the digits up to the first other character, which is left
+// unread. Nothing when no digit comes. A number too long for the file's range stays out of it.
+template <typename Next>
+std::optional<int> readInteger(Next next)
+{
+    std::optional<char> c = next();
+    while (c && (*c == ' ' || (*c >= '\t' && *c <= '\r')))
+        c = next();
+    bool negative = false;
+    if (c && (*c == '+' || *c == '-')) {
+        negative = *c == '-';
+        c = next();
+    }
+    if (!c || *c < '0' || *c > '9')
+        return std::nullopt;
+    constexpr int kBeyond = 1000;  // any number from here up is as far out of range
+    int value = 0;
+    for (; c && *c >= '0' && *c <= '9'; c = next())
+        value = std::min(value * 10 + (*c - '0'), kBeyond);
+    return negative ? -value : value;
+}
+
+std::optional<int> places(std::optional<int> number)
+{
+    if (!number || *number < 0 || *number > DispPlaceFile::kMaxPlaces)
+        return std::nullopt;
+    return number;
+}
+
 }  // namespace
 
 DispPlaceFile::DispPlaceFile(const QString& folder) : path_(QDir(folder).filePath(QString::fromLatin1(kFileName))) {}
@@ -20,10 +50,10 @@ std::optional<QByteArray> DispPlaceFile::Encode(int places)
 
 std::optional<int> DispPlaceFile::Decode(const QByteArray& content)
 {
-    const QByteArray digit = content.trimmed();
-    if (digit.size() != 1 || digit[0] < '0' || digit[0] > '0' + kMaxPlaces)
-        return std::nullopt;
-    return digit[0] - '0';
+    qsizetype at = 0;
+    return places(readInteger([&]() -> std::optional<char> {
+        return at < content.size() ? std::optional<char>(content[at++]) : std::nullopt;
+    }));
 }
 
 std::optional<int> DispPlaceFile::Read() const
@@ -31,10 +61,10 @@ std::optional<int> DispPlaceFile::Read() const
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray content = file.read(kMaxContent + 1);
-    if (content.size() > kMaxContent)
-        return std::nullopt;
-    return Decode(content);
+    return places(readInteger([&]() -> std::optional<char> {
+        char c = 0;
+        return file.getChar(&c) ? std::optional<char>(c) : std::nullopt;
+    }));
 }
 
 bool DispPlaceFile::Write(int places) const

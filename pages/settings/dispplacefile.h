@@ -7,8 +7,10 @@
 // results with. A program setting only; the unit never sees it.
 //
 // The file holds one decimal digit 0 to 4 and nothing else (no sign, no line end), for example
-// the single character "2". Readers skip blanks around the digit. A file that is missing, holds
-// anything else or a number outside 0..4 counts as absent: both pages then use kDefaultPlaces.
+// the single character "2". It is read as one decimal integer is read from a text stream: blanks
+// skipped, a sign, the digits (leading zeros too), and whatever follows the number not looked at,
+// so "03", "+3" and "3 x" are 3. A file that is missing, where no digit comes first, or whose
+// number lies outside 0..4 counts as absent: both pages then use kDefaultPlaces.
 class DispPlaceFile {
 public:
     static constexpr int kMaxPlaces = 4;

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QStringList>
+#include <QTextLayout>
 #include <array>
 #include <cmath>
 
@@ -122,22 +124,57 @@ private:
         return PageHeader();
     }
 
+    // The lines a cell's text takes in a column of this width in the current font: broken between
+    // words, and within a word only where the word alone is wider than the column.
+    QStringList Wrapped(const QString& text, int width) const
+    {
+        if (text.isEmpty())
+            return {QString()};
+        QTextLayout layout(text, painter_.font(), &printer_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+
     int EntryRow(const Listing::Line& line, int y)
     {
-        if (y > PageHeight() - H() - U(kFootLift))
-            y = NewPage();
         const std::array<const QString*, 6> cells = {&line.registerText, &line.text,  &line.type,
                                                      &line.units,        &line.value, &line.permission};
+        // A long point name is printed whole, on as many lines of its column as it needs, and the
+        // row grows with it: cut short, two names that differ only at their end would print alike.
+        // The columns stand where the headings put them, measured in the normal style.
+        std::array<int, 6> widths{};
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            widths[c] = ColumnWidth(kColumnLetters[c]);
+        std::array<QStringList, 6> texts;
+        qsizetype lineCount = 1;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            SetBold(c == 0);
+            texts[c] = Wrapped(*cells[c], widths[c]);
+            lineCount = std::max(lineCount, texts[c].size());
+        }
+        SetBold(false);
+        // A row of one line starts a new page below page height - h - 200; a taller row also needs
+        // room for its further lines above the foot.
+        if (y > PageHeight() - static_cast<int>(lineCount) * H() - U(kFootLift))
+            y = NewPage();
         int x = U(kMargin);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             SetBold(c == 0);
-            // A long point name would run into the next column: it is cut short with an ellipsis.
-            const int width = ColumnWidth(kColumnLetters[c]);
-            TextAt(x, y, QFontMetrics(painter_.font(), &printer_).elidedText(*cells[c], Qt::ElideRight, width));
-            x += width + U(kGap);
+            for (qsizetype i = 0; i < texts[c].size(); ++i)
+                TextAt(x, y + static_cast<int>(i) * H(), texts[c][i]);
+            x += widths[c] + U(kGap);
         }
         SetBold(false);
-        return y + H();
+        return y + static_cast<int>(lineCount) * H();
     }
 
     int GroupRow(const Listing::Line& line, int y)

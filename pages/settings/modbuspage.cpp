@@ -536,7 +536,7 @@ void TfraModbus::btnLoadModbusClick()
 
 void TfraModbus::SetStatus(const QString& text)
 {
-    Host().SetStatusText(text);
+    Host().SetMessageText(text);
 }
 
 bool TfraModbus::ExecuteSaveDialog(QString& fileName)
@@ -570,8 +570,8 @@ void TfraModbus::mnuLoadModbusListClick()
         return;
     SetStatus("Reading Modbus list from file");
     ModbusList& list = Database().GetModbusList();
+    // A file that could not be read leaves the reading text: nothing was loaded.
     if (list.LoadFromFile(fileName) != 0) {
-        SetStatus("");
         DialogService::ask(QMessageBox::Critical, QApplication::applicationName(),
                            "Error opening file \"" + fileName + "\"\n" + list.GetLastError(), QMessageBox::Ok);
         return;

@@ -116,6 +116,7 @@ private:
     // The entry row selected, with its group and position; false when none is.
     bool SelectedEntry(modbuspage::GroupRef& group, int& position) const;
     bool ExecuteSaveDialog(QString& fileName);
+    // The list files' texts, in the status line's message panel.
     void SetStatus(const QString& text);
 
     // The engine whose "NewModbusList" command takes the chosen mode.

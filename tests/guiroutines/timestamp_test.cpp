@@ -56,7 +56,7 @@ TEST(ToolkitDate, RoundTripsThroughQDateTime)
 
 TEST(ToolkitDate, LocaleTextsUseAFourDigitYearAndNoZone)
 {
-    ASSERT_EQ(QLocale::system().name(), "en_US") << "the tests run with LANG=en_US.UTF-8";
+    ASSERT_EQ(QLocale::system().name(), "en_US") << "the test programs run in en_US.UTF-8 (support/testmain.cpp)";
     EXPECT_EQ(toolkitdate::shortDateFormat(), "M/d/yyyy");
     EXPECT_EQ(toolkitdate::longTimeFormat(), "h:mm:ss AP");
     const double v = dt(2012, 3, 7, 14, 5, 9);

@@ -459,7 +459,7 @@ TEST_F(DataBaseTest, MinusZeroIsWrittenAsZero)
 // back, so the box shows what the unit holds; a rejected one is not.
 TEST_F(DataBaseTest, APointWriteTheUnitMayHaveTakenIsReadBack)
 {
-    for (const int status : {2, 4, 23, 3}) {
+    for (const int status : {2, 4, 20, 21, 23, 3}) {
         SCOPED_TRACE(status);
         goOnline({10});
         link.values[indexOf(10)] = {30};
@@ -469,12 +469,21 @@ TEST_F(DataBaseTest, APointWriteTheUnitMayHaveTakenIsReadBack)
         link.values[indexOf(10)] = {45};  // the unit took it before the answer went astray
         link.sent.clear();
         EXPECT_THROW(db->WritePoint(10), CommStatusError);
+        // The failure is told before anything else is sent: the read-back comes after it.
+        EXPECT_EQ(link.sent.size(), 1u);
         const bool readBack = status != 3;
+        EXPECT_EQ(db->LastPointWrite().hold, readBack ? unitholds::Hold::MayHold : unitholds::Hold::NotTaken);
+        EXPECT_EQ(db->GetPointById(10)->IsFresh(), !readBack) << "not known until read back";
+        EXPECT_EQ(db->ReadBackLastPointWrite(),
+                  readBack ? unitholds::ReadBack::AsWritten : unitholds::ReadBack::NotTried);
         EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);  // the write, and its point's read
         if (readBack) {
             EXPECT_EQ(db->GetPointText(10), "45");
+            EXPECT_TRUE(db->GetPointById(10)->IsFresh());
         }
         EXPECT_FALSE(db->GetPointById(10)->IsModified());
+        EXPECT_EQ(db->ReadBackLastPointWrite(), db->LastPointWrite().readBack) << "read back once";
+        EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);
     }
 }
 
@@ -491,8 +500,8 @@ TEST_F(DataBaseTest, ARefusedBlockOrAFailedReadBackEndsTheWriteNamed)
     try {
         db->WriteAll();
         ADD_FAILURE() << "a refused timer block was taken for written";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "The unit did not take the timer configuration.");
+    } catch (const BlockNotConfirmed& e) {
+        EXPECT_STREQ(e.what(), "The unit did not confirm the timer configuration: it may have taken it.");
     }
     EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers the unit never took are kept as unsent";
     link.wrongAnswerTo = -1;

@@ -219,12 +219,19 @@ TEST_F(ModbusTest, AFailedUploadStopsWhereItIs)
         FAIL() << "the upload went on";
     } catch (const PartWayError& e) {
         EXPECT_EQ(e.status, commstatus::kUnexpectedResponse);
-        // The header cleared, one entry written: the map is empty, and the message says so.
-        EXPECT_EQ(e.held,
-                  "The unit's Modbus map is now empty: its header was cleared and the list was not all "
-                  "written (1 of 3 records written). Writing the list again restores it.");
+        // The header cleared, one entry written: the map is empty, and the message says so, in
+        // records as the leave counts the upload (the entries and the two header writes).
+        const std::string empty =
+            "The unit's Modbus map is now empty: its header was cleared and the list was not all "
+            "written (2 of 5 Modbus map records written). Writing the list again restores it.";
+        EXPECT_EQ(e.held, empty);
+        // Told first; the entry under way, which the unit may hold, is read back after: only the
+        // header is read, and it says the same.
+        EXPECT_EQ(link.sent.size(), 3u);
+        ASSERT_TRUE(e.readBack);
+        EXPECT_EQ(e.readBack(), empty);
     }
-    // Nothing more is written: only the header is read back.
+    // Nothing more is written.
     ASSERT_EQ(link.sent.size(), 4u);
     EXPECT_EQ(link.sent[3][1], 0x12);
 }

@@ -1,7 +1,8 @@
 // Changes of the unit that end part way, against the emulated unit's message level: a write the
-// unit did not confirm (23, answered at once here), a refusal, a leave's stop. What the unit then
-// holds is read back where it can be, and the message says it, with what was not sent by name;
-// the unit's journal shows nothing sent beyond what the change had sent.
+// unit did not confirm (23, answered at once here), a refusal, a leave's stop. The failure is told
+// first, with what the unit holds as far as was answered and what was not sent by name; what the
+// unit may hold is read back after it and told again; the change's report for a leave says the
+// same. The unit's journal shows nothing sent beyond what the change had sent and the read-back.
 #include "activeobjectengine.h"
 #include "commandfixture.h"
 #include "logconfigcommands.h"
@@ -50,125 +51,194 @@ protected:
         ASSERT_TRUE(db->SetPointTextChecked(kTapeVolts, "12.5"));
         ASSERT_TRUE(db->SetPointTextChecked(kPurgeTime, "45"));
     }
+    // A list of two points on the Modbus page, written by the tool bar's write.
+    void ListOfTwo()
+    {
+        ModbusList& list = db->GetModbusList();
+        list.SelectMode(modmap::kEnron);
+        list.Reset();
+        list.AddPoint(db->GetPointById(kPurgeTime), 1);
+        list.AddPoint(db->GetPointById(kTapeVolts), 3);
+        list.RebuildImage();
+        db->expressScan.SetPage(7, false, false);
+        ASSERT_TRUE(db->SetPointTextChecked(kPurgeTime, "45"));
+    }
+    // The link dies once the change's first request of the type has gone: its read-back fails.
+    void DeadAfterFirst(std::uint8_t type)
+    {
+        link.onSend = [this, type](std::uint8_t sending) {
+            if (sending != type && link.countType(type) > 0)
+                link.failWithStatus = commstatus::kNoResponse;
+        };
+    }
 };
 
 }  // namespace
 
-// The first of three edits goes and its answer is lost: it is read back and told as the unit
-// holds it; the other two were never sent, stay pending (their boxes keep what was typed) and are
-// named by their points.
-TEST_F(PartWayTest, AWriteOfThreeEditsWhoseFirstIsNotConfirmedNamesTheTwoNotSent)
+// Each change whose first request the unit took (or did not) and did not confirm: the failure is
+// told at once, without a read in front of it; the read-back follows, and its finding is told
+// and is the change's report for a leave.
+TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
 {
+    const std::string notSentEdits = "\nNot sent, kept to be written again: Black Tape Detect Volts (mV); Purge Time.";
+    const std::string notSentLogs =
+        "\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3. Writing the log "
+        "configuration again sends them.";
+    const std::string mapAgain = " Writing the list again restores it.";
     struct Case {
         const char* what;
-        bool taken;  // the unit took the first edit before its answer was lost
-        const char* backlight;
-        const char* told;
+        std::function<void()> prepare;
+        const char* command;
+        std::uint8_t type;  // the change's first request
+        bool taken;         // the unit took it before its answer was lost
+        bool deadAfter;     // the link dies after it: the read-back fails
+        std::uint8_t read;  // the read-back's request
+        int reads;
+        std::string first;  // the failure, told at once
+        std::string found;  // what the read-back found: the second box and the leave's report
     };
-    const Case cases[] = {
-        {"taken", true, "True", "Read back, the unit holds Backlight Lock On as written."},
-        {"not taken", false, "False",
-         "Read back, the unit holds Backlight Lock On as it was: the edit stays to be written again."},
+    const std::string editsFirst = "Error writing to database\n" + linkText(kNotConfirmed) +
+                                   "\nWhether the unit took Backlight Lock On is not known yet: it is read back next." +
+                                   notSentEdits;
+    const std::string logsFirst =
+        "Write Log Config. error!\n" + linkText(kNotConfirmed) +
+        "\nThe unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
+        "Whether it took Log On Run is not known yet: the log configuration is read back next." +
+        notSentLogs;
+    const std::string mapFirst = "Error writing to database\n" + linkText(kNotConfirmed) +
+                                 "\nThe unit's Modbus map may be empty (its header may have been cleared): it is read "
+                                 "back next." +
+                                 mapAgain + "\nNot sent, kept to be written again: Purge Time.";
+    const std::vector<Case> cases = {
+        {"edits, taken", [this] { EditThree("True"); }, "WriteMain", kWritePoint, true, false, kReadPoint, 1,
+         editsFirst, "Read back, the unit holds Backlight Lock On as written."},
+        {"edits, not taken", [this] { EditThree("False"); }, "WriteMain", kWritePoint, false, false, kReadPoint, 1,
+         editsFirst, "Read back, the unit holds Backlight Lock On as it was: the edit stays to be written again."},
+        {"edits, link dead", [this] { EditThree("False"); }, "WriteMain", kWritePoint, true, true, kReadPoint, 1,
+         editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back."},
+        {"Modbus list, cleared", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, false,
+         kReadModmapHeader, 1, mapFirst,
+         "The unit's Modbus map is now empty: its header was cleared and the list was not all written (1 of 4 "
+         "Modbus map records written)." +
+             mapAgain},
+        {"Modbus list, link dead", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, true,
+         kReadModmapHeader, 1, mapFirst,
+         "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." +
+             mapAgain},
+        {"log configuration, taken", [] {}, "WriteLogConfig", kWriteLogRecord, true, false, kReadLogRecord, 6,
+         logsFirst,
+         "The unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log Daily, Log Periodic 1, "
+         "Log Periodic 2 and Log Periodic 3 as they were." +
+             notSentLogs},
+        {"log configuration, link dead", [] {}, "WriteLogConfig", kWriteLogRecord, true, true, kReadLogRecord, 1,
+         logsFirst,
+         "The unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
+         "Whether it took Log On Run is not known: the log configuration could not be read back." +
+             notSentLogs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        c.prepare();
         testenv::dialogs().clear();
         link.sent.clear();
-        EditThree(c.backlight);
-        (c.taken ? link.takeTypeThenFail : link.failTypeWith)[kWritePoint] = kNotConfirmed;
-        engine->ExecuteCommandAndWait("WriteMain", "");
-        EXPECT_EQ(shown(), "Error writing to database\n" + linkText(kNotConfirmed) + "\n" + c.told +
-                               "\nNot sent, kept to be written again: Black Tape Detect Volts (mV); Purge Time.");
-        EXPECT_EQ(link.countType(kWritePoint), 1) << "nothing sent after the edit not confirmed";
-        EXPECT_EQ(link.countType(kReadPoint), 1) << "the edit not confirmed is read back";
-        EXPECT_EQ(db->GetPointById(kBacklight)->IsModified(), !c.taken);
-        EXPECT_EQ(db->GetPointText(kTapeVolts), "12.5");
-        EXPECT_EQ(db->GetPointText(kPurgeTime), "45");
-        EXPECT_EQ(db->LastWriteLeft().underWay, kBacklight);
-        EXPECT_EQ(db->LastWriteLeft().notSent, (std::vector<int>{kTapeVolts, kPurgeTime}));
+        (c.taken ? link.takeTypeThenFail : link.failTypeWith)[c.type] = kNotConfirmed;
+        if (c.deadAfter)
+            DeadAfterFirst(c.type);
+        std::vector<std::size_t> sentAtBoxes;
+        testenv::dialogs().whileShowing(
+            [&](const ScriptedDialogService::Shown&) { sentAtBoxes.push_back(link.sent.size()); });
+        engine->ExecuteCommandAndWait(c.command, "");
+        testenv::dialogs().whileShowing({});
+        link.onSend = {};
+
+        EXPECT_EQ(shown(), c.first + " | " + c.found);
+        ASSERT_EQ(sentAtBoxes.size(), 2u);
+        EXPECT_EQ(sentAtBoxes[0], 1u) << "the failure is told before anything more is sent";
+        EXPECT_EQ(link.countType(c.type), 1) << "nothing more of the change is sent";
+        EXPECT_EQ(link.countType(c.read), c.reads) << "what the unit may hold is read back";
         const std::vector<FlowReport> failed = engine->TakeFailedReports();
         ASSERT_EQ(failed.size(), 1u);
-        EXPECT_EQ(failed[0].leftIfStopped, c.told);
+        EXPECT_EQ(failed[0].leftIfStopped, c.found);
         EXPECT_TRUE(failed[0].failed);
         db->DiscardEdits();
     }
+    // The write of the edits keeps the edits not sent pending and says which point was under way.
+    EXPECT_EQ(db->LastWriteLeft().underWay, -1) << "the last case was no write of the edits";
 }
 
-// The Modbus page's list: the unit takes the header's clearing and its answer is lost; nothing
-// after it goes, the header is read back and the message says the map is now empty and that
-// writing the list again restores it.
-TEST_F(PartWayTest, AModbusListWhoseClearedHeaderIsNotConfirmedSaysTheMapIsEmpty)
+// The write of the edits keeps what it did not send: the point under way as its report tells it,
+// the others pending for the next write. A failure is told once: the next change drops its report.
+TEST_F(PartWayTest, AWriteOfEditsKeepsWhatItDidNotSendAndAFailureIsToldOnce)
 {
-    ModbusList& list = db->GetModbusList();
-    list.SelectMode(modmap::kEnron);
-    list.AddPoint(db->GetPointById(kPurgeTime), 1);
-    list.AddPoint(db->GetPointById(kTapeVolts), 3);
-    list.RebuildImage();
-    db->expressScan.SetPage(7, false, false);
-    ASSERT_TRUE(db->SetPointTextChecked(kPurgeTime, "45"));
+    EditThree("True");
+    link.takeTypeThenFail[kWritePoint] = kNotConfirmed;
+    engine->ExecuteCommandAndWait("WriteMain", "");
+    EXPECT_FALSE(db->GetPointById(kBacklight)->IsModified()) << "read back as written";
+    EXPECT_EQ(db->GetPointText(kTapeVolts), "12.5");
+    EXPECT_EQ(db->GetPointText(kPurgeTime), "45");
+    EXPECT_EQ(db->LastWriteLeft().underWay, kBacklight);
+    EXPECT_EQ(db->LastWriteLeft().notSent, (std::vector<int>{kTapeVolts, kPurgeTime}));
+    EXPECT_TRUE(engine->Find<WriteMainCommand>("WriteMain")->UnitMayHoldFailedWrite());
+
+    // Written whole this time: no box, and the report of the failure is gone.
+    testenv::dialogs().clear();
+    engine->ExecuteCommandAndWait("WriteMain", "");
+    EXPECT_EQ(shown(), "");
+    EXPECT_TRUE(engine->TakeFailedReports().empty());
+
+    // A list written again restores the map.
+    ListOfTwo();
     link.takeTypeThenFail[kWriteModmapHeader] = kNotConfirmed;
     engine->ExecuteCommandAndWait("WriteMain", "");
-    EXPECT_EQ(shown(), "Error writing to database\n" + linkText(kNotConfirmed) +
-                           "\nThe unit's Modbus map is now empty: its header was cleared and the list was not all "
-                           "written (0 of 2 records written). Writing the list again restores it.\nNot sent, kept "
-                           "to be written again: Purge Time.");
-    EXPECT_EQ(link.countType(kWriteModmapHeader), 1);
-    EXPECT_EQ(link.countType(kWriteModmapEntry), 0);
-    EXPECT_EQ(link.countType(kWritePoint), 0);
-    EXPECT_EQ(link.countType(kReadModmapHeader), 1) << "the header is read back";
-
-    // The same list written again restores the map.
+    link.sent.clear();
     testenv::dialogs().clear();
     engine->ExecuteCommandAndWait("WriteMain", "");
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(link.countType(kWriteModmapEntry), 2);
 }
 
-// The log configuration: the unit takes the first record and its answer is lost. The Part's own
-// words come first; the six records are read back, and the unit is told to hold the first as
-// written and the other five as they were, not sent.
-TEST_F(PartWayTest, ALogConfigurationWhoseFirstRecordIsNotConfirmedIsReadBackAndTold)
-{
-    link.takeTypeThenFail[kWriteLogRecord] = kNotConfirmed;
-    engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    const std::string left =
-        "The unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log "
-        "Daily, Log Periodic 1, Log Periodic 2 and Log 6 as they were.\nNot sent: Log Hourly, "
-        "Log Daily, Log Periodic 1, Log Periodic 2 and Log 6. Writing the log configuration "
-        "again sends them.";
-    EXPECT_EQ(shown(), "Write Log Config. error!\n" + linkText(kNotConfirmed) + "\n" + left);
-    EXPECT_EQ(link.countType(kWriteLogRecord), 1);
-    EXPECT_EQ(link.countType(kReadLogRecord), 6);
-    const std::vector<FlowReport> failed = engine->TakeFailedReports();
-    ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].leftIfStopped, left);
-
-    // A failure is told once: the next change of the unit drops its report.
-    link.takeTypeThenFail[kWriteLogRecord] = kNotConfirmed;
-    engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    EXPECT_TRUE(engine->TakeFailedReports().empty());
-}
-
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no
-// box is shown, and the stopped report says what the unit holds and what was not sent.
+// box is shown, and the stopped report says what the unit holds and what was not sent. Stopped
+// while the record under way is not confirmed, the unit's hold of it is not known, and nothing is
+// called mixed that may not be.
 TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
 {
-    link.onSend = [this](std::uint8_t type) {
-        if (type == kWriteLogRecord && link.countType(kWriteLogRecord) == 2)
-            engine->StopFlows();
+    struct Case {
+        const char* what;
+        bool notConfirmed;
+        const char* left;
     };
-    engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    link.onSend = {};
-    EXPECT_EQ(shown(), "");
-    EXPECT_EQ(link.countType(kWriteLogRecord), 2);
-    EXPECT_EQ(link.countType(kReadLogRecord), 0);
-    const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
-    ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].progress, "2 of 6 log records written");
-    EXPECT_EQ(stopped[0].leftIfStopped,
-              "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Daily, Log "
-              "Periodic 1, Log Periodic 2 and Log 6 as they were.\nNot sent: Log Daily, Log Periodic 1, Log "
-              "Periodic 2 and Log 6. Writing the log configuration again sends them.");
-    EXPECT_TRUE(engine->TakeFailedReports().empty());
+    const Case cases[] = {
+        {"between two records", false,
+         "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Daily, Log Periodic 1, "
+         "Log Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+         "Periodic 3. Writing the log configuration again sends them."},
+        {"its record not confirmed", true,
+         "The unit holds a mixed log configuration: Log On Run as written, Log Daily, Log Periodic 1, Log Periodic 2 "
+         "and Log Periodic 3 as they were. Whether it took Log Hourly is not known: the log configuration could not "
+         "be read back.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3. Writing the log "
+         "configuration again sends them."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::dialogs().clear();
+        link.sent.clear();
+        link.onSend = [&](std::uint8_t type) {
+            if (type == kWriteLogRecord && link.countType(kWriteLogRecord) == 2) {
+                engine->StopFlows();
+                if (c.notConfirmed)
+                    link.failWithStatus = kNotConfirmed;
+            }
+        };
+        engine->ExecuteCommandAndWait("WriteLogConfig", "");
+        link.onSend = {};
+        EXPECT_EQ(shown(), "");
+        EXPECT_EQ(link.countType(kWriteLogRecord), 2);
+        EXPECT_EQ(link.countType(kReadLogRecord), 0);
+        const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
+        ASSERT_EQ(stopped.size(), 1u);
+        EXPECT_EQ(stopped[0].progress, c.notConfirmed ? "1 of 6 log records written" : "2 of 6 log records written");
+        EXPECT_EQ(stopped[0].leftIfStopped, c.left);
+        EXPECT_TRUE(engine->TakeFailedReports().empty());
+    }
 }

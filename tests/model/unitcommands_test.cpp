@@ -705,8 +705,9 @@ TEST_F(UnitCommandTest, NewModbusListEmptiesTheListInTheChosenModeWithoutTheUnit
     EXPECT_TRUE(frame.calls.empty());
 }
 
-// A block the unit answers with another type fails the write, named, never "Write Successful";
-// a sequencer block the unit took whose read-back fails is told as a failed read-back.
+// A block the unit answers with another type fails the write, named as one the unit may have taken
+// (its answer was not its own), never "Write Successful"; a sequencer block the unit took whose
+// read-back fails is told as a failed read-back.
 TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
 {
     struct Case {
@@ -716,8 +717,10 @@ TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
         QString text;
     };
     const Case cases[] = {
-        {16, 0x42, Kind::AnswerType, "Error writing to database\nThe unit did not take the timer configuration."},
-        {12, 0x3E, Kind::AnswerType, "Error writing to database\nThe unit did not take the sequencer configuration."},
+        {16, 0x42, Kind::AnswerType,
+         "Error writing to database\nThe unit did not confirm the timer configuration: it may have taken it."},
+        {12, 0x3E, Kind::AnswerType,
+         "Error writing to database\nThe unit did not confirm the sequencer configuration: it may have taken it."},
         {12, 0x3C, Kind::Silence,
          "The sequencer configuration was written to the unit; reading it back failed.\n" + linkText(4)},
     };

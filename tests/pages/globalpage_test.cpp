@@ -420,7 +420,7 @@ TEST(TapeAdvance, DiameterToWidthPerPulseAtTwoHundredFiftySixPulsesATurn)
 
 // --- Display decimal places --------------------------------------------------------------------
 
-TEST(DispPlaceFile, HoldsOneDigitAndAnythingElseCountsAsAbsent)
+TEST(DispPlaceFile, ReadsOneIntegerAsAStreamDoesAndRefusesWhatIsNoPlacesCount)
 {
     const struct {
         const char* content;
@@ -429,12 +429,22 @@ TEST(DispPlaceFile, HoldsOneDigitAndAnythingElseCountsAsAbsent)
         {"2", 2},
         {"0", 0},
         {"4", 4},
-        {" 3\n", 3},
+        {" \t\r\n3\n", 3},
+        {"03", 3},
+        {"0004", 4},
+        {"+3", 3},
+        {"-0", 0},
+        {"3 x", 3},
+        {"2x", 2},
+        {"1.9", 1},
         {"7", std::nullopt},
         {"-1", std::nullopt},
-        {"", std::nullopt},
-        {"2x", std::nullopt},
         {"12", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"x3", std::nullopt},
+        {"+", std::nullopt},
+        {"- 3", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DispPlaceFile::Decode(c.content), c.places) << c.content;
@@ -455,6 +465,12 @@ TEST(DispPlaceFile, HoldsOneDigitAndAnythingElseCountsAsAbsent)
     EXPECT_EQ(written.readAll(), QByteArray("1"));
     EXPECT_FALSE(file.Write(9));
     EXPECT_EQ(file.Read(), 1);
+    // The file read from disk as from memory: what follows the number is never looked at.
+    written.close();
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    written.write("  03 and a long tail" + QByteArray(100000, 'x'));
+    written.close();
+    EXPECT_EQ(file.Read(), 3);
 
     const DispPlaceFile nowhere(dir.filePath("missing/folder"));
     EXPECT_FALSE(nowhere.Write(1));
@@ -480,6 +496,11 @@ TEST_F(GlobalPageTest, TheDecimalPlacesListKeepsTheFile)
     bad.close();
     page->RegisterPoints();
     EXPECT_EQ(list->currentIndex(), 2);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("04 places");
+    bad.close();
+    page->RegisterPoints();
+    EXPECT_EQ(list->currentIndex(), 4);
 
     host.dataDirectory = QDir(folder.path()).filePath("gone");
     emit list->activated(1);

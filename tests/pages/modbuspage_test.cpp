@@ -18,8 +18,10 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
 #include <cstring>
 
 using modbuspage::Controller;
@@ -33,10 +35,12 @@ public:
     void WriteSinglePoint(int, const std::string&) override {}
     void Queue(const char* command, const std::string&) override { queued.push_back(command); }
     bool LoggedOn() const override { return loggedOn; }
-    void SetStatusText(const QString& text) override { status = text; }
+    void SetMessageText(const QString& text) override { status = text; }
+    void SetStatusText(const QString& text) override { special = text; }
 
     QString streamDisplay;
     QString status = "unchanged";
+    QString special = "unchanged";
     std::vector<std::string> queued;
     bool loggedOn = false;
 };
@@ -140,7 +144,9 @@ protected:
         QFile file(name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString printedText()
+    // The listing's text as pdftotext gives it: laid out as on the page, or (raw) in the order it
+    // was drawn, each row's cells and a cell's lines one after another.
+    QString printedText(bool raw = false)
     {
         const QString pdf = path("listing.pdf");
         QPrinter printer(QPrinter::HighResolution);
@@ -156,7 +162,7 @@ protected:
             QFile::copy(pdf, QDir(keep).filePath("fraModbus-listing.pdf"));
         }
         QProcess pdftotext;
-        pdftotext.start(PDFTOTEXT, {"-layout", pdf, "-"});
+        pdftotext.start(PDFTOTEXT, {raw ? "-raw" : "-layout", "-enc", "UTF-8", pdf, "-"});
         if (!pdftotext.waitForFinished(30000))
             return {};
         return QString::fromUtf8(pdftotext.readAllStandardOutput());
@@ -342,6 +348,7 @@ TEST_F(ModbusPageTest, AFileSavedAndLoadedBackIsTheSameListByteForByte)
     testenv::dialogs().answerText(path("map.515mb"));
     page->mnuLoadModbusListClick();
     EXPECT_EQ(host.status, "Loaded Modbus list from file");
+    EXPECT_EQ(host.special, "unchanged") << "the texts go to the message panel";
     EXPECT_EQ(modeText(), "MODICON32");
     EXPECT_EQ(page->ModbusTree()->topLevelItem(2)->childCount(), 3);
     EXPECT_EQ(rowTexts({2, 1}) + rowTexts({3, 2}) + rowTexts({1, -1}), shownBefore);
@@ -382,6 +389,7 @@ TEST_F(ModbusPageTest, BadFilesAreRefusedWholeAndChangeNothing)
         const QStringList texts = testenv::dialogs().texts();
         ASSERT_EQ(texts.size(), 2);  // the open dialog's filter, then the message
         EXPECT_TRUE(texts[1].startsWith("Error opening file \"" + path(c.name) + "\"")) << texts[1].toStdString();
+        EXPECT_EQ(host.status, "Reading Modbus list from file");
         EXPECT_EQ(imageBytes(list->GetImage()), good);
         EXPECT_EQ(modeText(), "MODICON32");
         EXPECT_EQ(rowTexts({2, 1}), shown);
@@ -461,6 +469,47 @@ TEST_F(ModbusPageTest, ThePrintedListingShowsTheMapAsTheListDoes)
             found = lines[from].simplified().startsWith(reg + " " + name.left(12).simplified());
         EXPECT_TRUE(found) << reg.toStdString() << " " << name.toStdString();
     }
+}
+
+TEST_F(ModbusPageTest, ThePrintedListingHoldsEveryNameWhole)
+{
+    // Two coils whose names differ only at their end, then the longest names of the map.
+    Controller c(*list);
+    c.NewList(0);
+    for (int id : {1467, 1471})
+        ASSERT_EQ(c.Drop({0, -1}, db->GetPointById(id)), modbuspage::DropResult::Added);
+    std::vector<DatabasePoint*> points;
+    for (int i = 0; i < db->GetPointCount(); ++i)
+        if (DatabasePoint* p = db->GetPointByIndex(i);
+            p && p->GetTypeName() != "text" && p->GetId() != 1467 && p->GetId() != 1471)
+            points.push_back(p);
+    std::stable_sort(points.begin(), points.end(), [](const DatabasePoint* a, const DatabasePoint* b) {
+        return a->GetName().size() > b->GetName().size();
+    });
+    for (int i = 0; i < 98; ++i)
+        ASSERT_EQ(c.Drop({i % 4, -1}, points[static_cast<std::size_t>(i)]), modbuspage::DropResult::Added);
+    page->RebuildList();
+    ASSERT_GT(points.front()->GetName().size(), 50u) << "names longer than the Name column";
+
+    const QString text = printedText(true);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.contains("Page 2"));
+    EXPECT_FALSE(text.contains(QChar(0x2026)));
+    // A name broken over lines reads on in the next line of its column; the text is compared
+    // without its blanks and line ends, as a break may fall where a name has no blank, and with
+    // the font's ligatures (one glyph for "ff") read as their letters.
+    const auto squeezed = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const QString printed = squeezed(text.normalized(QString::NormalizationForm_KC));
+    int rows = 0;
+    QTreeWidgetItemIterator it(page->ModbusTree());
+    for (; *it; ++it) {
+        if (!(*it)->data(0, TfraModbus::EntryRole).toBool())
+            continue;
+        ++rows;
+        const QString row = (*it)->text(1) + (*it)->text(0);
+        EXPECT_TRUE(printed.contains(squeezed(row))) << row.toStdString();
+    }
+    EXPECT_EQ(rows, 100);
 }
 
 TEST_F(ModbusPageTest, ALongListingRepeatsItsHeaderOnEveryPageAndACancelPrintsNothing)

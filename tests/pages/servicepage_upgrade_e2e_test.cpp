@@ -308,9 +308,13 @@ TEST_F(ServiceUpgrade, AFailingWriteInStepThreeKeepsTheFilesAndSaysSo)
     page()->btnMergeFirmwareClick();
     const QString told = testenv::dialogs().texts().join(" | ");
     EXPECT_TRUE(told.contains("was not written completely into the unit")) << told.toStdString();
-    EXPECT_TRUE(
-        told.contains("The unit holds part of the old configuration's points, not stored. Not sent: its "
-                      "sequencer."))
+    // What the unit holds, by the point it refused, and what was not sent, in the order it is sent.
+    EXPECT_TRUE(told.endsWith(
+        "The unit holds the first 3 of the old configuration's 975 points, not stored. The unit did not "
+        "take Backlight Lock On. Not sent: its other points, Modbus map, timers and sequencer.\nThe file " +
+        dataFile(TfmUpgrade::kOldConfigFile) +
+        " and the upgrade record were kept; merge again once the "
+        "unit answers."))
         << told.toStdString();
     EXPECT_TRUE(told.contains(TfmUpgrade::kOldConfigFile)) << told.toStdString();
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kOldConfigFile)), saved);

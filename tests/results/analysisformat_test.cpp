@@ -94,6 +94,7 @@ TEST(AnalysisFormat, LastResultsFollowTheDecimalPlacesFile)
     EXPECT_EQ(formatWith("x"), "12.35");
     EXPECT_EQ(formatWith(""), "12.35");
     EXPECT_EQ(formatWith(" 1\r\n"), "12.3");
+    EXPECT_EQ(formatWith("03 x"), "12.346");
     EXPECT_EQ(analysis::lastResultText("abc", "0.00"), "0.00");
 }
 

@@ -145,7 +145,7 @@ TEST_F(FormMainTest, TheClockAndTheSplashLineFitTheirPanels)
     auto* special = form->findChild<QLabel*>("StatusLineSpecialPanel");
     ASSERT_NE(special, nullptr);
     for (const char* text : {"Read Log Config. Successful", "Write Log Config. Successful", "Processing Event Data...",
-                             "Modbus List successfully saved to file"})
+                             "Reading Log from file...", "Searching Records..."})
         EXPECT_LE(special->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), special->contentsRect().width())
             << text;
     EXPECT_LE(special->width() + 4, panels.value(1)->width());
@@ -389,6 +389,9 @@ TEST_F(FormMainTest, LinkStatesSetTheTrafficIconsAndTexts)
     QStatusTipEvent hint("a hint");
     QApplication::sendEvent(form.get(), &hint);
     EXPECT_EQ(form->StatusPanelText(0), "a hint") << "hints go to panel 0";
+    form->SetMessageText("Loaded Modbus list from file");
+    EXPECT_EQ(form->StatusPanelText(0), "Loaded Modbus list from file") << "and a page's messages";
+    QApplication::sendEvent(form.get(), &hint);
     sendMessage(form.get(), winmsg::WM_COMMSTATE, 5);
     EXPECT_EQ(form->StatusPanelText(0), "a hint");
 }

@@ -342,9 +342,15 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         << shown[2].toStdString();
     EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of "))
         << shown[3].toStdString();
+    // The question and the stop name the same parts, in the order the write sends them.
     EXPECT_TRUE(
-        shown[3].endsWith("The unit holds part of the file's points, not stored. Not sent: its log configuration, "
-                          "sequencer and timers. The unit was not rebooted."))
+        shown[1].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus map, "
+                          "timers, log configuration and sequencer. The unit was not rebooted."))
+        << shown[1].toStdString();
+    const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
+    EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " + total +
+                                  " points, not stored. Not sent: its other points, Modbus map, timers, log "
+                                  "configuration and sequencer. The unit was not rebooted."))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);

@@ -248,8 +248,9 @@ TEST_F(OneLink, TheCloseBoxDuringAWriteLetsEveryTypedValueReachTheUnitFirst)
     LeaveDuringAWriteOfFiveValues(true);
 }
 
-// A write the unit refuses part way while the program waits to exit: the program stays and names
-// the edits that did not reach the unit.
+// A write the unit refuses part way while the program waits to exit: told as every waited change
+// that fails is, with what the unit holds and the edits that did not reach it, then asked whether
+// to exit all the same; staying is the default.
 TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
 {
     logOn();
@@ -268,10 +269,10 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     const QStringList shown = messages();
     // The leave says what the unit holds of the edit refused and names the edit not sent, once each.
     EXPECT_EQ(shown.last(),
-              "The edits were not all written to the unit: the program did not exit.\n"
-              "The unit did not take Purge Time: the edit stays to be written again.\n"
-              "Not written to the unit: Global: Trend Filter Length.")
+              "The write of the edits failed. The unit did not take Purge Time: the edit stays to be written again.\n"
+              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
+    EXPECT_EQ(testenv::dialogs().shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
@@ -463,17 +464,18 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     settle();
     const QStringList shown = messages();
     EXPECT_EQ(unit->value(10).toInt(), 45);
-    // The write told what the unit holds, read back.
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+    // The write told its failure, then what the unit holds, read back.
+    const auto told = std::find_if(shown.begin(), shown.end(), [](const QString& text) {
         return text.startsWith("Error writing to database\n") &&
                text.endsWith(
-                   "\nRead back, the unit holds Purge Time as written.\n"
+                   "\nWhether the unit took Purge Time is not known yet: it is read back next.\n"
                    "Not sent, kept to be written again: Trend Filter Length.");
-    })) << shown.join(" | ").toStdString();
+    });
+    ASSERT_NE(told, shown.end()) << shown.join(" | ").toStdString();
+    EXPECT_EQ(*std::next(told), "Read back, the unit holds Purge Time as written.");
     EXPECT_EQ(shown.last(),
-              "The edits were not all written to the unit: the program did not exit.\n"
-              "Read back, the unit holds Purge Time as written.\n"
-              "Not written to the unit: Global: Trend Filter Length.")
+              "The write of the edits failed. Read back, the unit holds Purge Time as written.\n"
+              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();

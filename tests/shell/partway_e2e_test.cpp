@@ -1,25 +1,43 @@
 // Changes that end part way in the running program, over TCP behind a server that holds the
-// unit's first answer 5 s (the link tells the write as not confirmed, 23): the message names what
-// the unit holds, read back, and by their own names what was not sent; the unit's journal shows
-// nothing sent after the write not confirmed. Each case waits out the held answer (about 6 s).
+// unit's first answer to the change 5 s (the link tells the write as not confirmed, 23), or whose
+// line dies after it: every message of the change is true against the emulated unit's state and
+// journal at that moment, and agrees with the others (the question, the failure, the read-back,
+// the stop). The failure is told before anything else is sent; what the unit may hold is read back
+// after it. A change the technician waited for that fails ends with one question, whatever the
+// change.
 #include "proxyfixture.h"
 
+#include "aicalibration.h"
+#include "analoginputpage.h"
 #include "database.h"
 #include "dbtextentry.h"
 #include "modbuspage.h"
+#include "unitholds.h"
 #include "writecommands.h"
 
+#include <QAbstractButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
 constexpr int kPartWayGlobalTab = 5;
+constexpr int kPartWayAnalogInputTab = 13;
+constexpr int kPartWayReadEntry = 0x01;
+constexpr int kPartWayWriteEntry = 0x04;
+constexpr int kPartWayWriteEntryAnswer = 0x05;
 constexpr int kPartWayWriteString = 0x06;
 constexpr int kPartWayWriteStringAnswer = 0x07;
+constexpr int kPartWayWriteFlash = 0x08;
+constexpr int kPartWayWriteFlashAnswer = 0x09;
+constexpr int kPartWayFlashStatus = 0x0A;
+constexpr int kPartWayReadHeader = 0x12;
 constexpr int kPartWayWriteHeader = 0x16;
 constexpr int kPartWayWriteHeaderAnswer = 0x17;
-constexpr int kPartWayWriteEntry = 0x18;
-constexpr int kPartWayReadHeader = 0x12;
+constexpr int kPartWayWriteEntryOfMap = 0x18;
+constexpr int kPartWayWriteLogRecord = 0x26;
+constexpr int kPartWayWriteLogRecordAnswer = 0x27;
 constexpr int kPartWayLateMs = 5000;
 
 class PartWay : public PageWithUnitBehindProxy {
@@ -27,11 +45,21 @@ protected:
     // The link's own time for an answer (5 ticks): a write answered 5 s late is not confirmed.
     PartWay() : PageWithUnitBehindProxy("5") {}
 
+    void TearDown() override
+    {
+        WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
+        PageWithUnitBehindProxy::TearDown();
+    }
+
     // Logged on, the Global page shows three typed edits: Unit ID, Unit Site and Unit Location.
     void logOnAndTypeThreeGlobalEdits()
     {
         form->show();
         logOn();
+        typeThreeGlobalEdits();
+    }
+    void typeThreeGlobalEdits()
+    {
         enterTab(kPartWayGlobalTab);
         type(globalEdit("ledId"), "KVT-515");
         type(globalEdit("ledSite"), "Site 7");
@@ -43,6 +71,47 @@ protected:
     {
         return form->Frame(kPartWayGlobalTab)->findChild<TQLabeledEdit*>(name)->Edit();
     }
+    // The Modbus page shows a list of two points: the write sends 4 records (two entries and the
+    // header twice).
+    void listOfTwoOnTheModbusPage()
+    {
+        enterTab(TfraModbus::kDecl.tab);
+        DataBase* db = DataBase::Instance();
+        ModbusList& list = db->GetModbusList();
+        list.SelectMode(modmap::kEnron);
+        list.Reset();
+        list.AddPoint(db->GetPointById(10), 1);
+        list.AddPoint(db->GetPointById(12), 3);
+        list.RebuildImage();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+    }
+    // Analog input 1 ready to capture its span, its scaled zero typed (not entered) as 4.5 where
+    // the unit holds 4: the calibration's first write changes the unit.
+    QWidget* calibrationReadyToCaptureSpan()
+    {
+        EXPECT_TRUE(unit->setValue(1498, 4.0));
+        EXPECT_TRUE(unit->setValue(1499, 20.0));
+        EXPECT_TRUE(unit->setValue(1496, 13107));
+        EXPECT_TRUE(unit->setValue(1497, 100));
+        EXPECT_TRUE(unit->setValue(1536, 52428));
+        enterTab(kPartWayAnalogInputTab);
+        auto* page = qobject_cast<TfrAnalogInputs*>(form->Frame(kPartWayAnalogInputTab));
+        QWidget* frame = page->Calibration(0);
+        frame->findChild<QAbstractButton*>("btnCalibrateAI1")->click();
+        frame->findChild<TQLabeledEdit*>("edScaledZero")->Edit()->setText("4.5");
+        settle();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        return frame;
+    }
+    // The file the unit's configuration is saved to, to be opened and written back.
+    QString savedConfiguration()
+    {
+        const QString path = dir_.filePath("unit.cfg");
+        EXPECT_TRUE(form->SaveConfigurationFile(path));
+        return path;
+    }
     // The write's failure, whatever else was shown.
     QString writeFailure() const
     {
@@ -51,99 +120,270 @@ protected:
                 return text;
         return {};
     }
+    // Clicks the leave once the unit has received the first request of the type.
+    void leaveAtFirst(QTimer& leaver, int requestType, std::function<void()> leave)
+    {
+        QObject::connect(&leaver, &QTimer::timeout, [this, &leaver, requestType, leave] {
+            if (unit->receivedCount(requestType) < 1)
+                return;
+            leaver.stop();
+            leave();
+        });
+        leaver.start(10);
+    }
+
+private:
+    QTemporaryDir dir_;
 };
+
+const QString kNotConfirmedText = "The unit did not confirm the request: it may have taken it.";
 
 }  // namespace
 
-// The Global page's write of three edits, the first one's answer 5 s late: it is read back (the
-// unit took it); the other two were never sent, keep what was typed through the page's read
-// after the write, and are named by their points, here and at the next leave.
-TEST_F(PartWay, AWriteOfThreeEditsWhoseFirstAnswerIsLateNamesTheTwoNotSent)
+// The Global page's write of three edits whose first answer comes 5 s late, then with the line
+// dead after it: told at once, before any read, with the two edits never sent named by their
+// points; then Unit ID is read back and what the unit holds told. The edits not sent keep what was
+// typed through the page's read after the write.
+TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
 {
     logOnAndTypeThreeGlobalEdits();
-    proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
-    form->tbtnWriteClick();
-    settle();
+    const QString first =
+        "Error writing to database\n" + kNotConfirmedText +
+        "\nWhether the unit took Unit ID is not known yet: it is read back next.\nNot sent, kept to be "
+        "written again: Unit Site; Unit Location.";
+    for (const bool dead : {false, true}) {
+        SCOPED_TRACE(dead ? "the line dead after it" : "5 s late");
+        int readsAtFailure = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            // The line comes back once the read-back has failed: the page's read after the write
+            // need not meet it too.
+            if (dead && shown.text.startsWith("Whether the unit took Unit ID is not known"))
+                proxy->setDead(false);
+            if (!shown.text.startsWith("Error writing to database"))
+                return;
+            readsAtFailure = unit->receivedCount(kPartWayReadEntry);
+            if (dead)
+                proxy->setDead(true);
+        });
+        proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+        form->tbtnWriteClick();
+        settle();
+        testenv::dialogs().whileShowing({});
 
-    EXPECT_EQ(writeFailure().toStdString(),
-              "Error writing to database\nThe unit did not confirm the request: it may have taken it.\nRead back, "
-              "the unit holds Unit ID as written.\nNot sent, kept to be written again: Unit Site; Unit Location.")
-        << messages().join(" | ").toStdString();
-    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the write not confirmed";
-    EXPECT_EQ(unit->value(0).toString(), "KVT-515");
-    // The page's read after the write leaves the edits not sent in their boxes, named as unsent.
-    EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
-    EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-    EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Unit Site", "Global: Unit Location"}));
+        const QStringList shown = messages();
+        ASSERT_GE(shown.size(), 2) << shown.join(" | ").toStdString();
+        EXPECT_EQ(shown[0], first);
+        EXPECT_EQ(readsAtFailure, 0) << "told before the read-back went";
+        EXPECT_EQ(shown[1], dead ? "Whether the unit took Unit ID is not known: it could not be read back."
+                                 : "Read back, the unit holds Unit ID as written.");
+        EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the write not confirmed";
+        EXPECT_EQ(unit->value(0).toString(), dead ? "KVT-516" : "KVT-515") << "the unit took it";
+        if (!dead) {
+            EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+            EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+            EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+            EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Unit Site", "Global: Unit Location"}));
+            // Unit ID again, with the other two: the next case.
+            type(globalEdit("ledId"), "KVT-516");
+            unit->clearReceived();
+            testenv::dialogs().clear();
+        }
+    }
 }
 
-// The Modbus page's list, the answer to the header's clearing 5 s late: nothing after it is sent,
-// the header is read back, and the message says the unit's map is now empty and that writing the
-// list again restores it.
-TEST_F(PartWay, AModbusListWhoseFirstAnswerIsLateSaysTheMapIsEmpty)
+// The Modbus page's list, the answer to the header's clearing 5 s late, while an exit waits for the
+// write: the question, the failure, the read-back and the final question count the same records of
+// the same list, and the map is told empty as the unit holds it.
+TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
 {
     form->show();
     logOn();
-    enterTab(TfraModbus::kDecl.tab);
-    DataBase* db = DataBase::Instance();
-    ModbusList& list = db->GetModbusList();
-    list.SelectMode(modmap::kEnron);
-    list.Reset();
-    list.AddPoint(db->GetPointById(10), 1);
-    list.AddPoint(db->GetPointById(12), 3);
-    list.RebuildImage();
-    unit->clearReceived();
-    testenv::dialogs().clear();
+    listOfTwoOnTheModbusPage();
+    testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
     proxy->holdAnswer(kPartWayWriteHeaderAnswer, 1, kPartWayLateMs);
+    QTimer leaver;
+    leaveAtFirst(leaver, kPartWayWriteHeader, [this] { form->tbtnExitClick(); });
     form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 4; }, 15000)) << messages().join(" | ").toStdString();
     settle();
 
-    EXPECT_EQ(writeFailure().toStdString(),
-              "Error writing to database\nThe unit did not confirm the request: it may have taken it.\nThe unit's "
-              "Modbus map is now empty: its header was cleared and the list was not all written (0 of 2 records "
-              "written). Writing the list again restores it.")
-        << messages().join(" | ").toStdString();
+    const QString empty =
+        "The unit's Modbus map is now empty: its header was cleared and the list was not all "
+        "written (1 of 4 Modbus map records written). Writing the list again restores it.";
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 4 Modbus map records written."))
+        << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "Error writing to database\n" + kNotConfirmedText +
+                            "\nThe unit's Modbus map may be empty (its header may have been cleared): it is read "
+                            "back next. Writing the list again restores it.");
+    EXPECT_EQ(shown[2], empty);
+    EXPECT_EQ(shown[3], "The write of the edits failed. " + empty + "\n\nExit all the same?");
     EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
-    EXPECT_EQ(unit->receivedCount(kPartWayWriteEntry), 0);
-    EXPECT_GE(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteEntryOfMap), 0);
+    EXPECT_EQ(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
+    EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty";
+    EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
 }
 
-// Logoff during the same write, Stop now, the first answer still late: the exchange under way ends
-// not confirmed and nothing more is sent. The stop says the unit's hold of the edit under way is
-// not known and names the two not sent, each edit once.
-TEST_F(PartWay, AWriteStoppedWhileItsFirstAnswerIsLateNamesEachEditOnce)
+// Logoff while a change's first answer is 5 s late, Stop now: the exchange under way ends not
+// confirmed, nothing more is sent, nothing is read back, and the stop says the unit's hold of it is
+// not known, in the words of the question, naming what was not sent. The unit took it.
+TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
 {
-    logOnAndTypeThreeGlobalEdits();
-    testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
-    proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
-    QTimer leaver;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
-        if (unit->receivedCount(kPartWayWriteString) < 1)
-            return;
+    form->show();
+    const QString saved = [&] {
+        logOn();
+        return savedConfiguration();
+    }();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int> answers;   // the answer types held
+        std::vector<int> requests;  // the change's requests
+        std::function<void()> start;
+        const char* question;  // how the question begins
+        QString stopped;       // the stop, whole or its start and end
+        QString stoppedEnd;
+        std::function<void()> check;  // the unit's state
+    };
+    QWidget* calibration = nullptr;
+    const std::vector<Case> cases = {
+        {"the write of the edits",
+         [this] { typeThreeGlobalEdits(); },
+         {kPartWayWriteStringAnswer},
+         {kPartWayWriteString, kPartWayWriteEntry},
+         [this] { form->tbtnWriteClick(); },
+         "The write of the edits is not finished: 0 of 3 points written.",
+         "The write of the edits was stopped: 0 of 3 points written. The unit holds the values written, but they are "
+         "not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\nNot written to the "
+         "unit: "
+         "Global: Unit Site; Global: Unit Location.",
+         {},
+         [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
+        {"the log configuration",
+         [] {},
+         {kPartWayWriteLogRecordAnswer},
+         {kPartWayWriteLogRecord},
+         [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
+         "The write of the log configuration is not finished: 0 of 6 log records written.",
+         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
+         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
+         "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
+         "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
+         {},
+         [this] {
+             const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
+             EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
+                 << "the unit took Log On Run";
+         }},
+        {"an opened file",
+         [] {},
+         {kPartWayWriteEntryAnswer, kPartWayWriteStringAnswer},
+         {kPartWayWriteEntry, kPartWayWriteString, kPartWayWriteFlash},
+         [this, &saved] {
+             testenv::dialogs().answerText(saved);
+             testenv::dialogs().answerButton(QMessageBox::Yes);  // write it into the unit
+             testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+             form->tbtnOpenClick();
+         },
+         "The write of the configuration file is not finished: 0 of ",
+         "The write of the configuration file was stopped: 0 of ",
+         " is not known: it could not be read back. Not sent: its other points, Modbus map, timers, log "
+         "configuration and sequencer. The unit was not rebooted.",
+         [this] { EXPECT_EQ(unit->counters().reboots, 0); }},
+        {"a calibration",
+         [&] { calibration = calibrationReadyToCaptureSpan(); },
+         {kPartWayWriteEntryAnswer},
+         {kPartWayWriteEntry},
+         [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
+         "The calibration of Analog Input #1 is not finished.",
+         "The calibration of Analog Input #1 was stopped. Whether the unit took Analog Input 1: Zero Value Scaled is "
+         "not known: it could not be read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
+         "Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset.",
+         {},
+         [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form->GetBool("LoggingOn"))
+            logOn();
+        c.prepare();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        if (std::string(c.what) != "an opened file")
+            testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+        for (const int answer : c.answers)
+            proxy->holdAnswer(answer, 1, kPartWayLateMs);
+        const auto sent = [&] {
+            int n = 0;
+            for (const int type : c.requests)
+                n += unit->receivedCount(type);
+            return n;
+        };
+        QTimer leaver;
+        QObject::connect(&leaver, &QTimer::timeout, [&] {
+            if (sent() < 1)
+                return;
+            leaver.stop();
+            form->tbtnLogoffClick();
+        });
+        leaver.start(10);
+        QTimer::singleShot(0, form.get(), c.start);
+        ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
+            << messages().join(" | ").toStdString();
         leaver.stop();
-        form->tbtnLogoffClick();
-    });
-    leaver.start(10);
-    form->tbtnWriteClick();
-    ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 15000))
-        << messages().join(" | ").toStdString();
+        waitFor([] { return false; }, 300);
 
-    const QStringList shown = messages();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last().toStdString(),
-              "The write of the edits was stopped: 0 of 3 points written. The unit holds the values written, but "
-              "they are not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\n"
-              "Not written to the unit: Global: Unit Site; Global: Unit Location.")
-        << shown.join(" | ").toStdString();
-    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the stop";
+        QStringList shown = messages();
+        // The opened file's own question comes first.
+        if (!shown.isEmpty() && shown.first().startsWith("Do you wish to write this configuration"))
+            shown.removeFirst();
+        ASSERT_EQ(shown.size(), 2) << "the question and the stop, no failure of the command's own"
+                                   << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown[0].startsWith(c.question)) << shown[0].toStdString();
+        if (c.stoppedEnd.isEmpty()) {
+            EXPECT_EQ(shown[1], c.stopped) << shown[1].toStdString();
+        } else {
+            EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
+            EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
+            // The question named the same parts as not sent.
+            EXPECT_TRUE(
+                shown[0].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus "
+                                  "map, timers, log configuration and sequencer. The unit was not rebooted."))
+                << shown[0].toStdString();
+        }
+        EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
+        c.check();
+    }
+}
+
+// The permanent write whose answer comes 5 s late: the box says the unit may be storing its
+// configuration, and when the late answer comes the status line says the same of it; neither tells
+// the technician to read back what cannot be read back.
+TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
+{
+    form->show();
+    logOn();
+    settle();
+    testenv::dialogs().clear();
+    proxy->holdAnswer(kPartWayWriteFlashAnswer, 1, kPartWayLateMs);
+    engine()->ExecuteCommand("WriteConfig", "");
+    settle();
+    ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
+    EXPECT_EQ(messages().first(),
+              " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
+    EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
+    ASSERT_TRUE(waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
+        << form->StatusPanelText(0).toStdString();
+    EXPECT_EQ(unit->counters().flashWrites, 1) << "the unit took it";
 }
 
 // Exit during the permanent write, Wait, then the unit goes silent (the link stays up): the
 // write's failure is told with what the unit holds before the program goes, and the technician
-// may stay, the default. The silence is told within about 3 s.
+// may stay, the default.
 TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianMayStay)
 {
-    constexpr int kFlashStatus = 0x0A;
     WriteConfigCommand::SetPollDelay(50);
     form->show();
     logOn();
@@ -157,7 +397,7 @@ TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianM
     });
     QTimer leaver;
     QObject::connect(&leaver, &QTimer::timeout, [&] {
-        if (unit->receivedCount(kFlashStatus) < 2)
+        if (unit->receivedCount(kPartWayFlashStatus) < 2)
             return;
         leaver.stop();
         form->tbtnExitClick();
@@ -167,7 +407,6 @@ TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianM
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 15000))
         << messages().join(" | ").toStdString();
     settle();
-    WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
 
     const QStringList shown = messages();
     ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
@@ -178,4 +417,99 @@ TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianM
               "is.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     EXPECT_FALSE(engine()->IsStopRequested()) << "the program stays";
+}
+
+// Exit during each kind of change, Wait, then the unit refuses one of its requests: what the unit
+// holds is told, then the same question, "Exit all the same?", with Exit and Don't exit, staying
+// the default, whatever the change. Nothing else asks or says the program did not exit.
+TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
+{
+    form->show();
+    logOn();
+    const QString saved = savedConfiguration();
+    struct Case {
+        const char* what;
+        int refused;  // the request the unit refuses
+        int after;    // after this many of them
+        std::function<void()> start;
+        const char* told;  // how what the unit holds is told
+    };
+    QWidget* calibration = nullptr;
+    const std::vector<Case> cases = {
+        {"the Modbus list", kPartWayWriteEntryOfMap, 1, [this] { form->tbtnWriteClick(); },
+         "The write of the edits failed. The unit's Modbus map is now empty: its header was cleared and the list was "
+         "not all written (2 of 4 Modbus map records written)."},
+        {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
+         "The permanent configuration write failed. The unit holds the values written in its working configuration, "
+         "not stored"},
+        {"the log configuration", kPartWayWriteLogRecord, 1, [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
+         "The write of the log configuration failed. The unit holds a mixed log configuration: Log On Run as written, "
+         "Log Hourly, "},
+        {"an opened file", kPartWayWriteEntry, 2,
+         [this, &saved] {
+             testenv::dialogs().answerText(saved);
+             testenv::dialogs().answerButton(QMessageBox::Yes);  // write it into the unit
+             testenv::dialogs().answerButton(QMessageBox::Retry);
+             form->tbtnOpenClick();
+         },
+         "The configuration was not written completely into the unit; it was not stored permanently and the analyzer "
+         "was not rebooted.\nThe unit holds the first "},
+        {"a calibration", kPartWayWriteEntry, 2,
+         [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
+         "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero, Scaled Span.\n"},
+        // Last: its edits left unsent stay typed.
+        {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
+         "The write of the edits failed. The unit did not take Unit Site: the edit stays to be written again."},
+    };
+    emulator->setTurnaroundMs(150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        if (what == "a Global write")
+            typeThreeGlobalEdits();
+        if (what == "the Modbus list")
+            listOfTwoOnTheModbusPage();
+        if (what == "a calibration")
+            calibration = calibrationReadyToCaptureSpan();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        UnitModel::MessageFault refuse;
+        refuse.requestType = c.refused;
+        refuse.kind = UnitModel::MessageFault::Kind::Reject;
+        refuse.after = c.after;
+        unit->addFault(refuse);
+        if (what != "an opened file")
+            testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
+        QTimer leaver;
+        const int first = what == "an opened file"    ? kPartWayWriteEntry
+                          : what == "the Modbus list" ? kPartWayWriteHeader
+                                                      : c.refused;
+        leaveAtFirst(leaver, first, [this] { form->tbtnExitClick(); });
+        QTimer::singleShot(0, form.get(), c.start);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QStringList shown = messages();
+                return !shown.isEmpty() && shown.last().endsWith("all the same?") && !engine()->IsBusy();
+            },
+            20000))
+            << messages().join(" | ").toStdString();
+        leaver.stop();
+        settle();
+
+        const auto& boxes = testenv::dialogs().shown();
+        ASSERT_FALSE(boxes.empty());
+        const QString last = boxes.back().text;
+        EXPECT_TRUE(last.startsWith(c.told)) << last.toStdString();
+        EXPECT_TRUE(last.endsWith("\n\nExit all the same?")) << last.toStdString();
+        EXPECT_EQ(boxes.back().buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const ScriptedDialogService::Shown& box) {
+            return box.text.contains(" is not finished");
+        })) << "asked, and waited for";
+        for (const auto& box : boxes)
+            EXPECT_FALSE(box.text.contains("did not exit")) << box.text.toStdString();
+        EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
+        EXPECT_FALSE(form->GetBool("LoggingOn"));
+        unit->clearFaults();
+        DataBase::Instance()->DiscardEdits();
+    }
 }

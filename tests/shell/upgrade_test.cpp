@@ -304,10 +304,12 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     upgradeWith(image(401));
     EXPECT_EQ(link.countType(0x30), 80);
     EXPECT_EQ(link.countType(0x3A), 0) << "nothing is read back";
-    EXPECT_EQ(messages(), QStringList{"Write Image fail!"});
+    EXPECT_EQ(messages(), QStringList{"Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 firmware "
+                                      "blocks stored, block 1 not confirmed stored and the 2 after it not sent. "
+                                      "Writing the image again sends it whole."});
     expectAborted();
 
-    // A block the unit refuses: the command's own box is the only one.
+    // A block the unit refuses: the command's own box is the only one, and the block is not stored.
     testenv::dialogs().clear();
     link.unit.setImageNeverStored(false);
     link.sent.clear();
@@ -317,8 +319,8 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     link.unit.addFault(reject);
     upgradeWith(image(401));
     EXPECT_EQ(messages(), QStringList{" Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 "
-                                      "firmware blocks stored, block 1 not confirmed stored and the 2 after it not "
-                                      "sent. Writing the image again sends it whole."});
+                                      "firmware blocks stored, block 1 not stored and the 2 after it not sent. "
+                                      "Writing the image again sends it whole."});
     EXPECT_EQ(link.countType(0x3A), 0);
     expectAborted();
 }

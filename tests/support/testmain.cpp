@@ -177,6 +177,13 @@ int runTests(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests check the toolkit's locale texts letter for letter (short date M/d/yyyy, long time
+    // h:mm:ss AP), so they run in the locale those texts are written for, whatever the caller's:
+    // the system locale is read from the environment once, when the application starts. The
+    // programs a test starts (the emulator, the program itself) run in it too.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     ScriptedDialogService dialogs;
     DialogService::install(&dialogs);

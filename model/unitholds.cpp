@@ -1,0 +1,385 @@
+#include "unitholds.h"
+
+#include "commstatus.h"
+#include "communications.h"
+#include "logrecord.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace unitholds {
+
+Hold OfStatus(int status, bool sent)
+{
+    switch (status) {
+    case commstatus::kSuccess:
+        return Hold::Taken;
+    case commstatus::kRejected:
+    case commstatus::kWaiting:
+    case commstatus::kPortNotOpen:
+        return Hold::NotTaken;
+    default:
+        return sent ? Hold::MayHold : Hold::NotTaken;
+    }
+}
+
+Hold OfFailure(const std::exception& failure)
+{
+    if (dynamic_cast<const ReadBackError*>(&failure))
+        return Hold::Taken;
+    if (const auto* link = dynamic_cast<const CommStatusError*>(&failure))
+        return OfStatus(link->status, link->sent);
+    if (dynamic_cast<const BlockNotConfirmed*>(&failure))
+        return Hold::MayHold;
+    // Arguments that cannot be sent, a text that is not a number: nothing went.
+    return Hold::NotTaken;
+}
+
+// --- the words -----------------------------------------------------------------------------------
+
+std::string Count(int done, int total, const std::string& counted)
+{
+    return std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " " + counted;
+}
+
+std::string List(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : "; ") + name;
+    return text;
+}
+
+std::string Series(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    return text;
+}
+
+std::string Lines(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts)
+        if (!part.empty())
+            text += (text.empty() ? "" : "\n") + part;
+    return text;
+}
+
+std::string OfValue(const Settled& value, bool edit)
+{
+    const std::string& name = value.name;
+    const std::string again = edit ? ": the edit stays to be written again." : ".";
+    switch (value.hold) {
+    case Hold::Taken:
+        return "The unit holds " + name + " as written.";
+    case Hold::NotTaken:
+        return "The unit did not take " + name + again;
+    case Hold::MayHold:
+        break;
+    }
+    switch (value.readBack) {
+    case ReadBack::AsWritten:
+        return "Read back, the unit holds " + name + " as written.";
+    case ReadBack::AsItWas:
+        return "Read back, the unit holds " + name + " as it was" + again;
+    case ReadBack::Pending:
+        return "Whether the unit took " + name + " is not known yet: it is read back next.";
+    case ReadBack::NotTried:
+    case ReadBack::Failed:
+        break;
+    }
+    if (value.cancelled)
+        return "Whether the unit took " + name + " is not known: its write was cancelled.";
+    return "Whether the unit took " + name + " is not known: it could not be read back.";
+}
+
+std::string EditsNotSent(const std::vector<std::string>& names)
+{
+    return names.empty() ? std::string() : "Not sent, kept to be written again: " + List(names) + ".";
+}
+
+std::string OfModbusMap(MapHolds holds, int recordsWritten, int records, bool readBackNext)
+{
+    const std::string notRead = readBackNext ? "is read back next" : "could not be read back";
+    static const std::string again = " Writing the list again restores it.";
+    const std::string count = Count(recordsWritten, records, "Modbus map records written");
+    switch (holds) {
+    case MapHolds::Whole:
+        return "The unit's Modbus map holds the whole list: it took the last request.";
+    case MapHolds::Empty:
+        return "The unit's Modbus map is now empty: its header was cleared and the list was not all written (" + count +
+               ")." + again;
+    case MapHolds::Part:
+        return "The unit's Modbus map now holds part of the list: " + count + " under its old header." + again;
+    case MapHolds::AsItWas:
+        return "The unit's Modbus map is as it was: nothing of the list was taken." + again;
+    case MapHolds::EmptyOrWhole:
+        return "The unit's Modbus map is empty, or holds the whole list if it took the last request: its header " +
+               notRead + "." + again;
+    case MapHolds::MayBeEmpty:
+        break;
+    }
+    return "The unit's Modbus map may be empty (its header may have been cleared): it " + notRead + "." + again;
+}
+
+const std::string& LogName(int log)
+{
+    static const std::array<std::string, logrecord::kLogs> names = {
+        "Log On Run", "Log Hourly", "Log Daily", "Log Periodic 1", "Log Periodic 2", "Log Periodic 3"};
+    static const std::string none = "a log";
+    return log >= 0 && log < logrecord::kLogs ? names[static_cast<std::size_t>(log)] : none;
+}
+
+namespace {
+
+std::string logSeries(const std::vector<int>& logs)
+{
+    std::vector<std::string> names;
+    for (const int log : logs)
+        names.push_back(LogName(log));
+    return Series(names);
+}
+
+std::string asTheyWere(const std::vector<int>& logs)
+{
+    return logSeries(logs) + (logs.size() == 1 ? " as it was" : " as they were");
+}
+
+}  // namespace
+
+std::string OfLogConfiguration(const std::vector<int>& written, const std::vector<int>& asItWas,
+                               const std::vector<int>& notKnown, const std::vector<int>& notSent, bool readBackNext)
+{
+    std::string text;
+    if (!written.empty() && !asItWas.empty())
+        text = "The unit holds a mixed log configuration: " + logSeries(written) + " as written, " +
+               asTheyWere(asItWas) + ".";
+    else if (notKnown.empty())
+        text = written.empty() ? "The unit holds its log configuration as it was: none of it was taken."
+                               : "The unit holds the whole log configuration as written.";
+    else if (!written.empty())
+        text = "The unit holds " + logSeries(written) + " as written.";
+    else if (!asItWas.empty())
+        text = "The unit holds " + asTheyWere(asItWas) + ".";
+    if (!notKnown.empty())
+        text += (text.empty() ? "Whether the unit took " : " Whether it took ") + logSeries(notKnown) +
+                (readBackNext ? " is not known yet: the log configuration is read back next."
+                              : " is not known: the log configuration could not be read back.");
+    if (!notSent.empty())
+        text += "\nNot sent: " + logSeries(notSent) + ". Writing the log configuration again sends them.";
+    return text;
+}
+
+std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay)
+{
+    std::vector<std::string> fresh(names.begin(),
+                                   names.begin() + static_cast<std::ptrdiff_t>(std::min(taken, names.size())));
+    std::vector<std::string> old;
+    std::string unknown;
+    for (std::size_t i = taken; i < names.size(); ++i) {
+        const bool atUnderWay = i == taken && underWay.hold != Hold::Taken;
+        if (atUnderWay && underWay.hold == Hold::MayHold && underWay.readBack == ReadBack::AsWritten)
+            fresh.push_back(names[i]);
+        else if (atUnderWay && underWay.hold == Hold::MayHold && underWay.readBack != ReadBack::AsItWas)
+            unknown = OfValue(underWay, false);
+        else
+            old.push_back(names[i]);
+    }
+    if (fresh.empty() && unknown.empty())
+        return "The unit holds its old calibration.";
+    if (old.empty() && unknown.empty())
+        return "The unit holds the whole new calibration.";
+    return Lines({fresh.empty() ? std::string() : "New in the unit: " + List(fresh) + ".", unknown,
+                  old.empty() ? std::string() : "Still the old: " + List(old) + ".",
+                  fresh.empty() ? std::string()
+                                : "The input reads by a calibration made of both until it is calibrated again."});
+}
+
+std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+                                    std::size_t written, bool notConfirmed)
+{
+    const auto names = [&](std::size_t from, std::size_t to) {
+        std::string list;
+        for (std::size_t i = from; i < to && i < whats.size(); ++i)
+            list += (list.empty() ? "" : ", ") + whats[i];
+        return list.empty() ? std::string("nothing") : list;
+    };
+    const std::size_t notWritten = std::min(whats.size(), written + (notConfirmed ? 1 : 0));
+    return Lines({"The calibration of " + frame + " was not completed.", "Written: " + names(0, written) + ".",
+                  notConfirmed ? "Not confirmed: " + names(written, notWritten) + "." : std::string(),
+                  "Not written: " + names(notWritten, whats.size()) + "."});
+}
+
+std::vector<ConfigPart> ConfigurationParts(bool file)
+{
+    if (file)
+        return {ConfigPart::Points, ConfigPart::ModbusMapAndTimers, ConfigPart::LogConfiguration, ConfigPart::Sequencer,
+                ConfigPart::Store};
+    return {ConfigPart::Points, ConfigPart::ModbusMapAndTimers, ConfigPart::Sequencer, ConfigPart::Store};
+}
+
+namespace {
+
+std::string whoseOf(bool file)
+{
+    return file ? "the file's" : "the old configuration's";
+}
+
+std::string partName(ConfigPart part)
+{
+    switch (part) {
+    case ConfigPart::Points:
+        return "points";
+    case ConfigPart::ModbusMapAndTimers:
+        return "Modbus map and timers";
+    case ConfigPart::LogConfiguration:
+        return "log configuration";
+    case ConfigPart::Sequencer:
+        return "sequencer";
+    case ConfigPart::Store:
+        break;
+    }
+    return "store";
+}
+
+}  // namespace
+
+std::string OfConfiguration(bool file, ConfigPart part, const std::string& underWay, bool begun)
+{
+    const std::string whose = whoseOf(file);
+    if (part == ConfigPart::Store && begun)
+        return underWay.empty() ? "The unit holds all of " + whose + " values; whether it stored them is not known."
+                                : underWay;
+    std::vector<std::string> done;
+    std::vector<std::string> rest;
+    bool reached = false;
+    for (const ConfigPart each : ConfigurationParts(file)) {
+        if (each == ConfigPart::Store)
+            continue;
+        if (each == part)
+            reached = true;
+        if (each == part && begun)
+            continue;
+        // The Modbus map and the timers are one step, but two things the unit holds.
+        auto& list = reached ? rest : done;
+        if (each == ConfigPart::ModbusMapAndTimers) {
+            list.push_back("Modbus map");
+            list.push_back("timers");
+        } else {
+            list.push_back(partName(each));
+        }
+    }
+    std::string text;
+    if (!begun) {
+        text = "The unit holds " + whose + " " + Series(done) + ", not stored.";
+    } else if (underWay.empty()) {
+        std::vector<std::string> held = done;
+        held.push_back((done.empty() ? "part of " + whose + " " : "part of its ") + partName(part));
+        text = "The unit holds " + (done.empty() ? std::string() : whose + " ") + Series(held) + ", not stored.";
+    } else {
+        text = (done.empty() ? std::string() : "The unit holds " + whose + " " + Series(done) + ", not stored. ") +
+               underWay;
+        if (part == ConfigPart::Points)
+            rest.insert(rest.begin(), "other points");
+    }
+    if (!rest.empty())
+        text += " Not sent: its " + Series(rest) + ".";
+    return text;
+}
+
+std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay)
+{
+    return OfConfiguration(file, part, underWay) + NotRebooted(file);
+}
+
+std::string NotRebooted(bool file)
+{
+    return file ? " The unit was not rebooted." : "";
+}
+
+std::string OfConfigurationPoints(bool file, int written, int total, const Settled& underWay)
+{
+    const bool asWritten = underWay.hold == Hold::MayHold && underWay.readBack == ReadBack::AsWritten;
+    const int held = std::min(written + (asWritten ? 1 : 0), total);
+    std::string text =
+        held > 0 ? "The unit holds the first " + std::to_string(held) + " of " + whoseOf(file) + " " +
+                       std::to_string(total) + " points, not stored."
+                 : "The unit holds none of " + whoseOf(file) + " " + std::to_string(total) + " points for certain.";
+    if (underWay.hold != Hold::Taken && !asWritten)
+        text += " " + OfValue(underWay, false);
+    return text;
+}
+
+const char* const kSequencerNotConfirmed =
+    "The unit did not confirm the sequencer configuration: it may have taken it.";
+const char* const kTimersNotConfirmed = "The unit did not confirm the timer configuration: it may have taken it.";
+
+const char* const kFlashNotAsked =
+    "The unit holds the values written in its working configuration, not stored: the "
+    "permanent configuration write again stores them.";
+const char* const kFlashMayBeStoring =
+    "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
+    "working configuration; the permanent configuration write again makes sure they are stored.";
+const char* const kFlashNotKnown =
+    "The unit took the permanent write; whether its configuration was stored is not "
+    "known. The permanent configuration write again makes sure it is.";
+const char* const kFlashReached =
+    "The permanent configuration write reached the unit: it may still be storing its configuration.";
+
+std::string OfFirmware(long long block, long long blocks, bool sent, Hold underWay)
+{
+    const long long after = blocks - block - 1;
+    std::string text = "The unit holds an incomplete firmware image: " + std::to_string(block) + " of " +
+                       std::to_string(blocks) + " firmware blocks stored";
+    if (!sent)
+        text += ", the " + std::to_string(after + 1) + " after them not sent";
+    else
+        text += ", block " + std::to_string(block + 1) +
+                (underWay == Hold::MayHold ? " not confirmed stored" : " not stored") +
+                (after > 0 ? " and the " + std::to_string(after) + " after it not sent" : std::string());
+    return text + ". Writing the image again sends it whole.";
+}
+
+const char* const kFirmwareNotChecked = "The unit holds the new firmware image, not checked, and it was not rebooted.";
+
+std::string NotWritten(const std::vector<std::string>& edits)
+{
+    return edits.empty() ? std::string() : "Not written to the unit: " + List(edits) + ".";
+}
+
+std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
+                    const std::vector<std::string>& notWritten)
+{
+    std::string text = change + " was stopped" + (progress.empty() ? std::string() : ": " + progress) + ".";
+    if (!holds.empty())
+        text += " " + holds;
+    return Lines({text, NotWritten(notWritten)});
+}
+
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten)
+{
+    return Lines({change + " failed." + (holds.empty() ? std::string() : " " + holds), NotWritten(notWritten)});
+}
+
+namespace {
+std::string& reached()
+{
+    static std::string words = commstatus::linktext::kWriteReached;
+    return words;
+}
+}  // namespace
+
+void NoteNotConfirmed(const std::string& reachedWords)
+{
+    reached() = reachedWords;
+}
+
+const std::string& ReachedWords()
+{
+    return reached();
+}
+
+}  // namespace unitholds

@@ -1,0 +1,152 @@
+#pragma once
+
+// What the unit holds after the program's changes of it. One rule decides, for every request that
+// changes the unit, whether the unit holds it, may hold it or does not; one place words what the
+// unit holds, from that rule and from what was read back, for every message of a change (its
+// failure, the read-back after it, the leave's question, a stop, a waited failure), so that they
+// say the same thing in the same words.
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace unitholds {
+
+// Whether the unit holds one request the program sent to change it.
+enum class Hold {
+    Taken,     // answered as the request asks
+    NotTaken,  // refused, or never sent
+    MayHold,   // it went and its answer did not tell: the unit may have taken it
+};
+
+// The rule. status: how the exchange ended (commstatus); sent: false for a request the program
+// kept back or the link refused to send (a cancel asked for before it went). Taken: 0. Not taken:
+// a refusal (3), another exchange under way (1), a link not open (5), anything not sent. May hold:
+// it went and its answer was damaged (2), missing (4), not its own (20, 21), not whole (23),
+// cancelled while awaited (6), or any other end.
+Hold OfStatus(int status, bool sent = true);
+// The same for what left an exchange: a stop (FlowStopped) and arguments that cannot be sent were
+// not sent; a link status is judged as above; a block confirmed and then not read back was taken;
+// a block answered with something other than its acknowledgement was not taken.
+Hold OfFailure(const std::exception& failure);
+
+// How a request the unit may hold was read back.
+enum class ReadBack {
+    NotTried,   // a leave stopped the work, or nothing could be read
+    Pending,    // read back next, once the failure has been told
+    AsWritten,  // the unit holds the value sent
+    AsItWas,    // the unit holds what it held before
+    Failed,     // the read failed too
+};
+
+// One value whose write ended as the change ended: what the rule said and what a read found.
+struct Settled {
+    std::string name;  // the point's own name in the register map
+    Hold hold = Hold::Taken;
+    ReadBack readBack = ReadBack::NotTried;
+    bool cancelled = false;  // the link's cancel ended it while its answer was awaited
+};
+
+// --- the words -----------------------------------------------------------------------------------
+
+// "12 of 30 firmware blocks sent".
+std::string Count(int done, int total, const std::string& counted);
+// "A; B; C".
+std::string List(const std::vector<std::string>& names);
+// "A, B and C".
+std::string Series(const std::vector<std::string>& names);
+// The parts that are not empty, one a line.
+std::string Lines(const std::vector<std::string>& parts);
+
+// What the unit holds of one value: "Read back, the unit holds Purge Time as written.", "Whether
+// the unit took Unit ID is not known: it could not be read back.", ... An edit that the unit does
+// not hold stays to be written again; edit false: a value sent for the program's own flow.
+std::string OfValue(const Settled& value, bool edit = true);
+// The edits a write of the edits did not send: "Not sent, kept to be written again: A; B.".
+std::string EditsNotSent(const std::vector<std::string>& names);
+
+// The unit's Modbus map after a write of the list that ended part way.
+enum class MapHolds {
+    Whole,         // read back: the list's own header
+    Empty,         // its header cleared and the list not all written
+    Part,          // entries written under its old header (the header is cleared last)
+    AsItWas,       // nothing of the list taken
+    EmptyOrWhole,  // the list's own header under way, not read back
+    MayBeEmpty,    // the clearing under way, not read back
+};
+// records: the list's entries and its two header writes ("3 of 10 Modbus map records written"),
+// as a leave's question counts them.
+// readBackNext: told before the header is read back ("its header is read back next").
+std::string OfModbusMap(MapHolds holds, int recordsWritten, int records, bool readBackNext = false);
+
+// The six log configuration records by the names the log setup window gives them.
+const std::string& LogName(int log);
+// The log configuration after its write ended part way: the records as written, as they were, those
+// whose hold is not known (not read back), and those not sent (as they were).
+// readBackNext: told before the records are read back.
+std::string OfLogConfiguration(const std::vector<int>& written, const std::vector<int>& asItWas,
+                               const std::vector<int>& notKnown, const std::vector<int>& notSent,
+                               bool readBackNext = false);
+
+// An analog input's calibration of several values, written one after another, that ended part way:
+// the first `taken` went in; `underWay` is the value whose write ended it (hold Taken: none); the
+// rest were not sent. names: every value's point name, in the order they are sent.
+std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay);
+
+// The same calibration by the values' names in its frame: "The calibration of Analog Input 1
+// Calibration was not completed.\nWritten: Scaled Zero.\nNot written: ...". notConfirmed: the value
+// after the written ones went and the unit may hold it (not read back as written or as it was).
+std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+                                    std::size_t written, bool notConfirmed = false);
+
+// The parts of a configuration written into the unit, in the order they are sent (an opened file's:
+// points, then the Modbus map and timers, the log configuration, the sequencer with the timers
+// again; the upgrade's old configuration has no log configuration), and the store.
+enum class ConfigPart { Points, ModbusMapAndTimers, LogConfiguration, Sequencer, Store };
+std::vector<ConfigPart> ConfigurationParts(bool file);
+// What the unit holds when a configuration's write ends in `part` (its store: every part sent).
+// underWay: what the part's own work found the unit holds of it ("The unit holds the first 54 of
+// the file's 975 points; ..."); empty: told as part of it. The reboot is the caller's to tell.
+// begun false: the write ended before `part` began (the parts before it all sent).
+std::string OfConfiguration(bool file, ConfigPart part, const std::string& underWay = {}, bool begun = true);
+// The same for the write as a leave or a failure tells it: an opened file's is said not rebooted.
+std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay = {});
+// " The unit was not rebooted." for an opened file's write, whose reboot comes after its store.
+std::string NotRebooted(bool file);
+// What a configuration's write of its points found as it ended: the first `written` of `total`
+// taken and the point under way as the rule and its read-back left it.
+std::string OfConfigurationPoints(bool file, int written, int total, const Settled& underWay);
+
+// A block the unit answered with something other than its acknowledgement (BlockNotConfirmed): the
+// Write and an opened file's write say it alike.
+extern const char* const kSequencerNotConfirmed;
+extern const char* const kTimersNotConfirmed;
+
+// The permanent configuration write.
+extern const char* const kFlashNotAsked;
+extern const char* const kFlashMayBeStoring;
+extern const char* const kFlashNotKnown;
+// The status line's words when the late answer to a permanent write not confirmed came.
+extern const char* const kFlashReached;
+
+// A firmware upload that ended at block `block` (from 0) of `blocks`: sent, that block's write
+// went and the rule left it as `underWay`; not sent, neither it nor those after it went.
+std::string OfFirmware(long long block, long long blocks, bool sent, Hold underWay);
+// The firmware upload ended whole, its check by reading it back not.
+extern const char* const kFirmwareNotChecked;
+
+// What the technician is told of a change that ended part way, in a leave's words: stopped by the
+// leave, or failed while the leave waited for it. progress: its count; holds: what the unit holds;
+// notWritten: the edits on the screen the unit does not hold, by page and box.
+std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
+                    const std::vector<std::string>& notWritten);
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten);
+// "Not written to the unit: Global: Purge Time." (empty for none).
+std::string NotWritten(const std::vector<std::string>& edits);
+
+// The words the status line gives the late answer to the last write told as not confirmed: the
+// link's own, unless that write cannot be read back (the permanent write). Set by the rule's users
+// as a write ends not confirmed; read by the window as the link tells it.
+void NoteNotConfirmed(const std::string& reachedWords);
+const std::string& ReachedWords();
+
+}  // namespace unitholds

@@ -1,0 +1,129 @@
+// The one rule of what the unit holds after a request that changes it, and the words that say it.
+#include "unitholds.h"
+#include "communications.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using unitholds::Hold;
+
+// Every way an exchange can end: taken only when answered as asked; not taken when refused or
+// never sent; otherwise the unit may hold it, whatever went wrong with its answer.
+TEST(UnitHolds, TheRuleForEveryEndOfAnExchange)
+{
+    struct Case {
+        int status;
+        bool sent;
+        Hold hold;
+    };
+    const Case cases[] = {
+        {commstatus::kSuccess, true, Hold::Taken},           {commstatus::kRejected, true, Hold::NotTaken},
+        {commstatus::kWaiting, true, Hold::NotTaken},        {commstatus::kPortNotOpen, true, Hold::NotTaken},
+        {commstatus::kCancelled, false, Hold::NotTaken},  // cancelled before it went
+        {commstatus::kCancelled, true, Hold::MayHold},    // cancelled while its answer was awaited
+        {commstatus::kInvalidResponse, true, Hold::MayHold}, {commstatus::kNoResponse, true, Hold::MayHold},
+        {commstatus::kIndexMismatch, true, Hold::MayHold},   {commstatus::kUnexpectedResponse, true, Hold::MayHold},
+        {commstatus::kAnswerCut, true, Hold::MayHold},       {commstatus::kAnswerCut, false, Hold::NotTaken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.sent ? " sent" : " not sent"));
+        EXPECT_EQ(unitholds::OfStatus(c.status, c.sent), c.hold);
+        EXPECT_EQ(unitholds::OfFailure(CommStatusError(c.status, c.sent)), c.hold);
+    }
+    EXPECT_EQ(unitholds::OfFailure(FlowStopped()), Hold::NotTaken) << "a stop keeps the request back";
+    EXPECT_EQ(unitholds::OfFailure(PartWayError(commstatus::kAnswerCut, "")), Hold::MayHold);
+    EXPECT_EQ(unitholds::OfFailure(ReadBackError("sequencer configuration", 4)), Hold::Taken);
+    EXPECT_EQ(unitholds::OfFailure(BlockNotConfirmed("")), Hold::MayHold);
+    EXPECT_EQ(unitholds::OfFailure(std::invalid_argument("too long")), Hold::NotTaken);
+}
+
+TEST(UnitHolds, OneValueIsNeverToldAsNotWrittenWhileTheUnitMayHoldIt)
+{
+    using unitholds::ReadBack;
+    const auto told = [](Hold hold, ReadBack readBack, bool cancelled = false, bool edit = true) {
+        return unitholds::OfValue({"Purge Time", hold, readBack, cancelled}, edit);
+    };
+    EXPECT_EQ(told(Hold::NotTaken, ReadBack::NotTried),
+              "The unit did not take Purge Time: the edit stays to be written again.");
+    EXPECT_EQ(told(Hold::NotTaken, ReadBack::NotTried, false, false), "The unit did not take Purge Time.");
+    EXPECT_EQ(told(Hold::MayHold, ReadBack::Pending),
+              "Whether the unit took Purge Time is not known yet: it is read back next.");
+    EXPECT_EQ(told(Hold::MayHold, ReadBack::AsWritten), "Read back, the unit holds Purge Time as written.");
+    EXPECT_EQ(told(Hold::MayHold, ReadBack::AsItWas),
+              "Read back, the unit holds Purge Time as it was: the edit stays to be written again.");
+    EXPECT_EQ(told(Hold::MayHold, ReadBack::Failed),
+              "Whether the unit took Purge Time is not known: it could not be read back.");
+    EXPECT_EQ(told(Hold::MayHold, ReadBack::NotTried, true),
+              "Whether the unit took Purge Time is not known: its write was cancelled.");
+}
+
+// A calibration's values: a value read back as written is new, one not known is said so, and the
+// old are named; nothing not known is counted as either.
+TEST(UnitHolds, ACalibrationNamesWhatIsNewWhatIsNotKnownAndWhatIsOld)
+{
+    using unitholds::ReadBack;
+    const std::vector<std::string> names = {"Zero Value Scaled", "Span Value Scaled", "Zero Offset"};
+    const std::string both = "The input reads by a calibration made of both until it is calibrated again.";
+    EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::NotTaken}),
+              "The unit holds its old calibration.");
+    EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::MayHold, ReadBack::AsItWas}),
+              "The unit holds its old calibration.");
+    EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::MayHold, ReadBack::AsWritten}),
+              "New in the unit: Zero Value Scaled.\nStill the old: Span Value Scaled; Zero Offset.\n" + both);
+    EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::MayHold, ReadBack::NotTried}),
+              "Whether the unit took Zero Value Scaled is not known: it could not be read back.\nStill the old: Span "
+              "Value Scaled; Zero Offset.");
+    EXPECT_EQ(unitholds::OfCalibration(names, 1, {}),
+              "New in the unit: Zero Value Scaled.\nStill the old: Span Value Scaled; Zero Offset.\n" + both);
+    EXPECT_EQ(unitholds::CalibrationNotCompleted("Analog Input 1 Calibration", {"Scaled Zero", "Scaled Span", "Gain"},
+                                                 1, true),
+              "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero.\nNot "
+              "confirmed: Scaled Span.\nNot written: Gain.");
+}
+
+// An opened file's write in the order it is sent: its points, then the Modbus map and timers,
+// the log configuration and the sequencer; the question, a stop and a failure name the same
+// parts as held and as not sent.
+TEST(UnitHolds, AConfigurationIsToldInTheOrderItIsSent)
+{
+    using unitholds::ConfigPart;
+    EXPECT_EQ(unitholds::OfConfigurationWrite(true, ConfigPart::Points),
+              "The unit holds part of the file's points, not stored. Not sent: its Modbus map, timers, log "
+              "configuration and sequencer. The unit was not rebooted.");
+    EXPECT_EQ(unitholds::OfConfiguration(true, ConfigPart::LogConfiguration),
+              "The unit holds the file's points, Modbus map, timers and part of its log configuration, not stored. "
+              "Not sent: its sequencer.");
+    EXPECT_EQ(unitholds::OfConfiguration(true, ConfigPart::LogConfiguration, {}, false),
+              "The unit holds the file's points, Modbus map and timers, not stored. Not sent: its log configuration "
+              "and sequencer.");
+    EXPECT_EQ(unitholds::OfConfiguration(false, ConfigPart::Sequencer),
+              "The unit holds the old configuration's points, Modbus map, timers and part of its sequencer, not "
+              "stored.");
+    const unitholds::Settled unitId{"Unit ID", Hold::MayHold, unitholds::ReadBack::NotTried};
+    EXPECT_EQ(
+        unitholds::OfConfiguration(true, ConfigPart::Points, unitholds::OfConfigurationPoints(true, 0, 975, unitId)),
+        "The unit holds none of the file's 975 points for certain. Whether the unit took Unit ID is not known: "
+        "it could not be read back. Not sent: its other points, Modbus map, timers, log configuration and "
+        "sequencer.");
+    const unitholds::Settled asWritten{"Unit ID", Hold::MayHold, unitholds::ReadBack::AsWritten};
+    EXPECT_EQ(unitholds::OfConfigurationPoints(true, 0, 975, asWritten),
+              "The unit holds the first 1 of the file's 975 points, not stored.");
+}
+
+// The log configuration: "mixed" only where some records are as written and some as they were;
+// the records by the names the log setup window gives them.
+TEST(UnitHolds, ALogConfigurationIsMixedOnlyWhenItIs)
+{
+    EXPECT_EQ(unitholds::LogName(5), "Log Periodic 3");
+    EXPECT_EQ(unitholds::OfLogConfiguration({}, {1, 2, 3, 4, 5}, {0}, {}),
+              "The unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
+              "Whether it took Log On Run is not known: the log configuration could not be read back.");
+    EXPECT_EQ(unitholds::OfLogConfiguration({0}, {5}, {}, {5}),
+              "The unit holds a mixed log configuration: Log On Run as written, Log Periodic 3 as it was.\nNot sent: "
+              "Log Periodic 3. Writing the log configuration again sends them.");
+    EXPECT_EQ(unitholds::OfLogConfiguration({}, {0, 1, 2, 3, 4, 5}, {}, {}),
+              "The unit holds its log configuration as it was: none of it was taken.");
+    EXPECT_EQ(unitholds::OfLogConfiguration({0, 1, 2, 3, 4, 5}, {}, {}, {}),
+              "The unit holds the whole log configuration as written.");
+}
