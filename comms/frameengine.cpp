@@ -4,11 +4,7 @@
 #include "unitrequests.h"
 #include "winmsg.h"
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
-#include <QObject>
 #include <QString>
-#include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -26,58 +22,10 @@ QByteArray bytesOf(const std::uint8_t* data, int length)
     return QByteArray(reinterpret_cast<const char*>(data), length);
 }
 
-// The process's steady clock and one system timer. The timer is restarted only when the alarm
-// moves earlier: each request moves it several times, mostly later, and a later alarm is served
-// by letting the earlier timer fire and setting it again then.
-class SteadyClock : public QObject, public FrameClock {
-public:
-    explicit SteadyClock(FrameEngine* engine) : engine_(engine) { clock_.start(); }
-
-    std::int64_t nowNs() const override { return clock_.nsecsElapsed(); }
-
-    void setAlarm(std::int64_t dueNs) override
-    {
-        dueNs_ = dueNs;
-        if (dueNs == kNever) {
-            // A timer left running fires once more and finds nothing due.
-            return;
-        }
-        if (timer_.isActive() && timerDueNs_ <= dueNs)
-            return;
-        start(dueNs);
-    }
-
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if (event->timerId() != timer_.timerId())
-            return;
-        timer_.stop();
-        if (dueNs_ == kNever)
-            return;
-        if (nowNs() < dueNs_) {
-            start(dueNs_);
-            return;
-        }
-        dueNs_ = kNever;
-        engine_->alarm();
-    }
-
-private:
-    void start(std::int64_t dueNs)
-    {
-        const std::int64_t waitMs = std::max<std::int64_t>(0, (dueNs - nowNs() + 999'999) / 1'000'000);
-        timerDueNs_ = nowNs() + waitMs * 1'000'000;
-        timer_.start(static_cast<int>(std::min<std::int64_t>(waitMs, std::numeric_limits<int>::max())),
-                     Qt::PreciseTimer, this);
-    }
-
-    FrameEngine* engine_;
-    QElapsedTimer clock_;
-    QBasicTimer timer_;
-    std::int64_t dueNs_ = kNever;
-    std::int64_t timerDueNs_ = 0;
-};
+bool alike(const QByteArray& bytes, const std::uint8_t* data, int length)
+{
+    return bytes.size() == length && std::memcmp(bytes.constData(), data, static_cast<std::size_t>(length)) == 0;
+}
 
 // a * b, held below overflow: the back-off may be configured near the integer limit.
 std::int64_t saturatedProduct(std::int64_t a, std::int64_t b)
@@ -102,21 +50,12 @@ FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QOb
     if (ownedClock_) {
         time_ = ownedClock_.get();
     } else {
-        auto* steady = new SteadyClock(this);
-        steady->setParent(this);
+        auto* steady = new SteadyFrameClock([this] { alarm(); }, this);
         time_ = steady;
     }
 }
 
 FrameEngine::~FrameEngine() = default;
-
-int FrameEngine::owedAnswers() const
-{
-    int count = 0;
-    for (const Owed& o : owed_)
-        count += static_cast<int>(o.sendNs.size());
-    return count;
-}
 
 void FrameEngine::resetLink()
 {
@@ -168,11 +107,6 @@ std::int64_t FrameEngine::lineNs(int bytes) const
     return saturatedProduct(settings_.lineByteNs, bytes);
 }
 
-std::int64_t FrameEngine::expectedAnswerBytes() const
-{
-    return clock_.ExpectedAnswerBytes(request_.type);
-}
-
 int FrameEngine::plannedSends() const
 {
     if ((request_.write && tcp()) || silentRepeat())
@@ -185,7 +119,7 @@ std::int64_t FrameEngine::toldNs() const
     // A silent unit is told within kSilentToldNs beyond the time the line needs to carry the
     // request and its answer (the configured back-off times the retries when longer). A late
     // answer never stretches it.
-    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
+    const int bytes = request_.frameLength + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
     const std::int64_t line = !tcp()                                     ? lineNs(bytes)
                               : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
                                                                          : 0;
@@ -219,7 +153,7 @@ std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
     } else if (tcp()) {
         // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
         // and the line behind may be the slowest serial server forwarding answers whole.
-        const int bytes = requestBytes + static_cast<int>(expectedAnswerBytes());
+        const int bytes = requestBytes + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
         wait = std::max({wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes), lateWait});
     } else {
         // A serial line carries the request before the unit can begin.
@@ -296,6 +230,11 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     return true;
 }
 
+bool FrameEngine::clashes(const Owed& o) const
+{
+    return o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType));
+}
+
 std::int64_t FrameEngine::holdUntilNs() const
 {
     const std::int64_t now = time_->nowNs();
@@ -304,8 +243,7 @@ std::int64_t FrameEngine::holdUntilNs() const
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
     for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && !sameRead(o.readMessage) &&
-            !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType)))
+        if (o.answer.isEmpty() && clashes(o))
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
@@ -322,7 +260,7 @@ std::int64_t FrameEngine::holdUntilNs() const
     ready = std::min(ready, std::max(latest, now));
     // Two sends of one request are the back-off apart, also over a connection opened between them.
     if (request_.sends > 0)
-        ready = std::max(ready, request_.lastSendNs + std::max(backoffNs(), kTickNs));
+        ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
     return ready > now ? ready : 0;
 }
 
@@ -363,8 +301,7 @@ void FrameEngine::goOn()
         // An owed answer that could be taken for this one's is no longer waited for: one that
         // comes now is this request's, and told as one that may have been the other's.
         for (Owed& o : owed_)
-            if (o.typed && !sameRead(o.readMessage) &&
-                !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType)))
+            if (clashes(o))
                 o.holdUntilNs = 0;
     }
     if (owed_.empty() && request_.sends == 0) {
@@ -381,12 +318,10 @@ void FrameEngine::send()
 {
     const std::int64_t now = time_->nowNs();
     ++request_.sends;
-    request_.lastSendNs = now;
-    request_.lastSend = ++sends_;
+    ++sends_;
     request_.sendNs.push_back(now);
     if (request_.sends == 1) {
-        request_.firstSendNs = now;
-        request_.firstSend = request_.lastSend;
+        request_.firstSend = sends_;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
         recent_[recentNext_++ % recent_.size()] = request_.id;
     }
@@ -454,8 +389,8 @@ void FrameEngine::portBytesAvailable()
             ++request_.answerChunks;
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
-        const int expected =
-            receiveCount_ >= 3 ? receive_[2] + frame::kOverhead : static_cast<int>(expectedAnswerBytes());
+        const int expected = receiveCount_ >= 3 ? receive_[2] + frame::kOverhead
+                                                : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
         const std::int64_t restart = now + endWaitNs(std::max(0, expected - receiveCount_));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
@@ -515,10 +450,12 @@ void FrameEngine::judgeReceived()
             continue;
         }
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        if (framed && receiveCount_ >= 4 && (!awaitedType(receive_[3]) || impossibleLength(receive_[2], receive_[3]))) {
-            // No request under way, owed or lately asked has this type, or no awaited answer of it
-            // this length: not a frame start (a byte broken or lost on the way), and waiting for
-            // its length would swallow what follows.
+        const int most = framed && receiveCount_ >= 4 ? longestAwaited(receive_[3]) : frame::kMaxMessage;
+        if (most < 0 || (framed && receiveCount_ >= 4 && awaitingAnswer() && receive_[3] != frame::kRejectType &&
+                         (receive_[2] < 2 || receive_[2] > most))) {
+            // No request under way, owed or lately asked has this type, or (while an answer is
+            // awaited) none of them this length: not a frame start (a byte broken or lost on the
+            // way), and waiting for its length would swallow what follows.
             trace("got garbage. %1 chars. refpoint8.", 1);
             dropFront(1);
             skipped_ = true;
@@ -602,37 +539,23 @@ void FrameEngine::judgeDamaged(std::uint8_t type)
         request_.answerBegun = false;
 }
 
-bool FrameEngine::awaitedType(std::uint8_t type) const
+int FrameEngine::longestAwaited(std::uint8_t type) const
 {
-    if (type == frame::kRejectType || (request_.active && type == request_.id.answerType))
-        return true;
-    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
-    for (const frame::Identity& id : recent_)
-        if (id.answerType == type && id.requestType != 0)
-            return true;
-    return std::any_of(owed_.begin(), owed_.end(),
-                       [type](const Owed& o) { return o.typed && o.id.answerType == type; });
-}
-
-bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
-{
-    if (!awaitingAnswer() || type == frame::kRejectType)
-        return false;
-    // The longest answer message an awaited request of this answer type can bring.
-    const auto longestFor = [](int requestType) {
-        const int known = frame::answerFrameBytes(static_cast<std::uint8_t>(requestType));
+    if (type == frame::kRejectType)
+        return frame::kMaxMessage;
+    const auto longestFor = [](std::uint8_t requestType) {
+        const int known = frame::answerFrameBytes(requestType);
         return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
     };
-    int most = -1;
-    if (type == request_.id.answerType)
-        most = longestFor(request_.type);
+    int most = request_.active && type == request_.id.answerType ? longestFor(request_.type) : -1;
     for (const Owed& o : owed_)
         if (o.typed && o.id.answerType == type)
             most = std::max(most, longestFor(o.id.requestType));
+    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
     for (const frame::Identity& id : recent_)
-        if (id.answerType == type && id.requestType != 0)
+        if (id.requestType != 0 && id.answerType == type)
             most = std::max(most, longestFor(id.requestType));
-    return most >= 0 && (length < 2 || length > most);
+    return most;
 }
 
 FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length) const
@@ -655,8 +578,7 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
             // The other sends of a request answered bring its answer again, alike, and come before
             // the request's own (nobody waits for them): one the request could take is theirs
             // only while they are due.
-            if (!forRequest || time_->nowNs() < o.holdUntilNs ||
-                (o.answer.size() == length && std::memcmp(o.answer.constData(), frameBytes, std::size_t(length)) == 0))
+            if (!forRequest || time_->nowNs() < o.holdUntilNs || alike(o.answer, frameBytes, length))
                 return {Whose::Owed, static_cast<int>(i)};
             continue;
         }
@@ -670,13 +592,10 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
     // the request's own can. (A link that has shown copies holds such requests until they have
     // come: holdUntilNs.)
     const std::int64_t now = time_->nowNs();
-    for (std::size_t i = answered_.size(); forRequest ? !typeOnly(length) && tooSoon() : true;) {
-        if (i-- == 0)
-            break;
+    for (std::size_t i = answered_.size(); (!forRequest || (!typeOnly(length) && tooSoon())) && i-- > 0;) {
         const Answered& a = answered_[i];
         // The same read asked again takes either: its values alike.
-        if (a.copied || now - a.atNs > kRepeatLateMostNs || a.bytes.size() != length ||
-            std::memcmp(a.bytes.constData(), frameBytes, std::size_t(length)) != 0 ||
+        if (a.copied || now - a.atNs > kRepeatLateMostNs || !alike(a.bytes, frameBytes, length) ||
             (forRequest && sameRead(a.readMessage)))
             continue;
         // The same read asked again since, and given something else, may have taken a copy:
@@ -903,13 +822,13 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
     } else if (request_.sends == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send. A late one raises the wait
         // until an answer comes in time.
-        inTime = clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
-                               request_.type);
+        inTime = clock_.Sample(begin - request_.sendNs.front(), request_.frameLength, length,
+                               request_.answerChunks <= 1, request_.type);
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
         // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
-        noteLate(now - request_.lastSendNs);
+        noteLate(now - request_.sendNs.back());
     }
     if (repeatLateNs_ > 0 && inTime && ++sinceCopy_ >= kRepeatForgetExchanges) {
         trace(QStringLiteral("The link answers in time again: its repeats are forgotten."));
@@ -1126,32 +1045,25 @@ void FrameEngine::oweOtherSends(int status)
         return;
     o.id = request_.id;
     o.firstSend = request_.firstSend;
-    o.lastSend = request_.lastSend;
+    o.lastSend = sends_;
     o.firstOnConnection = request_.firstOnConnection;
     o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
     // An answer that got nothing is waited for as long as the request's time after its last
     // send, and a second more. The other sends of one answered come about as late after the last
     // as its answer came after the first, alike to it.
     const std::int64_t now = time_->nowNs();
-    o.holdUntilNs = request_.lastSendNs + std::max(request_.endNs - request_.firstSendNs, kSilentToldNs) + kOwedBoundNs;
+    const std::int64_t lastSendNs = request_.sendNs.back();
+    o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
     if (status == commstatus::kSuccess) {
         const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
-        o.holdUntilNs = std::min(o.holdUntilNs, request_.lastSendNs + 2 * late + kTickNs);
+        o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
     }
     if (!request_.write)
         o.readMessage = request_.message;
     if (static_cast<int>(owed_.size()) >= kMaxOwed)
         owed_.erase(owed_.begin());
     owed_.push_back(std::move(o));
-}
-
-void FrameEngine::clearSilentText()
-{
-    if (!statusShown_)
-        return;
-    statusShown_ = false;
-    tell(QString());
 }
 
 void FrameEngine::endRequest(int status)
@@ -1172,8 +1084,8 @@ void FrameEngine::endRequest(int status)
     // A unit found silent stays told until it answers again (the next request may first wait
     // for the silent one's late answers).
     const bool silent = status == commstatus::kNoResponse || (status == commstatus::kAnswerCut && nothingCame && tcp());
-    if (!silent)
-        clearSilentText();
+    if (!silent && std::exchange(statusShown_, false))
+        tell(QString());
     switch (status) {
     case commstatus::kSuccess:
         if (request_.notify)
@@ -1213,7 +1125,8 @@ void FrameEngine::cancel()
     request_.active = false;
     state_ = State::Idle;
     result_ = commstatus::kCancelled;
-    clearSilentText();
+    if (std::exchange(statusShown_, false))
+        tell(QString());
     if (port_.isOpen())
         trace(QStringLiteral("Communications reset successfully."));
     message(winmsg::WM_COMMPROGRESS, 0, 1);

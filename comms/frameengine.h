@@ -27,22 +27,11 @@ struct FrameSettings {
 };
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
-// and its alarm move on. The connection is kept: only a logoff, a Disconnect or the link itself
-// ends it. Whose an answer is, is decided in one place (whose) from what it repeats of the
-// request; what may still come of an earlier exchange is either told apart by that, or, where
-// nothing tells it apart, waited for before the request goes (Holding), for a bounded time.
-//
-//   Idle --submit--> Holding (until nothing it could take for its own may still come, the back-off
-//        since its last send is over, the line is quiet after what nothing placed) --> Sending
-//   Holding --port closed (TCP, dial-up)--> Connecting --opened--> Holding;
-//        --refused: once more after a pause, else 5; time over: 5--> Idle
-//   Sending --port reports the frame sent--> Waiting
-//   Waiting --its answer--> Idle (0, 2, 3)
-//   Waiting --time-out, nothing of an answer--> a read, a write on a silent serial line: Holding
-//     again while sends are left, else Idle (4); a write over TCP: Idle (23), sent once
-//   Waiting --time-out or drop, answer begun--> a read: Holding again; else Idle (2, 23)
-//   Waiting --drop--> a read: Holding (a new connection); a write: Idle (23)
-//   any --cancel--> Idle (6)
+// and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
+// frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
+// Whose an answer is, is decided in one place (whose) from what it repeats of the request; what
+// may still come of an earlier exchange is either told apart by that or, where nothing tells it
+// apart, waited for before the request goes (Holding), for a bounded time.
 class FrameEngine : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +46,7 @@ public:
     // A unit that sends nothing is told within this time of a request's start (or of the last
     // byte it sent, when it answered something while the request waited), beyond the time the
     // line needs to carry the request and its answer (unless the configured back-off times the
-    // retries asks for longer). The hold before the first send counts in it.
+    // retries asks for longer). A hold before the first send adds to it.
     static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
     // Over TCP a write is sent once, and its answer waited for this much longer: the transport
     // loses nothing, so an answer that has not come is late, and a write sent again would be
@@ -120,10 +109,6 @@ public:
     std::uint32_t packetCount() const { return packetCounter_; }
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
-    // Answers still owed by earlier requests (dropped by what they carry when they come).
-    int owedAnswers() const;
-    // How late the link has shown its repeated answers to be (0: none lately).
-    std::int64_t repeatLateNs() const { return repeatLateNs_; }
     const frame::AnswerClock& answerClock() const { return clock_; }
     // Whether the unit's answers of this request type have shown that they repeat what names
     // the request (an entry read's index, a multi-read's count).
@@ -187,10 +172,7 @@ private:
         QByteArray answer;                      // the answer frame taken
         std::vector<QByteArray> copiesDropped;  // copies that came while it waited
         std::int64_t submittedNs = 0;
-        std::uint64_t firstSend = 0;  // the sends' numbers in the order they went
-        std::uint64_t lastSend = 0;
-        std::int64_t firstSendNs = 0;
-        std::int64_t lastSendNs = 0;
+        std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
         std::int64_t deadlineNs = 0;       // of the send, the hold or the connection under way
         std::int64_t endNs = 0;            // the whole request's
@@ -239,8 +221,7 @@ private:
         bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
     };
 
-    // The one judgement of whose an answer is: an owed answer's (the unit answers in the order it
-    // was asked), a copy of an answer of the last moments, the request's, or nobody's.
+    // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
     void takeFrame(const std::uint8_t* bytes, int length);
     // An answer coming now is too soon to be the unit's to the request under way.
@@ -248,6 +229,8 @@ private:
     // How long after an answer its copy may come on a link that has shown copies.
     std::int64_t repeatWaitNs() const;
     void takeRejection();
+    // An owed answer of its type could be taken for the request's own.
+    bool clashes(const Owed& owed) const;
     // Until when the request waits before it goes (0: it goes now).
     std::int64_t holdUntilNs() const;
     // Sends the request once nothing holds it (connecting first where the link is down).
@@ -265,7 +248,7 @@ private:
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
     bool sameRead(const QByteArray& readMessage) const;
-    // The answer's bytes say nothing but its type (a write's empty answer): alike by rule.
+    // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     void learnEcho(const std::uint8_t* frameBytes, int length);
     void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
@@ -276,15 +259,13 @@ private:
     void answerToNoRequest(int length);
     // A request may have taken another's answer: the program is told to read again.
     void readAgain();
-    // An answer came at least this long after its send: the waits rise to it until one comes in
-    // time (the answer clock's own rule).
+    // An answer came at least this long after its send: the waits rise to it (the answer clock's).
     void noteLate(std::int64_t sinceNs);
     // Something came that nothing placed: the next request waits for a quiet line.
     void unsure();
     // An answer to send number first has come: what sends before it still owed will not come.
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
-    void clearSilentText();
     void tell(const QString& text);
     // A request is under way and its answer may come now.
     bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
@@ -296,18 +277,14 @@ private:
     void dropFront(int count);
     void tellSilent(int tryNumber);
     void judgeGatewayText();
-    // How long the send of this index waits for its answer to begin; withLate: raised by an
-    // answer that came late since the last one in time.
+    // How long the send of this index waits for its answer to begin (withLate: raised by a late
+    // answer), the least time between two sends, and how long a begun answer may pause.
     std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
-    // The least time a send after the first is given: the back-off, or the time its answer is
-    // expected in.
     std::int64_t sendSpacingNs() const;
-    // How long a begun answer may pause before it is taken as stopped, the rest of it still to come.
     std::int64_t endWaitNs(int restBytes) const;
-    // An answer of this type may come: the request's, a refusal, or one still owed.
-    bool awaitedType(std::uint8_t type) const;
-    // A length (the frame's length byte) that no awaited answer of this type can have.
-    bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
+    // The longest answer message an answer of this type may have: the request's, a refusal, one
+    // owed or of a request lately asked (-1: no such answer may come).
+    int longestAwaited(std::uint8_t type) const;
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
