@@ -16,6 +16,7 @@
 #include "winmsg.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QLabel>
 #include <QMetaMethod>
@@ -32,6 +33,10 @@
 namespace {
 
 constexpr char kConfigFileTypeId[] = "Sentrel515 DataBase Config v1.00a";
+
+// WM_POWERBROADCAST's events: the system is about to suspend, and it has resumed from a suspend.
+constexpr int kPowerSuspend = 4;
+constexpr int kPowerResumeSuspend = 7;
 
 // The traffic icons: disconnected, idle, active, no response, paused.
 QPixmap linkIcon(int state)
@@ -496,7 +501,24 @@ QString TFormMain::ClockText(const QDateTime& now)
 
 void TFormMain::OnPowerBroadcast(int wParam)
 {
-    constexpr int kSuspend = 4;
-    if (LoggedOn() && wParam == kSuspend)
+    if (LoggedOn() && wParam == kPowerSuspend)
         ShowSuspendWarning();
+}
+
+void TFormMain::PrepareForSleep(bool start)
+{
+    OnPowerBroadcast(start ? kPowerSuspend : kPowerResumeSuspend);
+}
+
+void TFormMain::ListenForSuspend()
+{
+    // logind announces a suspend to every listener and does not wait for one: the warning is
+    // there when the technician comes back, as the link may need its port recycled. Without a
+    // system bus (a container, a CI runner) the connect fails quietly and nothing else changes;
+    // without logind nothing ever arrives.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    const QByteArray slot = QByteArray::number(QSLOT_CODE) + kSleepSlot;
+    listensForSuspend_ =
+        bus.isConnected() && bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this, slot.constData());
 }

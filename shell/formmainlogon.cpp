@@ -172,9 +172,10 @@ void TFormMain::mnuUpdateModeClick()
             EnterReadOnlyMode();
         else if (logon->Password().isEmpty())
             item->setChecked(false);
-        else if (UpdatePasswordAccepted(logon->Password(), true))
+        else if (UpdatePasswordAccepted(logon->Password(), false))
             EnterUpdateMode();
         else
+            // From the menu a refusal goes read-only without a word; the mode label tells it.
             EnterReadOnlyMode();
     } else {
         EnterReadOnlyMode();

@@ -160,7 +160,6 @@ TEST_F(FormMainTest, TheClockAndTheSplashLineFitTheirPanels)
     TfrmSplash splash;
     splash.Step("Loading Sentrel515 Desktop...Initialize COMM. It may take a few seconds.");
     splash.show();
-    splash.layout()->activate();
     QLabel* label = splash.Label1();
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_LE(label->geometry().bottom(), splash.rect().bottom());
@@ -563,7 +562,7 @@ TEST_F(FormMainTest, LogonIsRefusedWhileACommandRuns)
     EXPECT_TRUE(enabled("tbtnLogon"));
 }
 
-TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
+TEST_F(FormMainTest, TheModeMenuSwitchesModesAndARefusalGoesReadOnlyWithoutAWord)
 {
     standIn("Logon", [this] { reportLoggedOn(); });
     modals.answers = {ScriptedModals::press("btnReadOnly")};
@@ -580,18 +579,8 @@ TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
     };
     const Case cases[] = {
         {"empty password leaves the mode", ScriptedModals::password(""), true, "READ ONLY", false, {}},
-        {"wrong password is reported",
-         ScriptedModals::password("nope"),
-         true,
-         "READ ONLY",
-         false,
-         {"Invalid password!\n Read Only Mode"}},
-        {"map version differs",
-         ScriptedModals::password("qe$3916"),
-         false,
-         "READ ONLY",
-         false,
-         {"The unit's database version does not match this program: changes cannot be written.\n Read Only Mode"}},
+        {"wrong password", ScriptedModals::password("nope"), true, "READ ONLY", false, {}},
+        {"map version differs", ScriptedModals::password("qe$3916"), false, "READ ONLY", false, {}},
         {"master password", ScriptedModals::password("qe$3916"), true, "UPDATE", true, {}},
     };
     for (const Case& c : cases) {
@@ -886,15 +875,26 @@ TEST_F(FormMainTest, ToolBarsFollowTheirViewItems)
     EXPECT_FALSE(bar->isVisible());
 }
 
-TEST_F(FormMainTest, ASuspendWhileLoggedOnIsReportedOnce)
+TEST_F(FormMainTest, ASuspendAnnouncedWhileLoggedOnIsReportedOncePerNotice)
 {
-    form->OnPowerBroadcast(4);
-    EXPECT_TRUE(shownTexts().isEmpty());
+    // Through the slot logind's PrepareForSleep is connected to, as the bus delivers it.
+    const int index = form->metaObject()->indexOfSlot(TFormMain::kSleepSlot);
+    ASSERT_GE(index, 0) << "the connection names a slot the window has";
+    const QMetaMethod slot = form->metaObject()->method(index);
+    auto announce = [&](bool start) { ASSERT_TRUE(slot.invoke(form.get(), Qt::DirectConnection, Q_ARG(bool, start))); };
+
+    announce(true);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "logged off: nothing";
     reportLoggedOn();
-    form->OnPowerBroadcast(7);
-    form->OnPowerBroadcast(4);
-    ASSERT_EQ(testenv::dialogs().shown().size(), 1u);
+    announce(false);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "a resume asks nothing";
+    announce(true);
+    announce(true);
+    ASSERT_EQ(testenv::dialogs().shown().size(), 2u);
     EXPECT_EQ(testenv::dialogs().shown()[0].caption, "Attention");
+    EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Ok);
+    // The tests have no system bus: the window starts and works without one.
+    EXPECT_FALSE(form->ListensForSuspend());
 }
 
 TEST(MissingGuiRoutines, TheWindowStaysWithoutAnyUnitOperation)
@@ -954,8 +954,10 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         shellwindows::CreateStartupWindows();
         form = std::make_unique<TFormMain>();
         form->FormCreate();
+        form->move(140, 90);
         ASSERT_EQ(form->Timer1()->interval(), 100);
         QWidget* upgrade = shellwindows::Existing("fmUpgrade");
+        upgrade->resize(602, 122);
         for (int tick = 0; tick < 10; ++tick)
             form->Timer1Timer();
         EXPECT_FALSE(upgrade->isVisible()) << "not before about 1.1 s";
@@ -964,6 +966,12 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         EXPECT_EQ(upgrade->isVisible(), pending);
         EXPECT_EQ(shellwindows::Existing("Back")->isVisible(), pending);
         EXPECT_EQ(form->MenuItem("UpgradeWindow")->isChecked(), pending);
+        if (pending)
+            for (const char* name : {"fmUpgrade", "Back"}) {
+                const QRect shown = shellwindows::Existing(name)->frameGeometry();
+                EXPECT_LE((shown.center() - form->frameGeometry().center()).manhattanLength(), 2)
+                    << name << " is centred on the main window";
+            }
         EXPECT_FALSE(form->Timer1()->isActive()) << "the start-up timer runs once";
     }
     shellwindows::SetFactory("fmUpgrade", {});
