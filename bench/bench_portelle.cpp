@@ -250,8 +250,7 @@ int main(int argc, char** argv)
                 "(goal: within 3 s: %s)\n",
                 median, *std::min_element(durations.begin(), durations.end()),
                 *std::max_element(durations.begin(), durations.end()), median < 3000 ? "met" : "missed");
-        std::printf("  the same read after a silent one: median %.1f ms\n",
-                    percentile(after, 0.5));
+        std::printf("  the same read after a silent one: median %.1f ms\n", percentile(after, 0.5));
         e.commDisconnect(false);
         e.cleanup();
     }
