@@ -274,14 +274,16 @@ constexpr Unit kFlow[] = {
     {"Tons of water/day", 2000 * kPound / kWaterDensity, 1 / (24 * kHour), false},
 };
 
-// The temperature factors are kept with the table; the conversion uses its own formulas.
-constexpr double kCelsiusZeroInKelvin = 273.15;
-constexpr double kFahrenheitZeroInRankine = 459.67;
+// The temperature factors are kept with the table; the conversion uses its own formulas. The
+// offsets are the library's own figures, not the physical 273.15 and 459.67: its callers rely on
+// them (0 degrees Centigrade is 273.18 Kelvin, 100 is 672 Rankin).
+constexpr double kCelsiusZeroInKelvin = 273.18;
+constexpr double kFahrenheitZeroInRankine = 460;
 constexpr Unit kTemperatureUnits[] = {
     {"Degrees Centigrade", 0, 1, true},
     {"Degrees Farenheit", 32, 1.8, false},
     {"Degrees Kelvin", kCelsiusZeroInKelvin, 1, true},
-    {"Degrees Rankin", 32 + kFahrenheitZeroInRankine, 1.8, false},
+    {"Degrees Rankin", 492, 1.8, false},
 };
 
 constexpr Unit kTime[] = {

@@ -89,7 +89,8 @@ void ReadModbusList::Execute()
         return;
     status(frame(), "Reading Modbus List.");
     ModbusList& list = DataBase::Instance()->GetModbusList();
-    frame()->SetInt(framecomm::kLocalPBarMax, 1);
+    // The header and its entries, as a read counts them (the unit's header may name others).
+    frame()->SetInt(framecomm::kLocalPBarMax, list.ExchangesToLoad());
     try {
         list.LoadFromUnit();
         status(frame(), "Load Modbus Successful");

@@ -103,6 +103,11 @@ public:
     // The link saw an answer that came to no request (WM_COMMREPEAT): what was read is read again.
     void OnCommRepeat();
     void OnPowerBroadcast(int wParam);
+    // The system's suspend notices: logind's PrepareForSleep on the system bus, connected to the
+    // slot of this signature when the window is created (nothing where there is no system bus).
+    static constexpr const char* kSleepSlot = "PrepareForSleep(bool)";
+    // True when the window listens to logind's notices.
+    bool ListensForSuspend() const { return listensForSuspend_; }
     void StatusBarTimerTimer();
     // The clock panel's text for a moment, and the width that holds the longest such text.
     static QString ClockText(const QDateTime& moment);
@@ -120,6 +125,12 @@ public:
     static constexpr int kTrafficPaintMs = 40;
     void PaintTraffic();
 
+public slots:
+    // start true: the system is about to suspend (WM_POWERBROADCAST's PBT_APMSUSPEND); false: it
+    // has resumed.
+    void PrepareForSleep(bool start);
+
+public:
     // --- logon and access modes ---
     void tbtnLogonClick();
     void tbtnLogoffClick();
@@ -215,7 +226,9 @@ public:
     bool CommandRunning() const override;
     std::uint64_t SinglePointWritesAccepted() const override;
     FlowHold HoldChange(UnitFlow flow) override;
-    void TellChangeFailure(const QString& text) override;
+    void TellChangeFailure(const QString& text) override { TellChangeFailure(text, false); }
+    // As above, in a plain box with its OK button where plainBox is set, else a warning box.
+    void TellChangeFailure(const QString& text, bool plainBox);
     void ShowWindow(const char* name) override;
     bool ResetPassword() override;
     void SetStreamDisplay(const QString& text) override;
@@ -406,10 +419,16 @@ private:
 
     // formmaincomm.cpp
     void SetLinkIcons();
+    void ListenForSuspend();
     // Panel 0's text: the link's own words stay linktext::kShownMs before another text (a
     // traffic state, a hint, the link's all clear) takes their place.
     void ShowFirstPanel(const QString& text);
-    void StepWaitBar();
+    // The count of the work under way ("localPBarMax" and the link's steps) as both progress bars
+    // show it; a change is painted with the link's traffic.
+    bool WorkUnderWay() const;
+    void ShowWorkCount();
+    void WorkCountChanged();
+    void EndWorkCount();
 
     // Calls a no-argument slot that a page or window of another part offers, when it has it;
     // answer receives a bool result. False when the target has no such slot.
@@ -441,6 +460,7 @@ private:
     int startupTicks_ = 0;
 
     bool panekitLoaded_ = false;
+    bool listensForSuspend_ = false;
     bool torndown_ = false;
     // The close was accepted: nothing on the screen changes any more.
     bool closing_ = false;
@@ -477,6 +497,10 @@ private:
     // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
     bool adviceShown_ = false;
     bool waitRepaintDue_ = false;
+    // The work's count changed since the Wait window's bar last showed it.
+    bool waitBarDue_ = false;
+    // A command counted the exchanges of its work ("localPBarMax") and has not ended it.
+    bool workCounted_ = false;
     std::array<QPixmap, 5> linkIcons_;
     QTimer* startupTimer_ = nullptr;
     std::optional<PageServices> pageServices_;

@@ -16,6 +16,7 @@
 #include "winmsg.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QLabel>
 #include <QMetaMethod>
@@ -32,6 +33,10 @@
 namespace {
 
 constexpr char kConfigFileTypeId[] = "Sentrel515 DataBase Config v1.00a";
+
+// WM_POWERBROADCAST's events: the system is about to suspend, and it has resumed from a suspend.
+constexpr int kPowerSuspend = 4;
+constexpr int kPowerResumeSuspend = 7;
 
 // The traffic icons: disconnected, idle, active, no response, paused.
 QPixmap linkIcon(int state)
@@ -165,8 +170,8 @@ void TFormMain::CommHandlers::SetStatusLineText(TFormMain& f, const std::string&
     if (!f.specialPanel_)
         return;
     if (value.empty()) {
-        f.statusPosition_ = 0;
-        f.statusBar_->setValue(0);
+        // A command clears its text as it ends: its count of exchanges ends with it.
+        f.EndWorkCount();
         f.specialPanel_->setBackgroundRole(QPalette::Button);
     } else {
         f.specialPanel_->setBackgroundRole(QPalette::Base);
@@ -241,8 +246,17 @@ const KeyTable<void (*)(TFormMain&, int)>& TFormMain::CommHandlers::intTable()
          [](TFormMain& f, int v) {
              f.localPBarMax_ = v;
              f.statusPosition_ = 0;
-             if (f.statusBar_)
-                 f.statusBar_->setValue(0);
+             f.workCounted_ = true;
+             f.WorkCountChanged();
+         }},
+        {kProgressMore,
+         [](TFormMain& f, int more) {
+             // A count the bars have taken already changes with it; those made stay made.
+             const bool taken = f.statusMaximum_ == f.localPBarMax_;
+             f.localPBarMax_ = std::max(f.localPBarMax_ + more, f.statusPosition_);
+             if (taken)
+                 f.statusMaximum_ = f.localPBarMax_;
+             f.WorkCountChanged();
          }},
         {kUpgradeProgressMax,
          [](TFormMain&, int maximum) {
@@ -436,15 +450,55 @@ void TFormMain::SetLinkIcons()
 void TFormMain::PaintTraffic()
 {
     SetLinkIcons();
-    if (statusBar_) {
-        // A maximum of 0 would turn the widget into a busy indicator; the window keeps the real one.
-        statusBar_->setRange(0, std::max(statusMaximum_, 1));
-        statusBar_->setValue(std::clamp(statusPosition_, 0, std::max(statusMaximum_, 1)));
-    }
+    ShowWorkCount();
     if (waitRepaintDue_) {
         waitRepaintDue_ = false;
         TWait::Instance()->repaint();
     }
+}
+
+bool TFormMain::WorkUnderWay() const
+{
+    return workCounted_ && localPBarMax_ > 0 && engine_ && engine_->IsRunning();
+}
+
+void TFormMain::ShowWorkCount()
+{
+    // One count, two bars: the exchanges the work under way expects and those made. Nothing under
+    // way (off line, idle, a command that ended on a failure) shows no work at all, not "0%".
+    const bool underWay = WorkUnderWay();
+    // A maximum of 0 would turn the widgets into busy indicators; the window keeps the real one.
+    const int maximum = std::max(statusMaximum_, 1);
+    const int position = underWay ? std::clamp(statusPosition_, 0, maximum) : 0;
+    if (statusBar_) {
+        statusBar_->setRange(0, maximum);
+        statusBar_->setValue(position);
+        if (statusBar_->isTextVisible() != underWay)
+            statusBar_->setTextVisible(underWay);
+    }
+    // The Wait window's bar is the program's to set while it shows the link's work (from the first
+    // logon on); the pages' own uses of it (a file read or written) have no count of the link's.
+    if (waitBarDue_) {
+        waitBarDue_ = false;
+        QProgressBar* bar = TWait::Instance()->Progress();
+        bar->setRange(0, maximum);
+        bar->setValue(position);
+        waitRepaintDue_ = true;
+    }
+}
+
+void TFormMain::WorkCountChanged()
+{
+    waitBarDue_ = waitBarDue_ || stepWaitProgress_;
+    if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
+        trafficPaintTimer_->start();
+}
+
+void TFormMain::EndWorkCount()
+{
+    workCounted_ = false;
+    statusPosition_ = 0;
+    WorkCountChanged();
 }
 
 void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
@@ -462,21 +516,7 @@ void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
             statusPosition_ = 0;
         }
     }
-    if (stepWaitProgress_)
-        StepWaitBar();
-    if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
-        trafficPaintTimer_->start();
-}
-
-void TFormMain::StepWaitBar()
-{
-    TWait* wait = TWait::Instance();
-    QProgressBar* bar = wait->Progress();
-    int position = std::max(bar->value(), bar->minimum()) + 1;
-    if (position > bar->maximum())
-        position = 0;
-    bar->setValue(position);
-    waitRepaintDue_ = true;
+    WorkCountChanged();
 }
 
 // --- clock and power -------------------------------------------------------------------------
@@ -485,6 +525,9 @@ void TFormMain::StatusBarTimerTimer()
 {
     if (auto* panel = qobject_cast<QLabel*>(panels_.value(3)))
         panel->setText(ClockText(QDateTime::currentDateTime()));
+    // A command that ended on a failure leaves its count behind, but no work under way.
+    if (statusBar_ && statusBar_->isTextVisible() && !WorkUnderWay())
+        ShowWorkCount();
 }
 
 QString TFormMain::ClockText(const QDateTime& now)
@@ -494,7 +537,24 @@ QString TFormMain::ClockText(const QDateTime& now)
 
 void TFormMain::OnPowerBroadcast(int wParam)
 {
-    constexpr int kSuspend = 4;
-    if (LoggedOn() && wParam == kSuspend)
+    if (LoggedOn() && wParam == kPowerSuspend)
         ShowSuspendWarning();
+}
+
+void TFormMain::PrepareForSleep(bool start)
+{
+    OnPowerBroadcast(start ? kPowerSuspend : kPowerResumeSuspend);
+}
+
+void TFormMain::ListenForSuspend()
+{
+    // logind announces a suspend to every listener and does not wait for one: the warning is
+    // there when the technician comes back, as the link may need its port recycled. Without a
+    // system bus (a container, a CI runner) the connect fails quietly and nothing else changes;
+    // without logind nothing ever arrives.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    const QByteArray slot = QByteArray::number(QSLOT_CODE) + kSleepSlot;
+    listensForSuspend_ =
+        bus.isConnected() && bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
+                                         "org.freedesktop.login1.Manager", "PrepareForSleep", this, slot.constData());
 }

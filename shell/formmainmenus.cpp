@@ -214,10 +214,11 @@ void TFormMain::UpgradeWindowClick()
     QWidget* back = shellwindows::Window("Back");
     QWidget* upgrade = shellwindows::Window("fmUpgrade");
     if (item->isChecked()) {
-        if (back)
-            back->show();
-        if (upgrade)
-            upgrade->show();
+        for (QWidget* window : {back, upgrade}) {
+            shellwindows::CentreOnMainWindow(window);
+            if (window)
+                window->show();
+        }
     } else {
         if (upgrade)
             upgrade->hide();

@@ -62,6 +62,7 @@ void TFormMain::FormCreate()
 {
     startupTicks_ = 0;
     StopPolling = false;
+    ListenForSuspend();
     CreateStatusLineControls();
     SplashStep("Loading Sentrel515 Desktop...Load Modules");
     if (!LoadGuiRoutines()) {
@@ -187,8 +188,11 @@ void TFormMain::Timer1Timer()
     QWidget* upgrade = shellwindows::Existing("fmUpgrade");
     if (CallSlot(upgrade, "IsStagePending", &pending) && pending) {
         MenuItem("UpgradeWindow")->setChecked(true);
-        if (QWidget* back = shellwindows::Existing("Back"))
+        if (QWidget* back = shellwindows::Existing("Back")) {
+            shellwindows::CentreOnMainWindow(back);
             back->show();
+        }
+        shellwindows::CentreOnMainWindow(upgrade);
         upgrade->show();
     }
     startupTimer_->stop();

@@ -534,11 +534,13 @@ FlowHold TFormMain::HoldChange(UnitFlow flow)
     return engine_ ? engine_->HoldFlow(std::move(flow)) : FlowHold();
 }
 
-void TFormMain::TellChangeFailure(const QString& text)
+void TFormMain::TellChangeFailure(const QString& text, bool plainBox)
 {
     // A leave that waits for the change tells it, and lets the technician stay.
     if (LeaveWaits())
         leave_->failures << text;
+    else if (plainBox)
+        DialogService::showMessage(text);
     else
         DialogService::warn(text);
 }

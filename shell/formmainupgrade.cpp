@@ -224,11 +224,12 @@ bool TFormMain::WriteAndVerifyImage(bool fromPage)
     const QString readBack = UpgradeDataFile(kReadBackFile);
     if (!QFile::exists(imageFile) || readBack.isEmpty() || !QFile::exists(readBack)) {
         TellChangeFailure("File " + imageFile + " or " + kReadBackFile + " are missing error.\n" +
-                          "current directory is " + security->GetDataDirectory());
+                              "current directory is " + security->GetDataDirectory(),
+                          true);
         return abort();
     }
     if (!CompareImageFiles(imageFile, readBack)) {
-        TellChangeFailure("Verification fail! Please Write Image again.");
+        TellChangeFailure("Verification fail! Please Write Image again.", true);
         return abort();
     }
     QFile::remove(readBack);

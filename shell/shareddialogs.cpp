@@ -11,10 +11,13 @@
 #include <QDoubleValidator>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,30 +38,42 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
     setObjectName("frmSplash");
     setWindowTitle("Sentrel515 Analyzer Graphical User Interface");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(445, 323);
-    auto* layout = new QVBoxLayout(this);
-    auto* picture = new QLabel("Sentrel515", this);
+    setFixedSize(kWidth, kHeight);
+    // The picture fills the client area; the bar and the line of text lie on its light band.
+    auto* picture = new QLabel(this);
     picture->setObjectName("Image1");
-    picture->setAlignment(Qt::AlignCenter);
-    QFont f = picture->font();
-    f.setPointSize(28);
-    f.setBold(true);
-    picture->setFont(f);
+    picture->setGeometry(rect());
+    picture->setPixmap(SplashPicture(size(), devicePixelRatioF()));
     bar_ = new QProgressBar(this);
     bar_->setObjectName("ProgressBar1");
     bar_->setRange(0, 20);
     bar_->setValue(0);
     bar_->setTextVisible(false);
+    bar_->setGeometry(kMargin, kBandTop + 8, kWidth - 2 * kMargin, 14);
     label_ = new QLabel("Loading Sentrel515 Desktop...", this);
     label_->setObjectName("Label1");
-    // The longest step ("...Initialize COMM. It may take a few seconds.") is wider than the
-    // window: it wraps onto a second line, for which room is kept from the start.
+    // The longest step ("...Initialize COMM. It may take a few seconds.") may be wider than the
+    // window: it wraps onto a second line, for which the band keeps room.
     label_->setWordWrap(true);
-    label_->setMinimumHeight(2 * label_->fontMetrics().lineSpacing() + 4);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(picture, 1);
-    layout->addWidget(bar_);
-    layout->addWidget(label_);
+    label_->setGeometry(kMargin, kBandTop + 25, kWidth - 2 * kMargin, kHeight - kBandTop - 27);
+    QPalette text = label_->palette();
+    text.setColor(QPalette::WindowText, QColor(11, 37, 69));
+    label_->setPalette(text);
+}
+
+QPixmap TfrmSplash::SplashPicture(const QSize& size, qreal ratio)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    QSvgRenderer(QStringLiteral(":/pictures/splash.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    // The analyzer stands on the left, as tall as the dark part leaves room for.
+    QSvgRenderer analyzer(QStringLiteral(":/pictures/analyzer.svg"));
+    const QSizeF drawn = QSizeF(analyzer.defaultSize()).scaled(QSizeF(150, 186), Qt::KeepAspectRatio);
+    analyzer.render(&painter, QRectF(QPointF(22, 50), drawn));
+    return pixmap;
 }
 
 void TfrmSplash::Step(const QString& text)
@@ -73,17 +88,37 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("AboutForm");
     setWindowTitle("About");
-    auto* layout = new QFormLayout(this);
+    auto* picture = new QLabel(this);
+    picture->setObjectName("Image1");
+    picture->setPixmap(AnalyzerPicture(QSize(54, 72), devicePixelRatioF()));
+    picture->setAlignment(Qt::AlignTop);
     auto* version = new QLabel("v1.09a", this);
     version->setObjectName("txtVer");
     auto* release = new QLabel("Nov.13,2019", this);
     release->setObjectName("ReleaseTime");
-    layout->addRow(new QLabel("Sentrel515 Analyzer Graphical User Interface ", this), version);
-    layout->addRow(new QLabel("Release ID:", this), release);
+    auto* texts = new QFormLayout;
+    texts->addRow(new QLabel("Sentrel515 Analyzer Graphical User Interface ", this), version);
+    texts->addRow(new QLabel("Release ID:", this), release);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(picture);
+    row->addLayout(texts, 1);
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     ok->button(QDialogButtonBox::Ok)->setText("OK");
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addRow(ok);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(ok);
+}
+
+QPixmap TAboutForm::AnalyzerPicture(const QSize& size, qreal ratio)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QSvgRenderer(QStringLiteral(":/pictures/analyzer.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
 }
 
 TfrmDateRangeDlg::TfrmDateRangeDlg(QWidget* parent) : QDialog(parent)

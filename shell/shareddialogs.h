@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPixmap>
 #include <QString>
 
 class QDateEdit;
@@ -9,11 +10,20 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-// The start-up window: a picture, a progress bar of 20 steps and a line of text.
+// The start-up window: a picture filling it, with a progress bar of 20 steps and a line of text
+// on its lower band.
 class TfrmSplash : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kWidth = 445;
+    static constexpr int kHeight = 323;
+    // Where the picture's light band begins, and the bar's and the text's margin on either side.
+    static constexpr int kBandTop = 262;
+    static constexpr int kMargin = 12;
+
     explicit TfrmSplash(QWidget* parent = nullptr);
+    // The picture at that size, for a screen of that device pixel ratio.
+    static QPixmap SplashPicture(const QSize& size, qreal ratio);
     // Advances the bar one step; a non-empty text replaces the line.
     void Step(const QString& text = {});
     QProgressBar* ProgressBar1() const { return bar_; }
@@ -28,6 +38,8 @@ class TAboutForm : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
+    // The analyzer's picture at that size (transparent around it).
+    static QPixmap AnalyzerPicture(const QSize& size, qreal ratio);
 };
 
 // Two dates picked by the user; the earlier is the start, the later the end.

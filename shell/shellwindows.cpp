@@ -146,6 +146,14 @@ void SetFactory(const char* name, std::function<QWidget*()> factory)
         overrides().erase(name);
 }
 
+void CentreOnMainWindow(QWidget* window)
+{
+    if (!FormMain || !window)
+        return;
+    const QRect frame = FormMain->frameGeometry();
+    window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
 void CreateStartupWindows()
 {
     for (const char* name : StartupOrder())

@@ -26,6 +26,9 @@ QWidget* Existing(const char* name);
 // tests put stand-ins in place of windows this way.
 void SetFactory(const char* name, std::function<QWidget*()> factory);
 
+// Places a window so that its centre lies on the main window's (nothing without a main window).
+void CentreOnMainWindow(QWidget* window);
+
 // Creates the sixteen windows in their order; none is shown.
 void CreateStartupWindows();
 // Destroys every window made here, in the reverse order of their creation.

@@ -34,14 +34,6 @@ QAction* upgradeWindowItem()
     return FormMain ? FormMain->MenuItem("UpgradeWindow") : nullptr;
 }
 
-void centreOnMainWindow(QWidget* window)
-{
-    if (!FormMain)
-        return;
-    const QRect frame = FormMain->frameGeometry();
-    window->move(frame.center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name, const char* text)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -296,10 +288,10 @@ void TfmUpgrade::Timer1Timer()
 void TfmUpgrade::ShowWithBackground()
 {
     if (QWidget* back = shellwindows::Window("Back")) {
-        centreOnMainWindow(back);
+        shellwindows::CentreOnMainWindow(back);
         back->show();
     }
-    centreOnMainWindow(this);
+    shellwindows::CentreOnMainWindow(this);
     show();
     raise();
 }
@@ -323,19 +315,12 @@ void TfmUpgrade::HideBClick()
     SecurityChk::Instance()->ChangeToDataDirectory();
     if (askOnHide_ && DialogService::ask(QMessageBox::Warning, "Warning", kHideQuestion,
                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        const QString status = UpgradeDataFile(kStatusFile);
-        if (!status.isEmpty())
-            QFile::remove(status);
-        // The old configuration is the only copy of the unit's settings from before the
-        // upgrade: it goes only when the user says so, knowing which file it is.
-        const QString oldConfig = UpgradeDataFile(kOldConfigFile);
-        if (!oldConfig.isEmpty() && QFile::exists(oldConfig) &&
-            DialogService::ask(QMessageBox::Warning, "Warning",
-                               "Also delete " + oldConfig +
-                                   ", the configuration saved before the firmware upgrade?\n"
-                                   "It is the only copy of that configuration.",
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-            QFile::remove(oldConfig);
+        // The record goes with the configuration saved for it: an "OldConfig.cfg" left behind
+        // would let the next upgrade skip its question about saving the configuration first,
+        // and its merge would write back the configuration of this one.
+        for (const char* name : {kStatusFile, kOldConfigFile})
+            if (const QString path = UpgradeDataFile(name); !path.isEmpty())
+                QFile::remove(path);
         for (int s = 0; s < 3; ++s)
             checklist_->SetStepState(s, -1, Step::Idle);
         stageFlags_.fill(0);

@@ -1,5 +1,7 @@
 #include "waitwindow.h"
 
+#include "aniicon.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -50,9 +52,8 @@ TWait::TWait(QWidget* parent) : QDialog(parent)
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* text = new QLabel("Processing Data, Please Wait...", this);
-    aniIcon_ = new QLabel(this);
+    aniIcon_ = new AniIcon(this);
     aniIcon_->setObjectName("AniIcon1");
-    aniIcon_->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(24, 24));
     progress_ = new WaitBar(this);
     progress_->setObjectName("Progress");
     progress_->setTextVisible(false);

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QLabel;
+class AniIcon;
 class QProgressBar;
 
 // The busy window long commands show (not modal): an animation while the unit is read, or a
@@ -18,10 +18,10 @@ public:
 
     void ShowAnimated();
     void ShowProgress(int maximum);
-    QLabel* AniIcon1() const { return aniIcon_; }
+    AniIcon* AniIcon1() const { return aniIcon_; }
     QProgressBar* Progress() const { return progress_; }
 
 private:
-    QLabel* aniIcon_;
+    AniIcon* aniIcon_;
     QProgressBar* progress_;
 };

@@ -67,22 +67,32 @@ TEST(MeasurementUnits, TypesAndUnitNames)
     EXPECT_STREQ(unitName(21, 11), "Day of Week");
 }
 
-TEST(MeasurementUnits, TemperaturesUseThePhysicalOffsets)
+TEST(MeasurementUnits, TemperaturesUseTheLibrarysOffsets)
 {
+    // 273.18 and 460, not the physical 273.15 and 459.67; so 0 Kelvin is not 0 Rankin.
     struct Case {
         int from, to;
         float value;
         double expected;
     };
-    const Case
-        cases[] =
-            {
-                {1, 0, 212, 100},        {0, 1, 100, 212},     {0, 2, 0, 273.15},  {2, 0, 273.15f, 0},
-                {0, 3, 100, 671.67},     {3, 0, 671.67f, 100}, {2, 1, 0, -459.67}, {1, 2, -459.67f, 0},
-                {3, 2, 491.67f, 273.15}, {2, 3, 0, 0},         {1, 3, 32, 491.67}, {3, 3, 500, 500},
-                {0, 9, 37, 37},    // an unknown unit to convert to leaves the value as it was
-                {9, 1, 100, 212},  // an unknown unit to convert from is read as Celsius
-            };
+    const Case cases[] = {
+        {1, 0, 212, 100},
+        {0, 1, 100, 212},
+        {0, 2, 0, 273.18},
+        {2, 0, 273.18f, 0},
+        {0, 3, 100, 672},
+        {3, 0, 672, 100},
+        {2, 1, 0, -459.724},
+        {1, 2, -459.724f, 0},
+        {3, 2, 492, 273.18},
+        {2, 3, 0, 0.276},
+        {1, 3, 32, 492},
+        {3, 3, 500, 500},
+        // An unknown unit to convert to leaves the value as it was; one to convert from is read
+        // as Celsius.
+        {0, 9, 37, 37},
+        {9, 1, 100, 212},
+    };
     for (const auto& c : cases)
         EXPECT_NEAR(convert(11, c.from, c.to, c.value), c.expected, 1e-4) << c.from << "->" << c.to << " " << c.value;
 }

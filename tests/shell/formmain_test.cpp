@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <any>
+#include <array>
 #include <utility>
 
 namespace {
@@ -160,7 +161,6 @@ TEST_F(FormMainTest, TheClockAndTheSplashLineFitTheirPanels)
     TfrmSplash splash;
     splash.Step("Loading Sentrel515 Desktop...Initialize COMM. It may take a few seconds.");
     splash.show();
-    splash.layout()->activate();
     QLabel* label = splash.Label1();
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_LE(label->geometry().bottom(), splash.rect().bottom());
@@ -306,14 +306,45 @@ TEST_F(FormMainTest, TheStatusLineFollowsTheCommandsAndTheLink)
     sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
     EXPECT_EQ(form->StatusProgressPosition(), 0) << "no maximum, no step";
 
-    // Once a logon has begun, every progress message also steps the Wait window's bar.
+    // Once a logon has begun, the Wait window's bar shows the same count as the status line's,
+    // painted with it, while a command's work is under way; before and after, neither shows work.
     QProgressBar* waitBar = TWait::Instance()->Progress();
-    waitBar->setRange(0, 2);
-    waitBar->setValue(0);
+    QProgressBar* statusBar = form->StatusProgressBar();
     form->SetState("tbtnLogon", true);
-    for (int expected : {1, 2, 0}) {
+    struct Shown {
+        int status, statusMaximum, wait, waitMaximum;
+        bool text;
+    };
+    std::vector<Shown> shown;
+    auto look = [&] {
+        form->PaintTraffic();
+        shown.push_back({statusBar->value(), statusBar->maximum(), waitBar->value(), waitBar->maximum(),
+                         statusBar->isTextVisible()});
+    };
+    standIn("Read", [&] {
+        form->SetInt("localPBarMax", 2);
+        look();
+        for (int step = 0; step < 2; ++step) {
+            sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+            look();
+        }
         sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 7, 1);
-        EXPECT_EQ(waitBar->value(), expected);
+        look();
+        form->SetText("StatusLineSpecialPanel", "Read Successful.");
+        look();
+        form->SetText("StatusLineSpecialPanel", "");
+        look();
+    });
+    engine()->ExecuteCommandAndWait("Read", "");
+    look();
+    const std::vector<std::array<int, 5>> expected = {{0, 1, 0, 1, 1}, {1, 2, 1, 2, 1}, {2, 2, 2, 2, 1},
+                                                      {2, 2, 2, 2, 1}, {2, 2, 2, 2, 1}, {0, 2, 0, 2, 0},
+                                                      {0, 2, 0, 2, 0}};
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Shown& s = shown[i];
+        EXPECT_EQ((std::array<int, 5>{s.status, s.statusMaximum, s.wait, s.waitMaximum, s.text}), expected[i])
+            << "look " << i;
     }
 }
 
@@ -328,7 +359,7 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
             return false;
         }
     } counter;
-    form->SetState("tbtnLogon", true);  // from the first logon on, progress steps the Wait bar
+    form->SetState("tbtnLogon", true);  // from the first logon on, the Wait bar shows the count
     TWait* wait = TWait::Instance();
     wait->ShowAnimated();
     QApplication::processEvents();
@@ -336,25 +367,30 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
     QLabel* rx = form->findChild<QLabel*>("imlRx");
     const qint64 iconBefore = rx->pixmap().cacheKey();
 
-    const int before = wait->Progress()->value();
-    QElapsedTimer burst;
-    burst.start();
-    for (int block = 0; block < 200; ++block) {
-        sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
-        sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
-        sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
-        QApplication::processEvents();
-    }
-    const int paintsInBurst = counter.paints;
-    EXPECT_NE(wait->Progress()->value(), before);  // the bar's value follows every step
-    EXPECT_EQ(form->RxState(), 2);
-    if (burst.elapsed() < TFormMain::kTrafficPaintMs) {
-        EXPECT_EQ(paintsInBurst, 0);
-    }
-    EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
+    // The download is a command's work, counted.
+    standIn("ReadALog", [&] {
+        form->SetInt("localPBarMax", 1000);
+        QElapsedTimer burst;
+        burst.start();
+        for (int block = 0; block < 200; ++block) {
+            sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
+            sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
+            sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+            QApplication::processEvents();
+        }
+        const int paintsInBurst = counter.paints;
+        EXPECT_EQ(form->RxState(), 2);
+        if (burst.elapsed() < TFormMain::kTrafficPaintMs) {
+            EXPECT_EQ(paintsInBurst, 0);
+        }
+        EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
 
-    QTest::qWait(3 * TFormMain::kTrafficPaintMs);
-    EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
+        QTest::qWait(3 * TFormMain::kTrafficPaintMs);
+        EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
+        EXPECT_EQ(wait->Progress()->value(), 200) << "the bar shows every step";
+        EXPECT_EQ(form->StatusProgressBar()->value(), 200);
+    });
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_NE(rx->pixmap().cacheKey(), iconBefore) << "the icon shows the last state";
     wait->removeEventFilter(&counter);
     wait->hide();
@@ -563,7 +599,7 @@ TEST_F(FormMainTest, LogonIsRefusedWhileACommandRuns)
     EXPECT_TRUE(enabled("tbtnLogon"));
 }
 
-TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
+TEST_F(FormMainTest, TheModeMenuSwitchesModesAndARefusalGoesReadOnlyWithoutAWord)
 {
     standIn("Logon", [this] { reportLoggedOn(); });
     modals.answers = {ScriptedModals::press("btnReadOnly")};
@@ -580,18 +616,8 @@ TEST_F(FormMainTest, TheModeMenuSwitchesModesAndSaysWhyUpdateIsRefused)
     };
     const Case cases[] = {
         {"empty password leaves the mode", ScriptedModals::password(""), true, "READ ONLY", false, {}},
-        {"wrong password is reported",
-         ScriptedModals::password("nope"),
-         true,
-         "READ ONLY",
-         false,
-         {"Invalid password!\n Read Only Mode"}},
-        {"map version differs",
-         ScriptedModals::password("qe$3916"),
-         false,
-         "READ ONLY",
-         false,
-         {"The unit's database version does not match this program: changes cannot be written.\n Read Only Mode"}},
+        {"wrong password", ScriptedModals::password("nope"), true, "READ ONLY", false, {}},
+        {"map version differs", ScriptedModals::password("qe$3916"), false, "READ ONLY", false, {}},
         {"master password", ScriptedModals::password("qe$3916"), true, "UPDATE", true, {}},
     };
     for (const Case& c : cases) {
@@ -886,15 +912,26 @@ TEST_F(FormMainTest, ToolBarsFollowTheirViewItems)
     EXPECT_FALSE(bar->isVisible());
 }
 
-TEST_F(FormMainTest, ASuspendWhileLoggedOnIsReportedOnce)
+TEST_F(FormMainTest, ASuspendAnnouncedWhileLoggedOnIsReportedOncePerNotice)
 {
-    form->OnPowerBroadcast(4);
-    EXPECT_TRUE(shownTexts().isEmpty());
+    // Through the slot logind's PrepareForSleep is connected to, as the bus delivers it.
+    const int index = form->metaObject()->indexOfSlot(TFormMain::kSleepSlot);
+    ASSERT_GE(index, 0) << "the connection names a slot the window has";
+    const QMetaMethod slot = form->metaObject()->method(index);
+    auto announce = [&](bool start) { ASSERT_TRUE(slot.invoke(form.get(), Qt::DirectConnection, Q_ARG(bool, start))); };
+
+    announce(true);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "logged off: nothing";
     reportLoggedOn();
-    form->OnPowerBroadcast(7);
-    form->OnPowerBroadcast(4);
-    ASSERT_EQ(testenv::dialogs().shown().size(), 1u);
+    announce(false);
+    EXPECT_TRUE(shownTexts().isEmpty()) << "a resume asks nothing";
+    announce(true);
+    announce(true);
+    ASSERT_EQ(testenv::dialogs().shown().size(), 2u);
     EXPECT_EQ(testenv::dialogs().shown()[0].caption, "Attention");
+    EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Ok);
+    // The tests have no system bus: the window starts and works without one.
+    EXPECT_FALSE(form->ListensForSuspend());
 }
 
 TEST(MissingGuiRoutines, TheWindowStaysWithoutAnyUnitOperation)
@@ -954,8 +991,10 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         shellwindows::CreateStartupWindows();
         form = std::make_unique<TFormMain>();
         form->FormCreate();
+        form->move(140, 90);
         ASSERT_EQ(form->Timer1()->interval(), 100);
         QWidget* upgrade = shellwindows::Existing("fmUpgrade");
+        upgrade->resize(602, 122);
         for (int tick = 0; tick < 10; ++tick)
             form->Timer1Timer();
         EXPECT_FALSE(upgrade->isVisible()) << "not before about 1.1 s";
@@ -964,6 +1003,12 @@ TEST_F(FormMainTest, TheUpgradeWindowComesBackAtStartOnlyWhenAStageWasSaved)
         EXPECT_EQ(upgrade->isVisible(), pending);
         EXPECT_EQ(shellwindows::Existing("Back")->isVisible(), pending);
         EXPECT_EQ(form->MenuItem("UpgradeWindow")->isChecked(), pending);
+        if (pending)
+            for (const char* name : {"fmUpgrade", "Back"}) {
+                const QRect shown = shellwindows::Existing(name)->frameGeometry();
+                EXPECT_LE((shown.center() - form->frameGeometry().center()).manhattanLength(), 2)
+                    << name << " is centred on the main window";
+            }
         EXPECT_FALSE(form->Timer1()->isActive()) << "the start-up timer runs once";
     }
     shellwindows::SetFactory("fmUpgrade", {});

@@ -1,4 +1,5 @@
 #include "shareddialogs.h"
+#include "aniicon.h"
 #include "securitychk.h"
 #include "testenv.h"
 #include "waitwindow.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 
 TEST(SharedDialogs, TextsAndNames)
 {
@@ -28,7 +30,55 @@ TEST(SharedDialogs, TextsAndNames)
     EXPECT_EQ(wait.windowTitle(), "Information");
     EXPECT_EQ(wait.objectName(), "Wait");
     ASSERT_NE(wait.findChild<QProgressBar*>("Progress"), nullptr);
-    ASSERT_NE(wait.findChild<QLabel*>("AniIcon1"), nullptr);
+    ASSERT_NE(wait.findChild<AniIcon*>("AniIcon1"), nullptr);
+}
+
+TEST(SharedDialogs, TheSplashPictureFillsTheWindowUnderItsBarAndText)
+{
+    TfrmSplash splash;
+    const QRect client(0, 0, 445, 323);
+    ASSERT_EQ(splash.rect(), client);
+    auto* picture = splash.findChild<QLabel*>("Image1");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), client);
+    const QImage image = picture->pixmap().toImage();
+    ASSERT_EQ(image.size(), client.size() * picture->pixmap().devicePixelRatio());
+    EXPECT_NE(image.pixelColor(20, 20), image.pixelColor(20, 300)) << "a drawn picture, not a plain fill";
+    // The bar and the text lie on the picture's lower band, above it in the stacking order, and
+    // the longest step's text fits there whole.
+    for (QWidget* over : {static_cast<QWidget*>(splash.ProgressBar1()), static_cast<QWidget*>(splash.Label1())}) {
+        EXPECT_TRUE(client.contains(over->geometry())) << over->objectName().toStdString();
+        EXPECT_GE(over->y(), TfrmSplash::kBandTop) << over->objectName().toStdString();
+        EXPECT_GT(splash.children().indexOf(over), splash.children().indexOf(picture));
+    }
+    splash.Step("Loading Sentrel515 Desktop...Initialize COMM. It may take a few seconds.");
+    EXPECT_LE(splash.Label1()->heightForWidth(splash.Label1()->width()), splash.Label1()->height());
+
+    TAboutForm about;
+    auto* aboutPicture = about.findChild<QLabel*>("Image1");
+    ASSERT_NE(aboutPicture, nullptr);
+    const QImage analyzer = aboutPicture->pixmap().toImage();
+    ASSERT_FALSE(analyzer.isNull());
+    EXPECT_EQ(analyzer.pixelColor(analyzer.width() / 2, analyzer.height() / 2).alpha(), 255);
+}
+
+TEST(SharedDialogs, TheWaitIconAnimatesOnlyWhileItIsShown)
+{
+    TWait wait;
+    AniIcon* icon = wait.AniIcon1();
+    EXPECT_FALSE(icon->Animating());
+    wait.ShowAnimated();
+    EXPECT_TRUE(icon->Animating());
+    const int first = icon->Frame();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->Frame() != first; }, 2000));
+    for (int i = 0; i < AniIcon::kFrameCount; ++i)
+        icon->Advance();
+    EXPECT_LT(icon->Frame(), AniIcon::kFrameCount) << "the frames go round";
+    wait.ShowProgress(10);  // the logon's bar: the icon is hidden
+    EXPECT_FALSE(icon->Animating());
+    wait.ShowAnimated();
+    wait.hide();
+    EXPECT_FALSE(icon->Animating());
 }
 
 TEST(SharedDialogs, DateRangeOrdersTheDatesAndScaleKeepsItsTexts)

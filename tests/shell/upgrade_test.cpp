@@ -116,6 +116,16 @@ protected:
         form->tbtnUpgradeClick();
     }
 
+    // The text was shown in a plain box with its OK button, not in a warning.
+    static void expectPlainBox(const QString& text)
+    {
+        const auto& shown = testenv::dialogs().shown();
+        const auto box = std::find_if(shown.begin(), shown.end(), [&](const auto& s) { return s.text == text; });
+        ASSERT_NE(box, shown.end()) << text.toStdString();
+        EXPECT_EQ(box->caption, QCoreApplication::applicationName());
+        EXPECT_EQ(box->buttons, QMessageBox::Ok);
+    }
+
     // What every way out that keeps the program leaves: logged off, windows hidden, pages and
     // the upgrade button enabled again.
     void expectAborted()
@@ -284,12 +294,26 @@ TEST_F(UpgradeFlowTest, CancellingTheFileDialogLogsOffAndLeavesTheRecord)
     EXPECT_TRUE(link.sent.empty());
 }
 
+TEST_F(UpgradeFlowTest, AnImageGoneBeforeTheCheckSaysWhereItLookedInAPlainBox)
+{
+    const QString path = image(201);
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x2E)
+            QFile::remove(path);
+    };
+    upgradeWith(path);
+    expectPlainBox("File " + path + " or 515rb.tmp are missing error.\ncurrent directory is " +
+                   QDir(testenv::dataHome()).filePath("KVT515"));
+    expectAborted();
+}
+
 TEST_F(UpgradeFlowTest, ACorruptedReadBackFailsVerificationAndKeepsTheReadBackFile)
 {
     const QByteArray before = readFile(dataFile(TfmUpgrade::kStatusFile));
     link.unit.setImageCorruptAt(250);
     upgradeWith(image(450));
     EXPECT_EQ(messages(), QStringList{"Verification fail! Please Write Image again."});
+    expectPlainBox("Verification fail! Please Write Image again.");
     expectAborted();
     EXPECT_EQ(ran, (std::vector<std::string>{"UpgradeCommand", "Logoff"}));
     EXPECT_EQ(readFile(dataFile(kReadBackFile)).size(), 449) << "kept for inspection";
@@ -574,7 +598,7 @@ TEST_F(UpgradeWindowTest, InProgressBlinksBlackThenYellowAndDoneStaysBlue)
     EXPECT_FALSE(window->Timer1()->isActive());
 }
 
-TEST_F(UpgradeWindowTest, TheHideButtonAsksAndKeepsTheOldConfigurationUnlessToldOtherwise)
+TEST_F(UpgradeWindowTest, TheHideButtonAsksAndYesDeletesTheRecordWithTheOldConfiguration)
 {
     const QString question = "Delete historical record and do not display this message automaticlly again?";
     writeUpgradeFile(dataFile(TfmUpgrade::kStatusFile), "1\n1\n0\n");
@@ -590,25 +614,26 @@ TEST_F(UpgradeWindowTest, TheHideButtonAsksAndKeepsTheOldConfigurationUnlessTold
     EXPECT_FALSE(shellwindows::Existing("Back")->isVisible());
     EXPECT_EQ(readFile(dataFile(TfmUpgrade::kStatusFile)), "1\n1\n0\n");
 
-    // Yes: the record goes; the old configuration only after its own question, naming it.
+    EXPECT_TRUE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+
+    // Yes: the record and the old configuration go, without a further question.
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Yes);
-    testenv::dialogs().answerButton(QMessageBox::No);
+    window->ShowWithBackground();
     window->HideBClick();
-    const QStringList texts = testenv::dialogs().texts();
-    ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].contains(dataFile(TfmUpgrade::kOldConfigFile))) << texts[1].toStdString();
+    EXPECT_EQ(testenv::dialogs().texts(), QStringList{question});
+    EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kStatusFile)));
-    EXPECT_TRUE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+    EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
     EXPECT_FALSE(window->IsStagePending());
+    EXPECT_FALSE(window->isVisible());
     for (const char* label : kLabels)
         EXPECT_EQ(colour(window, label), kBlack) << label;
-
+    // Files already gone are not reported.
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Yes);
-    testenv::dialogs().answerButton(QMessageBox::Yes);
     window->HideBClick();
-    EXPECT_FALSE(QFile::exists(dataFile(TfmUpgrade::kOldConfigFile)));
+    EXPECT_EQ(testenv::dialogs().texts(), QStringList{question});
 
     // During a flow (the flag cleared) and from the pop-up menu nothing is asked.
     testenv::dialogs().clear();
