@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kNoAlarm = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
 SteadyFrameClock::SteadyFrameClock(std::function<void()> alarm, QObject* parent)
-        : QObject(parent), alarm_(std::move(alarm)), dueNs_(kNever)
+        : QObject(parent), alarm_(std::move(alarm)), dueNs_(kNoAlarm)
 {
     clock_.start();
 }
@@ -21,7 +21,7 @@ void SteadyFrameClock::setAlarm(std::int64_t dueNs)
 {
     dueNs_ = dueNs;
     // A timer left running for no alarm fires once more and finds nothing due.
-    if (dueNs == kNever || (timer_.isActive() && timerDueNs_ <= dueNs))
+    if (dueNs == kNoAlarm || (timer_.isActive() && timerDueNs_ <= dueNs))
         return;
     start(dueNs);
 }
@@ -31,13 +31,13 @@ void SteadyFrameClock::timerEvent(QTimerEvent* event)
     if (event->timerId() != timer_.timerId())
         return;
     timer_.stop();
-    if (dueNs_ == kNever)
+    if (dueNs_ == kNoAlarm)
         return;
     if (nowNs() < dueNs_) {
         start(dueNs_);
         return;
     }
-    dueNs_ = kNever;
+    dueNs_ = kNoAlarm;
     alarm_();
 }
 

@@ -52,8 +52,21 @@ void TQImage::setPictureOff(const QPixmap& picture)
 
 void TQImage::ShowValue(const QString& value)
 {
+    if (!neverRead_)
+        neverRead_ = pixmap();
     state_ = IsTrueValue(value) ? 1 : 0;
     ShowPicture();
+}
+
+void TQImage::ForgetValue()
+{
+    state_ = 0;
+    if (!neverRead_)
+        return;
+    if (neverRead_->isNull())
+        clear();
+    else
+        setPixmap(*neverRead_);
 }
 
 void TQImage::ShowPicture()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <optional>
 
 // Controls that show their point's value and never store one: the value text becomes their
 // caption unless the page's OnDBPointValueChanged handler shows it itself.
@@ -85,6 +86,10 @@ private:
 // A lamp: on (State 1) while the point's value is TrueValue. The picture is the page's to set
 // (in its OnDBPointValueChanged handler, which reads State); PictureOn and PictureOff, when
 // given, are shown by the image itself.
+//
+// Until its point first delivers a value the lamp shows what its page gave it (a grey lamp, or
+// nothing): that is how it says "never read". It keeps that picture, and ForgetValue shows it
+// again: off line nothing the lamp could show is the unit's state now.
 class TQImage : public QLabel, public DbControl {
     Q_OBJECT
     Q_PROPERTY(int DbId READ DbId WRITE setDbId)
@@ -104,6 +109,9 @@ public:
     QPixmap PictureOff() const { return pictureOff_; }
     void setPictureOff(const QPixmap& picture);
 
+    // Back to how the lamp showed before its first value (off, the never-read picture).
+    void ForgetValue();
+
 protected:
     Shows ShowsAs() const override { return Shows::State; }
     void ShowValue(const QString& value) override;
@@ -114,4 +122,6 @@ private:
     int state_ = 0;
     QPixmap pictureOn_;
     QPixmap pictureOff_;
+    // What the lamp showed before its first value; null until that value came.
+    std::optional<QPixmap> neverRead_;
 };

@@ -3,6 +3,7 @@
 #include "communications.h"
 #include "dialogservice.h"
 #include "unitholds.h"
+#include "workprogress.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -503,6 +504,8 @@ void MyActiveObjectEngine::Teardown()
     gEngine->SetStopRequested(true);
     // The window is torn down after its message loop has ended, so nothing is running here.
     gEngine->registry_.clear();
+    // The commands' window goes with them.
+    workprogress::SetWindow(nullptr);
     gEngine->Shutdown();
     delete gEngine;
     gEngine = nullptr;

@@ -9,6 +9,7 @@
 #include "pollcommands.h"
 #include "readcommands.h"
 #include "unitactioncommands.h"
+#include "workprogress.h"
 #include "writecommands.h"
 
 void RegisterCommands(MyActiveObjectEngine* engine, FrameComm* frame)
@@ -49,4 +50,5 @@ void RegisterCommands(MyActiveObjectEngine* engine, FrameComm* frame)
     engine->RegisterCommand("DirectControlConfirm", std::make_unique<DirectControlConfirmCommand>());
     engine->RegisterCommand("UpgradeCommand", std::make_unique<UpgradeCommand>());
     engine->SetFrameCommForAll(frame);
+    workprogress::SetWindow(frame);
 }

@@ -128,6 +128,11 @@ public:
     int CountExpressReadMessages() const;
     int CountPollReadMessages() const;
     int CountReadAllMessages() const;
+    // The exchanges of ReadAll and of ExpressRead: the points' messages and the blocks read with
+    // them, the Modbus map's entries as its header now names them (the read corrects the count
+    // when the unit's header says otherwise).
+    int CountReadAllExchanges() const;
+    int CountExpressReadExchanges(bool alternateWanted) const;
     int WriteDirect();
     // What the last WriteAll that ended part way left: the point under way as it ended, whose
     // hold the write's report tells (taken, not taken, not known; -1: none), and the edited points

@@ -7,6 +7,7 @@
 
 #include "activeobjectengine.h"
 #include "numbertext.h"
+#include "workprogress.h"
 
 #include "floatformat.h"
 #include "unitholds.h"
@@ -135,6 +136,18 @@ int DataBase::CountReadAllMessages() const
         if (p && HasUsage(*p))
             ids.push_back(p->GetId());
     return CountMessages(ids);
+}
+
+int DataBase::CountReadAllExchanges() const
+{
+    return CountReadAllMessages() + modbusList_.ExchangesToLoad() + 2;
+}
+
+int DataBase::CountExpressReadExchanges(bool alternateWanted) const
+{
+    const int page = expressScan.GetPage();
+    const int blocks = page == 16 || page == 12 ? 1 : page == 7 ? modbusList_.ExchangesToLoad() : 0;
+    return (alternateWanted ? CountPollReadMessages() : CountExpressReadMessages()) + blocks;
 }
 
 void DataBase::Connect()
@@ -301,6 +314,11 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     streamsModified_ = streams && streams->IsModified();
     if (page == 3 || streamsModified_)
         TrimCalibrationStreams(s);
+    // The write counts what it sends, now that the pages have given their values: a block not
+    // held is not sent, and the sequencer is read back.
+    workprogress::Expect((page == 7 ? modbusList_.ExchangesToUpload() : 0) +
+                         (page == 12 || streamsModified_ ? (sequencer_.IsValid() ? 2 : 1) : 0) +
+                         (writeTimers && timers_.IsDirty() && timers_.IsValid() ? 1 : 0) + CountPoints(edited));
     if (page == 7) {
         TraceModbusList();
         modbusList_.UploadToUnit();
@@ -340,6 +358,7 @@ int DataBase::WriteDirect()
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
     const int total = CountPoints(configuration);
+    workprogress::Expect(total + modbusList_.ExchangesToUpload() + (timers_.IsValid() ? 1 : 0));
     int written = 0;
     DatabasePoint* sending = nullptr;
     bool pointsDone = false;

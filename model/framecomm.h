@@ -46,6 +46,9 @@ constexpr char kBusy[] = "Busy";
 constexpr char kWaitWindow[] = "WaitWindow";
 // SetInt
 constexpr char kLocalPBarMax[] = "localPBarMax";
+// The work under way makes this many exchanges more than "localPBarMax" counted (fewer when
+// negative); the position stays.
+constexpr char kProgressMore[] = "ProgressMore";
 // The upgrade window's progress bar: a new maximum (the bar back to 0), and one step.
 constexpr char kUpgradeProgressMax[] = "UpgradeProgressMax";
 constexpr char kUpgradeProgressStep[] = "UpgradeProgressStep";
@@ -84,6 +87,7 @@ inline const std::vector<Key>& allKeys()
         {Operation::SetState, kBusy},
         {Operation::SetState, kWaitWindow},
         {Operation::SetInt, kLocalPBarMax},
+        {Operation::SetInt, kProgressMore},
         {Operation::SetInt, kUpgradeProgressMax},
         {Operation::SetInt, kUpgradeProgressStep},
         {Operation::SetText, kStatusLineSpecialPanel},

@@ -60,7 +60,8 @@ void ReadLogConfig::Execute()
         return;
     SetSucceeded(false);
     status(frame(), "Reading Log Config.");
-    frame()->SetInt(framecomm::kLocalPBarMax, 1);
+    // One exchange a record.
+    frame()->SetInt(framecomm::kLocalPBarMax, logrecord::kLogs);
     DataBase* db = DataBase::Instance();
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     UniqueLogID* codes = UniqueLogID::Instance();

@@ -68,7 +68,9 @@ void LogonCommand::Execute()
     }
 
     DataBase* db = DataBase::Instance();
-    window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 124);
+    // The version, the whole read, the sequencer once more and the memory question; a pass again
+    // once the map is selected is the whole read alone (counting the Modbus map a pass learnt).
+    window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllExchanges() + 3);
     window->SetState(framecomm::kSetDatabaseConfigFileTypeID, true);
     linkrepeats::ReadBegins(false);
     bool clean = true;
@@ -85,7 +87,7 @@ void LogonCommand::Execute()
                     mapped = true;
                 }
             },
-            [&] { window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllMessages() + 124); });
+            [&] { window->SetInt(framecomm::kLocalPBarMax, db->CountReadAllExchanges() + (mapped ? 1 : 3)); });
         // The unit settles after the long read; the window keeps handling its messages meanwhile.
         unitcommand::pause(settleMs_, true);
         MemoryInfo info;

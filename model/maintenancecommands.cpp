@@ -90,12 +90,14 @@ void ReadModbusList::Execute()
         return;
     status(frame(), "Reading Modbus List.");
     ModbusList& list = DataBase::Instance()->GetModbusList();
-    frame()->SetInt(framecomm::kLocalPBarMax, 1);
+    // The header and its entries, as a read counts them (the unit's header may name others).
+    frame()->SetInt(framecomm::kLocalPBarMax, list.ExchangesToLoad());
     // The map stands as the unit's only from a pass with no repeat of the link in it.
     linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
     try {
-        if (!linkrepeats::ReadUntilNoRepeat([&] { list.LoadFromUnit(); },
-                                            [&] { frame()->SetInt(framecomm::kLocalPBarMax, 1); })) {
+        if (!linkrepeats::ReadUntilNoRepeat(
+                [&] { list.LoadFromUnit(); },
+                [&] { frame()->SetInt(framecomm::kLocalPBarMax, list.ExchangesToLoad()); })) {
             status(frame(), linkrepeats::kStillRepeating);
             return;  // left in the status line as the failure is
         }

@@ -41,6 +41,10 @@ public:
     void UploadToUnit();
     // What the last upload that ended part way left on the unit's map, in the technician's words.
     static const std::string& LastUploadLeft();
+    // The exchanges of LoadFromUnit should the unit's header be the one held now (the read counts
+    // them so, and corrects the count once the unit's header has come), and of UploadToUnit.
+    int ExchangesToLoad() const;
+    int ExchangesToUpload() const;
     // 0, or 3 with mode and groups unchanged and the reason in GetLastError.
     int LoadFromFile(const QString& fileName);
     // 0, or 1 with the reason in GetLastError; a failed save leaves the previous file as it was.

@@ -248,6 +248,16 @@ void MBGroupCollection::AddGroup(std::unique_ptr<MBGroup> group, int headerBlock
     groups_.push_back({std::move(group), headerBlock});
 }
 
+int MBGroupCollection::EntriesOf(const ModmapHeader& header) const
+{
+    const ModmapHeader capped = CappedHeader(header);
+    int entries = 0;
+    for (const Slot& slot : groups_)
+        if (slot.headerBlock >= 0)
+            entries += capped.Blocks[slot.headerBlock].BlockSize;
+    return entries;
+}
+
 void MBGroupCollection::LoadBlocks(const ModmapHeader& header, const std::function<ModmapEntry(int)>& entryAt)
 {
     const ModmapHeader capped = CappedHeader(header);

@@ -246,6 +246,9 @@ public:
     MBGroup* FindByCode(TMBGProfile code) const;
     // Registers in all groups.
     int GetTotalCount() const;
+    // The entries ReadFromUnit reads for the header, and the exchanges of UploadToUnit.
+    virtual int EntriesToRead(const ModmapHeader& header) const { return 0; }
+    virtual int ExchangesToUpload() const { return 0; }
     // The header with its blocks cut, in the order the groups read them, so that they name only
     // entries of the image and at most 100 of them in all.
     ModmapHeader CappedHeader(const ModmapHeader& header) const;
@@ -255,6 +258,8 @@ protected:
     // Places the entries of the header's blocks, as entryAt gives them, in the groups; entries
     // whose id no point has are skipped.
     void LoadBlocks(const ModmapHeader& header, const std::function<ModmapEntry(int)>& entryAt);
+    // The entries LoadBlocks places for the header.
+    int EntriesOf(const ModmapHeader& header) const;
     // Entries first, then the header; zeroHeaderFirst sends the cleared header before the
     // entries instead of after them.
     void Upload(const ModmapAdapter& adapter, bool zeroHeaderFirst) const;
@@ -274,6 +279,8 @@ public:
     void ReadFromUnit(const ModmapHeader& header) override;
     void LoadFromImage(const ModmapHeader& header, const ModmapAdapter& adapter) override;
     void UploadToUnit(const ModmapAdapter& adapter) override;
+    int EntriesToRead(const ModmapHeader& header) const override { return EntriesOf(header); }
+    int ExchangesToUpload() const override { return GetTotalCount() + 2; }
 };
 
 class Modicon16MBGroupCollection : public MBGroupCollection {
@@ -282,6 +289,8 @@ public:
     void ReadFromUnit(const ModmapHeader& header) override;
     void LoadFromImage(const ModmapHeader& header, const ModmapAdapter& adapter) override;
     void UploadToUnit(const ModmapAdapter& adapter) override;
+    int EntriesToRead(const ModmapHeader& header) const override { return EntriesOf(header); }
+    int ExchangesToUpload() const override { return GetTotalCount() + 2; }
 };
 
 class Modicon32MBGroupCollection : public MBGroupCollection {
@@ -290,4 +299,6 @@ public:
     void ReadFromUnit(const ModmapHeader& header) override;
     void LoadFromImage(const ModmapHeader& header, const ModmapAdapter& adapter) override;
     void UploadToUnit(const ModmapAdapter& adapter) override;
+    int EntriesToRead(const ModmapHeader& header) const override { return EntriesOf(header); }
+    int ExchangesToUpload() const override { return GetTotalCount() + 2; }
 };

@@ -4,6 +4,7 @@
 #include "linkrepeats.h"
 #include "modbuslist.h"
 #include "unitholds.h"
+#include "workprogress.h"
 
 #include <functional>
 #include <optional>
@@ -12,10 +13,14 @@
 
 void ModbusList::LoadFromUnit()
 {
+    // The read counted the entries the list's header named until now; the unit's header, read
+    // here, may name others.
+    const int counted = ExchangesToLoad();
     adapter().ClearImage();
     header_ = unitrecord::fromBytes<ModmapHeader>(CommDBPointFacade::Instance()->ReadModmapHeader());
     SelectMode(header_.mode);
     header_ = collection_->CappedHeader(header_);
+    workprogress::ExpectMore(ExchangesToLoad() - counted);
     collection_->ReadFromUnit(header_);
     RebuildImage();
     Notify(0, 1, "loadFromUnit", 0);
@@ -24,6 +29,16 @@ void ModbusList::LoadFromUnit()
 void ModbusList::UploadToUnit()
 {
     collection_->UploadToUnit(adapter());
+}
+
+int ModbusList::ExchangesToLoad() const
+{
+    return 1 + collection_->EntriesToRead(header_);
+}
+
+int ModbusList::ExchangesToUpload() const
+{
+    return collection_->ExchangesToUpload();
 }
 
 namespace {

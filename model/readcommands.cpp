@@ -13,13 +13,14 @@ namespace {
 
 using unitcommand::status;
 
-// Runs a read of `messages` exchanges until a pass of it saw no repeat of the link (at most
-// linkrepeats::kReadsAgain passes more, each with the progress started over); true when it did.
-// A failed read is told here and leaves the window logged off.
-template <typename Read>
-bool runRead(FrameComm* frame, const Command& command, bool busy, int messages, Read read)
+// Runs a read of exchanges() exchanges until a pass of it saw no repeat of the link (at most
+// linkrepeats::kReadsAgain passes more, each with the progress started over and counted afresh:
+// the first pass may have learnt the unit's Modbus map); true when it did. A failed read is told
+// here and leaves the window logged off.
+template <typename Count, typename Read>
+bool runRead(FrameComm* frame, const Command& command, bool busy, Count exchanges, Read read)
 {
-    frame->SetInt(framecomm::kLocalPBarMax, messages);
+    frame->SetInt(framecomm::kLocalPBarMax, exchanges());
     linkrepeats::ReadBegins(command.GetParam() == linkrepeats::kReadAgainParam);
     bool clean = false;
     try {
@@ -28,7 +29,7 @@ bool runRead(FrameComm* frame, const Command& command, bool busy, int messages, 
         std::optional<unitcommand::BusyScope> scope;
         if (busy)
             scope.emplace(frame);
-        clean = linkrepeats::ReadUntilNoRepeat(read, [&] { frame->SetInt(framecomm::kLocalPBarMax, messages); });
+        clean = linkrepeats::ReadUntilNoRepeat(read, [&] { frame->SetInt(framecomm::kLocalPBarMax, exchanges()); });
     } catch (const CommStatusError& e) {
         HandleReadFailure(frame, e.status);
         return false;
@@ -75,8 +76,8 @@ void ExpressReadCommand::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    runRead(frame(), *this, db->expressScan.ShowsWaitOnRead(), db->CountExpressReadMessages(),
-            [db] { db->ExpressRead(false); });
+    const auto exchanges = [db] { return db->CountExpressReadExchanges(false); };
+    runRead(frame(), *this, db->expressScan.ShowsWaitOnRead(), exchanges, [db] { db->ExpressRead(false); });
 }
 
 void ExpressRead2Command::Execute()
@@ -85,7 +86,8 @@ void ExpressRead2Command::Execute()
         return;
     status(frame(), "Express Reading...");
     DataBase* db = DataBase::Instance();
-    runRead(frame(), *this, false, db->CountPollReadMessages(), [db] { db->ExpressRead(true); });
+    const auto exchanges = [db] { return db->CountExpressReadExchanges(true); };
+    runRead(frame(), *this, false, exchanges, [db] { db->ExpressRead(true); });
 }
 
 void ReadFullCommand::Execute()
@@ -96,7 +98,8 @@ void ReadFullCommand::Execute()
     DataBase* db = DataBase::Instance();
     // The flows that go on from it (a file saved, the upgrade's merge) go on only from a read that
     // ended clean.
-    SetSucceeded(runRead(frame(), *this, true, db->CountReadAllMessages() + 10, [db] { db->ReadAll(); }));
+    const auto exchanges = [db] { return db->CountReadAllExchanges(); };
+    SetSucceeded(runRead(frame(), *this, true, exchanges, [db] { db->ReadAll(); }));
 }
 
 void ReadSinglePointCommand::Execute()

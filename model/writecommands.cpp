@@ -192,6 +192,7 @@ void WriteConfigCommand::Execute()
 bool WriteConfigCommand::WriteFlash()
 {
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
+    frame()->SetInt(framecomm::kLocalPBarMax, 1);
     try {
         facade->WriteFlash();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "pageframe.h"
 
 #include "database.h"
+#include "dbdisplays.h"
 #include "dialogservice.h"
 
 #include <QVariant>
@@ -51,6 +52,13 @@ void TPageFrame::RegisterPoints()
 void TPageFrame::FollowReadOnly(bool readOnly)
 {
     setEnabled(!readOnly);
+}
+
+void TPageFrame::ForgetUnitState()
+{
+    for (TQImage* lamp : findChildren<TQImage*>())
+        if (lamp->IsBound())
+            lamp->ForgetValue();
 }
 
 void TPageFrame::CautionBox(const QString& pageWord)

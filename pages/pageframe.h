@@ -70,6 +70,12 @@ public:
     // that stays usable, or switches only some of its controls, says so here.
     virtual void FollowReadOnly(bool readOnly);
 
+    // The program went off line: nothing the page shows may stand as the unit's state now. Its
+    // lamps go back to how they showed before anything was read (TQImage::ForgetValue); a page
+    // with other indicators of the unit's state (a lamp's caption, a banner) puts those back too.
+    // Values in boxes stay as they are.
+    virtual void ForgetUnitState();
+
     struct ScanIds {
         std::vector<int> main;
         std::vector<int> polled;

@@ -491,7 +491,8 @@ void TFormMain::CreateStatusLineControls()
     statusBar_->setFixedSize(96, 18);
     statusBar_->setRange(0, 100);
     statusBar_->setValue(0);
-    statusBar_->setTextVisible(true);
+    // The position shows while work is under way (ShowWorkCount); before, no "0%".
+    statusBar_->setTextVisible(false);
     statusBar_->setStyleSheet(
         "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
         "stop:0 #00FFFF, stop:1 #FFFBF0); }");

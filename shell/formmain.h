@@ -423,7 +423,12 @@ private:
     // Panel 0's text: the link's own words stay linktext::kShownMs before another text (a
     // traffic state, a hint, the link's all clear) takes their place.
     void ShowFirstPanel(const QString& text);
-    void StepWaitBar();
+    // The count of the work under way ("localPBarMax" and the link's steps) as both progress bars
+    // show it; a change is painted with the link's traffic.
+    bool WorkUnderWay() const;
+    void ShowWorkCount();
+    void WorkCountChanged();
+    void EndWorkCount();
 
     // Calls a no-argument slot that a page or window of another part offers, when it has it;
     // answer receives a bool result. False when the target has no such slot.
@@ -492,6 +497,10 @@ private:
     // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
     bool adviceShown_ = false;
     bool waitRepaintDue_ = false;
+    // The work's count changed since the Wait window's bar last showed it.
+    bool waitBarDue_ = false;
+    // A command counted the exchanges of its work ("localPBarMax") and has not ended it.
+    bool workCounted_ = false;
     std::array<QPixmap, 5> linkIcons_;
     QTimer* startupTimer_ = nullptr;
     std::optional<PageServices> pageServices_;

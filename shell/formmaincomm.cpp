@@ -170,8 +170,8 @@ void TFormMain::CommHandlers::SetStatusLineText(TFormMain& f, const std::string&
     if (!f.specialPanel_)
         return;
     if (value.empty()) {
-        f.statusPosition_ = 0;
-        f.statusBar_->setValue(0);
+        // A command clears its text as it ends: its count of exchanges ends with it.
+        f.EndWorkCount();
         f.specialPanel_->setBackgroundRole(QPalette::Button);
     } else {
         f.specialPanel_->setBackgroundRole(QPalette::Base);
@@ -246,8 +246,17 @@ const KeyTable<void (*)(TFormMain&, int)>& TFormMain::CommHandlers::intTable()
          [](TFormMain& f, int v) {
              f.localPBarMax_ = v;
              f.statusPosition_ = 0;
-             if (f.statusBar_)
-                 f.statusBar_->setValue(0);
+             f.workCounted_ = true;
+             f.WorkCountChanged();
+         }},
+        {kProgressMore,
+         [](TFormMain& f, int more) {
+             // A count the bars have taken already changes with it; those made stay made.
+             const bool taken = f.statusMaximum_ == f.localPBarMax_;
+             f.localPBarMax_ = std::max(f.localPBarMax_ + more, f.statusPosition_);
+             if (taken)
+                 f.statusMaximum_ = f.localPBarMax_;
+             f.WorkCountChanged();
          }},
         {kUpgradeProgressMax,
          [](TFormMain&, int maximum) {
@@ -443,15 +452,55 @@ void TFormMain::SetLinkIcons()
 void TFormMain::PaintTraffic()
 {
     SetLinkIcons();
-    if (statusBar_) {
-        // A maximum of 0 would turn the widget into a busy indicator; the window keeps the real one.
-        statusBar_->setRange(0, std::max(statusMaximum_, 1));
-        statusBar_->setValue(std::clamp(statusPosition_, 0, std::max(statusMaximum_, 1)));
-    }
+    ShowWorkCount();
     if (waitRepaintDue_) {
         waitRepaintDue_ = false;
         TWait::Instance()->repaint();
     }
+}
+
+bool TFormMain::WorkUnderWay() const
+{
+    return workCounted_ && localPBarMax_ > 0 && engine_ && engine_->IsRunning();
+}
+
+void TFormMain::ShowWorkCount()
+{
+    // One count, two bars: the exchanges the work under way expects and those made. Nothing under
+    // way (off line, idle, a command that ended on a failure) shows no work at all, not "0%".
+    const bool underWay = WorkUnderWay();
+    // A maximum of 0 would turn the widgets into busy indicators; the window keeps the real one.
+    const int maximum = std::max(statusMaximum_, 1);
+    const int position = underWay ? std::clamp(statusPosition_, 0, maximum) : 0;
+    if (statusBar_) {
+        statusBar_->setRange(0, maximum);
+        statusBar_->setValue(position);
+        if (statusBar_->isTextVisible() != underWay)
+            statusBar_->setTextVisible(underWay);
+    }
+    // The Wait window's bar is the program's to set while it shows the link's work (from the first
+    // logon on); the pages' own uses of it (a file read or written) have no count of the link's.
+    if (waitBarDue_) {
+        waitBarDue_ = false;
+        QProgressBar* bar = TWait::Instance()->Progress();
+        bar->setRange(0, maximum);
+        bar->setValue(position);
+        waitRepaintDue_ = true;
+    }
+}
+
+void TFormMain::WorkCountChanged()
+{
+    waitBarDue_ = waitBarDue_ || stepWaitProgress_;
+    if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
+        trafficPaintTimer_->start();
+}
+
+void TFormMain::EndWorkCount()
+{
+    workCounted_ = false;
+    statusPosition_ = 0;
+    WorkCountChanged();
 }
 
 void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
@@ -469,21 +518,7 @@ void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
             statusPosition_ = 0;
         }
     }
-    if (stepWaitProgress_)
-        StepWaitBar();
-    if (trafficPaintTimer_ && !trafficPaintTimer_->isActive())
-        trafficPaintTimer_->start();
-}
-
-void TFormMain::StepWaitBar()
-{
-    TWait* wait = TWait::Instance();
-    QProgressBar* bar = wait->Progress();
-    int position = std::max(bar->value(), bar->minimum()) + 1;
-    if (position > bar->maximum())
-        position = 0;
-    bar->setValue(position);
-    waitRepaintDue_ = true;
+    WorkCountChanged();
 }
 
 // --- clock and power -------------------------------------------------------------------------
@@ -492,6 +527,9 @@ void TFormMain::StatusBarTimerTimer()
 {
     if (auto* panel = qobject_cast<QLabel*>(panels_.value(3)))
         panel->setText(ClockText(QDateTime::currentDateTime()));
+    // A command that ended on a failure leaves its count behind, but no work under way.
+    if (statusBar_ && statusBar_->isTextVisible() && !WorkUnderWay())
+        ShowWorkCount();
 }
 
 QString TFormMain::ClockText(const QDateTime& now)

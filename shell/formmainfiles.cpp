@@ -16,6 +16,7 @@
 #include "unitholds.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
+#include "workprogress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -302,6 +303,9 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
         [this, logAndTimers, &blocksFailed] {
             try {
                 Sequencer& sequencer = database_->GetSequencer();
+                // A block neither the file nor the unit has given is not sent.
+                workprogress::Expect((sequencer.IsValid() ? 1 : 0) +
+                                     (logAndTimers && database_->GetTimerXManager().IsValid() ? 1 : 0));
                 if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
                     blocksFailed = unitholds::kSequencerNotConfirmed;
                     return;

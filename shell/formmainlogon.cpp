@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -87,8 +88,11 @@ void TFormMain::tbtnLogonClick()
     pageControl_->setCurrentIndex(TfraWW::kDecl.tab);
     StopPoll();
     stepWaitProgress_ = true;
+    // The Wait window's bar shows the logon's count of exchanges, as the status line's does; none
+    // is under way until the logon has counted its own.
+    EndWorkCount();
     TWait* wait = TWait::Instance();
-    wait->ShowProgress(database_->CountReadAllMessages() + 12);
+    wait->ShowProgress(std::max(statusMaximum_, 1));
     SetEnabled("tbtnLogon", false);
     SetEnabled("tbtnUpgrade", false);
     SetEnabled("tbtnComm", false);
@@ -210,4 +214,10 @@ void TFormMain::ShowOffLine()
     SetEnabled("tbtnComm", true);
     SetEnabled("tbtnUpgrade", true);
     stepWaitProgress_ = true;
+    EndWorkCount();
+    // Off line nothing shown may stand as the unit's state now: the lamps go back to how they
+    // showed before the first logon.
+    for (QWidget* frame : frames_)
+        if (auto* page = qobject_cast<TPageFrame*>(frame))
+            page->ForgetUnitState();
 }

@@ -329,6 +329,13 @@ void TfraWW::StreamNoChanged(const QString& value, bool& show)
     ShowCurrentAnalysisName();
 }
 
+void TfraWW::ForgetUnitState()
+{
+    TPageFrame::ForgetUnitState();
+    for (const StreamPanel& p : streams_)
+        p.banner->setVisible(false);
+}
+
 void TfraWW::CurrentAnalysisChanged(const QString& value, bool& show)
 {
     show = false;

@@ -38,6 +38,10 @@ public:
     void RegisterPoints() override;
     ScanIds ScanList() const override;
 
+    // The system alarm lamp goes back to grey and the active-stream banner is hidden, as before
+    // the first logon. The stream last received stays the page's, to name the current analysis.
+    void ForgetUnitState() override;
+
     // The printer for the run reports and the page's print (not owned; without one, the system's
     // default printer).
     void SetPrinter(QPrinter* printer);

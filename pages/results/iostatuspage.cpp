@@ -96,6 +96,8 @@ TfrmIOStatus::TfrmIOStatus(const PageServices& services, QWidget* parent)
         QLabel* label;
         const char* word;
     };
+    powerCaptions_ = {std::pair{ui_->labACPower, ui_->labACPower->text()},
+                      std::pair{ui_->labDCPower, ui_->labDCPower->text()}};
     for (const Power& p :
          {Power{ui_->ACPowerStatus, ui_->labACPower, "AC"}, Power{ui_->DCPowerStatus, ui_->labDCPower, "DC"}}) {
         showSmall(p.lamp, iostatus::kLampGrey);
@@ -111,6 +113,13 @@ TfrmIOStatus::TfrmIOStatus(const PageServices& services, QWidget* parent)
 }
 
 TfrmIOStatus::~TfrmIOStatus() = default;
+
+void TfrmIOStatus::ForgetUnitState()
+{
+    TPageFrame::ForgetUnitState();
+    for (const auto& [label, design] : powerCaptions_)
+        quiet::setText(label, design);
+}
 
 const QStringList& TfrmIOStatus::ScanOrder()
 {

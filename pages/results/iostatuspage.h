@@ -2,9 +2,12 @@
 
 #include "pageframe.h"
 
+#include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 
+class QLabel;
 namespace Ui {
 class IOStatusPage;
 }
@@ -25,6 +28,10 @@ public:
     // The controls in scan order.
     static const QStringList& ScanOrder();
 
+    // The power lamps' captions go back to their design texts with the lamps.
+    void ForgetUnitState() override;
+
 private:
     std::unique_ptr<Ui::IOStatusPage> ui_;
+    std::array<std::pair<QLabel*, QString>, 2> powerCaptions_{};
 };

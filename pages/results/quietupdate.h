@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
-#include <QVariant>
 
 // A poll delivers every value of a page again every two seconds, mostly unchanged. Setting an
 // unchanged text, colour or picture still repaints the control, so the pages set only what
@@ -35,26 +34,24 @@ inline void setBase(QLineEdit* edit, const QColor& colour)
     edit->setPalette(palette);
 }
 
+// Shows a lamp picture. The picture shown is compared, not a record of what was set: a lamp
+// that went back to its never-read picture off line shows the unit's again at the first poll.
+inline void setLamp(QLabel* lamp, const QPixmap& picture)
+{
+    if (lamp->pixmap().cacheKey() != picture.cacheKey())
+        lamp->setPixmap(picture);
+}
+
 // Shows entry index of the 16 by 16 lamp list ("imlAlarms").
 inline void setAlarmLamp(QLabel* lamp, int index)
 {
-    const int key = 1600 + index;
-    const QVariant shown = lamp->property("kvtLamp");
-    if (shown.isValid() && shown.toInt() == key)
-        return;
-    lamp->setProperty("kvtLamp", key);
-    lamp->setPixmap(lamps::alarm(index));
+    setLamp(lamp, lamps::alarm(index));
 }
 
 // Shows entry index of the 32 by 32 lamp list ("imlSysAlarm").
 inline void setSystemLamp(QLabel* lamp, int index)
 {
-    const int key = 3200 + index;
-    const QVariant shown = lamp->property("kvtLamp");
-    if (shown.isValid() && shown.toInt() == key)
-        return;
-    lamp->setProperty("kvtLamp", key);
-    lamp->setPixmap(lamps::system(index));
+    setLamp(lamp, lamps::system(index));
 }
 
 }  // namespace quiet

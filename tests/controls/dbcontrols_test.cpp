@@ -848,6 +848,45 @@ TEST_F(DbControlTest, ImagesAreLampsThatNeverStore)
     EXPECT_EQ(pending(kBool), "True");
 }
 
+// Off line a lamp shows again what its page gave it before its first value: a picture, or none.
+TEST_F(DbControlTest, ALampForgetsItsValueBackToItsNeverReadPicture)
+{
+    QWidget page;
+    QPixmap grey(4, 4), red(4, 4);
+    grey.fill(Qt::gray);
+    red.fill(Qt::red);
+    auto* drawn = new TQImage(&page);
+    drawn->setPixmap(grey);
+    auto* bare = new TQImage(&page);
+    for (TQImage* lamp : {drawn, bare}) {
+        lamp->setDbId(kBool);
+        lamp->setTrueValue("True");
+        lamp->OnDBPointValueChanged = [](QWidget* sender, const QString&, bool&) {
+            static_cast<TQImage*>(sender)->setPixmap(QPixmap(4, 4));
+        };
+        registerControl(lamp);
+        lamp->ForgetValue();  // nothing read yet: nothing changes
+    }
+    EXPECT_EQ(drawn->pixmap().toImage(), grey.toImage());
+
+    drawn->OnDBPointValueChanged = [&red](QWidget* sender, const QString&, bool&) {
+        static_cast<TQImage*>(sender)->setPixmap(red);
+    };
+    announce(kBool, "True");
+    ASSERT_TRUE(drawn->IsOn());
+    ASSERT_FALSE(bare->pixmap().isNull());
+    for (int round = 0; round < 2; ++round) {
+        drawn->ForgetValue();
+        bare->ForgetValue();
+        EXPECT_FALSE(drawn->IsOn());
+        EXPECT_EQ(drawn->pixmap().toImage(), grey.toImage());
+        EXPECT_TRUE(bare->pixmap().isNull());
+        // The next value shows the unit again; the never-read picture stays the first one.
+        announce(kBool, "True");
+        EXPECT_EQ(drawn->pixmap().toImage(), red.toImage());
+    }
+}
+
 TEST_F(DbControlTest, ATwoStateToolButtonIsASwitch)
 {
     TQAdvToolButton button;

@@ -70,7 +70,7 @@ TEST_F(LogConfigCommandTest, ReadTakesTheSixRecordsAndExactlyTheirCodes)
     EXPECT_FALSE(UniqueLogID::Instance()->Contains(0));
     EXPECT_TRUE(engine->Find<ReadLogConfig>("ReadLogConfig")->Succeeded());
     EXPECT_EQ(frame.texts.front(), "Reading Log Config.");
-    EXPECT_EQ(frame.texts[1], "localPBarMax=1");
+    EXPECT_EQ(frame.texts[1], "localPBarMax=6") << "one exchange a record";
     EXPECT_EQ(frame.texts[frame.texts.size() - 2], "Read Log Config. Successful");
     EXPECT_EQ(frame.texts.back(), "");
     EXPECT_TRUE(testenv::dialogs().texts().isEmpty());

@@ -25,9 +25,12 @@ protected:
 TEST_F(ReadCommandTest, ReadFullShowsProgressAndRestoresTheWindow)
 {
     engine->ExecuteCommandAndWait("ReadFull", "");
+    // The progress counts every exchange of the read: the points' messages, the Modbus map's
+    // header, the sequencer and the timers.
+    const std::string exchanges = "localPBarMax=" + std::to_string(link.sent.size());
     EXPECT_EQ(frame.calls, (std::vector<std::string>{
-                               "StatusLineSpecialPanel:Reading All...", "localPBarMax=146", "DisablePages=1",
-                               "EnablePages=1", "StatusLineSpecialPanel:Read Successful.", "StatusLineSpecialPanel:"}));
+                               "StatusLineSpecialPanel:Reading All...", exchanges, "DisablePages=1", "EnablePages=1",
+                               "StatusLineSpecialPanel:Read Successful.", "StatusLineSpecialPanel:"}));
     EXPECT_EQ(link.countType(0x32), 63);
     EXPECT_FALSE(frame.waitShown);
 }

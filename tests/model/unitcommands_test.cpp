@@ -304,8 +304,9 @@ TEST_F(UnitCommandTest, WriteMainWritesTheEditsAndRestoresTheWindow)
     run("WriteMain");
     EXPECT_EQ(link.sent, std::vector<Bytes>{write(10, 33)});
     EXPECT_TRUE(succeeded("WriteMain"));
+    // The write counts its own exchanges once the pages have given their values: one point.
     EXPECT_EQ(frame.calls,
-              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1",
+              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1", "localPBarMax=1",
                      "StatusLineSpecialPanel:Write Successful", "EnablePages=1", "StatusLineSpecialPanel:"}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);

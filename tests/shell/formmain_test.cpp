@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <any>
+#include <array>
 #include <utility>
 
 namespace {
@@ -305,14 +306,45 @@ TEST_F(FormMainTest, TheStatusLineFollowsTheCommandsAndTheLink)
     sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
     EXPECT_EQ(form->StatusProgressPosition(), 0) << "no maximum, no step";
 
-    // Once a logon has begun, every progress message also steps the Wait window's bar.
+    // Once a logon has begun, the Wait window's bar shows the same count as the status line's,
+    // painted with it, while a command's work is under way; before and after, neither shows work.
     QProgressBar* waitBar = TWait::Instance()->Progress();
-    waitBar->setRange(0, 2);
-    waitBar->setValue(0);
+    QProgressBar* statusBar = form->StatusProgressBar();
     form->SetState("tbtnLogon", true);
-    for (int expected : {1, 2, 0}) {
+    struct Shown {
+        int status, statusMaximum, wait, waitMaximum;
+        bool text;
+    };
+    std::vector<Shown> shown;
+    auto look = [&] {
+        form->PaintTraffic();
+        shown.push_back({statusBar->value(), statusBar->maximum(), waitBar->value(), waitBar->maximum(),
+                         statusBar->isTextVisible()});
+    };
+    standIn("Read", [&] {
+        form->SetInt("localPBarMax", 2);
+        look();
+        for (int step = 0; step < 2; ++step) {
+            sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+            look();
+        }
         sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 7, 1);
-        EXPECT_EQ(waitBar->value(), expected);
+        look();
+        form->SetText("StatusLineSpecialPanel", "Read Successful.");
+        look();
+        form->SetText("StatusLineSpecialPanel", "");
+        look();
+    });
+    engine()->ExecuteCommandAndWait("Read", "");
+    look();
+    const std::vector<std::array<int, 5>> expected = {{0, 1, 0, 1, 1}, {1, 2, 1, 2, 1}, {2, 2, 2, 2, 1},
+                                                      {2, 2, 2, 2, 1}, {2, 2, 2, 2, 1}, {0, 2, 0, 2, 0},
+                                                      {0, 2, 0, 2, 0}};
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const Shown& s = shown[i];
+        EXPECT_EQ((std::array<int, 5>{s.status, s.statusMaximum, s.wait, s.waitMaximum, s.text}), expected[i])
+            << "look " << i;
     }
 }
 
@@ -327,7 +359,7 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
             return false;
         }
     } counter;
-    form->SetState("tbtnLogon", true);  // from the first logon on, progress steps the Wait bar
+    form->SetState("tbtnLogon", true);  // from the first logon on, the Wait bar shows the count
     TWait* wait = TWait::Instance();
     wait->ShowAnimated();
     QApplication::processEvents();
@@ -335,25 +367,30 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
     QLabel* rx = form->findChild<QLabel*>("imlRx");
     const qint64 iconBefore = rx->pixmap().cacheKey();
 
-    const int before = wait->Progress()->value();
-    QElapsedTimer burst;
-    burst.start();
-    for (int block = 0; block < 200; ++block) {
-        sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
-        sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
-        sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
-        QApplication::processEvents();
-    }
-    const int paintsInBurst = counter.paints;
-    EXPECT_NE(wait->Progress()->value(), before);  // the bar's value follows every step
-    EXPECT_EQ(form->RxState(), 2);
-    if (burst.elapsed() < TFormMain::kTrafficPaintMs) {
-        EXPECT_EQ(paintsInBurst, 0);
-    }
-    EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
+    // The download is a command's work, counted.
+    standIn("ReadALog", [&] {
+        form->SetInt("localPBarMax", 1000);
+        QElapsedTimer burst;
+        burst.start();
+        for (int block = 0; block < 200; ++block) {
+            sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
+            sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
+            sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+            QApplication::processEvents();
+        }
+        const int paintsInBurst = counter.paints;
+        EXPECT_EQ(form->RxState(), 2);
+        if (burst.elapsed() < TFormMain::kTrafficPaintMs) {
+            EXPECT_EQ(paintsInBurst, 0);
+        }
+        EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
 
-    QTest::qWait(3 * TFormMain::kTrafficPaintMs);
-    EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
+        QTest::qWait(3 * TFormMain::kTrafficPaintMs);
+        EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
+        EXPECT_EQ(wait->Progress()->value(), 200) << "the bar shows every step";
+        EXPECT_EQ(form->StatusProgressBar()->value(), 200);
+    });
+    engine()->ExecuteCommandAndWait("ReadALog", "");
     EXPECT_NE(rx->pixmap().cacheKey(), iconBefore) << "the icon shows the last state";
     wait->removeEventFilter(&counter);
     wait->hide();

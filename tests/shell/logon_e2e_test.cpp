@@ -5,16 +5,20 @@
 #include "analysispage.h"
 #include "communications.h"
 #include "database.h"
+#include "dbtextentry.h"
 #include "logoncommands.h"
 #include "pollcommands.h"
 #include "readcommands.h"
 #include "unitemulator.h"
 #include "unitmodel.h"
+#include "waitwindow.h"
+#include "winmsg.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -71,7 +75,8 @@ TEST_F(LogonWithUnit, ALogonReadsTheUnitPollsTheAnalysisPageAndReadsEachPageEnte
     EXPECT_EQ(db->archiveMemoryLength, 4096u);
     EXPECT_GT(unit->receivedCount(kMultiRead), 10) << "every point, twenty to a message";
     EXPECT_EQ(unit->receivedCount(kReadMemoryInfo), 1);
-    EXPECT_EQ(form->LocalPBarMax(), db->CountReadAllMessages() + 124);
+    // Every exchange of the logon: the version, the whole read, the sequencer again, the memories.
+    EXPECT_EQ(form->LocalPBarMax(), db->CountReadAllExchanges() + 3);
 
     // The analysis page polls its points.
     auto* poll = engine()->Find<PeriodicPollCommand>("PeriodicPoll");
@@ -236,4 +241,130 @@ TEST_F(LogonWithUnit, ALogonLeavingTheQueueAsTheWindowClosesKeepsTheCancel)
     EXPECT_LT(clock.elapsed(), 8000);
     EXPECT_TRUE(form->GetBool("LoggingOn"));
     EXPECT_EQ(shownTexts().size(), 1);
+}
+
+namespace {
+
+// What the two progress bars show, as painted, and the window's count at each step of the link.
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(TFormMain& form) : form_(form)
+    {
+        form_.installEventFilter(this);
+        sampler_.setInterval(2);
+        QObject::connect(&sampler_, &QTimer::timeout, [this] { Sample(); });
+        sampler_.start();
+    }
+    ~ProgressWatch() override { form_.removeEventFilter(this); }
+
+    struct Painted {
+        int status, statusMaximum, wait, waitMaximum;
+        bool statusText, waitShown;
+    };
+    struct Step {
+        int position, maximum;
+    };
+    void Clear()
+    {
+        painted.clear();
+        steps.clear();
+    }
+    void Sample()
+    {
+        const QProgressBar* status = form_.StatusProgressBar();
+        const QProgressBar* wait = TWait::Instance()->Progress();
+        painted.push_back({status->value(), status->maximum(), wait->value(), wait->maximum(), status->isTextVisible(),
+                           TWait::Instance()->isVisible() && wait->isVisible()});
+    }
+
+    std::vector<Painted> painted;
+    std::vector<Step> steps;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (target != &form_ || static_cast<int>(event->type()) != winmsg::WM_COMMPROGRESS ||
+            static_cast<WinMessageEvent*>(event)->wParam != 1)
+            return false;
+        static_cast<QObject&>(form_).event(event);
+        steps.push_back({form_.StatusProgressPosition(), form_.StatusProgressMaximum()});
+        Sample();
+        return true;
+    }
+
+private:
+    TFormMain& form_;
+    QTimer sampler_;
+};
+
+}  // namespace
+
+// The status line's bar and the Wait window's follow one count of the work under way: the
+// logon's exchanges (the Modbus map's entries learnt from the unit's header among them) and a
+// write's, each bar ending full with its work and never going back; idle and off line neither
+// shows any work.
+TEST_F(LogonWithUnit, BothProgressBarsFollowOneCountOfTheWorkUnderWay)
+{
+    QByteArray modmap(UnitModel::kModmapSize, '\0');
+    modmap[3] = 5;  // ENRON, block 0: entries 0 to 4
+    unit->setModmap(modmap);
+    form->show();
+    ProgressWatch watch(*form);
+    EXPECT_FALSE(form->StatusProgressBar()->isTextVisible()) << "off line";
+
+    // A read at a paced link, the Wait window's bar showing.
+    emulator->setTurnaroundMs(3);
+    logOnInUpdateMode();
+    ASSERT_FALSE(form->GetBool("LoggingOn"));
+    waitFor([&] { return !engine()->IsBusy(); });
+    emulator->setTurnaroundMs(0);
+    auto oneCount = [&](const char* work) {
+        SCOPED_TRACE(work);
+        ASSERT_FALSE(watch.steps.empty());
+        const ProgressWatch::Step last = watch.steps.back();
+        EXPECT_EQ(last.position, last.maximum) << "the bar ends full";
+        const auto back = std::adjacent_find(watch.steps.begin(), watch.steps.end(),
+                                             [](const auto& a, const auto& b) { return b.position != a.position + 1; });
+        EXPECT_TRUE(back == watch.steps.end())
+            << "a step that did not advance the bar: " << (back - watch.steps.begin()) << " of " << watch.steps.size();
+        const auto apart = std::find_if(watch.painted.begin(), watch.painted.end(), [](const auto& p) {
+            return p.wait != p.status || p.waitMaximum != p.statusMaximum || p.status > p.statusMaximum;
+        });
+        if (apart != watch.painted.end())
+            ADD_FAILURE() << "the bars apart: " << apart->status << "/" << apart->statusMaximum << " and "
+                          << apart->wait << "/" << apart->waitMaximum;
+    };
+    oneCount("the logon");
+    const auto shownWithWait = std::count_if(watch.painted.begin(), watch.painted.end(), [](const auto& p) {
+        return p.waitShown && p.statusText && p.status * 10 >= p.statusMaximum * 9;
+    });
+    EXPECT_GT(shownWithWait, 0) << "both bars shown nearly full at the end of the logon";
+
+    // A write of three edits.
+    enterTab(5);
+    auto* page = form->Frame(5);
+    type(page->findChild<TQLabeledEdit*>("ledSite")->Edit(), "North yard");
+    type(page->findChild<TQLabeledEdit*>("ledLocation")->Edit(), "Well 4");
+    type(page->findChild<TQLabeledEdit*>("ledPurgeTime")->Edit(), "45");
+    standIn("ExpressRead");  // the read behind the write is not watched
+    emulator->setTurnaroundMs(45);
+    watch.Clear();
+    form->tbtnWriteClick();
+    waitFor([&] { return !engine()->IsBusy(); });
+    emulator->setTurnaroundMs(0);
+    EXPECT_EQ(watch.steps.size(), 3u);
+    oneCount("the write");
+    EXPECT_TRUE(std::any_of(watch.painted.begin(), watch.painted.end(), [](const auto& p) {
+        return p.statusText && p.statusMaximum == 3 && p.status == 2;
+    })) << "the write's own count shown under way";
+
+    // Idle, and off line: no work shown.
+    QTest::qWait(2 * TFormMain::kTrafficPaintMs);
+    EXPECT_FALSE(form->StatusProgressBar()->isTextVisible());
+    EXPECT_EQ(form->StatusProgressBar()->value(), 0);
+    form->tbtnLogoffClick();
+    waitFor([&] { return !engine()->IsBusy(); });
+    QTest::qWait(2 * TFormMain::kTrafficPaintMs);
+    EXPECT_FALSE(form->StatusProgressBar()->isTextVisible());
+    EXPECT_EQ(form->StatusProgressBar()->value(), 0);
 }

@@ -4,15 +4,19 @@
 #include "pagefixture.h"
 
 #include "analoginputpage.h"
+#include "analysispage.h"
 #include "archiveviewer.h"
 #include "auditgrid.h"
 #include "auditpage.h"
 #include "auditview.h"
 #include "boardtester.h"
 #include "commportspage.h"
+#include "dbdisplays.h"
 #include "discreteinputpage.h"
 #include "factorypage.h"
 #include "globalpage.h"
+#include "iostatuspage.h"
+#include "lamps.h"
 #include "memoryframes.h"
 #include "modbuspage.h"
 #include "outputpage.h"
@@ -21,9 +25,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -179,4 +187,95 @@ TEST_F(PageControls, PollPageOnceWaitingIsNotQueuedTwice)
     form->tbtnPollClick();
     settle();
     EXPECT_GT(unit->receivedCount(kReadEntries), 0);
+}
+
+namespace {
+
+// Every lamp of every page that shows a point of the unit, by its page and name, with what it
+// shows now.
+struct LampShown {
+    QString name;
+    QImage picture;
+    bool on = false;
+};
+std::map<TQImage*, LampShown> pageLamps(TFormMain& form)
+{
+    std::map<TQImage*, LampShown> shown;
+    for (int tab = 0; tab < form.PageControlMain()->count(); ++tab)
+        for (TQImage* lamp : form.Frame(tab)->findChildren<TQImage*>())
+            if (lamp->IsBound())
+                shown[lamp] = {form.Frame(tab)->objectName() + "." + lamp->objectName(), lamp->pixmap().toImage(),
+                               lamp->IsOn()};
+    return shown;
+}
+
+}  // namespace
+
+// However the program goes off line, every lamp that showed the unit's state goes back to how it
+// showed before the first logon (the System Alarm lamps grey among them), with the indicators that
+// go with them; at the next logon they show the unit again.
+TEST_F(PageControls, OffLineEveryLampShowsAsBeforeTheFirstLogon)
+{
+    // A unit with its alarm, outputs, latches and inputs on, running stream 3.
+    ASSERT_TRUE(unit->setValue(407, true));
+    ASSERT_TRUE(unit->setValue(380, 0xFFFF));
+    for (int id : {410,  411,  412,  413, 414, 415, 1129, 1130, 1131, 1132, 1133,
+                   1134, 1135, 1136, 373, 374, 375, 376,  1125, 1126, 1127, 1128})
+        ASSERT_TRUE(unit->setValue(static_cast<std::uint16_t>(id), true)) << id;
+    ASSERT_TRUE(unit->setValue(392, 2));
+
+    const std::map<TQImage*, LampShown> neverRead = pageLamps(*form);
+    auto* status = qobject_cast<TfrmIOStatus*>(form->Frame(TfrmIOStatus::kDecl.tab));
+    auto* analysis = qobject_cast<TfraWW*>(form->Frame(TfraWW::kDecl.tab));
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(analysis, nullptr);
+    const QStringList systemAlarms = {"frmIOStatus.QImage1", "fraWW.QImage1", "frmAlarm.SystemAlarm"};
+    auto lamp = [&](const QString& frameAndName) {
+        const QString frame = frameAndName.section('.', 0, 0);
+        for (int tab = 0; tab < form->PageControlMain()->count(); ++tab)
+            if (form->Frame(tab)->objectName() == frame)
+                return form->Frame(tab)->findChild<TQImage*>(frameAndName.section('.', 1));
+        return static_cast<TQImage*>(nullptr);
+    };
+    auto caption = [&](const char* name) { return status->findChild<QLabel*>(name)->text(); };
+    auto banner = [&] { return analysis->findChild<QLabel*>("labStream3"); };
+
+    const std::pair<const char*, std::function<void()>> waysOffLine[] = {
+        {"Logoff", [&] { form->tbtnLogoffClick(); }},
+        {"a read that failed",
+         [&] {
+             emulator->injectFault({UnitEmulator::Fault::Kind::Reject}, 20);
+             form->tbtnPollClick();
+             settle();
+             emulator->clearFaults();
+         }},
+    };
+    for (const auto& [way, goOffLine] : waysOffLine) {
+        SCOPED_TRACE(way);
+        logOn();
+        settle();
+        int lit = 0;
+        for (const auto& [image, shown] : pageLamps(*form))
+            lit += shown.picture != neverRead.at(image).picture;
+        EXPECT_GT(lit, 60);
+        for (const QString& name : systemAlarms)
+            EXPECT_EQ(lamp(name)->pixmap().toImage(), lamps::system(lamps::SystemRed).toImage()) << name.toStdString();
+        EXPECT_EQ(caption("labACPower"), "AC Power Connected");
+        EXPECT_TRUE(banner()->isVisibleTo(analysis));
+
+        goOffLine();
+        settle();
+        ASSERT_TRUE(form->GetBool("LoggingOn"));
+        for (const auto& [image, shown] : pageLamps(*form)) {
+            EXPECT_TRUE(shown.picture == neverRead.at(image).picture) << shown.name.toStdString();
+            EXPECT_FALSE(shown.on) << shown.name.toStdString();
+        }
+        for (const QString& name : systemAlarms)
+            EXPECT_EQ(lamp(name)->pixmap().toImage(), lamps::system(lamps::SystemBlueGrey).toImage())
+                << name.toStdString();
+        EXPECT_EQ(caption("labACPower"), "AC Power Status");
+        EXPECT_EQ(caption("labDCPower"), "DC Power Status");
+        EXPECT_FALSE(banner()->isVisibleTo(analysis));
+        testenv::dialogs().clear();
+    }
 }
