@@ -83,7 +83,7 @@ void ReadLogConfig::Execute()
                     status(frame(), "Read Log Config. Successful");
                 }
             },
-            [&] { frame()->SetInt(framecomm::kLocalPBarMax, 1); });
+            [&] { frame()->SetInt(framecomm::kLocalPBarMax, logrecord::kLogs); });
     } catch (const CommStatusError&) {
         DialogService::showMessage("Read Log Config. error!");
         status(frame(), "");
