@@ -216,8 +216,11 @@ int main(int argc, char** argv)
         s.store();
         e.initialize();
         e.commConnect();
-        if (learnt)
+        // The first exchange over a connection teaches nothing (a gateway may have held it).
+        if (learnt) {
             exchange(e);
+            exchange(e);
+        }
         std::vector<double> durations;
         std::vector<double> after;
         for (int i = 0; i < 5; ++i) {
@@ -225,8 +228,8 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             exchange(e);
             durations.push_back(ms(Clock::now() - start));
-            // The next request waits for the silent one's late answers as long as that one could
-            // have waited; it is not the silent request's time.
+            // The same read asked again takes the silent one's late answers as its own: it waits
+            // for nothing.
             const auto next = Clock::now();
             exchange(e);
             after.push_back(ms(Clock::now() - next));
@@ -247,8 +250,7 @@ int main(int argc, char** argv)
                 "(goal: within 3 s: %s)\n",
                 median, *std::min_element(durations.begin(), durations.end()),
                 *std::max_element(durations.begin(), durations.end()), median < 3000 ? "met" : "missed");
-        std::printf("  the request after a silent one (the link cleaned first): median %.1f ms\n",
-                    percentile(after, 0.5));
+        std::printf("  the same read after a silent one: median %.1f ms\n", percentile(after, 0.5));
         e.commDisconnect(false);
         e.cleanup();
     }

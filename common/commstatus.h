@@ -30,8 +30,8 @@ constexpr const char* kRepeated = "The link repeated an answer: the values are r
 // A copy of the last answer came, taken for no request.
 constexpr const char* kRepeatedCopy = "The link repeated an answer.";
 // An answer came after its request had ended: %1 its lateness in seconds, %2 the back-off in ticks
-// that waits for it.
-constexpr const char* kAnsweredLate = "The unit answered %1 s after the request: a Backoff Timer of %2 waits for it.";
+// that waits for it. Short enough to be read whole on the main window's status line.
+constexpr const char* kAnsweredLate = "The unit answered %1 s late: set Backoff Timer to %2.";
 // How long a link text stays before another text takes its place.
 constexpr int kShownMs = 3000;
 }  // namespace linktext

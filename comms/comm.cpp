@@ -336,7 +336,6 @@ FrameSettings TComm::frameSettings() const
     s.station = stationAddress();
     if (commPort_->layer() == CommPort::Layer::Serial)
         s.lineByteNs = static_cast<std::int64_t>(commPort_->byteTimeSeconds() * 1e9);
-    s.reopenToClean = connectType_ == Tcp;
     s.writeTraceAfterAnswer = ckWriteReset->isChecked();
     s.appendTrace = ckAppend->isChecked();
     return s;

@@ -70,6 +70,9 @@ Identity identityOf(const std::uint8_t* message, int length)
     case 0x14:
         echo = 2;
         break;
+    case 0x24:
+        echo = 1;
+        break;
     case 0x01:
     case 0x18:
         echo = 2;
@@ -106,6 +109,9 @@ Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, 
     const std::uint8_t* echo = frameBytes + 4;
     if (length < 4 + id.echoLength + 2)
         return Belongs::No;
+    // A learnt echo left out: the unit's answer names nothing.
+    if (id.learnt && std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
+        return Belongs::Its;
     if (!id.countUpTo)
         return std::equal(echo, echo + id.echoLength, id.echo.begin()) ? Belongs::Its : Belongs::No;
     const int last = id.echoLength - 1;
@@ -215,8 +221,11 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
+        // The least falls to a sooner answer at once and rises slowly.
+        leastNs_ = beginNs < leastNs_ ? beginNs : leastNs_ + (beginNs - leastNs_) / 16;
     } else {
         variationNs_ = beginNs / 2;
+        leastNs_ = beginNs;
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;

@@ -44,17 +44,28 @@ enum class Verdict {
 // Judges the gathered bytes in the engine's order: length, rejection, gateway text, size, CRC.
 Verdict judge(const std::uint8_t* buffer, int count);
 
-// What an answer carries that tells whose it is: its type, the request's plus one, and for some
-// requests the request bytes it repeats from message offset 2 (a memory block's offset and count,
-// a map entry's index, a multi-read's count). A refusal carries neither.
+// What an answer repeats of its request, which tells whose it is: its type, the request's plus
+// one, and for some requests the request bytes it repeats from message offset 2. From the unit's
+// messages, by request type:
+//
+//   request            answer  repeats (from offset 2)         compared
+//   0x01 entry read     0x02   the entry's index (2)           once the unit has shown it repeats it
+//   0x14 map entry read 0x15   the entry's index (2)           always
+//   0x18 map entry write 0x19  the entry's index (2)           once shown
+//   0x24 log config read 0x25  the log number (1)              always (the record's LOG_NUMBER)
+//   0x28 0x2C 0x3A blocks +1   offset (4) and count (1)        always; the count may come lower
+//   0x2E image block write 0x2F offset (4) and count (1)       once shown
+//   0x32 multi-read     0x33   the count (1)                   once shown
+//   any other            +1    nothing but the type
+//
+// A refusal (type 0xFF) repeats nothing. The bytes compared once shown are the unit's to fill (the
+// program reads none of them): a unit that leaves them out (zeros) is still answered.
 struct Identity {
     std::uint8_t requestType = 0;
     std::uint8_t answerType = 0;
     int echoLength = 0;  // request bytes the answer repeats (0: none)
     std::array<std::uint8_t, 5> echo{};
-    // The echo counts only once the unit's answers have shown that they repeat it (the unit's
-    // messages leave those answer bytes to the unit: an entry read's index, a multi-read's count,
-    // what a firmware block's or a map entry's write answers).
+    // The echo counts only once the unit's answers have shown that they repeat it.
     bool learnt = false;
     // The echo's last byte is a count the answer may lower (a block read past the memory's end).
     bool countUpTo = false;
@@ -62,7 +73,8 @@ struct Identity {
 
 Identity identityOf(const std::uint8_t* message, int length);
 
-// How a whole answer frame (a refusal: at least its first four bytes) stands to a request.
+// How a whole answer frame (a refusal: at least its first four bytes) stands to a request: the one
+// check of what an answer repeats of its request.
 enum class Belongs {
     No,   // another type, or a repeated part naming another request
     Its,  // of its type, naming it where the answer names anything
@@ -132,6 +144,8 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
+    // About the soonest an answer in time has begun lately (0 while nothing is learnt).
+    std::int64_t LeastNs() const { return leastNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -151,6 +165,7 @@ private:
     bool whole_ = true;
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
+    std::int64_t leastNs_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

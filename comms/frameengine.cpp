@@ -4,14 +4,11 @@
 #include "unitrequests.h"
 #include "winmsg.h"
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
-#include <QObject>
 #include <QString>
-#include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -20,58 +17,15 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // did than did not (a repeated answer on the way may name another).
 constexpr int kEchoShownMargin = 2;
 
-// The process's steady clock and one system timer. The timer is restarted only when the alarm
-// moves earlier: each request moves it several times, mostly later, and a later alarm is served
-// by letting the earlier timer fire and setting it again then.
-class SteadyClock : public QObject, public FrameClock {
-public:
-    explicit SteadyClock(FrameEngine* engine) : engine_(engine) { clock_.start(); }
+QByteArray bytesOf(const std::uint8_t* data, int length)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), length);
+}
 
-    std::int64_t nowNs() const override { return clock_.nsecsElapsed(); }
-
-    void setAlarm(std::int64_t dueNs) override
-    {
-        dueNs_ = dueNs;
-        if (dueNs == kNever) {
-            // A timer left running fires once more and finds nothing due.
-            return;
-        }
-        if (timer_.isActive() && timerDueNs_ <= dueNs)
-            return;
-        start(dueNs);
-    }
-
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if (event->timerId() != timer_.timerId())
-            return;
-        timer_.stop();
-        if (dueNs_ == kNever)
-            return;
-        if (nowNs() < dueNs_) {
-            start(dueNs_);
-            return;
-        }
-        dueNs_ = kNever;
-        engine_->alarm();
-    }
-
-private:
-    void start(std::int64_t dueNs)
-    {
-        const std::int64_t waitMs = std::max<std::int64_t>(0, (dueNs - nowNs() + 999'999) / 1'000'000);
-        timerDueNs_ = nowNs() + waitMs * 1'000'000;
-        timer_.start(static_cast<int>(std::min<std::int64_t>(waitMs, std::numeric_limits<int>::max())),
-                     Qt::PreciseTimer, this);
-    }
-
-    FrameEngine* engine_;
-    QElapsedTimer clock_;
-    QBasicTimer timer_;
-    std::int64_t dueNs_ = kNever;
-    std::int64_t timerDueNs_ = 0;
-};
+bool alike(const QByteArray& bytes, const std::uint8_t* data, int length)
+{
+    return bytes.size() == length && std::memcmp(bytes.constData(), data, static_cast<std::size_t>(length)) == 0;
+}
 
 // a * b, held below overflow: the back-off may be configured near the integer limit.
 std::int64_t saturatedProduct(std::int64_t a, std::int64_t b)
@@ -96,39 +50,27 @@ FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QOb
     if (ownedClock_) {
         time_ = ownedClock_.get();
     } else {
-        auto* steady = new SteadyClock(this);
-        steady->setParent(this);
+        auto* steady = new SteadyFrameClock([this] { alarm(); }, this);
         time_ = steady;
     }
 }
 
 FrameEngine::~FrameEngine() = default;
 
-int FrameEngine::owedAnswers() const
-{
-    int count = 0;
-    for (const Owed& o : owed_)
-        count += o.count;
-    return count;
-}
-
 void FrameEngine::resetLink()
 {
     clock_.Reset();
     silentMessage_.clear();
-    forgetConnection();
+    owed_.clear();
+    unsure_ = false;
+    dropReceived();
     echo_.fill(Echo{});
     lastByteNs_ = -1;
     reopenFailedNs_ = -1;
-    answered_.fill(Answered{});
-    lastAnswerNs_ = -1;
-    previousAnswerNs_ = -1;
+    answered_.clear();
     repeatLateNs_ = 0;
-}
-
-void FrameEngine::setState(State state)
-{
-    state_ = state;
+    sinceCopy_ = 0;
+    connectionFirstSend_ = sends_ + 1;
 }
 
 void FrameEngine::trace(const QString& line)
@@ -149,6 +91,12 @@ void FrameEngine::message(int message, std::intptr_t wParam, std::intptr_t lPara
         windowMessage(message, wParam, lParam);
 }
 
+void FrameEngine::tell(const QString& text)
+{
+    if (statusText)
+        statusText(text);
+}
+
 std::int64_t FrameEngine::backoffNs() const
 {
     return saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
@@ -157,11 +105,6 @@ std::int64_t FrameEngine::backoffNs() const
 std::int64_t FrameEngine::lineNs(int bytes) const
 {
     return saturatedProduct(settings_.lineByteNs, bytes);
-}
-
-std::int64_t FrameEngine::expectedAnswerBytes() const
-{
-    return clock_.ExpectedAnswerBytes(request_.type);
 }
 
 int FrameEngine::plannedSends() const
@@ -176,7 +119,7 @@ std::int64_t FrameEngine::toldNs() const
     // A silent unit is told within kSilentToldNs beyond the time the line needs to carry the
     // request and its answer (the configured back-off times the retries when longer). A late
     // answer never stretches it.
-    const int bytes = request_.frameLength + static_cast<int>(expectedAnswerBytes());
+    const int bytes = request_.frameLength + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
     const std::int64_t line = !tcp()                                     ? lineNs(bytes)
                               : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
                                                                          : 0;
@@ -210,7 +153,7 @@ std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
     } else if (tcp()) {
         // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
         // and the line behind may be the slowest serial server forwarding answers whole.
-        const int bytes = requestBytes + static_cast<int>(expectedAnswerBytes());
+        const int bytes = requestBytes + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
         wait = std::max({wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes), lateWait});
     } else {
         // A serial line carries the request before the unit can begin.
@@ -225,121 +168,11 @@ std::int64_t FrameEngine::endWaitNs(int restBytes) const
     return backoffNs() + (tcp() ? saturatedProduct(kSlowLineByteNs, restBytes) : lineNs(restBytes));
 }
 
-bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
+std::int64_t FrameEngine::sendSpacingNs() const
 {
-    if (request_.active || !message || length < 1 || length > frame::kMaxMessage)
-        return false;
-    request_ = Request{};
-    request_.active = true;
-    request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
-    request_.type = length > 1 ? message[1] : 0;
-    request_.id = frame::identityOf(message, length);
-    request_.write = !unitrequests::onlyReads(request_.type);
-    request_.notify = notify;
-    const std::int64_t now = time_->nowNs();
-    request_.submittedNs = now;
-    request_.cleanFromNs = now;
-    request_.endNs = now + toldNs();
-    if (silentRepeat()) {
-        // The next tries at a block on a line silent since the first went unanswered only look
-        // whether the line is back: all of them are told right behind the first, so that the
-        // download is told as quickly as a silent unit.
-        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, silentEndNs_ + kSilentRepeatsNs));
-    }
-    trace(QStringLiteral("Action is acRead"));
-    goOn();
-    return true;
-}
-
-bool FrameEngine::clashes(const Owed& owed) const
-{
-    // The same read asked again takes either answer. A refusal names nothing: one that may still
-    // come could be taken for any request's. A typed answer only for one of its kind that it
-    // cannot be told from.
-    if (owed.count <= 0 || sameRead(owed))
-        return false;
-    return owed.mayReject || (owed.typed && !frame::toldApart(owed.id, request_.id, echoShown(owed.id.requestType)));
-}
-
-std::int64_t FrameEngine::readyNs(bool* clean) const
-{
-    const std::int64_t now = time_->nowNs();
-    bool mustClean = dirty_ || static_cast<int>(owed_.size()) > kMaxOwed;
-    for (const Owed& o : owed_)
-        mustClean = mustClean || clashes(o);
-    *clean = mustClean;
-    std::int64_t ready = 0;
-    if (mustClean) {
-        // What was on its way comes and is dropped until the line has been quiet since the link
-        // became unclean; a line that does not fall quiet is left for a bounded time.
-        ready = std::min(std::max(soiledNs_, lastByteNs_) + kQuietNs, request_.cleanFromNs + kCleanBoundNs);
-    }
-    if (repeatLateNs_ > 0) {
-        // The link has repeated answers: a copy of an answer taken lately could be taken for this
-        // one's own. It goes once that answer is as old as the repeats came late.
-        std::int64_t latest = -1;
-        for (const Answered& a : answered_)
-            if (a.atNs > latest && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)) &&
-                (request_.write || a.readMessage != requestMessage()))
-                latest = a.atNs;
-        if (latest >= 0)
-            ready = std::max(ready, latest + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
-    }
-    if (ready <= now)
-        return 0;
-    // The request keeps the time of one send.
-    const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
-    return std::min(ready, std::max(latest, now));
-}
-
-void FrameEngine::goOn()
-{
-    if (!port_.isOpen()) {
-        // A new connection is clean: nothing sent over the last one can come over it.
-        markClean();
-        reconnect();
-        return;
-    }
-    // What the line brought since the last answer is judged before the request goes, never
-    // dropped unseen: a copy that came right behind its answer is an answer to no request, and
-    // the link is cleaned first.
-    port_.fetchIn();
-    if (!request_.active)
-        return;  // the line closed meanwhile, and that ended the request
-    if (!port_.isOpen()) {
-        goOn();
-        return;
-    }
-    const std::int64_t now = time_->nowNs();
-    bool clean = false;
-    const std::int64_t ready = readyNs(&clean);
-    if (ready > now) {
-        if (state_ != State::Cleaning)
-            trace(clean ? QStringLiteral("The link is cleaned before the request goes.")
-                        : QStringLiteral("The link repeats answers: the request waits for a quiet line."));
-        setState(State::Cleaning);
-        request_.deadlineNs = ready;
-        armAlarm();
-        return;
-    }
-    if (clean) {
-        markClean();
-        if (settings_.reopenToClean && reopen) {
-            // Nothing of the last exchanges can come over a new connection.
-            trace(QStringLiteral("The link is closed and opened again."));
-            port_.close();
-            reconnect();
-            return;
-        }
-    }
-    if (owed_.empty()) {
-        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
-        // over as it comes, excepted). An owed answer may be on its way in: it is judged, not lost.
-        receiveCount_ = 0;
-        skipped_ = false;
-        port_.flushIn();
-    }
-    send();
+    const std::int64_t expected =
+        clock_.Learnt() ? clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs : 0;
+    return std::max(backoffNs(), expected);
 }
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
@@ -359,32 +192,148 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
                     std::min(fromNs + backoffNs(), request_.endNs));
 }
 
-std::int64_t FrameEngine::sendSpacingNs() const
+bool FrameEngine::silentRepeat() const
 {
-    const std::int64_t expected =
-        clock_.Learnt() ? clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs : 0;
-    return std::max(backoffNs(), expected);
+    // Only a read that names its block or entry: a download's tries at one block.
+    return !request_.write && request_.id.echoLength > 0 && !request_.id.learnt && !silentMessage_.isEmpty() &&
+           silentMessage_ == request_.message;
+}
+
+bool FrameEngine::sameRead(const QByteArray& readMessage) const
+{
+    return !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
+}
+
+bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
+{
+    if (request_.active || !message || length < 1 || length > frame::kMaxMessage)
+        return false;
+    request_ = Request{};
+    request_.active = true;
+    request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
+    request_.type = length > 1 ? message[1] : 0;
+    request_.id = frame::identityOf(message, length);
+    request_.message = bytesOf(message, length);
+    request_.write = !unitrequests::onlyReads(request_.type);
+    request_.notify = notify;
+    const std::int64_t now = time_->nowNs();
+    request_.submittedNs = now;
+    request_.endNs = now + toldNs();
+    if (silentRepeat()) {
+        // The next tries at a block on a line silent since the first went unanswered only look
+        // whether the line is back: all of them are told right behind the first, so that the
+        // download is told as quickly as a silent unit.
+        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, silentEndNs_ + kSilentRepeatsNs));
+    }
+    trace(QStringLiteral("Action is acRead"));
+    goOn();
+    return true;
+}
+
+bool FrameEngine::clashes(const Owed& o) const
+{
+    return o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType));
+}
+
+std::int64_t FrameEngine::holdUntilNs() const
+{
+    const std::int64_t now = time_->nowNs();
+    std::int64_t ready = 0;
+    // An answer an earlier request still owes that this one could take for its own: waited for,
+    // for a bounded time. The same read asked again takes either; a refusal names nothing, and
+    // is an owed one's as long as that may come (the unit answers in order).
+    for (const Owed& o : owed_)
+        if (o.answer.isEmpty() && clashes(o))
+            ready = std::max(ready, o.holdUntilNs);
+    // Bytes nothing placed: the line is left until it falls quiet.
+    if (unsure_)
+        ready = std::max(ready,
+                         std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
+    // A link that has shown copies: a copy of an answer taken lately that this request's could not
+    // be told from comes before the request goes (the same read asked again takes either).
+    if (repeatLateNs_ > 0)
+        for (const Answered& a : answered_)
+            if (!sameRead(a.readMessage) && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
+                ready = std::max(ready, a.atNs + repeatWaitNs());
+    // The request keeps the time of one send.
+    const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
+    ready = std::min(ready, std::max(latest, now));
+    // Two sends of one request are the back-off apart, also over a connection opened between them.
+    if (request_.sends > 0)
+        ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
+    return ready > now ? ready : 0;
+}
+
+void FrameEngine::goOn()
+{
+    if (!port_.isOpen()) {
+        reconnect();
+        return;
+    }
+    // What the line brought since the last answer is judged before the request goes, never
+    // dropped unseen: a copy that came right behind its answer is known as one.
+    port_.fetchIn();
+    if (!request_.active)
+        return;  // the line closed meanwhile, and that ended the request
+    if (!port_.isOpen()) {
+        goOn();
+        return;
+    }
+    const std::int64_t hold = holdUntilNs();
+    if (hold > 0) {
+        if (request_.sends > 0 && hold >= request_.endNs) {
+            // No time is left for another send the back-off after the last.
+            endRequest(request_.lineDropped ? commstatus::kPortNotOpen : commstatus::kNoResponse);
+            return;
+        }
+        if (state_ != State::Holding)
+            trace(QStringLiteral("The request waits for what may still come of an earlier one."));
+        state_ = State::Holding;
+        request_.deadlineNs = hold;
+        armAlarm();
+        return;
+    }
+    unsure_ = false;
+    if (request_.sends == 0) {
+        // What it waited for took none of its sends' time.
+        if (state_ == State::Holding && !silentRepeat())
+            request_.endNs = std::max(request_.endNs, time_->nowNs() + toldNs());
+        // An owed answer that could be taken for this one's is no longer waited for: one that
+        // comes now is this request's, and told as one that may have been the other's.
+        for (Owed& o : owed_)
+            if (clashes(o))
+                o.holdUntilNs = 0;
+    }
+    if (owed_.empty() && request_.sends == 0) {
+        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
+        // over as it comes, excepted). An owed answer may be on its way in: it is judged, not lost.
+        receiveCount_ = 0;
+        skipped_ = false;
+        port_.flushIn();
+    }
+    send();
 }
 
 void FrameEngine::send()
 {
     const std::int64_t now = time_->nowNs();
     ++request_.sends;
-    request_.lastSendNs = now;
-    request_.lastSend = ++sends_;
+    ++sends_;
     request_.sendNs.push_back(now);
     if (request_.sends == 1) {
-        request_.firstSendNs = now;
-        request_.firstSend = request_.lastSend;
+        request_.firstSend = sends_;
+        request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
         recent_[recentNext_++ % recent_.size()] = request_.id;
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
-    setState(State::Sending);
+    state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
     request_.deadlineNs = std::min(sendDeadline(now) + lineNs(request_.frameLength), request_.endNs);
-    request_.tellNs = now + kTellSilentNs;
+    // A send is told as unanswered once it has waited 2 s and longer than the link has shown an
+    // answer takes.
+    request_.tellNs = now + std::max(kTellSilentNs, beginWaitNs(request_.sends - 1));
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -397,7 +346,7 @@ void FrameEngine::portSent()
     quietDueNs_ = time_->nowNs() + kTickNs;
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
-        setState(State::Waiting);
+        state_ = State::Waiting;
         request_.deadlineNs = sendDeadline(time_->nowNs());
         if (request_.write && (request_.answerBegun || request_.anyByte))
             request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
@@ -440,8 +389,8 @@ void FrameEngine::portBytesAvailable()
             ++request_.answerChunks;
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
-        const int expected =
-            receiveCount_ >= 3 ? receive_[2] + frame::kOverhead : static_cast<int>(expectedAnswerBytes());
+        const int expected = receiveCount_ >= 3 ? receive_[2] + frame::kOverhead
+                                                : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
         const std::int64_t restart = now + endWaitNs(std::max(0, expected - receiveCount_));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
@@ -449,6 +398,10 @@ void FrameEngine::portBytesAvailable()
         // request lasts.
         if (request_.write)
             request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
+    } else if (request_.active && state_ == State::Holding) {
+        // What the request waited for may have come.
+        goOn();
+        return;
     }
     armAlarm();
 }
@@ -497,19 +450,13 @@ void FrameEngine::judgeReceived()
             continue;
         }
         const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        if (framed && receiveCount_ >= 4 && !awaitedType(receive_[3])) {
-            // No request under way or owed an answer has this type: not a frame start (a byte
-            // broken or lost on the way), and waiting for its length would swallow what follows.
+        const int most = framed && receiveCount_ >= 4 ? longestAwaited(receive_[3]) : frame::kMaxMessage;
+        if (most < 0 || (framed && receiveCount_ >= 4 && awaitingAnswer() && receive_[3] != frame::kRejectType &&
+                         (receive_[2] < 2 || receive_[2] > most))) {
+            // No request under way, owed or lately asked has this type, or (while an answer is
+            // awaited) none of them this length: not a frame start (a byte broken or lost on the
+            // way), and waiting for its length would swallow what follows.
             trace("got garbage. %1 chars. refpoint8.", 1);
-            dropFront(1);
-            skipped_ = true;
-            continue;
-        }
-        if (framed && receiveCount_ >= 4 && impossibleLength(receive_[2], receive_[3])) {
-            // A length no awaited answer has (a byte broken on the way): not a frame start. The
-            // next frame start behind it is looked for; waiting for that many bytes would swallow
-            // the answers that follow.
-            trace("got garbage. %1 chars. refpoint6.", 1);
             dropFront(1);
             skipped_ = true;
             continue;
@@ -578,116 +525,157 @@ void FrameEngine::judgeDamaged(std::uint8_t type)
 {
     // A broken frame ends the request with 2 when it can only be its answer; whatever it was, the
     // link carried something it cannot place.
-    bool owedOfType = false;
-    for (const Owed& o : owed_)
-        owedOfType =
-            owedOfType ||
-            (o.count > 0 && ((o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType)));
+    const bool owedOfType = std::any_of(owed_.begin(), owed_.end(), [type](const Owed& o) {
+        return (o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType);
+    });
     const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
     if (awaitingAnswer() && ownType && !owedOfType) {
+        request_.answerType = type;
         endRequest(commstatus::kInvalidResponse);
         return;
     }
-    soil();
+    unsure();
     if (awaitingAnswer())
         request_.answerBegun = false;
 }
 
-bool FrameEngine::awaitedType(std::uint8_t type) const
+int FrameEngine::longestAwaited(std::uint8_t type) const
 {
-    if (type == frame::kRejectType || (request_.active && type == request_.id.answerType))
-        return true;
-    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
-    for (const frame::Identity& id : recent_)
-        if (id.answerType == type && id.requestType != 0)
-            return true;
-    return std::any_of(owed_.begin(), owed_.end(),
-                       [type](const Owed& o) { return o.count > 0 && o.typed && o.id.answerType == type; });
-}
-
-bool FrameEngine::impossibleLength(std::uint8_t length, std::uint8_t type) const
-{
-    if (!awaitingAnswer() || type == frame::kRejectType)
-        return false;
-    // The longest answer message an awaited request of this answer type can bring.
-    const auto longestFor = [](int requestType) {
-        const int known = frame::answerFrameBytes(static_cast<std::uint8_t>(requestType));
+    if (type == frame::kRejectType)
+        return frame::kMaxMessage;
+    const auto longestFor = [](std::uint8_t requestType) {
+        const int known = frame::answerFrameBytes(requestType);
         return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
     };
-    int most = -1;
-    if (type == request_.id.answerType)
-        most = longestFor(request_.type);
+    int most = request_.active && type == request_.id.answerType ? longestFor(request_.type) : -1;
     for (const Owed& o : owed_)
-        if (o.count > 0 && o.typed && o.id.answerType == type)
+        if (o.typed && o.id.answerType == type)
             most = std::max(most, longestFor(o.id.requestType));
+    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
     for (const frame::Identity& id : recent_)
-        if (id.answerType == type && id.requestType != 0)
+        if (id.requestType != 0 && id.answerType == type)
             most = std::max(most, longestFor(id.requestType));
-    return most >= 0 && (length < 2 || length > most);
+    return most;
 }
 
-int FrameEngine::owedFor(const std::uint8_t* frameBytes, int length) const
+FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length) const
 {
+    const bool waiting = awaitingAnswer();
+    const bool forRequest =
+        waiting && frame::belongs(request_.id, frameBytes, length, echoShown(request_.type)) != frame::Belongs::No;
+    // The unit answers in the order it was asked: an answer an earlier send still owes comes
+    // before the request's own. Once no longer waited for, one the request could take is its.
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        if (o.count <= 0)
-            continue;
         const frame::Belongs b = frame::belongs(o.id, frameBytes, length, echoShown(o.id.requestType));
-        if ((b == frame::Belongs::Its && o.typed) || (b == frame::Belongs::Refusal && o.mayReject))
-            return static_cast<int>(i);
+        if (b == frame::Belongs::Refusal && o.mayReject)
+            return {Whose::Owed, static_cast<int>(i)};
+        if (b != frame::Belongs::Its || !o.typed)
+            continue;
+        if (forRequest && sameRead(o.readMessage))
+            return {Whose::Request, static_cast<int>(i)};
+        if (!o.answer.isEmpty()) {
+            // The other sends of a request answered bring its answer again, alike, and come before
+            // the request's own (nobody waits for them): one the request could take is theirs
+            // only while they are due.
+            if (!forRequest || time_->nowNs() < o.holdUntilNs || alike(o.answer, frameBytes, length))
+                return {Whose::Owed, static_cast<int>(i)};
+            continue;
+        }
+        if (forRequest && time_->nowNs() >= o.holdUntilNs)
+            return {Whose::Request, static_cast<int>(i), true};
+        return {Whose::Owed, static_cast<int>(i)};
     }
-    return -1;
+    // A byte-for-byte copy of an answer of the last moments is the link's repeat. Different
+    // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
+    // nothing but its type): one the request could take is a copy only when it comes sooner than
+    // the request's own can. (A link that has shown copies holds such requests until they have
+    // come: holdUntilNs.)
+    const std::int64_t now = time_->nowNs();
+    for (std::size_t i = answered_.size(); (!forRequest || (!typeOnly(length) && tooSoon())) && i-- > 0;) {
+        const Answered& a = answered_[i];
+        // The same read asked again takes either: its values alike.
+        if (a.copied || now - a.atNs > kRepeatLateMostNs || !alike(a.bytes, frameBytes, length) ||
+            (forRequest && sameRead(a.readMessage)))
+            continue;
+        // The same read asked again since, and given something else, may have taken a copy:
+        // this may be its own answer.
+        const auto since = answered_.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        if (!a.readMessage.isEmpty() && std::any_of(since, answered_.end(), [&a](const Answered& b) {
+                return b.readMessage == a.readMessage && b.bytes != a.bytes;
+            }))
+            break;
+        return {Whose::Copy, static_cast<int>(i)};
+    }
+    return {forRequest ? Whose::Request : Whose::Nobody, -1};
 }
 
-frame::Belongs FrameEngine::belongsToRequest(const std::uint8_t* frameBytes, int length) const
+std::int64_t FrameEngine::repeatWaitNs() const
 {
-    return frame::belongs(request_.id, frameBytes, length, echoShown(request_.type));
+    return repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4);
 }
 
-QByteArray FrameEngine::requestMessage() const
+bool FrameEngine::tooSoon() const
 {
-    return QByteArray(reinterpret_cast<const char*>(request_.frame.data()) + 2, request_.frameLength - 4);
-}
-
-bool FrameEngine::silentRepeat() const
-{
-    // Only a read that names its block or entry: a download's tries at one block.
-    return !request_.write && request_.id.echoLength > 0 && !request_.id.learnt && !silentMessage_.isEmpty() &&
-           silentMessage_ == requestMessage();
-}
-
-bool FrameEngine::sameRead(const Owed& owed) const
-{
-    return !request_.write && !owed.readMessage.isEmpty() && owed.readMessage.size() == request_.frameLength - 4 &&
-           std::memcmp(owed.readMessage.constData(), request_.frame.data() + 2,
-                       static_cast<std::size_t>(owed.readMessage.size())) == 0;
+    // Sooner after the request's first send than three quarters of the soonest the link's answers
+    // have come lately: no answer of the unit's to it. Below kSoonestToldNs the host's own timing
+    // says nothing.
+    const std::int64_t least = clock_.LeastNs();
+    return least >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < least * 3 / 4;
 }
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
 {
-    const bool waiting = awaitingAnswer();
-    const bool its = waiting && belongsToRequest(bytes, length) == frame::Belongs::Its;
-    const int owed = owedFor(bytes, length);
-    if (owed >= 0 && its && sameRead(owed_[static_cast<std::size_t>(owed)])) {
-        // An earlier send of the same read answered: the answer this request asks for.
-        retireBefore(owed_[static_cast<std::size_t>(owed)].firstSend);
-        accept(bytes, length);
-        return;
+    const Whose w = whose(bytes, length);
+    if (w.kind != Whose::Request && awaitingAnswer())
+        request_.answerBegun = false;
+    switch (w.kind) {
+    case Whose::Request:
+        if (w.index < 0) {
+            retireBefore(request_.firstSend);
+        } else if (w.mayBeOwed) {
+            // Whichever it is, the owed answers up to it will not come as others' either.
+            retireBefore(owed_[static_cast<std::size_t>(w.index)].lastSend + 1);
+        } else {
+            // An earlier send of the same read answered: the answer this request asks for.
+            Owed& o = owed_[static_cast<std::size_t>(w.index)];
+            o.sendNs.erase(o.sendNs.begin());
+            const std::uint64_t first = o.firstSend;
+            if (o.sendNs.empty())
+                owed_.erase(owed_.begin() + w.index);
+            retireBefore(first);
+        }
+        accept(bytes, length, w.mayBeOwed);
+        break;
+    case Whose::Owed:
+        dropOwed(w.index, bytes, length);
+        break;
+    case Whose::Copy:
+        if (awaitingAnswer())
+            request_.copiesDropped.push_back(bytesOf(bytes, length));
+        copySeen(w.index, length);
+        break;
+
+    case Whose::Nobody:
+        answerToNoRequest(length);
+        break;
     }
-    if (owed >= 0) {
-        // The unit answers in the order it was asked: an answer an earlier send still owes comes
-        // before the request's own, and names that request.
-        dropOwed(owed, length);
-        return;
+}
+
+void FrameEngine::takeRejection()
+{
+    const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
+    const Whose w = whose(rejection, 4);
+    if (w.kind == Whose::Owed) {
+        // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
+        dropOwed(w.index, rejection, 4);
+    } else if (w.kind == Whose::Request) {
+        retireBefore(request_.firstSend);
+        request_.answerType = frame::kRejectType;
+        endRequest(commstatus::kRejected);
+    } else {
+        answerToNoRequest(4);
     }
-    if (!its) {
-        if (waiting)
-            request_.answerBegun = false;
-        answerToNoRequest(bytes, length);
-        return;
-    }
-    retireBefore(request_.firstSend);
-    accept(bytes, length);
 }
 
 void FrameEngine::retireBefore(std::uint64_t first)
@@ -706,15 +694,16 @@ void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
     Echo& e = echo_[request_.type];
     if (!id.learnt || id.echoLength == 0 || e.shown || length < 4 + id.echoLength + 2)
         return;
-    // Only an answer that no earlier send can have brought teaches: one on a clean link.
-    if (dirty_ || request_.sends > 1)
+    // Only an answer that no earlier send can have brought teaches.
+    if (request_.sends > 1 || std::any_of(owed_.begin(), owed_.end(),
+                                          [&id](const Owed& o) { return o.typed && o.id.answerType == id.answerType; }))
         return;
-    for (const Owed& o : owed_)
-        if (o.count > 0 && o.typed && o.id.answerType == id.answerType)
-            return;
     const std::uint8_t* echo = frameBytes + 4;
+    // Zeros say nothing: a unit that leaves the bytes out, or entry 0 asked for.
+    if (std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
+        return;
     if (std::equal(echo, echo + id.echoLength, id.echo.begin())) {
-        // Matches of one value say nothing (a unit that leaves the bytes zero, asked for entry 0).
+        // Matches of one value say nothing either.
         if (e.matches == 0 || !std::equal(echo, echo + id.echoLength, e.lastMatch.begin()))
             ++e.matches;
         std::copy_n(echo, id.echoLength, e.lastMatch.begin());
@@ -727,45 +716,40 @@ void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
     }
 }
 
-void FrameEngine::takeRejection()
+void FrameEngine::remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
+                           const QByteArray& readMessage)
 {
-    const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
-    const int owed = owedFor(rejection, 4);
-    // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
-    if (owed >= 0) {
-        dropOwed(owed, 4);
-        return;
-    }
-    if (awaitingAnswer()) {
-        retireBefore(request_.firstSend);
-        request_.answerType = frame::kRejectType;
-        endRequest(commstatus::kRejected);
-        return;
-    }
-    answerToNoRequest(rejection, 4);
+    const std::int64_t now = time_->nowNs();
+    while (!answered_.empty() &&
+           (now - answered_.front().atNs > kRepeatLateMostNs || answered_.size() >= kAnsweredMost))
+        answered_.pop_front();
+    answered_.push_back({id, bytesOf(frameBytes, length), readMessage, now, false});
 }
 
-void FrameEngine::dropOwed(int index, int length)
+void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length)
 {
     const std::uint64_t first = owed_[static_cast<std::size_t>(index)].firstSend;
     retireBefore(first);
     const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
     const std::int64_t now = time_->nowNs();
     trace("Late answer to an earlier request dropped. %1 chars.", length);
-    if (awaitingAnswer())
-        request_.answerBegun = false;
+    if (length > 4)
+        remember(it->id, frameBytes, length, it->readMessage);
     const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
     if (!it->sendNs.empty())
         it->sendNs.erase(it->sendNs.begin());
+    // A gateway slow to take a connection on held the first exchange over it: that says nothing
+    // of the unit.
+    const bool unitsTime = sentNs >= 0 && !it->firstOnConnection;
     // The link is at least this slow: the sends after it wait for that until an answer comes in
     // time.
-    if (sentNs >= 0)
+    if (unitsTime)
         noteLate(now - sentNs);
     if (it->failedWrite) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
-    } else if (it->unanswered && sentNs >= 0) {
+    } else if (it->unanswered && unitsTime) {
         // The answer of a request that ended without it: the link is this slow. The technician is
         // told the back-off that waits for such an answer.
         const std::int64_t late = now - sentNs;
@@ -775,8 +759,42 @@ void FrameEngine::dropOwed(int index, int length)
                      .arg(static_cast<double>(late) / 1e9, 0, 'f', 1)
                      .arg(ticks));
     }
-    if (--it->count <= 0)
+    if (it->sendNs.empty())
         owed_.erase(it);
+    if (request_.active && state_ == State::Holding)
+        armAlarm();
+}
+
+void FrameEngine::copySeen(int index, int length)
+{
+    Answered& a = answered_[static_cast<std::size_t>(index)];
+    a.copied = true;
+    // The first copies of a link may have come before: one taken for a request's own puts every
+    // answer after it one request late, until the line falls quiet.
+    if (repeatLateNs_ == 0)
+        unsure();
+    // The link repeats answers, this late: a request whose answer a copy could be taken for waits
+    // for it, until the link has answered a few times in time without one.
+    repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
+    sinceCopy_ = 0;
+    trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
+    tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+}
+
+void FrameEngine::answerToNoRequest(int length)
+{
+    // Nothing it carries makes it an owed answer or a copy: a request may have taken it for its
+    // own, and the request's own came here.
+    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+    unsure();
+    readAgain();
+}
+
+void FrameEngine::readAgain()
+{
+    // What was read must be read again.
+    tell(QString::fromLatin1(commstatus::linktext::kRepeated));
+    message(winmsg::WM_COMMREPEAT, 0, 0);
 }
 
 void FrameEngine::noteLate(std::int64_t sinceNs)
@@ -786,85 +804,46 @@ void FrameEngine::noteLate(std::int64_t sinceNs)
         clock_.NoteLate(sinceNs);
 }
 
-void FrameEngine::markClean()
+void FrameEngine::unsure()
 {
-    owed_.clear();
-    dirty_ = false;
+    unsure_ = true;
+    unsureNs_ = time_->nowNs();
 }
 
-void FrameEngine::forgetConnection()
-{
-    // Nothing sent over another connection can be answered over this one, nor can the rest of a
-    // frame begun over it come.
-    markClean();
-    receiveCount_ = 0;
-    skip_ = 0;
-    skipped_ = false;
-}
-
-void FrameEngine::soil()
-{
-    dirty_ = true;
-    soiledNs_ = time_->nowNs();
-}
-
-void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
-{
-    const std::int64_t now = time_->nowNs();
-    const QByteArray answer(reinterpret_cast<const char*>(frameBytes), length);
-    // The latest answer taken for a request this one could answer: when it is this one, byte for
-    // byte, this is its copy and gave nobody another's answer. Otherwise it may be that request's
-    // own answer, the request having taken a copy of another's that came first: what was read
-    // must be read again.
-    std::int64_t copyOfNs = -1;
-    std::int64_t latestNs = -1;
-    for (const Answered& a : answered_)
-        if (a.atNs > latestNs &&
-            frame::belongs(a.id, frameBytes, length, echoShown(a.id.requestType)) == frame::Belongs::Its) {
-            latestNs = a.atNs;
-            copyOfNs = a.bytes == answer ? a.atNs : -1;
-        }
-    const bool copy = copyOfNs >= 0;
-    const std::int64_t since = copy ? copyOfNs : previousAnswerNs_ >= 0 ? previousAnswerNs_ : lastAnswerNs_;
-    if (since >= 0)
-        repeatLateNs_ = std::max(repeatLateNs_, std::min(now - since, kRepeatLateMostNs));
-    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
-    soil();
-    if (copy) {
-        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
-        return;
-    }
-    tell(QString::fromLatin1(commstatus::linktext::kRepeated));
-    message(winmsg::WM_COMMREPEAT, 0, 0);
-}
-
-void FrameEngine::tell(const QString& text)
-{
-    if (statusText)
-        statusText(text);
-}
-
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
+void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     learnEcho(frameBytes, length);
-    if (request_.sends == 1 && !request_.lineDropped) {
+    bool inTime = false;
+    if (request_.firstOnConnection) {
+        // Held, perhaps, by a gateway slow to take the connection on: no time of the unit's.
+        clock_.NoteAnswerBytes(length, request_.type);
+    } else if (request_.sends == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send. A late one raises the wait
         // until an answer comes in time.
-        clock_.Sample(begin - request_.firstSendNs, request_.frameLength, length, request_.answerChunks <= 1,
-                      request_.type);
+        inTime = clock_.Sample(begin - request_.sendNs.front(), request_.frameLength, length,
+                               request_.answerChunks <= 1, request_.type);
     } else {
         // Karn's rule: an answer to a request sent more than once does not tell which send it
         // answers, so it gives no time; it came at least this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
-        noteLate(now - request_.lastSendNs);
+        noteLate(now - request_.sendNs.back());
     }
-    previousAnswerNs_ = lastAnswerNs_;
-    lastAnswerNs_ = now;
-    answered_[answeredNext_++ % answered_.size()] = {request_.id,
-                                                     QByteArray(reinterpret_cast<const char*>(frameBytes), length),
-                                                     request_.write ? QByteArray() : requestMessage(), now};
+    if (repeatLateNs_ > 0 && inTime && ++sinceCopy_ >= kRepeatForgetExchanges) {
+        trace(QStringLiteral("The link answers in time again: its repeats are forgotten."));
+        repeatLateNs_ = 0;
+    }
+    if (mayBeOwed) {
+        // An earlier request's answer no longer waited for may be this one: what it is a copy of
+        // is not known either.
+        trace(QStringLiteral("The answer may be an earlier request's, late."));
+        readAgain();
+    } else {
+        remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
+    }
+    request_.answer = bytesOf(frameBytes, length);
+
     request_.answerType = frameBytes[3];
     replyLength_ = length - frame::kOverhead;
     ++packetCounter_;
@@ -882,12 +861,14 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length)
 void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
-    const std::int64_t floor = backoffNs();
-    const bool sendsLeft = request_.sends < plannedSends();
+    // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+    const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
-    const bool timeLeft = request_.endNs - now >= std::min(floor, request_.endNs - request_.submittedNs) / 2;
-    if (request_.write && (tcp() || request_.anyByte || request_.answerBegun)) {
-        // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+    const bool timeLeft = request_.endNs - now >= std::min(backoffNs(), request_.endNs - request_.submittedNs) / 2;
+    const bool again =
+        !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
+
+    if (writeOnce) {
         // The technician is told that the unit may have taken it.
         trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                    : QStringLiteral("No answer to the write: it is not sent again."));
@@ -896,7 +877,7 @@ void FrameEngine::retryOrEnd()
     }
     if (request_.answerBegun) {
         receiveCount_ = 0;
-        if (!sendsLeft || !timeLeft || !port_.isOpen()) {
+        if (!again) {
             endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
             return;
         }
@@ -904,17 +885,13 @@ void FrameEngine::retryOrEnd()
     if (port_.isOpen())
         trace("NAKState is %1", commstatus::kNoResponse);
     trace(QStringLiteral("Retrying..."));
-    if (sendsLeft && timeLeft) {
-        if (!port_.isOpen()) {
-            reconnect();
-            return;
-        }
-        if (!request_.answerBegun)
-            tellSilent(request_.sends + 1);
-        send();
+    if (!again) {
+        endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+    if (!request_.answerBegun)
+        tellSilent(request_.sends + 1);
+    goOn();
 }
 
 void FrameEngine::tellSilent(int tryNumber)
@@ -923,25 +900,26 @@ void FrameEngine::tellSilent(int tryNumber)
         return;
     request_.toldTry = tryNumber;
     statusShown_ = true;
-    if (statusText)
-        // A link that has answered late a while ago is slow, not silent.
-        statusText(QString::fromLatin1(commstatus::linktext::kNotAnswering) +
-                   QStringLiteral("try %1 of %2...%3")
-                       .arg(tryNumber)
-                       .arg(plannedSends())
-                       .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
+    // A link that has answered late a while ago is slow, not silent.
+    tell(QString::fromLatin1(commstatus::linktext::kNotAnswering) +
+         QStringLiteral("try %1 of %2...%3")
+             .arg(tryNumber)
+             .arg(plannedSends())
+             .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
 }
 
 void FrameEngine::reconnect()
 {
     // A link just found unreachable is not tried again by every request that follows (a
     // download's next attempts at its block): they are told at once.
-    const bool justFailed = reopenFailedNs_ >= 0 && time_->nowNs() - reopenFailedNs_ < kDeadLineNs;
+    const bool justFailed =
+        reopenFailedNs_ >= 0 && time_->nowNs() - reopenFailedNs_ < kDeadLineNs && request_.connectTries == 0;
     if (!reopen || justFailed) {
         endRequest(commstatus::kPortNotOpen);
         return;
     }
-    setState(State::Connecting);
+    ++request_.connectTries;
+    state_ = State::Connecting;
     // A connection that does not come up within the least time of a request is told as such.
     request_.deadlineNs = std::min(request_.endNs, time_->nowNs() + kDeadLineNs);
     const bool opening = reopen();
@@ -963,27 +941,38 @@ void FrameEngine::reconnect()
 void FrameEngine::portOpened()
 {
     reopenFailedNs_ = -1;
-    if (state_ == State::Connecting && request_.active && port_.isOpen()) {
-        forgetConnection();
-        port_.flushIn();
-        send();
-    }
+    // The bytes gathered of a frame begun over the last connection will not be finished over this
+    // one; what a serial server's line still owes may come over it, and stays owed.
+    dropReceived();
+    connectionFirstSend_ = sends_ + 1;
+    if (state_ == State::Connecting && request_.active && port_.isOpen())
+        goOn();
 }
 
 void FrameEngine::portClosed()
 {
-    forgetConnection();
+    dropReceived();
     if (!request_.active)
         return;
     switch (state_) {
-    case State::Cleaning:
+    case State::Holding:
         goOn();
         break;
-    case State::Connecting:
-        // The attempt failed (refused, or its proxy gave up): told at once.
-        reopenFailedNs_ = time_->nowNs();
+    case State::Connecting: {
+        // The attempt was refused (or its proxy gave up). A gateway that takes one client refuses
+        // for a moment after a close: tried once more when the request's time allows.
+        const std::int64_t now = time_->nowNs();
+        if (request_.connectTries < 2 && now + kRefusedPauseNs + sendSpacingNs() < request_.endNs) {
+            trace(QStringLiteral("The connection was refused: tried again."));
+            state_ = State::Holding;
+            request_.deadlineNs = now + kRefusedPauseNs;
+            armAlarm();
+            break;
+        }
+        reopenFailedNs_ = now;
         endRequest(commstatus::kPortNotOpen);
         break;
+    }
     case State::Sending:
     case State::Waiting: {
         request_.lineDropped = true;
@@ -993,10 +982,9 @@ void FrameEngine::portClosed()
             endRequest(commstatus::kAnswerCut);
             break;
         }
-        const std::int64_t now = time_->nowNs();
-        if (request_.sends < plannedSends() && now < request_.endNs && reopen) {
+        if (request_.sends < plannedSends() && time_->nowNs() < request_.endNs && reopen) {
             trace(QStringLiteral("Retrying..."));
-            reconnect();
+            goOn();
         } else {
             endRequest(commstatus::kPortNotOpen);
         }
@@ -1010,10 +998,11 @@ void FrameEngine::portClosed()
 void FrameEngine::oweOtherSends(int status)
 {
     // The answers of the request's sends that have not come may still come, by the unit that
-    // answers in order: they are kept as owed, dropped by what they carry when they come (never
-    // taken for an answer to no request). Where something else may come too (the rest of a broken
-    // or cut answer, whatever a cancel left), the link is to be cleaned.
-    if (request_.sends == 0 || request_.lineDropped || !port_.isOpen())
+    // answers in order (over a serial server's line, over the next connection too): they are kept
+    // as owed, dropped by what they carry when they come. Where something else may come too (the
+    // rest of a broken or cut answer, whatever a cancel left), the next request waits for a quiet
+    // line.
+    if (request_.sends == 0)
         return;
     Owed o;
     bool answered = false;
@@ -1029,9 +1018,10 @@ void FrameEngine::oweOtherSends(int status)
         break;
     case commstatus::kNoResponse:
     case commstatus::kAnswerCut:
+    case commstatus::kPortNotOpen:
         if (request_.answerBegun) {
             answered = true;
-            soil();
+            unsure();
         } else {
             o.unanswered = true;
             o.failedWrite = request_.write && status == commstatus::kAnswerCut;
@@ -1039,38 +1029,41 @@ void FrameEngine::oweOtherSends(int status)
         break;
     case commstatus::kInvalidResponse:
         answered = request_.answerBegun || request_.answerType >= 0;
-        soil();
+        unsure();
         break;
     case commstatus::kCancelled:
-        soil();
+        unsure();
         break;
     default:
         return;
     }
-    o.count = request_.sends - (answered ? 1 : 0);
-    if (o.count <= 0)
+    // A copy dropped alike to the answer taken may have been one of its own sends'.
+    const int count =
+        request_.sends - (answered ? 1 : 0) -
+        static_cast<int>(std::count(request_.copiesDropped.begin(), request_.copiesDropped.end(), request_.answer));
+    if (count <= 0)
         return;
     o.id = request_.id;
     o.firstSend = request_.firstSend;
-    o.lastSend = request_.lastSend;
-    o.sendNs.assign(request_.sendNs.end() - o.count, request_.sendNs.end());
-    if (!request_.write)
-        o.readMessage = requestMessage();
-    soiledNs_ = time_->nowNs();
-    if (static_cast<int>(owed_.size()) >= kMaxOwed) {
-        soil();
-        return;
+    o.lastSend = sends_;
+    o.firstOnConnection = request_.firstOnConnection;
+    o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
+    // An answer that got nothing is waited for as long as the request's time after its last
+    // send, and a second more. The other sends of one answered come about as late after the last
+    // as its answer came after the first, alike to it.
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t lastSendNs = request_.sendNs.back();
+    o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
+    if (status == commstatus::kSuccess) {
+        const std::int64_t late = now - request_.sendNs.front();
+        o.answer = request_.answer;
+        o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
     }
+    if (!request_.write)
+        o.readMessage = request_.message;
+    if (static_cast<int>(owed_.size()) >= kMaxOwed)
+        owed_.erase(owed_.begin());
     owed_.push_back(std::move(o));
-}
-
-void FrameEngine::clearSilentText()
-{
-    if (!statusShown_)
-        return;
-    statusShown_ = false;
-    if (statusText)
-        statusText(QString());
 }
 
 void FrameEngine::endRequest(int status)
@@ -1078,21 +1071,21 @@ void FrameEngine::endRequest(int status)
     oweOtherSends(status);
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only a line that brought nothing at all while the request waited is silent.
-    if (status == commstatus::kNoResponse && !request_.answerBegun && !request_.anyByte) {
-        if (silentMessage_ != requestMessage())
+    if (status == commstatus::kNoResponse && nothingCame) {
+        if (silentMessage_ != request_.message)
             silentEndNs_ = request_.endNs;
-        silentMessage_ = requestMessage();
+        silentMessage_ = request_.message;
     }
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
         trace("NAKState is %1", status);
     request_.active = false;
-    setState(State::Idle);
+    state_ = State::Idle;
     result_ = status;
     // A unit found silent stays told until it answers again (the next request may first wait
     // for the silent one's late answers).
     const bool silent = status == commstatus::kNoResponse || (status == commstatus::kAnswerCut && nothingCame && tcp());
-    if (!silent)
-        clearSilentText();
+    if (!silent && std::exchange(statusShown_, false))
+        tell(QString());
     switch (status) {
     case commstatus::kSuccess:
         if (request_.notify)
@@ -1123,18 +1116,17 @@ void FrameEngine::cancel()
         port_.flushIn();
         port_.flushOut();
     }
-    receiveCount_ = 0;
-    skip_ = 0;
-    skipped_ = false;
+    dropReceived();
     if (!active)
         return;
-    // The sends of the cancelled request may still be answered: kept as owed, and the link is
-    // cleaned before the next request.
+    // The sends of the cancelled request may still be answered: kept as owed, and the line left
+    // to fall quiet before the next request.
     oweOtherSends(commstatus::kCancelled);
     request_.active = false;
-    setState(State::Idle);
+    state_ = State::Idle;
     result_ = commstatus::kCancelled;
-    clearSilentText();
+    if (std::exchange(statusShown_, false))
+        tell(QString());
     if (port_.isOpen())
         trace(QStringLiteral("Communications reset successfully."));
     message(winmsg::WM_COMMPROGRESS, 0, 1);
@@ -1164,7 +1156,7 @@ void FrameEngine::alarm()
         judgeGatewayText();
     }
     switch (state_) {
-    case State::Cleaning:
+    case State::Holding:
         if (now >= request_.deadlineNs) {
             goOn();
             return;
@@ -1198,9 +1190,7 @@ void FrameEngine::armAlarm()
 {
     std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
     switch (state_) {
-    case State::Cleaning:
-        due = std::min(due, request_.deadlineNs);
-        break;
+    case State::Holding:
     case State::Connecting:
         due = std::min(due, request_.deadlineNs);
         break;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,44 +22,31 @@ struct FrameSettings {
     // A serial line's byte time at its configured rate; 0 over TCP, where the line behind (a
     // network, a serial server) is learnt from the answers instead.
     std::int64_t lineByteNs = 0;
-    // The link is cleaned by closing its connection and opening it again (TCP, SOCKS; a dial-up
-    // link is not dialled again for it).
-    bool reopenToClean = false;
     bool writeTraceAfterAnswer = false;  // "Write && Reset after success"
     bool appendTrace = false;            // "Append"
 };
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
-// and its alarm move on. A request goes out only on a clean link: one from which no answer it
-// could take for its own can still come. The link is clean when it opens and after a request
-// sent once had its whole answer; after any other ending the answers that may still come are
-// those of the requests named in owed_ (dropped by what they carry when they come) or, where
-// nothing tells what may come (a broken, cut or cancelled answer, an answer to no request), of
-// anything. A request that could take such an answer is sent only after the link was cleaned:
-// the line left until it has been quiet, and over TCP the connection closed and opened again.
-//
-//   Idle --submit, clean link--> Sending
-//   Idle --submit, link to clean--> Cleaning --line quiet (or its bound)--> Sending;
-//        over TCP --line quiet--> Connecting (closed and opened again) --opened--> Sending
-//   Idle --submit, port closed (TCP)--> Connecting --opened--> Sending; --time over--> Idle (5)
-//   Sending --port reports the frame sent--> Waiting
-//   Waiting --its answer--> Idle (0, 2, 3)
-//   Waiting --time-out, nothing of an answer--> a read, a write on a silent serial line: Sending
-//     again while sends are left, else Idle (4); a write over TCP: Idle (23), sent once
-//   Waiting --time-out or drop, answer begun--> a read over TCP: Sending again; else Idle (2, 23)
-//   any --cancel--> Idle (6)
+// and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
+// frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
+// Whose an answer is, is decided in one place (whose) from what it repeats of the request; what
+// may still come of an earlier exchange is either told apart by that or, where nothing tells it
+// apart, waited for before the request goes (Holding), for a bounded time.
 class FrameEngine : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Cleaning, Connecting, Sending, Waiting };
+    enum class State { Idle, Holding, Connecting, Sending, Waiting };
 
     static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
     // A connection that does not come up within this time is given up.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
+    // A refused connection is tried once more after this pause, when the request's time allows:
+    // a gateway that takes one client refuses new connections for a moment after a close.
+    static constexpr std::int64_t kRefusedPauseNs = 500'000'000;
     // A unit that sends nothing is told within this time of a request's start (or of the last
     // byte it sent, when it answered something while the request waited), beyond the time the
     // line needs to carry the request and its answer (unless the configured back-off times the
-    // retries asks for longer). The cleaning before the request counts in it.
+    // retries asks for longer). A hold before the first send adds to it.
     static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
     // Over TCP a write is sent once, and its answer waited for this much longer: the transport
     // loses nothing, so an answer that has not come is late, and a write sent again would be
@@ -66,24 +54,33 @@ public:
     static constexpr std::int64_t kWriteToldExtraNs = 300'000'000;
     // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
     static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
-    // A send to a TCP link that has taught nothing yet waits at least this long (TCP's first
+    // A send to a link that has taught nothing yet over TCP waits at least this long (TCP's first
     // retransmission time-out), so a far site's first answer does not cross a second send.
     static constexpr std::int64_t kFirstContactNs = 1'000'000'000;
     // The tries at a block after the first on a line silent since it went unanswered are told
     // within this time after the first one's end (a download's three tries within a silent
     // unit's time): each is sent once, to see whether the line is back.
     static constexpr std::int64_t kSilentRepeatsNs = 40'000'000;
-    // A send unanswered this long is told on the status line even before its time is over.
+    // A send unanswered this long (and longer than the link has shown it takes) is told on the
+    // status line even before its time is over.
     static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
-    // A link is cleaned by leaving it until nothing has come for this long since it became
-    // unclean (and since its last byte): what was on its way has come, and is dropped.
+    // An answer still owed by an earlier request is waited for, by a request that could take it
+    // for its own, until that request's time after its last send, and this much more.
+    static constexpr std::int64_t kOwedBoundNs = 1'000'000'000;
+    // After bytes nothing could place (the rest of a cut answer, an answer to no request), the
+    // next request waits for the line to be quiet this long, at most kQuietBoundNs.
     static constexpr std::int64_t kQuietNs = 300'000'000;
-    // A line that does not fall quiet is cleaned for this long at most.
-    static constexpr std::int64_t kCleanBoundNs = 1'000'000'000;
-    // Answers still owed, remembered by what they carry; beyond this many the link is cleaned.
-    static constexpr int kMaxOwed = 8;
-    // A link that repeats answers is taken to repeat them at most this late.
+    static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
+    // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
+    // of an answer of the last this long is known as one.
     static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
+    // A link's repeats are taken to have stopped once this many exchanges were answered in time
+    // with no copy between them.
+    static constexpr int kRepeatForgetExchanges = 8;
+    // Answers sooner than this say nothing of the link: the host's own timing is as large.
+    static constexpr std::int64_t kSoonestToldNs = 10'000'000;
+    // Earlier requests' answers kept as owed at most.
+    static constexpr int kMaxOwed = 8;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
@@ -95,7 +92,7 @@ public:
         clock_.SetLineByteNs(settings.lineByteNs);
     }
     const FrameSettings& settings() const { return settings_; }
-    // A new connection: what the last one learnt, and any answer it still owed, is forgotten.
+    // A new link (Connect): what the last one learnt, and any answer it still owed, is forgotten.
     void resetLink();
     // The link was closed or reset: the line's return to idle a tick after its last traffic is
     // not reported, as it would show a link that is down as connected.
@@ -112,12 +109,6 @@ public:
     std::uint32_t packetCount() const { return packetCounter_; }
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
-    // Answers still owed by earlier requests (dropped by what they carry when they come).
-    int owedAnswers() const;
-    // No answer to an earlier send can still come: a request of any kind goes out at once.
-    bool linkClean() const { return !dirty_ && owedAnswers() == 0; }
-    // How late the link has shown its repeated answers to be (0: it has repeated none).
-    std::int64_t repeatLateNs() const { return repeatLateNs_; }
     const frame::AnswerClock& answerClock() const { return clock_; }
     // Whether the unit's answers of this request type have shown that they repeat what names
     // the request (an entry read's index, a multi-read's count).
@@ -142,7 +133,7 @@ public:
     void alarm();
 
     // Window messages for the program's main window (WM_COMMSTATE, WM_COMMPROGRESS, and
-    // WM_COMMREPEAT once an answer came to no request: what was read must be read again).
+    // WM_COMMREPEAT when an answer taken may have been another request's: read again).
     std::function<void(int message, std::intptr_t wParam, std::intptr_t lParam)> windowMessage;
     // Starts opening a closed TCP or dial-up link for a request; false when it cannot. Unset:
     // a closed port ends the request with 5.
@@ -165,6 +156,7 @@ private:
         int frameLength = 0;
         std::uint8_t type = 0;
         frame::Identity id;
+        QByteArray message;  // the request's message: the same read asked again takes its answers
         bool write = false;
         bool notify = false;
         int sends = 0;
@@ -173,34 +165,39 @@ private:
         int answerChunks = 0;      // the chunks it came in
         bool anyByte = false;      // something came from the unit since the first send
         bool lineDropped = false;
+        // Its first send was the first over its connection: a gateway slow to take the
+        // connection on holds it, and its time says nothing of the unit.
+        bool firstOnConnection = false;
+        int connectTries = 0;
+        QByteArray answer;                      // the answer frame taken
+        std::vector<QByteArray> copiesDropped;  // copies that came while it waited
         std::int64_t submittedNs = 0;
-        std::uint64_t firstSend = 0;  // the sends' numbers in the order they went
-        std::uint64_t lastSend = 0;
-        std::int64_t firstSendNs = 0;
-        std::int64_t lastSendNs = 0;
+        std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
-        std::int64_t deadlineNs = 0;       // of the send or the cleaning under way
+        std::int64_t deadlineNs = 0;       // of the send, the hold or the connection under way
         std::int64_t endNs = 0;            // the whole request's
         std::int64_t tellNs = 0;           // when the send under way is told as unanswered
-        std::int64_t cleanFromNs = 0;      // when its cleaning began
         int toldTry = 0;                   // the try the status line names (0: none)
         int answerType = -1;               // the type of the answer taken
     };
     // Answers the sends of an earlier request may still bring, in the order they were asked, and
-    // what they carry. They are no request's: dropped when they come. No time ends them: an
-    // answer to a later send (the unit answers in order), or the link's cleaning, does.
+    // what they carry. They are no request's: dropped when they come. A request that could take
+    // one for its own waits for it until holdUntilNs; after that, an answer either may be is the
+    // request's, and told as one that may have been another's. An answer to a later send (the unit
+    // answers in order) ends them.
     struct Owed {
-        int count = 0;
         frame::Identity id;
         bool typed = true;         // may come of its type (not when the request was refused)
         bool mayReject = true;     // may come as a refusal (not when it was answered with its type)
         bool unanswered = false;   // its request ended without an answer: one that comes is late
         bool failedWrite = false;  // a write told as not confirmed
+        bool firstOnConnection = false;
         std::uint64_t firstSend = 0;
         std::uint64_t lastSend = 0;
         std::vector<std::int64_t> sendNs;  // the sends whose answers have not come
-        // The request's message, for a read: its answer is the answer of the same read asked again.
-        QByteArray readMessage;
+        std::int64_t holdUntilNs = 0;
+        QByteArray readMessage;  // a read's message: the same read asked again takes its answers
+        QByteArray answer;       // the answer its request took: its other sends bring it alike
     };
     // What the unit's answers of one request type have shown of the echo.
     struct Echo {
@@ -209,11 +206,34 @@ private:
         std::array<std::uint8_t, 5> lastMatch{};
         bool shown = false;
     };
+    // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
+    struct Answered {
+        frame::Identity id;
+        QByteArray bytes;
+        QByteArray readMessage;
+        std::int64_t atNs = -1;
+        bool copied = false;  // its copy has come
+    };
+    // Whose a whole answer is.
+    struct Whose {
+        enum Kind { Request, Owed, Copy, Nobody } kind = Nobody;
+        int index = -1;          // the owed answer, or the answer copied
+        bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
+    };
 
-    // Until when the request waits before it goes (0: it goes now); clean: the link must be
-    // cleaned first.
-    std::int64_t readyNs(bool* clean) const;
-    // Sends the request once the link is ready for it (cleaning it first where it must).
+    // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
+    Whose whose(const std::uint8_t* frameBytes, int length) const;
+    void takeFrame(const std::uint8_t* bytes, int length);
+    // An answer coming now is too soon to be the unit's to the request under way.
+    bool tooSoon() const;
+    // How long after an answer its copy may come on a link that has shown copies.
+    std::int64_t repeatWaitNs() const;
+    void takeRejection();
+    // An owed answer of its type could be taken for the request's own.
+    bool clashes(const Owed& owed) const;
+    // Until when the request waits before it goes (0: it goes now).
+    std::int64_t holdUntilNs() const;
+    // Sends the request once nothing holds it (connecting first where the link is down).
     void goOn();
     void send();
     void endRequest(int status);
@@ -226,35 +246,26 @@ private:
     int plannedSends() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
-    void takeFrame(const std::uint8_t* bytes, int length);
-    // The first owed answer (in the order asked) this frame can be (-1: none).
-    int owedFor(const std::uint8_t* frameBytes, int length) const;
-    // True when an owed answer could be taken for the request under way's own.
-    bool clashes(const Owed& owed) const;
-    frame::Belongs belongsToRequest(const std::uint8_t* frameBytes, int length) const;
-    QByteArray requestMessage() const;
     bool silentRepeat() const;
-    // The owed answers are those of the read under way, asked before.
-    bool sameRead(const Owed& owed) const;
+    bool sameRead(const QByteArray& readMessage) const;
+    // An answer that carries nothing but its type (a write's): alike by rule.
+    static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     void learnEcho(const std::uint8_t* frameBytes, int length);
-    void accept(const std::uint8_t* frameBytes, int length);
-    void takeRejection();
-    void dropOwed(int index, int length);
+    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
+    void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
+    void dropOwed(int index, const std::uint8_t* frameBytes, int length);
+    void copySeen(int index, int length);
     // An answer came to no request: the link repeated or delayed it.
-    void answerToNoRequest(const std::uint8_t* frameBytes, int length);
-    // An answer came at least this long after its send: the waits rise to it until one comes in
-    // time (the answer clock's own rule).
+    void answerToNoRequest(int length);
+    // A request may have taken another's answer: the program is told to read again.
+    void readAgain();
+    // An answer came at least this long after its send: the waits rise to it (the answer clock's).
     void noteLate(std::int64_t sinceNs);
-    // Something the engine cannot place came: the link is to be cleaned before the next request.
-    void soil();
-    // Nothing can come that a request could take for its own.
-    void markClean();
-    // A connection opened or closed: markClean, and the receive buffer starts afresh.
-    void forgetConnection();
+    // Something came that nothing placed: the next request waits for a quiet line.
+    void unsure();
     // An answer to send number first has come: what sends before it still owed will not come.
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
-    void clearSilentText();
     void tell(const QString& text);
     // A request is under way and its answer may come now.
     bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
@@ -266,25 +277,20 @@ private:
     void dropFront(int count);
     void tellSilent(int tryNumber);
     void judgeGatewayText();
-    // How long the send of this index waits for its answer to begin; withLate: raised by an
-    // answer that came late since the last one in time.
+    // How long the send of this index waits for its answer to begin (withLate: raised by a late
+    // answer), the least time between two sends, and how long a begun answer may pause.
     std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
-    // The least time a send after the first is given: the back-off, or the time its answer is
-    // expected in.
     std::int64_t sendSpacingNs() const;
-    // How long a begun answer may pause before it is taken as stopped, the rest of it still to come.
     std::int64_t endWaitNs(int restBytes) const;
-    // An answer of this type may come: the request's, a refusal, or one still owed.
-    bool awaitedType(std::uint8_t type) const;
-    // A length (the frame's length byte) that no awaited answer of this type can have.
-    bool impossibleLength(std::uint8_t length, std::uint8_t type) const;
+    // The longest answer message an answer of this type may have: the request's, a refusal, one
+    // owed or of a request lately asked (-1: no such answer may come).
+    int longestAwaited(std::uint8_t type) const;
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
     std::int64_t expectedAnswerBytes() const;
     bool tcp() const { return settings_.lineByteNs == 0; }
     void armAlarm();
-    void setState(State state);
     void trace(const QString& line);
     void trace(const char* line, qint64 number);
     void message(int message, std::intptr_t wParam, std::intptr_t lParam);
@@ -296,31 +302,24 @@ private:
     State state_ = State::Idle;
     Request request_;
     std::vector<Owed> owed_;
-    // Something may come that nothing tells apart: every request cleans the link first.
-    bool dirty_ = false;
-    // When the link last stopped being clean.
-    std::int64_t soiledNs_ = 0;
+    // Bytes came that nothing placed: the next request waits for a quiet line first.
+    bool unsure_ = false;
+    std::int64_t unsureNs_ = 0;
     frame::AnswerClock clock_;
     std::array<Echo, 256> echo_{};
     std::uint64_t sends_ = 0;
-    // The last answers taken (for a link that repeats answers): what they answered, their bytes,
-    // the read's message (empty: a write) and when they came.
-    struct Answered {
-        frame::Identity id;
-        QByteArray bytes;
-        QByteArray readMessage;
-        std::int64_t atNs = -1;
-    };
-    std::array<Answered, 64> answered_{};
-    std::size_t answeredNext_ = 0;
-    // When the last answer was taken, and the one before it.
-    std::int64_t lastAnswerNs_ = -1;
-    std::int64_t previousAnswerNs_ = -1;
-    // The last requests sent: their answers may come again.
+    // The connection opened at this send number: the next send is its first.
+    std::uint64_t connectionFirstSend_ = 1;
+    // The answers of the last kRepeatLateMostNs, at most this many.
+    static constexpr std::size_t kAnsweredMost = 512;
+    std::deque<Answered> answered_;
+    // The last requests sent: a late or repeated answer is of a type asked lately.
     std::array<frame::Identity, 8> recent_{};
     std::size_t recentNext_ = 0;
-    // How late the link's repeated answers came after the answer they repeat (0: none seen).
+    // How late the link's copies came after the answer they copy (0: none lately), and the
+    // exchanges answered in time since the last copy.
     std::int64_t repeatLateNs_ = 0;
+    int sinceCopy_ = 0;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;

@@ -2,7 +2,11 @@
 
 #include "commlog.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QObject>
 #include <cstdint>
+#include <functional>
 
 // What the frame engine needs of its port: CommPort on a real line, a fake one in the tests.
 // The port reports its events by calling the engine (FrameEngine::portSent and the others).
@@ -33,4 +37,26 @@ public:
     virtual std::int64_t nowNs() const = 0;
     // Calls the engine's alarm() at or after dueNs; a later call replaces the wish.
     virtual void setAlarm(std::int64_t dueNs) = 0;
+};
+
+// The process's steady clock and one system timer, calling alarm when the wish is due. The timer
+// is restarted only when the alarm moves earlier: each request moves it several times, mostly
+// later, and a later alarm is served by letting the earlier timer fire and setting it again then.
+class SteadyFrameClock : public QObject, public FrameClock {
+public:
+    SteadyFrameClock(std::function<void()> alarm, QObject* parent);
+    std::int64_t nowNs() const override { return clock_.nsecsElapsed(); }
+    void setAlarm(std::int64_t dueNs) override;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void start(std::int64_t dueNs);
+
+    std::function<void()> alarm_;
+    QElapsedTimer clock_;
+    QBasicTimer timer_;
+    std::int64_t dueNs_;
+    std::int64_t timerDueNs_ = 0;
 };

@@ -44,14 +44,25 @@ KVT_EXPORT void ShowCommSetup();
 // step (WM_COMMPROGRESS 1,1) to the main form on success.
 // Result: a PortelleCommStatus value; 1 when called while another exchange or connect of the
 // engine is still running (from an event handled during its wait): nothing is sent then.
-// A request goes out only on a clean link, so an answer is never taken for another request's
-// when what it carries tells them apart (its type, a block's offset and count, a map entry's
-// index, an entry read's index where the unit repeats it). When an answer comes to no request
-// (a link that repeated or delayed it), the engine cleans the link, says so on the status line
-// and sends WM_COMMREPEAT (0, 0) to the main form: what was read since the link was last clean
-// is to be read again. The one case no engine can tell: a multi-read's answer repeated after the
-// next multi-read of the same count went out names nothing but its count, and is taken for that
-// one's; the caller learns it from the WM_COMMREPEAT that follows and reads again.
+// An answer is taken for a request only when everything it repeats of the request fits: its type;
+// a block's offset and count, a map entry's index and a log configuration record's log number
+// always; an entry read's index, a multi-read's count and an image block write's offset once the
+// unit's answers have shown that they repeat them. The connection is kept (only CommDisconnect or
+// the link itself ends it): the answer of an earlier request that could be taken for this one's
+// (one that got nothing in its time) is waited for before this request goes, up to that request's
+// time after its last send and 1 s more. A gateway's copy of an answer is known by its bytes when
+// it comes to no request or sooner than the request's own could; once the link has shown a copy,
+// a request whose answer a copy could be goes only when the copies of the answers before it could
+// have come, until 8 exchanges in a row are answered in time without one.
+// A caller asking multi-reads of one count back to back (5 ms apart) behind a gateway that copies
+// every third answer up to 20 ms late gets each its own batch's values (120 of 120 calls), each
+// call about 75 ms while the link shows copies; the status line says "The link repeated an
+// answer.". What no link can tell: a copy that comes before the link has shown one, while a
+// request of its kind waits, later than that request's own could come, is taken for its own; so
+// is an earlier answer held beyond the wait above. Each following request of that kind may then
+// take the one before's answer, until an answer comes to no request: the engine then says so on
+// the status line and sends WM_COMMREPEAT (0, 0) to the main form. A caller that gets
+// WM_COMMREPEAT reads again what it took since its last read that saw none.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 

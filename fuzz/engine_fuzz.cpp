@@ -2,13 +2,11 @@
 // unit's types, bytes arriving in pieces of any size (whole answers framed for the request, broken
 // ones, repeats, noise), time passing and cancels, in the order the input gives. Nothing is read
 // past a buffer, an answer taken is of the request's type, every request ends within its own time,
-// two sends of one request never go within 100 ms, and once the engine has told that an answer came
-// to no request, the next request goes only after the link was cleaned (what had come dropped, or
-// the connection opened afresh).
+// two sends of one request never go within 100 ms, and the engine never closes a connection that is
+// up: it keeps it.
 #include "commstatus.h"
 #include "frame.h"
 #include "frameengine.h"
-#include "winmsg.h"
 
 #include <QByteArray>
 #include <array>
@@ -34,11 +32,12 @@ public:
     QByteArray in;
     // Called with each frame the engine hands over.
     std::function<void()> sent;
-    int flushes = 0;  // the input dropped, or the connection opened afresh
     bool isOpen() const override { return open; }
     void close() override
     {
-        open = false;
+        // The link is kept: the engine gives up only a connection still being made.
+        if (open)
+            std::abort();
         in.clear();
     }
     void armOutSent() override { sentPending = true; }
@@ -56,11 +55,7 @@ public:
         return n;
     }
     int inCount() const override { return static_cast<int>(in.size()); }
-    void flushIn() override
-    {
-        in.clear();
-        ++flushes;
-    }
+    void flushIn() override { in.clear(); }
     void flushOut() override {}
     CommLog& log() override { return log_; }
 
@@ -102,35 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FrameSettings settings;
     const std::uint8_t link = input.byte();
     settings.lineByteNs = link & 1 ? 11 * 1'000'000'000LL / 9600 : 0;
-    // Over TCP the link may be cleaned by opening the connection afresh.
-    settings.reopenToClean = settings.lineByteNs == 0 && (link & 2);
     engine.setSettings(settings);
     engine.reopen = [&port] {
         port.open = true;
-        ++port.flushes;
         return true;
     };
-    // The properties of the sends: no two of one request within 100 ms; after a repeat was told,
-    // the next request's first send only on a cleaned link.
+    // No two sends of one request within 100 ms.
     bool firstSendDue = false;
-    bool cleanDue = false;
-    int flushesAtRepeat = 0;
     std::int64_t lastSendNs = -1;
-    engine.windowMessage = [&](int message, std::intptr_t, std::intptr_t) {
-        if (message == winmsg::WM_COMMREPEAT) {
-            cleanDue = true;
-            flushesAtRepeat = port.flushes;
-        }
-    };
     port.sent = [&] {
-        if (firstSendDue) {
+        if (firstSendDue)
             firstSendDue = false;
-            if (cleanDue && port.flushes == flushesAtRepeat)
-                std::abort();
-            cleanDue = false;
-        } else if (lastSendNs >= 0 && clock.now - lastSendNs < 100'000'000) {
+        else if (lastSendNs >= 0 && clock.now - lastSendNs < 100'000'000)
             std::abort();
-        }
         lastSendNs = clock.now;
     };
     std::uint8_t type = 0;
@@ -222,8 +201,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run(clock.now + static_cast<std::int64_t>(input.byte()) * 20'000'000);
             break;
         case 4:
-            if (input.byte() % 4 == 0)
+            if (input.byte() % 4 == 0) {
                 engine.cancel();
+            } else if (input.byte() % 4 == 0) {
+                // The link drops under the engine.
+                port.open = false;
+                port.in.clear();
+                engine.portClosed();
+            }
             break;
         default:
             run(clock.now);

@@ -367,6 +367,10 @@ LogRecordBytes CommDBPointFacade::ReadLogRecord(std::uint8_t logNumber)
     ExpectType(UnitMessageType::ReadLogConfig);
     LogRecordBytes record;
     ExpectLength(2 + static_cast<int>(record.size()));
+    // The record names its log first: an answer naming another is another read's (a gateway's
+    // repeat, a late answer), not the unit's record of this log.
+    if (answer_[2] != logNumber)
+        throw CommStatusError(commstatus::kIndexMismatch);
     std::copy_n(answer_.begin() + 2, record.size(), record.begin());
     return record;
 }

@@ -164,6 +164,7 @@ public:
     ModmapEntryAnswer ReadModmapEntry(std::uint16_t entryIndex);
     bool WriteModmapHeader(const ModmapHeaderBytes& header);
     std::uint16_t WriteModmapEntry(std::uint16_t entryIndex, const ModmapEntryBytes& entry);
+    // Status 20 when the record names another log (its first byte).
     LogRecordBytes ReadLogRecord(std::uint8_t logNumber);
     // False when the unit answers with another type.
     bool WriteLogRecord(const LogRecordBytes& record);

@@ -189,6 +189,13 @@ public:
 
     // The six log configuration records, record i for log number i.
     std::array<LogRecord, logrecord::kLogs>& LogRecords() { return logRecords_; }
+    // How the last read of the unit's log configuration ended: the six records read on a link
+    // that told no repeat in their pass (Unit); read the most times while the link kept repeating
+    // answers, so that a record may be another read's (RepeatingLink: nothing is repaired or
+    // written from them); or not all read (Unread: the read failed, or none ran yet).
+    enum class LogConfigRead { Unread, Unit, RepeatingLink };
+    LogConfigRead LastLogConfigRead() const { return lastLogConfigRead_; }
+    void SetLastLogConfigRead(LogConfigRead read) { lastLogConfigRead_ = read; }
     // True when no two of logs 0 to 4 share an id code (the sixth is not compared).
     bool AreLogIdCodesUnique() const;
     void ResetLogIdCodes();
@@ -253,6 +260,7 @@ private:
     std::string configFileTypeId_ = std::string(25, ' ');
     WriteLogRecordsManager changeList_;
     std::array<LogRecord, logrecord::kLogs> logRecords_{};
+    LogConfigRead lastLogConfigRead_ = LogConfigRead::Unread;
     ModbusList modbusList_;
     Sequencer sequencer_;
     TimerXManager timers_;

@@ -3,6 +3,7 @@
 #include "commstatus.h"
 #include "communications.h"
 #include "database.h"
+#include "linkrepeats.h"
 
 #include "activeobjectengine.h"
 #include "numbertext.h"
@@ -222,9 +223,11 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
 unitholds::ReadBack DataBase::ReadBackEdit(DatabasePoint& point)
 {
     // The edit stays pending while the unit does not hold it: a read keeps a pending value that
-    // differs, and the box shows what the unit holds.
+    // differs, and the box shows what the unit holds. A read-back the link kept repeating answers
+    // through tells nothing (it may be another point's): it counts as failed.
     try {
-        point.ReadFromUnit();
+        if (!linkrepeats::ReadUntilNoRepeat([&] { point.ReadFromUnit(); }, [] {}))
+            return unitholds::ReadBack::Failed;
         point.SetFresh(true);
         return point.IsModified() ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;
     } catch (const CommStatusError&) {
@@ -472,7 +475,11 @@ unitholds::ReadBack DataBase::ReadBackLastPointWrite()
         return pointWrite_.readBack;
     }
     try {
-        point->ReadFromUnit();
+        // Read as a read is; through repeats to the end it tells nothing, and the point stays stale.
+        if (!linkrepeats::ReadUntilNoRepeat([point] { point->ReadFromUnit(); }, [] {})) {
+            pointWrite_.readBack = unitholds::ReadBack::Failed;
+            return pointWrite_.readBack;
+        }
         point->SetFresh(true);
         pointWrite_.readBack =
             point->DiffersFromUnit(pointWrite_.written) ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;

@@ -6,6 +6,7 @@
 #include "database.h"
 #include "dialogservice.h"
 #include "framecomm.h"
+#include "linkrepeats.h"
 #include "logrecord.h"
 #include "unitcommandsupport.h"
 #include "unitholds.h"
@@ -64,19 +65,37 @@ void ReadLogConfig::Execute()
     DataBase* db = DataBase::Instance();
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     UniqueLogID* codes = UniqueLogID::Instance();
-    codes->Clear();
+    db->SetLastLogConfigRead(DataBase::LogConfigRead::Unread);
+    // The records stand as the unit's only from a pass with no repeat of the link in it (a
+    // record of a log is told from another's by its number, but not from an earlier read's of the
+    // same log): after one, all six are read again, the codes counted afresh.
+    linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
+    bool clean = false;
     try {
-        for (int i = 0; i < logrecord::kLogs; ++i) {
-            const LogRecord record =
-                unitrecord::fromBytes<LogRecord>(facade->ReadLogRecord(static_cast<std::uint8_t>(i)));
-            db->LogRecords()[static_cast<std::size_t>(i)] = record;
-            codes->Add(record.LogIDCode);
-            status(frame(), "Read Log Config. Successful");
-        }
-        SetSucceeded(true);
+        clean = linkrepeats::ReadUntilNoRepeat(
+            [&] {
+                codes->Clear();
+                for (int i = 0; i < logrecord::kLogs; ++i) {
+                    const LogRecord record =
+                        unitrecord::fromBytes<LogRecord>(facade->ReadLogRecord(static_cast<std::uint8_t>(i)));
+                    db->LogRecords()[static_cast<std::size_t>(i)] = record;
+                    codes->Add(record.LogIDCode);
+                    status(frame(), "Read Log Config. Successful");
+                }
+            },
+            [&] { frame()->SetInt(framecomm::kLocalPBarMax, logrecord::kLogs); });
     } catch (const CommStatusError&) {
         DialogService::showMessage("Read Log Config. error!");
+        status(frame(), "");
+        return;
     }
+    db->SetLastLogConfigRead(clean ? DataBase::LogConfigRead::Unit : DataBase::LogConfigRead::RepeatingLink);
+    if (!clean) {
+        // Left on the status line until the next command's text; no file is saved from it.
+        status(frame(), linkrepeats::kStillRepeating);
+        return;
+    }
+    SetSucceeded(true);
     status(frame(), "");
 }
 
@@ -123,12 +142,19 @@ void WriteLogConfig::Execute()
             DialogService::showMessage("Write Log Config. error!\n" + unitcommand::failureText(e) + "\n" +
                                        QString::fromStdString(left));
         if (readNext) {
+            // Read back as a read is: a pass the link told a repeat in is read again, and one that
+            // never ends clean tells nothing.
             std::optional<std::array<LogRecordBytes, logrecord::kLogs>> held;
             try {
                 std::array<LogRecordBytes, logrecord::kLogs> records;
-                for (int i = 0; i < logrecord::kLogs; ++i)
-                    records[static_cast<std::size_t>(i)] = facade->ReadLogRecord(static_cast<std::uint8_t>(i));
-                held = records;
+                if (linkrepeats::ReadUntilNoRepeat(
+                        [&] {
+                            for (int i = 0; i < logrecord::kLogs; ++i)
+                                records[static_cast<std::size_t>(i)] =
+                                    facade->ReadLogRecord(static_cast<std::uint8_t>(i));
+                        },
+                        [] {}))
+                    held = records;
             } catch (const CommStatusError&) {
             }
             const std::string found = logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr);

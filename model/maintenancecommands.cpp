@@ -4,6 +4,7 @@
 #include "communications.h"
 #include "database.h"
 #include "dialogservice.h"
+#include "linkrepeats.h"
 #include "unitcommandsupport.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,15 @@ void ReadModbusList::Execute()
     ModbusList& list = DataBase::Instance()->GetModbusList();
     // The header and its entries, as a read counts them (the unit's header may name others).
     frame()->SetInt(framecomm::kLocalPBarMax, list.ExchangesToLoad());
+    // The map stands as the unit's only from a pass with no repeat of the link in it.
+    linkrepeats::ReadBegins(GetParam() == linkrepeats::kReadAgainParam);
     try {
-        list.LoadFromUnit();
+        if (!linkrepeats::ReadUntilNoRepeat(
+                [&] { list.LoadFromUnit(); },
+                [&] { frame()->SetInt(framecomm::kLocalPBarMax, list.ExchangesToLoad()); })) {
+            status(frame(), linkrepeats::kStillRepeating);
+            return;  // left in the status line as the failure is
+        }
         status(frame(), "Load Modbus Successful");
     } catch (const CommStatusError&) {
         status(frame(), "Load Modbus fail.");

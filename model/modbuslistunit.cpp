@@ -1,6 +1,7 @@
 #include "activeobjectengine.h"
 #include "commdbpointfacade.h"
 #include "communications.h"
+#include "linkrepeats.h"
 #include "modbuslist.h"
 #include "unitholds.h"
 #include "workprogress.h"
@@ -167,8 +168,13 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
             readBack = [step, wanted, hold] {
                 std::optional<ModmapHeaderBytes> header;
                 if (!FlowIsStopped()) {
+                    // Read back as a read is: one the link kept repeating answers through tells
+                    // nothing.
                     try {
-                        header = CommDBPointFacade::Instance()->ReadModmapHeader();
+                        ModmapHeaderBytes held{};
+                        if (linkrepeats::ReadUntilNoRepeat(
+                                [&] { held = CommDBPointFacade::Instance()->ReadModmapHeader(); }, [] {}))
+                            header = held;
                     } catch (const CommStatusError&) {
                     }
                 }

@@ -5,6 +5,7 @@
 #include "communications.h"
 #include "database.h"
 #include "dialogservice.h"
+#include "linkrepeats.h"
 #include "numbertext.h"
 #include "unitcommandsupport.h"
 #include "unitholds.h"
@@ -258,8 +259,11 @@ void DirectControlConfirmCommand::Execute()
     DataBase* db = DataBase::Instance();
     bool confirmed = false;
     for (int attempts = 0; attempts < kAttempts && !confirmed;) {
+        // A confirmation read while the link kept repeating answers may be another point's: it
+        // confirms nothing, and the next attempt reads again.
+        bool clean = false;
         try {
-            db->ReadPoint(kConfirmationPoint);
+            clean = linkrepeats::ReadUntilNoRepeat([db] { db->ReadPoint(kConfirmationPoint); }, [] {});
         } catch (const CommStatusError& e) {
             if (e.status == commstatus::kCancelled)
                 return;
@@ -269,7 +273,7 @@ void DirectControlConfirmCommand::Execute()
             continue;
         }
         const DatabasePoint* point = db->GetPointById(kConfirmationPoint);
-        if (point && point->ToString() == "True") {
+        if (clean && point && point->ToString() == "True") {
             confirmed = true;
         } else {
             status(frame(), "Please Wait...");

@@ -315,10 +315,11 @@ void TFormMain::BuildWindow()
     trafficPaintTimer_->setInterval(kTrafficPaintMs);
     connect(trafficPaintTimer_, &QTimer::timeout, this, &TFormMain::PaintTraffic);
     linkTextTimer_ = new QTimer(this);
+    linkTextTimer_->setObjectName("LinkTextTimer");
     linkTextTimer_->setSingleShot(true);
     linkTextTimer_->setInterval(commstatus::linktext::kShownMs);
     connect(linkTextTimer_, &QTimer::timeout, this, [this] {
-        if (pendingPanel_)
+        if (pendingPanel_ && !adviceShown_)
             ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
     });
     startupTimer_ = new QTimer(this);

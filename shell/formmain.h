@@ -494,6 +494,8 @@ private:
     // While it runs, a link text is on panel 0; what would replace it waits in pendingPanel_.
     QTimer* linkTextTimer_ = nullptr;
     std::optional<QString> pendingPanel_;
+    // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
+    bool adviceShown_ = false;
     bool waitRepaintDue_ = false;
     // The work's count changed since the Wait window's bar last showed it.
     bool waitBarDue_ = false;

@@ -379,8 +379,10 @@ void TFormMain::OnCommRepeat()
     linkrepeats::Seen();
     if (!engine_ || closing_ || !LoggedOn())
         return;
-    // A read under way reads its points again once its pass has ended.
-    for (const char* read : {"ExpressRead", "ExpressRead2", "ReadFull", "ReadSinglePoint", "Logon"})
+    // A read under way reads again once its pass has ended: its points and blocks, the log
+    // configuration, the Modbus map.
+    for (const char* read :
+         {"ExpressRead", "ExpressRead2", "ReadFull", "ReadSinglePoint", "Logon", "ReadLogConfig", "LoadModbusList"})
         if (const Command* command = engine_->FindCommand(read); command && engine_->Current() == command)
             return;
     // Otherwise the last read may have ended before the repeat was seen: the page shown is read
@@ -413,15 +415,17 @@ void TFormMain::ShowFirstPanel(const QString& told)
     // that within a tick, before anyone read it.
     static const QString answeredLate =
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
-    const bool linkText = text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) ||
-                          text.startsWith(answeredLate) || reached ||
+    const bool advice = text.startsWith(answeredLate);
+    const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
                           text == QLatin1String(commstatus::linktext::kRepeated) ||
                           text == QLatin1String(commstatus::linktext::kRepeatedCopy);
-    if (!linkText && linkTextTimer_ && linkTextTimer_->isActive()) {
+    // The advice stays until an exchange succeeds (a box may cover the window meanwhile).
+    if (!linkText && ((linkTextTimer_ && linkTextTimer_->isActive()) || adviceShown_)) {
         pendingPanel_ = text;
         return;
     }
     pendingPanel_.reset();
+    adviceShown_ = advice;
     panel->setText(text);
     // The panel may be narrower than the text in a small window: the whole of it on hovering.
     panel->setToolTip(linkText ? text : QString());
@@ -501,6 +505,9 @@ void TFormMain::EndWorkCount()
 
 void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
 {
+    if (wParam == 1 && std::exchange(adviceShown_, false) && pendingPanel_ &&
+        !(linkTextTimer_ && linkTextTimer_->isActive()))
+        ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
     if (statusBar_) {
         if (statusMaximum_ != localPBarMax_)
             statusMaximum_ = localPBarMax_;

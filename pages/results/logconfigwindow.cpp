@@ -4,6 +4,7 @@
 #include "database.h"
 #include "databasepoint.h"
 #include "dialogservice.h"
+#include "linkrepeats.h"
 #include "logconfigedit.h"
 #include "pagehost.h"
 #include "pointtreeadapter.h"
@@ -35,6 +36,7 @@ constexpr TabRow kTabs[TLogFrm::kTabs] = {
     {" Log Periodic 2", "labPeriodic2", "labDayPeriodic2"},
 };
 constexpr int kDailyLog = 2;
+static_assert(linkrepeats::kReadsAgain == 2, "kRepeatingLinkText names the number of reads");
 
 }  // namespace
 
@@ -180,8 +182,23 @@ void TLogFrm::FormActivate()
     const bool onLine = host_.LoggedOn();
     if (onLine)
         Queue("ReadLogConfig");
+    Prepare(onLine);
+}
+
+void TLogFrm::Prepare(bool onLine)
+{
     DataBase* db = &database_;
-    if (onLine && !db->AreLogIdCodesUnique()) {
+    const DataBase::LogConfigRead read = db->LastLogConfigRead();
+    if (onLine && read == DataBase::LogConfigRead::RepeatingLink) {
+        HoldForRepeats();
+        return;
+    }
+    heldForRepeats_ = false;
+    btnWrite_->setEnabled(true);
+    // Repeated codes are repaired only in what the unit was read to hold: records a failed read
+    // left from before (another unit's, a file's) or a read the link kept repeating answers
+    // through are not written to the unit as its own.
+    if (onLine && read == DataBase::LogConfigRead::Unit && !db->AreLogIdCodesUnique()) {
         const auto answer = DialogService::ask(
             QMessageBox::Warning, QStringLiteral("Warning"),
             QStringLiteral("Invalid Log Configuration was found. Do you want to fix it automatically?\n"
@@ -203,6 +220,19 @@ void TLogFrm::FormActivate()
         QStringLiteral("Warning:\n"
                        "Any changes to the archive setup will delete all previouse logs.\n"
                        "Save current archive logs before making any changes."));
+}
+
+void TLogFrm::HoldForRepeats()
+{
+    // The tabs show what the last pass read, as the boxes of a page do; nothing is offered that
+    // would write it, until a read that the link did not spoil.
+    heldForRepeats_ = true;
+    ReloadFrames();
+    ShowCapacities();
+    SetEditing(false);
+    btnRead_->setEnabled(true);
+    btnWrite_->setEnabled(false);
+    DialogService::warn(QString::fromLatin1(kRepeatingLinkText));
 }
 
 void TLogFrm::Queue(const char* command)
@@ -243,6 +273,11 @@ void TLogFrm::btnReadClick()
     if (!host_.RequireLogon())
         return;
     Queue("ReadLogConfig");
+    // A window held for a read the link spoiled prepares as its opening does, now from this read.
+    if (heldForRepeats_ || database_.LastLogConfigRead() == DataBase::LogConfigRead::RepeatingLink) {
+        Prepare(true);
+        return;
+    }
     ReloadFrames();
     ShowCapacities();
 }

@@ -43,6 +43,10 @@ class TLogFrm : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kTabs = 5;
+    // Told when the configuration was read the most times while the link kept repeating answers.
+    static constexpr char kRepeatingLinkText[] =
+        "The link kept repeating answers: the log configuration was read 3 times and may not be the unit's.\n"
+        "Nothing is repaired or written from it: read it again with \"Read Config. from Analyzer\".";
 
     TLogFrm(DataBase& database, PageHost& host, UniqueLogID& logIds, QWidget* parent = nullptr);
 
@@ -50,7 +54,9 @@ public:
     TLogPointTree* Tree() const { return tree_; }
 
     // What showing the window does: fill the tree, read the configuration, offer to repair
-    // repeated id codes, reload the tabs and warn.
+    // repeated id codes, reload the tabs and warn. A read the link kept repeating answers
+    // through holds the window instead: the tabs show it, the technician is told, and only
+    // "Read Config. from Analyzer" is offered.
     void FormActivate();
     void ShowCapacities();
 
@@ -65,6 +71,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The opening's steps after its read.
+    void Prepare(bool onLine);
+    void HoldForRepeats();
     void SetEditing(bool enabled);
     void ReloadFrames();
     void Queue(const char* command);
@@ -78,4 +87,5 @@ private:
     std::array<TfraArchiveHdr*, kTabs> frames_{};
     std::array<QLabel*, kTabs> records_{};
     std::array<QLabel*, kTabs> days_{};
+    bool heldForRepeats_ = false;
 };

@@ -583,7 +583,10 @@ TEST_F(EngineTest, ALateAnswerToARetriedRequestIsNeverTheNextOnes)
         // A new connection forgets the time the last one learnt from the late answer.
         ASSERT_EQ(comm_->Connect(), 0);
         QByteArray reply;
-        // One exchange teaches the link: its sends then wait the back-off, not a first contact's.
+        // Two exchanges teach the link (the first over a connection says nothing of the unit: a
+        // gateway slow to take the connection on may hold it): its sends then wait the back-off,
+        // not a first contact's.
+        ASSERT_EQ(exchange(entry, &reply), 0);
         ASSERT_EQ(exchange(entry, &reply), 0);
         unit_->clearFrames();
         // The first send answered after 900 ms, the retry (due at 110 ms; a loaded machine's

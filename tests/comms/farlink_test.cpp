@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -42,6 +43,10 @@ public:
                 data.append(char(std::uint8_t(message[2]) + i));
             data.replace(20, 4, QByteArray::fromHex("411205FF"));
             return QByteArray(1, char(7 + 200)) + char(0x29) + message.mid(2, 5) + data + QByteArray(200 - count, '\0');
+        }
+        if (message[1] == 0x24 && message.size() == 3) {
+            // A log's configuration record: its number, then bytes made from it.
+            return QByteArray(1, char(24)) + char(0x25) + message[2] + QByteArray(21, char(0x40 + message[2]));
         }
         if (message.size() < 4)
             return std::nullopt;
@@ -449,6 +454,21 @@ protected:
         }
         return status;
     }
+    // A proxy set up afresh, connected through from its first connection on.
+    void newProxy(const std::function<void(PacingProxy&)>& setUp)
+    {
+        lib->commDisconnect(false);
+        lib->cleanup();
+        proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
+        ASSERT_TRUE(proxy_->start());
+        setUp(*proxy_);
+        CommSettings s = commtest::loopbackSettings(proxy_->port());
+        s.backoffTimer = CommSettings().backoffTimer;
+        s.retries = CommSettings().retries;
+        s.store();
+        lib->initialize();
+        ASSERT_EQ(lib->commConnect(), 0);
+    }
     // The link's status texts the main window was sent, in order.
     QStringList watchTips()
     {
@@ -547,8 +567,8 @@ TEST_F(LinkFaults, AWritesAnswerBrokenOnTheWay)
 // Over TCP a write's answer 5 s late: the point write, the sequencer block's write and the flash
 // write each go once and are told as not confirmed within 3.5 s. Left alone, the link brings the
 // late answer and the status line says that the write reached the unit; a request made at once
-// goes over the connection opened afresh (nothing of the old one can come) and gets its own answer.
-// One case 10 s late: told the same.
+// gets its own answer, or, while the late one still holds up the connection kept (10 s late), is
+// told as unanswered: never another's. One case 10 s late: told the same.
 TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
 {
     for (int i = 0; i < 4; ++i)
@@ -579,13 +599,82 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
                 << tips_.join(" | ").toStdString();
         }
         // The point is read back.
-        EXPECT_EQ(tryRead(l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5),
-                  0);
+        const int point = l.request[1] == 0x04 ? std::uint8_t(l.request[2]) | (std::uint8_t(l.request[3]) << 8) : 5;
+        if (tryRead(point) != 0) {
+            EXPECT_EQ(l.ms, 10'000) << "only an answer held beyond the read's time holds it up";
+            wait(std::max<int>(0, int(l.ms - clock.elapsed()) + 300));
+            EXPECT_EQ(tryRead(point), 0);
+        }
     }
     EXPECT_EQ(unit_->writes(1300), 1);
     EXPECT_EQ(unit_->writes(1301), 1);
     EXPECT_EQ(unit_->blockWrites(0x3E), 1);
     EXPECT_EQ(unit_->blockWrites(0x08), 1);
+}
+
+// A gateway that takes one client and refuses new connections for 300 ms after a close, the answer
+// to the twentieth of forty multi-reads lost: every call ends 0 with its own points' values, over
+// the one connection the link keeps; so it does when the gateway holds new connections 3 s.
+TEST_F(LinkFaults, AOneClientGatewayThatLosesOneAnswerInForty)
+{
+    proxy_->setOneClient(true, 300);
+    proxy_->loseAnswerTo(0x32, 20);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(tryMultiRead(1500 + 20 * (i % 5), 20), 0) << i;
+    proxy_->setAcceptDelay(3000);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tryMultiRead(1500 + 20 * i, 20), 0) << i;
+    EXPECT_EQ(proxy_->connectionsPassedOn(), 1);
+    EXPECT_EQ(proxy_->connectionsRefused(), 0);
+}
+
+// A serial server (its line outlives the connections): a multi-read answer 3.6 s late, a log's
+// configuration answer 3.6 s late and another's sent twice: no call ends 0 with another request's
+// answer, and every log's record that is read is its own.
+TEST_F(LinkFaults, ASerialServersLateAndRepeatedAnswers)
+{
+    newProxy([](PacingProxy& p) { p.setSerialServer(true); });
+    for (int i = 0; i < 3; ++i)
+        read(i);
+    proxy_->holdAnswer(0x33, 2, 3600);
+    for (int i = 0; i < 6; ++i)
+        tryMultiRead(1600 + 20 * (i % 2), 20);
+    const auto logs = [this] {
+        int read = 0;
+        for (int log = 0; log < 6; ++log) {
+            QByteArray reply;
+            if (exchange(QByteArray::fromHex("0324") + char(log), &reply) != 0)
+                continue;
+            ++read;
+            EXPECT_EQ(reply, QByteArray(1, char(24)) + char(0x25) + char(log) + QByteArray(21, char(0x40 + log)))
+                << "log " << log << " took another's record";
+        }
+        return read;
+    };
+    proxy_->holdAnswer(0x25, 3, 3600);
+    EXPECT_GE(logs(), 5);
+    proxy_->repeatAnswersLate(0x25, 2, 20, 20, 1);
+    EXPECT_EQ(logs(), 6);
+    tryMultiRead(1600, 20);
+}
+
+// A gateway that sends every third multi-read answer twice, the copy up to 20 ms behind, the
+// caller asking back to back (5 ms apart): a copy is known by its bytes and dropped, no call ends 0
+// with another batch's values (what the library's header says a caller sees).
+TEST_F(LinkFaults, CopiedMultiReadAnswersAskedBackToBack)
+{
+    watchTips();
+    proxy_->repeatAnswersLate(0x33, 3, 0, 20, 7);
+    int failed = 0;
+    for (int i = 0; i < 120; ++i) {
+        if (tryMultiRead(1700 + 20 * (i % 6), 20) != 0)
+            ++failed;
+        wait(5);
+    }
+    std::printf("%d multi-read answers copied: %d of 120 calls failed\n", proxy_->lateRepeats(), failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(proxy_->lateRepeats(), 30);
+    EXPECT_TRUE(tips_.contains(QString::fromLatin1(commstatus::linktext::kRepeatedCopy)));
 }
 
 // A link that slows to 2.8 s after a fast start: no read takes another's answer (each may be told
@@ -600,8 +689,7 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     tryRead(20);
     wait(600);
     const QRegularExpression named(
-        QStringLiteral("^The unit answered 2\\.[89] s after the request: a Backoff Timer of "
-                       "(\\d+) waits for it\\.$"));
+        QStringLiteral("^The unit answered 2\\.[89] s late: set Backoff Timer to (\\d+)\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
         if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
@@ -616,9 +704,13 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     s.store();
     lib->initialize();
     ASSERT_EQ(lib->commConnect(), 0);
+    tips_.clear();
     EXPECT_EQ(tryRead(22), 0);
     EXPECT_EQ(tryWrite(1310, 9), 0);
     EXPECT_EQ(unit_->writes(1310), 1);
+    // While it works, the link is not told as silent.
+    for (const QString& tip : tips_)
+        EXPECT_FALSE(tip.startsWith(commstatus::linktext::kNotAnswering)) << tip.toStdString();
 }
 
 // One answer 12 s late, then a silent unit: every silent request after it is told within 3 s

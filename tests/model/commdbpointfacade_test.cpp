@@ -184,7 +184,12 @@ TEST_F(FacadeTest, EveryRequestIsBuiltByteExact)
         {"ReadModmapEntry", [&] { facade.ReadModmapEntry(99); }, hex("04146300"), true},
         {"WriteModmapHeader", [&] { facade.WriteModmapHeader(header); }, hex("1316") + bytesOf(header), true},
         {"WriteModmapEntry", [&] { facade.WriteModmapEntry(3, entry); }, hex("09180300") + bytesOf(entry), true},
-        {"ReadLogRecord", [&] { facade.ReadLogRecord(5); }, hex("032405"), true},
+        {"ReadLogRecord",
+         [&] {
+             link.answer(message(0x25, hex("05") + QByteArray(21, '\0')));  // the record of log 5
+             facade.ReadLogRecord(5);
+         },
+         hex("032405"), true},
         {"WriteLogRecord", [&] { facade.WriteLogRecord(record); }, hex("1826") + bytesOf(record), true},
         {"ReadArchiveBlock", [&] { facade.ReadArchiveBlock(0x01020304, 200); }, hex("072804030201c8"), true},
         {"ReadMemoryInfo", [&] { facade.ReadMemoryInfo(); }, hex("022a"), true},
@@ -572,7 +577,10 @@ TEST_F(FacadeTest, ModbusAndRecordAnswersAreHandedBack)
     EXPECT_EQ(facade.WriteModmapEntry(1, {}), 0x1234);
 
     link.answer(message(0x25, bytesOf(counting<22>())));
-    EXPECT_EQ(facade.ReadLogRecord(0), counting<22>());
+    EXPECT_EQ(facade.ReadLogRecord(counting<22>()[0]), counting<22>());
+    // A record names its log first: one naming another log is not this read's.
+    link.answer(message(0x25, bytesOf(counting<22>())));
+    EXPECT_EQ(statusOf([&] { facade.ReadLogRecord(counting<22>()[0] + 1); }), commstatus::kIndexMismatch);
 
     link.answer(message(0x3D, bytesOf(counting<228>())));
     EXPECT_EQ(facade.ReadSequencerConfig(), counting<228>());

@@ -1,5 +1,6 @@
 #include "logconfigcommands.h"
 #include "commandfixture.h"
+#include "linkrepeats.h"
 #include "securitychk.h"
 
 #include <QFile>
@@ -90,6 +91,62 @@ TEST_F(LogConfigCommandTest, ALinkFailureOnLogThreeKeepsTheEarlierRecordsAndTheR
     EXPECT_FALSE(UniqueLogID::Instance()->Contains(200));
     EXPECT_FALSE(engine->Find<ReadLogConfig>("ReadLogConfig")->Succeeded());
     EXPECT_EQ(frame.texts.back(), "");
+}
+
+// The link may hand a log's read another read's answer: one naming another log is refused by its
+// number, and a pass that the link told a repeat in may hold an earlier read's record of the same
+// log. Either way all six are read again, at most twice more; only a read that ended clean stands
+// as the unit's (a repair, a saved file).
+TEST_F(LogConfigCommandTest, ARepeatOrAnotherLogsRecordReadsAllSixAgain)
+{
+    struct Case {
+        const char* name;
+        int repeatPasses;  // the first passes each told a repeat, log 4 an earlier read's record
+        int misfitPasses;  // the first passes each hand log 3 the record of log 2
+        int sent;
+        DataBase::LogConfigRead read;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"a repeat in one pass", 1, 0, 12, DataBase::LogConfigRead::Unit, {}},
+        {"a repeat in every pass", 3, 0, 18, DataBase::LogConfigRead::RepeatingLink, {}},
+        {"another log's record once", 0, 1, 10, DataBase::LogConfigRead::Unit, {}},
+        {"another log's record in every pass", 0, 3, 12, DataBase::LogConfigRead::Unread, {"Read Log Config. error!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        linkrepeats::Reset();
+        testenv::dialogs().clear();
+        frame.texts.clear();
+        link.sent.clear();
+        int pass = 0;
+        link.onSend = [&](std::uint8_t type) {
+            if (type != 0x24)
+                return;
+            const int log = link.sent.back()[2];
+            pass += log == 0;
+            if (log == 3)
+                link.unit.setLogRecord(3, pass <= c.misfitPasses ? record(2, 1, 25, 388) : record(3, 1, 33, 388));
+            if (log == 4)
+                link.unit.setLogRecord(4, pass <= c.repeatPasses ? record(4, 1, 99, 388) : record(4, 1, 41, 388));
+            if (log == 2 && pass <= c.repeatPasses)
+                linkrepeats::Seen();
+        };
+        engine->ExecuteCommandAndWait("ReadLogConfig", "");
+        link.onSend = nullptr;
+        EXPECT_EQ(link.countType(0x24), c.sent);
+        EXPECT_EQ(db->LastLogConfigRead(), c.read);
+        EXPECT_EQ(engine->Find<ReadLogConfig>("ReadLogConfig")->Succeeded(), c.read == DataBase::LogConfigRead::Unit);
+        EXPECT_EQ(testenv::dialogs().texts(), c.boxes);
+        if (c.read == DataBase::LogConfigRead::Unit) {
+            for (int i = 0; i < logrecord::kLogs; ++i)
+                EXPECT_EQ(db->LogRecords()[i].LogIDCode, 9 + 8 * i) << i;
+            EXPECT_FALSE(UniqueLogID::Instance()->Contains(99));
+            EXPECT_EQ(frame.texts.back(), "");
+        }
+        if (c.read == DataBase::LogConfigRead::RepeatingLink)
+            EXPECT_EQ(frame.texts.back(), linkrepeats::kStillRepeating);
+    }
 }
 
 TEST_F(LogConfigCommandTest, WriteForcesTheClockParameterAndSendsLogFiveDisabled)

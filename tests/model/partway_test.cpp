@@ -5,6 +5,7 @@
 // same. The unit's journal shows nothing sent beyond what the change had sent and the read-back.
 #include "activeobjectengine.h"
 #include "commandfixture.h"
+#include "linkrepeats.h"
 #include "logconfigcommands.h"
 #include "writecommands.h"
 
@@ -96,6 +97,9 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
         int reads;
         std::string first;  // the failure, told at once
         std::string found;  // what the read-back found: the second box and the leave's report
+        // The link tells a repeat during each read-back request: what it read may be another
+        // request's, so it is read again, at most twice, and tells nothing.
+        bool repeats = false;
     };
     const std::string editsFirst = "Error writing to database\n" + linkText(kNotConfirmed) +
                                    "\nWhether the unit took Backlight Lock On is not known yet: it is read back next." +
@@ -135,6 +139,19 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          "The unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
          "Whether it took Log On Run is not known: the log configuration could not be read back." +
              notSentLogs},
+        {"edits, read back through repeats", [this] { EditThree("False"); }, "WriteMain", kWritePoint, true, false,
+         kReadPoint, 3, editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back.",
+         true},
+        {"Modbus list, read back through repeats", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true,
+         false, kReadModmapHeader, 3, mapFirst,
+         "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." + mapAgain,
+         true},
+        {"log configuration, read back through repeats", [] {}, "WriteLogConfig", kWriteLogRecord, true, false,
+         kReadLogRecord, 18, logsFirst,
+         "The unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
+         "Whether it took Log On Run is not known: the log configuration could not be read back." +
+             notSentLogs,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +161,11 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
         (c.taken ? link.takeTypeThenFail : link.failTypeWith)[c.type] = kNotConfirmed;
         if (c.deadAfter)
             DeadAfterFirst(c.type);
+        if (c.repeats)
+            link.onSend = [&c](std::uint8_t sending) {
+                if (sending == c.read)
+                    linkrepeats::Seen();
+            };
         std::vector<std::size_t> sentAtBoxes;
         testenv::dialogs().whileShowing(
             [&](const ScriptedDialogService::Shown&) { sentAtBoxes.push_back(link.sent.size()); });

@@ -1,6 +1,7 @@
 // The commands that act on the unit, against the emulated unit's message level: the messages
 // they send and the texts they show for success, rejection, silence and a busy unit.
 #include "commandfixture.h"
+#include "linkrepeats.h"
 #include "maintenancecommands.h"
 #include "timestamptoken.h"
 #include "toolkitdate.h"
@@ -693,6 +694,47 @@ TEST_F(UnitCommandTest, LoadModbusListReadsTheMapOrSaysItFailed)
     run("LoadModbusList");
     EXPECT_EQ(frame.status(), (Texts{"Reading Modbus List.", "Load Modbus fail."}));
     EXPECT_TRUE(shown().isEmpty());
+}
+
+// What a read acts on stands only from a pass the link told no repeat in: the Modbus map is read
+// again (at most twice more, then the status line says the link kept repeating), and a direct
+// control confirmation read through a repeat confirms nothing.
+TEST_F(UnitCommandTest, ReadsThatShowOrActOnWhatTheyReadReadAgainAfterARepeat)
+{
+    ASSERT_TRUE(link.unit.setValue(333, true));
+    struct Case {
+        const char* command;
+        std::uint8_t type;  // a repeat is told during each of its requests of this type
+        int repeats;        // that many times
+        int sent;
+        Texts status;
+    };
+    const Case cases[] = {
+        {"LoadModbusList", 0x12, 1, 2, {"Reading Modbus List.", "Load Modbus Successful", ""}},
+        {"LoadModbusList", 0x12, 3, 3, {"Reading Modbus List.", linkrepeats::kStillRepeating}},
+        {"DirectControlConfirm", 0x01, 1, 2, {"Control Confirmed.", ""}},
+        // Three attempts of three reads each, none of which confirms.
+        {"DirectControlConfirm", 0x01, 9, 9, {"Please Wait...", "Please Wait...", "Please Wait...", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.repeats));
+        linkrepeats::Reset();
+        frame.calls.clear();
+        testenv::dialogs().clear();
+        link.sent.clear();
+        int told = 0;
+        link.onSend = [&](std::uint8_t type) {
+            if (type == c.type && told < c.repeats) {
+                ++told;
+                linkrepeats::Seen();
+            }
+        };
+        run(c.command);
+        link.onSend = nullptr;
+        EXPECT_EQ(link.countType(c.type), c.sent);
+        EXPECT_EQ(frame.status(), c.status);
+    }
+    EXPECT_EQ(shown(), QStringList{"Direct Control Confirm Timeout, please check device."});
 }
 
 TEST_F(UnitCommandTest, NewModbusListEmptiesTheListInTheChosenModeWithoutTheUnit)

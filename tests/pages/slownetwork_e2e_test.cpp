@@ -4,13 +4,20 @@
 // that slows to 2.8 s after the logon.
 #include "serialserverfixture.h"
 
+#include "archivehdr.h"
 #include "commstatus.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
 #include "linkrepeats.h"
+#include "logconfigwindow.h"
 #include "logdbmgr.h"
+#include "logrecord.h"
+#include "pointids.h"
+#include "qadvcolumngrid.h"
+#include "shellwindows.h"
 #include "unitmodel.h"
+#include "unitrequests.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -264,11 +271,17 @@ protected:
     }
     // Enters the tab and waits until each of its reads has ended: no read runs or waits and the
     // line has been quiet longer than a repeat is late (a repeat the link sees only after a read
-    // has the page read again); then every box shows what it showed on the quiet link.
-    void expectEachBoxItsOwnValue(int tab, const Texts& own)
+    // has the page read again); then every box shows what it showed on the quiet link. Returns
+    // the milliseconds from the click on the tab until its read (and what it queued) had ended.
+    qint64 expectEachBoxItsOwnValue(int tab, const Texts& own)
     {
         SCOPED_TRACE(tab);
-        enterAfresh(tab);
+        if (form->PageControlMain()->currentIndex() == tab)
+            enterTab(kEventsTab);
+        QElapsedTimer clock;
+        clock.start();
+        enterTab(tab);
+        const qint64 readMs = clock.elapsed();
         for (int wait = 0; wait < 8; ++wait) {
             settle();
             const std::uint64_t seen = linkrepeats::Count();
@@ -279,6 +292,7 @@ protected:
         const Texts shown = boxTexts(form->Frame(tab));
         for (const auto& [box, text] : own)
             EXPECT_EQ(shown.at(box), text) << box->objectName().toStdString() << " " << box->property("DbId").toInt();
+        return readMs;
     }
     // The technician was told on the status line that the link repeated an answer.
     static void expectToldOfARepeat(const StatusTips& tips)
@@ -304,8 +318,10 @@ TEST_F(RepeatedAnswers, AGatewayRepeatsOneMultiReadAnswerInThreeLate)
     form->installEventFilter(&tips);
     proxy->setRandomAnswerDelay(100, 400, 80);
     proxy->repeatAnswersLate(kMultiReadAnswer, 3, 300, 1000, 81);
-    for (int tab : {kStreamsTab, kGlobalTab})
-        expectEachBoxItsOwnValue(tab, own[tab]);
+    // How long the Streams page's read keeps its tabs locked is a figure of the link's pace (no
+    // timed target here): recorded with the test's result.
+    RecordProperty("StreamsPageReadMs", static_cast<int>(expectEachBoxItsOwnValue(kStreamsTab, own[kStreamsTab])));
+    expectEachBoxItsOwnValue(kGlobalTab, own[kGlobalTab]);
     form->removeEventFilter(&tips);
     EXPECT_GT(proxy->lateRepeats(), 0);
     expectToldOfARepeat(tips);
@@ -387,8 +403,8 @@ protected:
     // The back-off the status line named, 0 before it named one.
     static int ticksNamed(const TimedTips& tips)
     {
-        static const QRegularExpression named(QStringLiteral(
-            "^The unit answered (2\\.[89]|3\\.[0-2]) s after the request: a Backoff Timer of (\\d+) waits for it\\.$"));
+        static const QRegularExpression named(
+            QStringLiteral("^The unit answered (2\\.[89]|3\\.[0-2]) s late: set Backoff Timer to (\\d+)\\.$"));
         int ticks = 0;
         for (const auto& [ms, tip] : tips.tips)
             if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
@@ -472,4 +488,146 @@ TEST_F(SlowingLink, ALinkThatSlowsToTwoPointEightSecondsAfterTheLogon)
     EXPECT_EQ(unit->value(std::uint16_t(pointOf("ledSite"))).toString(), "SOUTH FIELD");
     EXPECT_EQ(globalChild<TQLabeledEdit>("ledSite")->Text(), "SOUTH FIELD");
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+}
+
+namespace {
+
+constexpr int kArchiveTab = 3;
+constexpr int kMultiRead = 0x32;
+constexpr int kLogRecordAnswer = 0x25;
+
+// The gateways a technician meets between the program and the unit: one that takes one client at
+// a time, a serial server whose line outlives its connections, a unit that leaves the entry index
+// out of some answers.
+class Gateways : public RepeatedAnswers {
+protected:
+    // Nothing the unit received since it was cleared changes it.
+    void expectNothingWritten() const
+    {
+        for (const QByteArray& m : unit->received())
+            EXPECT_TRUE(unitrequests::onlyReads(std::uint8_t(m[1]))) << "a request of type " << int(std::uint8_t(m[1]));
+    }
+};
+
+}  // namespace
+
+// A gateway that takes one client at a time and refuses a new connection for 300 ms after a close,
+// one multi-read answer in forty lost: the program logs on over its one connection and reads the
+// Global page, each box its own point's value, with no box.
+TEST_F(Gateways, OneClientAtATimeOneAnswerInFortyLost)
+{
+    proxy->setOneClient(true, 300);
+    // The logon's first multi-read and its forty-first.
+    proxy->loseAnswerTo(kMultiRead, 1);
+    proxy->loseAnswerTo(kMultiRead, 40);
+    logOn();
+    giveTheBoxesValuesOfTheirOwn();
+    proxy->loseAnswerTo(kMultiRead, 2);
+    enterTab(kGlobalTab);
+    HeldAnswers::expectEachBoxItsOwnValue();
+    EXPECT_EQ(proxy->connectionsPassedOn(), 1);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+}
+
+// A serial line at 9600 baud behind a serial server, each answer of the Global page's read 0.4 to
+// 1 s late (its late bytes reach whatever connection is up): the read ends without a read error,
+// and no box shows another point's value.
+TEST_F(Gateways, ASerialLineWhoseMultiReadAnswersComeLate)
+{
+    proxy->setSerialServer(true);
+    logOn();
+    auto own = readOnAQuietLink({kGlobalTab});
+    proxy->setBaudRate(9600);
+    proxy->setRandomAnswerDelay(400, 1000, 84);
+    expectEachBoxItsOwnValue(kGlobalTab, own[kGlobalTab]);
+    EXPECT_FALSE(messages().join("|").contains("Read error")) << messages().join(" | ").toStdString();
+}
+
+// A unit that leaves the entry index out of one answer in five (bytes the program does not read):
+// the logon takes at most twice as long as on a unit that always repeats it, and no read is told
+// "No Response" while the unit answers.
+TEST_F(Gateways, AUnitThatLeavesTheEntryIndexOutOfOneAnswerInFive)
+{
+    QElapsedTimer clock;
+    clock.start();
+    logOn();
+    const qint64 repeating = clock.elapsed();
+    form->tbtnLogoffClick();
+    settle();
+    testenv::dialogs().clear();
+    unit->setLeavesEntryIndexOut(5);
+    clock.restart();
+    logOn();
+    const qint64 leavingOut = clock.elapsed();
+    EXPECT_LT(leavingOut, 2 * repeating) << repeating << " ms on a unit that always repeats it";
+    EXPECT_FALSE(shownTexts().join("|").contains("No Response")) << shownTexts().join(" | ").toStdString();
+}
+
+// Log configuration reads behind a serial server that repeats one record's answer, then holds one
+// 3.6 s: every log's record in the Log Setup window is its own (a record taken for the next log's
+// would repeat a code and have the window offer its repair), no repair is offered and nothing is
+// written to the unit.
+TEST_F(Gateways, LogSetupBehindASerialServerThatRepeatsAndHoldsARecord)
+{
+    constexpr std::uint16_t kLogged[logrecord::kLogs] = {pid::Stream1Gain,
+                                                         pid::PurgeTime,
+                                                         pid::Stream1Zero,
+                                                         pid::Stream1CalibrationScheduledDayOfWeek,
+                                                         pid::BlackTapeDetectVoltsMV,
+                                                         pid::Streams};
+    const auto codeOf = [](int log) { return std::uint8_t(0x31 + log); };
+    for (int log = 0; log < logrecord::kLogs; ++log) {
+        const LogRecord record{std::uint8_t(log), 1, 60, codeOf(log), 2, {388, kLogged[log]}};
+        unit->setLogRecord(log, QByteArray(reinterpret_cast<const char*>(&record), sizeof record));
+    }
+    proxy->setSerialServer(true);
+    logOn();
+    enterTab(kArchiveTab);
+    auto* window = shellwindows::Get<TLogFrm>("LogFrm");
+    const auto expectTheUnitsRecords = [&] {
+        for (int log = 0; log < TLogFrm::kTabs; ++log) {
+            SCOPED_TRACE(log);
+            EXPECT_EQ(DataBase::Instance()->LogRecords()[std::size_t(log)].LogIDCode, codeOf(log));
+            TfraArchiveHdr* frame = window->Frame(log);
+            ASSERT_EQ(frame->Grid()->rowCount(), 1);
+            EXPECT_EQ(frame->Grid()->Cells(TfraArchiveHdr::colLogID, 0), QString::number(codeOf(log)));
+            EXPECT_EQ(frame->Grid()->Cells(TfraArchiveHdr::colPointName, 0),
+                      QString::fromStdString(DataBase::Instance()->GetPointById(kLogged[log])->GetName()));
+        }
+        EXPECT_FALSE(shownTexts().join("|").contains("Invalid Log Configuration"))
+            << shownTexts().join(" | ").toStdString();
+    };
+
+    // Log Hourly's record comes a second time 20 to 50 ms behind it, while the read of Log Daily
+    // waits for its own, 0.1 s away.
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    proxy->setAnswerDelay(100);
+    proxy->repeatAnswersLate(kLogRecordAnswer, 2, 20, 50, 84);
+    QTimer once;
+    once.setInterval(0);
+    QObject::connect(&once, &QTimer::timeout, [&] {
+        if (proxy->lateRepeats() > 0) {
+            proxy->repeatAnswersLate(kLogRecordAnswer, 0, 0, 0, 0);
+            once.stop();
+        }
+    });
+    once.start();
+    window->show();
+    settle();
+    ASSERT_EQ(proxy->lateRepeats(), 1);
+    expectTheUnitsRecords();
+    window->hide();
+
+    // Log Daily's record held 3.6 s.
+    testenv::dialogs().clear();
+    proxy->holdAnswer(kLogRecordAnswer, 3, 3600);
+    window->show();
+    waitFor([&] { return !engine()->IsBusy(); }, 30'000);
+    QTest::qWait(1500);
+    settle();
+    expectTheUnitsRecords();
+    testenv::dialogs().answerButton(QMessageBox::No);
+    window->reject();
+    expectNothingWritten();
 }

@@ -16,6 +16,7 @@
 #include "pointids.h"
 #include "qadvcolumngrid.h"
 #include "toolkitdate.h"
+#include "winmsg.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -249,6 +251,65 @@ TEST_F(LogConfigWithUnit, RepeatedCodesAreRepairedOnYesAndLockTheWindowOnNo)
         EXPECT_EQ(DataBase::Instance()->LogRecords()[static_cast<std::size_t>(k)].LogIDCode, k + 1);
     EXPECT_TRUE(window->Tree()->isEnabled());
     EXPECT_EQ(window->Frame(1)->Grid()->Cells(TfraArchiveHdr::colLogID, 0), "2");
+    window->hide();
+}
+
+// The log configuration stands as the unit's only from a read the link did not spoil: read while
+// the link kept repeating answers, the window shows it but offers no repair and writes nothing,
+// and only "Read Config. from Analyzer" is offered; a failed read offers no repair either. A read
+// that then ends clean prepares the window as its opening does.
+TEST_F(LogConfigWithUnit, NoRepairNorWriteFromARepeatingLinkOrAFailedRead)
+{
+    auto logs = kUnitLogs;
+    logs[1].LogIDCode = 0x21;
+    setUnitLogs(logs);
+    logOn();
+    unit->clearReceived();
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (engine()->IsRunning() && engine()->Current() == engine()->FindCommand("ReadLogConfig")) {
+            WinMessageEvent message(winmsg::WM_COMMREPEAT);
+            QCoreApplication::sendEvent(form.get(), &message);
+        }
+    });
+    during.start();
+    TLogFrm* window = open();
+    during.stop();
+    EXPECT_EQ(unit->receivedCount(0x24), 18) << "the six records read three times";
+    EXPECT_EQ(messages(), QStringList{TLogFrm::kRepeatingLinkText});
+    EXPECT_EQ(DataBase::Instance()->LastLogConfigRead(), DataBase::LogConfigRead::RepeatingLink);
+    EXPECT_FALSE(window->Tree()->isEnabled());
+    EXPECT_FALSE(window->findChild<QTabWidget*>("pcArchives")->isEnabled());
+    EXPECT_FALSE(window->findChild<QToolButton*>("btnWrite")->isEnabled());
+    EXPECT_TRUE(window->findChild<QToolButton*>("btnRead")->isEnabled());
+    EXPECT_EQ(shownPoints(window->Frame(0)), (QStringList{nameOf(kLogGain), nameOf(kPurge)}));
+    EXPECT_EQ(unit->receivedCount(0x26) + unit->receivedCount(0x08), 0);
+
+    // A read that fails offers no repair of records it did not read: the window is as the
+    // technician left it at the last opening.
+    UnitModel::MessageFault refuse;
+    refuse.requestType = 0x24;
+    refuse.kind = UnitModel::MessageFault::Kind::Reject;
+    refuse.after = 1;
+    unit->addFault(refuse);
+    testenv::dialogs().clear();
+    window->findChild<QToolButton*>("btnRead")->click();
+    EXPECT_EQ(messages().first(), "Read Log Config. error!");
+    EXPECT_FALSE(messages().join("|").contains("Invalid Log Configuration")) << messages().join("|").toStdString();
+    unit->clearFaults();
+    window->hide();
+
+    // On a quiet link the read stands: the repair is offered, and taken.
+    standIn({"WriteLogConfig", "WriteConfig"});
+    testenv::dialogs().clear();
+    testenv::dialogs().answerButton(QMessageBox::Yes);
+    window->show();
+    ASSERT_GE(messages().size(), 2);
+    EXPECT_TRUE(messages()[0].startsWith("Invalid Log Configuration was found."));
+    EXPECT_EQ(ran, (std::vector<std::string>{"WriteLogConfig", "WriteConfig"}));
+    EXPECT_TRUE(window->Tree()->isEnabled());
+    EXPECT_TRUE(window->findChild<QToolButton*>("btnWrite")->isEnabled());
     window->hide();
 }
 

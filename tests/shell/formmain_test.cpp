@@ -463,13 +463,48 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     // The link's words on a repeated or a late answer stay as well.
     for (const QString& text : {QStringLiteral("The link repeated an answer: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
-                                QStringLiteral("The unit answered 2.8 s after the request: a Backoff Timer of 64 "
-                                               "waits for it.")}) {
+                                QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to 64.")}) {
         tip(text);
         sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
         tip(QString());
         EXPECT_EQ(form->StatusPanelText(0), text);
     }
+}
+
+// The back-off the link advises is read whole on the status line at the window's default size and
+// a little smaller, and it stays there (a message box over the window in the meantime) until an
+// exchange succeeds; a later link text replaces it at once.
+TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
+{
+    const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(2.8, 0, 'f', 1).arg(64);
+    auto* panel = qobject_cast<QLabel*>(statuspanels::panels(form->statusBar()).value(0));
+    ASSERT_NE(panel, nullptr);
+    for (const QSize size : {QSize(1020, 735), QSize(1009, 731)}) {
+        form->resize(size);
+        form->show();
+        QApplication::processEvents();
+        const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
+        EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(advice)) << size.width() << " x " << size.height();
+    }
+    auto* shown = form->findChild<QTimer*>(QStringLiteral("LinkTextTimer"));
+    ASSERT_NE(shown, nullptr);
+    shown->setInterval(1);
+    const auto tip = [&](const QString& text) {
+        QStatusTipEvent event(text);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    tip(advice);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 4);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    tip(QString());
+    tip(QStringLiteral("a hint"));
+    QTest::qWait(20);
+    EXPECT_EQ(form->StatusPanelText(0), advice) << "the advice went before an exchange succeeded";
+    sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanelText(0) == "a hint"; }, 1000));
+    tip(advice);
+    tip(QStringLiteral("The unit is not answering: try 2 of 2..."));
+    EXPECT_EQ(form->StatusPanelText(0), "The unit is not answering: try 2 of 2...");
 }
 
 TEST_F(FormMainTest, LogonAsksForTheModeAndShowsTheTabsOfIt)

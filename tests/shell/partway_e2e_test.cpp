@@ -221,7 +221,8 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
     EXPECT_EQ(shown[3], "The write of the edits failed. " + empty + "\n\nExit all the same?");
     EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
     EXPECT_EQ(unit->receivedCount(kPartWayWriteEntryOfMap), 0);
-    EXPECT_EQ(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
+    // Over the connection kept, the read-back's answer comes behind the late one: it may go twice.
+    EXPECT_GE(unit->receivedCount(kPartWayReadHeader), 1) << "the header is read back";
     EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty";
     EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
 }

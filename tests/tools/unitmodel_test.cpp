@@ -101,6 +101,12 @@ TEST(UnitModel, EveryEntryAnswersASingleReadInItsTypesWidth)
     // The unit serves the program's map version.
     EXPECT_EQ(ask(unit, message(0x01, u16(kVersionIndex))), message(0x02, u16(kVersionIndex) + u32(17041417)));
     EXPECT_EQ(ask(unit, message(0x01, u16(map.GetCount()))), rejection());
+    // A unit that leaves the index out of one answer in five: zeros in its place.
+    unit.setLeavesEntryIndexOut(5);
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(ask(unit, message(0x01, u16(kVersionIndex))),
+                  message(0x02, (n % 5 ? u16(kVersionIndex) : u16(0)) + u32(17041417)))
+            << n;
 }
 
 TEST(UnitModel, WritesStoreTheTypesWidthAndTextsTheirCharacters)

@@ -13,11 +13,16 @@ class PacingProxyWorker;
 // (a server that packs what the unit sends). The pace and the forwarding can change at any time;
 // one answer can be held up on the way, every answer a random time (order kept), the nth answer
 // of one type, and a stray byte can follow an answer; the line can go dead (nothing crosses either
-// way while the connections stay up). It runs in its own thread, so a caller may block or pump its
-// own.
+// way while the connections stay up). It can also behave as the gateways a technician meets: one
+// client at a time, refusing new connections for a while after a close; new connections held a
+// while before they are passed on; one serial line to the unit that outlives the TCP connections,
+// so that bytes of the line still on their way reach the next connection; the answer to the nth
+// request of a type lost. It runs in its own thread, so a caller may block or pump its own.
 class PacingProxy {
 public:
     enum class Forwarding { ByteByByte, Whole };
+    // holdAnswer's type for an answer of any type.
+    static constexpr int kAnyType = -1;
 
     explicit PacingProxy(quint16 unitPort);
     ~PacingProxy();
@@ -45,9 +50,13 @@ public:
     // Every answer reaches the program a random time later, between minMs and maxMs, drawn from a
     // generator of this seed; the answers keep their order (a cellular link). 0, 0: none.
     void setRandomAnswerDelay(int minMs, int maxMs, quint32 seed);
-    // The nth answer of this type (its message's type byte; 0xFF a refusal) from now on, 1 the
-    // next, reaches the program ms later (those behind it wait for it).
+    // The nth answer of this type (its message's type byte; 0xFF a refusal; kAnyType any) from
+    // now on, 1 the next, reaches the program ms later (those behind it wait for it).
     void holdAnswer(int type, int nth, int ms);
+    // The answer to the nth request of this type (its message's type byte) from now on, 1 the
+    // next, never reaches the program (the unit took the request). Answers are matched to the
+    // requests in the order they were asked, as the unit answers them.
+    void loseAnswerTo(int requestType, int nth);
     // One stray byte follows the next answer, afterMs after it.
     void strayByteAfterNextAnswer(int afterMs);
     // The next answer's first firstBytes bytes come at once, the rest restMs later (those behind
@@ -69,6 +78,20 @@ public:
     void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed);
     // How many answers repeatAnswersLate has sent a second time.
     int lateRepeats() const;
+
+    // One TCP client at a time: a connection made while one is up is reset at once, and for
+    // refuseMs after the client's connection has closed the port refuses new ones.
+    void setOneClient(bool one, int refuseMs = 0);
+    // A new connection is passed on (its bytes carried, the unit reached) only ms after it was
+    // made: a gateway slow to accept, its connections waiting in the backlog meanwhile.
+    void setAcceptDelay(int ms);
+    // A serial server: one line to the unit, opened with the first connection, carries the bytes
+    // of every connection and outlives them; bytes of the line still on their way when a
+    // connection ends reach the next one. Set before the first connection.
+    void setSerialServer(bool on);
+    // Connections passed on to the unit so far, and those reset or refused by the one-client rule.
+    int connectionsPassedOn() const;
+    int connectionsRefused() const;
     // The milliseconds the answers were held so far by the random delays and the holds.
     long long heldMs() const;
 

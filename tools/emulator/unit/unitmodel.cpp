@@ -762,6 +762,13 @@ void UnitModel::setRepeatsEntryIndex(bool repeats)
     repeatsEntryIndex_ = repeats;
 }
 
+void UnitModel::setLeavesEntryIndexOut(int every)
+{
+    std::lock_guard lock(mutex_);
+    indexOutEvery_ = std::max(0, every);
+    entryReads_ = 0;
+}
+
 void UnitModel::addFault(const MessageFault& fault)
 {
     std::lock_guard lock(mutex_);
@@ -1003,7 +1010,8 @@ QByteArray UnitModel::answer(const QByteArray& m)
         if (length != 4 || u16At(m, 2) >= entries)
             return rejection();
         const int index = u16At(m, 2);
-        QByteArray payload = repeatsEntryIndex_ ? m.mid(2, 2) : QByteArray(2, '\0');
+        const bool indexOut = indexOutEvery_ > 0 && ++entryReads_ % indexOutEvery_ == 0;
+        QByteArray payload = repeatsEntryIndex_ && !indexOut ? m.mid(2, 2) : QByteArray(2, '\0');
         if (isText(index))
             payload.append(static_cast<char>(config_.values[index].size()));
         payload.append(valueBytesLocked(index));

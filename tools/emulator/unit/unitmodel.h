@@ -153,6 +153,9 @@ public:
     // A unit that does not repeat the entry index in its answer to an entry's read (zeros in its
     // place); the program reads no index from it.
     void setRepeatsEntryIndex(bool repeats);
+    // A unit that leaves the entry index out (zeros in its place) of one answer to an entry's read
+    // in every (counted from now on; 0: none, the setting above decides).
+    void setLeavesEntryIndexOut(int every);
 
     // Every message received, in order (also those it stayed silent on).
     std::vector<QByteArray> received() const;
@@ -211,6 +214,8 @@ private:
     Clock::time_point silentUntil_{};
     std::vector<MessageFault> faults_;
     bool repeatsEntryIndex_ = true;
+    int indexOutEvery_ = 0;
+    int entryReads_ = 0;
     std::vector<QByteArray> received_;
     Counters counters_;
     QString dumpPath_;
