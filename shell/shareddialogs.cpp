@@ -31,6 +31,19 @@ QDialogButtonBox* okCancel(QDialog* dialog)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
+
+// A picture drawn at the screen's pixel ratio on a ground of one colour.
+QPixmap Rendered(const QString& picture, const QSize& size, qreal ratio, const QColor& ground)
+{
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(ground);
+    {
+        QPainter painter(&pixmap);
+        QSvgRenderer(picture).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    }
+    return pixmap;
+}
 }  // namespace
 
 TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
@@ -64,11 +77,8 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
 
 QPixmap TfrmSplash::SplashPicture(const QSize& size, qreal ratio)
 {
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::white);
+    QPixmap pixmap = Rendered(QStringLiteral(":/pictures/splash.svg"), size, ratio, Qt::white);
     QPainter painter(&pixmap);
-    QSvgRenderer(QStringLiteral(":/pictures/splash.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     // The analyzer stands on the left, as tall as the dark part leaves room for.
     QSvgRenderer analyzer(QStringLiteral(":/pictures/analyzer.svg"));
     const QSizeF drawn = QSizeF(analyzer.defaultSize()).scaled(QSizeF(150, 186), Qt::KeepAspectRatio);
@@ -113,12 +123,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 
 QPixmap TAboutForm::AnalyzerPicture(const QSize& size, qreal ratio)
 {
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QSvgRenderer(QStringLiteral(":/pictures/analyzer.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
+    return Rendered(QStringLiteral(":/pictures/analyzer.svg"), size, ratio, Qt::transparent);
 }
 
 TfrmDateRangeDlg::TfrmDateRangeDlg(QWidget* parent) : QDialog(parent)

@@ -589,11 +589,11 @@ TEST_F(EngineTest, ALateAnswerToARetriedRequestIsNeverTheNextOnes)
         ASSERT_EQ(exchange(entry, &reply), 0);
         ASSERT_EQ(exchange(entry, &reply), 0);
         unit_->clearFrames();
-        // The first send answered after 900 ms, the retry (due at 110 ms; a loaded machine's
-        // timer may come hundreds of milliseconds late) 850 ms after it came: the retry's answer
-        // comes after the next request has gone.
-        unit_->injectFault({Fault::Kind::Late, 1, 0, 900});
-        unit_->injectFault({Fault::Kind::Late, 1, 0, 850});
+        // The first send answered after 1.6 s, the retry (due at 110 ms; a loaded machine's
+        // timer may come a second late) 1.55 s after it came: the retry's answer comes after the
+        // first one's, once the next request has gone or while nothing waits.
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 1600});
+        unit_->injectFault({Fault::Kind::Late, 1, 0, 1550});
         EXPECT_EQ(exchange(block0, &reply), 0);
         EXPECT_EQ(reply.mid(2), block0.mid(2));
         EXPECT_EQ(exchange(next, &reply), 0);
