@@ -1947,8 +1947,8 @@ TEST(FrameEngineGateways, AGatewayThatRepeatsMultiReadAnswers)
         for (int batch = 0; batch < 5; ++batch)
             EXPECT_EQ(shown[batch], rig.multiReply(1000 + 20 * batch, 20)) << "batch " << batch;
         // The page test measures the program's read (10 s); read here in whole passes, up to three,
-        // the worst of these seeds takes 10.6 s.
-        EXPECT_LE(reading, 12'000 * kMs);
+        // the worst of these seeds takes 2.9 s (10.6 s while copies held each multi-read back).
+        EXPECT_LE(reading, 5'000 * kMs);
         EXPECT_GT(
             rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kRepeated),
             0);
