@@ -249,6 +249,14 @@ std::int64_t FrameEngine::holdUntilNs() const
     if (unsure_)
         ready = std::max(ready,
                          std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
+    // A link that has shown copies: an answer that carries nothing but its type (a write's) is
+    // alike to its copy, which no candidate tells; the copy of one taken lately that this request's
+    // could not be told from comes before the request goes.
+    if (repeatLateNs_ > 0)
+        for (const Answered& a : answered_)
+            if (typeOnly(static_cast<int>(a.bytes.size())) && !sameRead(a.readMessage) &&
+                !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
+                ready = std::max(ready, a.atNs + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
@@ -585,7 +593,8 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
     // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
     // nothing but its type): one the request could take is a copy when it comes sooner than the
     // request's own can; on a link that has shown copies, a candidate that what else comes in the
-    // send's time tells (takeFrame), so that no request is held for copies that may never come.
+    // send's time tells (takeFrame), so that no request is held for copies that may never come
+    // (but for those of answers that carry nothing but their type: holdUntilNs).
     const std::int64_t now = time_->nowNs();
     const bool soon = forRequest && tooSoon();
     const bool mayBeCopy = !forRequest || (!typeOnly(length) && (soon || repeatLateNs_ > 0));
