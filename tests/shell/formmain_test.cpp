@@ -37,6 +37,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSet>
@@ -351,17 +352,23 @@ TEST_F(FormMainTest, TheStatusLineFollowsTheCommandsAndTheLink)
 TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
 {
     // Every block of a download sends a state pair and a progress step; the Wait window shows.
+    // Its hourglass turns on a timer of its own: what its frames repaint is not the link's.
     struct PaintCounter : QObject {
         int paints = 0;
+        QRect animation;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            paints += e->type() == QEvent::Paint;
+            if (e->type() == QEvent::Paint && !animation.contains(static_cast<QPaintEvent*>(e)->rect()))
+                ++paints;
             return false;
         }
     } counter;
     form->SetState("tbtnLogon", true);  // from the first logon on, the Wait bar shows the count
     TWait* wait = TWait::Instance();
     wait->ShowAnimated();
+    const QWidget* hourglass = wait->findChild<QWidget*>("AniIcon1");
+    ASSERT_NE(hourglass, nullptr);
+    counter.animation = hourglass->geometry();
     QApplication::processEvents();
     wait->installEventFilter(&counter);
     QLabel* rx = form->findChild<QLabel*>("imlRx");
