@@ -249,12 +249,14 @@ std::int64_t FrameEngine::holdUntilNs() const
     if (unsure_)
         ready = std::max(ready,
                          std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
-    // A link that has shown copies: a copy of an answer taken lately that this request's could not
-    // be told from comes before the request goes (the same read asked again takes either).
+    // A link that has shown copies: an answer that carries nothing but its type (a write's) is
+    // alike to its copy, which no candidate tells; the copy of one taken lately that this request's
+    // could not be told from comes before the request goes.
     if (repeatLateNs_ > 0)
         for (const Answered& a : answered_)
-            if (!sameRead(a.readMessage) && !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
-                ready = std::max(ready, a.atNs + repeatWaitNs());
+            if (typeOnly(static_cast<int>(a.bytes.size())) && !sameRead(a.readMessage) &&
+                !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
+                ready = std::max(ready, a.atNs + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
@@ -327,6 +329,7 @@ void FrameEngine::send()
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
+    request_.againNs = -1;
     state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
@@ -588,11 +591,14 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
     }
     // A byte-for-byte copy of an answer of the last moments is the link's repeat. Different
     // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
-    // nothing but its type): one the request could take is a copy only when it comes sooner than
-    // the request's own can. (A link that has shown copies holds such requests until they have
-    // come: holdUntilNs.)
+    // nothing but its type): one the request could take is a copy when it comes sooner than the
+    // request's own can; on a link that has shown copies, a candidate that what else comes in the
+    // send's time tells (takeFrame), so that no request is held for copies that may never come
+    // (but for those of answers that carry nothing but their type: holdUntilNs).
     const std::int64_t now = time_->nowNs();
-    for (std::size_t i = answered_.size(); (!forRequest || (!typeOnly(length) && tooSoon())) && i-- > 0;) {
+    const bool soon = forRequest && tooSoon();
+    const bool mayBeCopy = !forRequest || (!typeOnly(length) && (soon || repeatLateNs_ > 0));
+    for (std::size_t i = answered_.size(); mayBeCopy && i-- > 0;) {
         const Answered& a = answered_[i];
         // The same read asked again takes either: its values alike.
         if (a.copied || now - a.atNs > kRepeatLateMostNs || !alike(a.bytes, frameBytes, length) ||
@@ -605,14 +611,9 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
                 return b.readMessage == a.readMessage && b.bytes != a.bytes;
             }))
             break;
-        return {Whose::Copy, static_cast<int>(i)};
+        return {forRequest && !soon ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
     }
     return {forRequest ? Whose::Request : Whose::Nobody, -1};
-}
-
-std::int64_t FrameEngine::repeatWaitNs() const
-{
-    return repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4);
 }
 
 bool FrameEngine::tooSoon() const
@@ -631,6 +632,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         request_.answerBegun = false;
     switch (w.kind) {
     case Whose::Request:
+        // An answer unlike the candidates held: they were the link's copies.
+        candidatesWereCopies(-1);
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -655,6 +658,28 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
             request_.copiesDropped.push_back(bytesOf(bytes, length));
         copySeen(w.index, length);
         break;
+    case Whose::Candidate: {
+        // Two alike: one is the link's copy, and either carries the request's values (the others
+        // held were copies). Alike to none held, it waits with them: the next send's answer tells.
+        auto& held = request_.candidates;
+        const auto same =
+            std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, bytes, length); });
+        if (same == held.end()) {
+            trace("An answer alike to an earlier one: what else comes tells whose. %1 chars.", length);
+            held.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
+            if (request_.againNs < 0 && request_.sends < plannedSends())
+                request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
+            break;
+        }
+        copySeen(w.index, length);
+        // The one alike held was one of its sends' answers, or the copy: nothing more is owed of it.
+        request_.copiesDropped.push_back(same->first);
+        candidatesWereCopies(static_cast<int>(same - held.begin()));
+        retireBefore(request_.firstSend);
+        request_.untimed = true;
+        accept(bytes, length, false);
+        break;
+    }
 
     case Whose::Nobody:
         answerToNoRequest(length);
@@ -745,7 +770,11 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
     // time.
     if (unitsTime)
         noteLate(now - sentNs);
-    if (it->failedWrite) {
+    if (!it->taken.isEmpty() && !alike(it->taken, frameBytes, length)) {
+        // Its request took the link's copy for want of it.
+        trace(QStringLiteral("The answer taken was the link's copy."));
+        readAgain();
+    } else if (it->failedWrite) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
@@ -773,12 +802,35 @@ void FrameEngine::copySeen(int index, int length)
     // answer after it one request late, until the line falls quiet.
     if (repeatLateNs_ == 0)
         unsure();
-    // The link repeats answers, this late: a request whose answer a copy could be taken for waits
-    // for it, until the link has answered a few times in time without one.
+    // The link repeats answers, this late: an answer alike to a recent one is a candidate while a
+    // request waits, until the link has answered a few times in time without a copy.
     repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
     sinceCopy_ = 0;
     trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
     tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+}
+
+void FrameEngine::candidatesWereCopies(int keep)
+{
+    const auto held = std::exchange(request_.candidates, {});
+    for (std::size_t k = 0; k < held.size(); ++k)
+        for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)
+            if (answered_[i].atNs == held[k].second && answered_[i].bytes == held[k].first) {
+                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()));
+                break;
+            }
+}
+
+void FrameEngine::takeCandidate()
+{
+    // Alike answers are real too (batches of points all 0): taken, and its request's own answer,
+    // should it still come, owed (oweOtherSends). Two or more held: nothing tells which is its.
+    trace(QStringLiteral("Nothing else came: the answer alike to an earlier one is taken."));
+    const auto held = std::exchange(request_.candidates, {});
+    const QByteArray& bytes = held.back().first;
+    request_.mayBeCopy = true;
+    request_.untimed = true;
+    accept(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()), held.size() > 1);
 }
 
 void FrameEngine::answerToNoRequest(int length)
@@ -816,8 +868,9 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     learnEcho(frameBytes, length);
     bool inTime = false;
-    if (request_.firstOnConnection) {
-        // Held, perhaps, by a gateway slow to take the connection on: no time of the unit's.
+    if (request_.firstOnConnection || request_.untimed) {
+        // Held, perhaps, by a gateway slow to take the connection on, or perhaps the link's copy:
+        // no time of the unit's.
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sends == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send. A late one raises the wait
@@ -868,6 +921,10 @@ void FrameEngine::retryOrEnd()
     const bool again =
         !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
 
+    if (!request_.candidates.empty() && !again) {
+        takeCandidate();
+        return;
+    }
     if (writeOnce) {
         // The technician is told that the unit may have taken it.
         trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
@@ -889,7 +946,8 @@ void FrameEngine::retryOrEnd()
         endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    if (!request_.answerBegun)
+    // A read that got a candidate goes again: its answer, alike or not, tells.
+    if (!request_.answerBegun && request_.candidates.empty())
         tellSilent(request_.sends + 1);
     goOn();
 }
@@ -1009,8 +1067,9 @@ void FrameEngine::oweOtherSends(int status)
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
+        // An answer taken for want of another may have been the link's copy: its own may come.
         o.mayReject = false;
-        answered = true;
+        answered = !request_.mayBeCopy;
         break;
     case commstatus::kRejected:
         o.typed = false;
@@ -1054,7 +1113,9 @@ void FrameEngine::oweOtherSends(int status)
     const std::int64_t now = time_->nowNs();
     const std::int64_t lastSendNs = request_.sendNs.back();
     o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
-    if (status == commstatus::kSuccess) {
+    if (request_.mayBeCopy) {
+        o.taken = request_.answer;
+    } else if (status == commstatus::kSuccess) {
         const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
         o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
@@ -1171,11 +1232,11 @@ void FrameEngine::alarm()
         break;
     case State::Sending:
     case State::Waiting:
-        if (now >= request_.deadlineNs) {
+        if (now >= request_.deadlineNs || (request_.againNs >= 0 && now >= request_.againNs && !request_.answerBegun)) {
             trace(QStringLiteral("BackoffTimer trigger fired"));
             message(winmsg::WM_COMMSTATE, 1, 0);
             retryOrEnd();
-        } else if (now >= request_.tellNs && !request_.answerBegun) {
+        } else if (now >= request_.tellNs && !request_.answerBegun && request_.candidates.empty()) {
             // A long wait is told as it happens, not only when the next try goes out.
             tellSilent(request_.sends);
         }
@@ -1197,6 +1258,8 @@ void FrameEngine::armAlarm()
     case State::Sending:
     case State::Waiting:
         due = std::min(due, request_.deadlineNs);
+        if (request_.againNs >= 0 && !request_.answerBegun)
+            due = std::min(due, request_.againNs);
         if (request_.toldTry < request_.sends && !request_.answerBegun)
             due = std::min(due, request_.tellNs);
         break;

@@ -30,8 +30,9 @@ struct FrameSettings {
 // and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
 // frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
 // Whose an answer is, is decided in one place (whose) from what it repeats of the request; what
-// may still come of an earlier exchange is either told apart by that or, where nothing tells it
-// apart, waited for before the request goes (Holding), for a bounded time.
+// an earlier exchange still owes is either told apart by that or, where nothing tells it apart,
+// waited for before the request goes (Holding), for a bounded time. A link's copies are not
+// waited for: one that comes while a request waits is known by what else comes (a candidate).
 class FrameEngine : public QObject {
     Q_OBJECT
 public:
@@ -72,7 +73,8 @@ public:
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
     // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
-    // of an answer of the last this long is known as one.
+    // of an answer of the last this long is known as one (or, while a request waits on a link that
+    // has shown copies, held as a candidate until what else comes tells).
     static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
     // A link's repeats are taken to have stopped once this many exchanges were answered in time
     // with no copy between them.
@@ -171,6 +173,16 @@ private:
         int connectTries = 0;
         QByteArray answer;                      // the answer frame taken
         std::vector<QByteArray> copiesDropped;  // copies that came while it waited
+        // Answers it could take, each alike to an earlier answer of another read (and when that
+        // came), on a link that has shown copies: what else comes tells whose they are.
+        std::vector<std::pair<QByteArray, std::int64_t>> candidates;
+        // A read holding candidates goes again at this time (-1: not), when its own answer is
+        // expected: the next send's answer, alike to one held or not, tells.
+        std::int64_t againNs = -1;
+        // Its answer was taken so, perhaps the link's copy: its own may still come, and it gives
+        // the link no time.
+        bool mayBeCopy = false;
+        bool untimed = false;  // its answer says nothing of the link's time
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -198,6 +210,8 @@ private:
         std::int64_t holdUntilNs = 0;
         QByteArray readMessage;  // a read's message: the same read asked again takes its answers
         QByteArray answer;       // the answer its request took: its other sends bring it alike
+        // What its request took for want of another, perhaps a copy: one unlike it shows it was.
+        QByteArray taken;
     };
     // What the unit's answers of one request type have shown of the echo.
     struct Echo {
@@ -216,7 +230,8 @@ private:
     };
     // Whose a whole answer is.
     struct Whose {
-        enum Kind { Request, Owed, Copy, Nobody } kind = Nobody;
+        // Candidate: the request's, or a copy of the answer of index; what else comes tells.
+        enum Kind { Request, Owed, Copy, Candidate, Nobody } kind = Nobody;
         int index = -1;          // the owed answer, or the answer copied
         bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
     };
@@ -226,8 +241,6 @@ private:
     void takeFrame(const std::uint8_t* bytes, int length);
     // An answer coming now is too soon to be the unit's to the request under way.
     bool tooSoon() const;
-    // How long after an answer its copy may come on a link that has shown copies.
-    std::int64_t repeatWaitNs() const;
     void takeRejection();
     // An owed answer of its type could be taken for the request's own.
     bool clashes(const Owed& owed) const;
@@ -255,6 +268,10 @@ private:
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
     void copySeen(int index, int length);
+    // The candidates held but the one at keep (-1: none) were the link's copies.
+    void candidatesWereCopies(int keep);
+    // Nothing else came in the request's sends' time: the last candidate is its answer.
+    void takeCandidate();
     // An answer came to no request: the link repeated or delayed it.
     void answerToNoRequest(int length);
     // A request may have taken another's answer: the program is told to read again.

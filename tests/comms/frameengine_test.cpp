@@ -1947,12 +1947,54 @@ TEST(FrameEngineGateways, AGatewayThatRepeatsMultiReadAnswers)
         for (int batch = 0; batch < 5; ++batch)
             EXPECT_EQ(shown[batch], rig.multiReply(1000 + 20 * batch, 20)) << "batch " << batch;
         // The page test measures the program's read (10 s); read here in whole passes, up to three,
-        // the worst of these seeds takes 10.6 s.
-        EXPECT_LE(reading, 12'000 * kMs);
+        // the worst of these seeds takes 2.9 s (10.6 s while copies held each multi-read back).
+        EXPECT_LE(reading, 5'000 * kMs);
         EXPECT_GT(
             rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kRepeated),
             0);
     }
+}
+
+// A gateway that repeats one multi-read answer in three, up to 1 s late, on a link answering in
+// 0.1-0.4 s, once the link has shown a copy: the copies hold no request back (the page's batches
+// are read at about their pace without copies), no reply carries another batch's values, and two
+// batches whose points are all 0, alike byte for byte, are each taken as their own.
+TEST(FrameEngineGateways, CopiesUpToASecondLateHoldNoRequest)
+{
+    std::int64_t took[2] = {};
+    for (bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats);
+        Rig rig(5 * kMs);
+        rig.logon();
+        for (int k = 0; k < 40; ++k)
+            rig.link->values[1100 + k] = 0;
+        // The link shows a copy while nothing waits.
+        rig.link->repeatAfter[rig.link->answersSent] = (repeats ? 600 : 0) * kMs;
+        ASSERT_EQ(rig.request(Rig::multiRead(1000, 20)), commstatus::kSuccess);
+        rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+        if (repeats)
+            rig.link->repeatAfter.clear();
+        std::mt19937 late(5);
+        std::mt19937 copies(6);
+        rig.link->hold = [&late](int, std::uint8_t) {
+            return std::uniform_int_distribution<std::int64_t>(100, 400)(late) * kMs;
+        };
+        for (int n = rig.link->answersSent + 1; repeats && n < rig.link->answersSent + 200; n += 3)
+            rig.link->repeatAfter[n] = std::uniform_int_distribution<std::int64_t>(300, 1000)(copies) * kMs;
+        const std::int64_t start = rig.clock->now;
+        for (int pass = 0; pass < 6; ++pass)
+            for (int batch = 0; batch < 7; ++batch) {
+                const int first = 1000 + 20 * batch;
+                ASSERT_EQ(rig.request(Rig::multiRead(first, 20)), commstatus::kSuccess);
+                EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another batch's values: " << first;
+            }
+        took[repeats] = rig.clock->now - start;
+        EXPECT_EQ(rig.repeatsTold, 0);
+        EXPECT_EQ(rig.link->reconnects, 0);
+    }
+    std::printf("copies up to 1 s late: %lld ms against %lld ms\n", static_cast<long long>(took[1] / kMs),
+                static_cast<long long>(took[0] / kMs));
+    EXPECT_LE(took[1], took[0] * 13 / 10) << took[1] / kMs << " ms against " << took[0] / kMs;
 }
 
 // A gateway slow to take a new connection on (2 s): the first request over it is answered late,
