@@ -51,18 +51,21 @@ KVT_EXPORT void ShowCommSetup();
 // the link itself ends it): the answer of an earlier request that could be taken for this one's
 // (one that got nothing in its time) is waited for before this request goes, up to that request's
 // time after its last send and 1 s more. A gateway's copy of an answer is known by its bytes when
-// it comes to no request or sooner than the request's own could; once the link has shown a copy,
-// a request whose answer a copy could be goes only when the copies of the answers before it could
-// have come, until 8 exchanges in a row are answered in time without one.
+// it comes to no request or sooner than the request's own could. Once the link has shown a copy
+// (until 8 exchanges in a row are answered in time without one), an answer that is byte for byte
+// another read's of the last 2 s is held while the request waits: an answer unlike it is the
+// request's own; a second alike, or nothing else by the end of the request's sends, is taken
+// (answers may rightly be alike, as batches of points all 0 are). A write waits before it goes
+// for the copies of earlier confirmations, which nothing tells from its own.
 // A caller asking multi-reads of one count back to back (5 ms apart) behind a gateway that copies
-// every third answer up to 20 ms late gets each its own batch's values (120 of 120 calls), each
-// call about 75 ms while the link shows copies; the status line says "The link repeated an
-// answer.". What no link can tell: a copy that comes before the link has shown one, while a
-// request of its kind waits, later than that request's own could come, is taken for its own; so
-// is an earlier answer held beyond the wait above. Each following request of that kind may then
-// take the one before's answer, until an answer comes to no request: the engine then says so on
-// the status line and sends WM_COMMREPEAT (0, 0) to the main form. A caller that gets
-// WM_COMMREPEAT reads again what it took since its last read that saw none.
+// every third answer up to 20 ms late gets each its own batch's values (120 of 120 calls, about
+// 1.5 s for all of them with their gaps); the status line says "The link repeated an answer.".
+// What no link can tell: a copy that comes before the link has shown one, while a request of its
+// kind waits, later than that request's own could come, is taken for its own; so is an earlier
+// answer held beyond the wait above. Each following request of that kind may then take the one
+// before's answer, until an answer comes to no request: the engine then says so on the status
+// line and sends WM_COMMREPEAT (0, 0) to the main form. A caller that gets WM_COMMREPEAT reads
+// again what it took since its last read that saw none.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 
