@@ -544,22 +544,34 @@ TEST_F(Gateways, ASerialLineWhoseMultiReadAnswersComeLate)
 }
 
 // A unit that leaves the entry index out of one answer in five (bytes the program does not read):
-// the logon takes at most twice as long as on a unit that always repeats it, and no read is told
-// "No Response" while the unit answers.
+// the logon sends what it sends to a unit that always repeats it (an answer refused as another
+// request's would have its read sent again, and the logon take minutes), and no read is told
+// "No Response" while the unit answers. The logons' times are recorded with the test's result (the
+// pace itself is held in the engine's simulated time).
 TEST_F(Gateways, AUnitThatLeavesTheEntryIndexOutOfOneAnswerInFive)
 {
+    const auto framesReceived = [this] {
+        int frames = 0;
+        for (int type = 0; type < 256; ++type)
+            frames += unit->receivedCount(type);
+        return frames;
+    };
     QElapsedTimer clock;
     clock.start();
+    unit->clearReceived();
     logOn();
-    const qint64 repeating = clock.elapsed();
+    RecordProperty("RepeatingLogonMs", static_cast<int>(clock.elapsed()));
+    const int repeating = framesReceived();
+    ASSERT_GT(repeating, 20);
     form->tbtnLogoffClick();
     settle();
     testenv::dialogs().clear();
     unit->setLeavesEntryIndexOut(5);
     clock.restart();
+    unit->clearReceived();
     logOn();
-    const qint64 leavingOut = clock.elapsed();
-    EXPECT_LT(leavingOut, 2 * repeating) << repeating << " ms on a unit that always repeats it";
+    RecordProperty("LeavingOutLogonMs", static_cast<int>(clock.elapsed()));
+    EXPECT_EQ(framesReceived(), repeating) << "frames the unit received in the logon";
     EXPECT_FALSE(shownTexts().join("|").contains("No Response")) << shownTexts().join(" | ").toStdString();
 }
 
