@@ -955,15 +955,19 @@ struct Rig {
         EXPECT_TRUE(link->runRequest()) << "the request never ended";
         const std::string key = SimLink::keyOf(message);
         const auto& sent = link->sentAt[key];
-        for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it)
-            if (it != sent.begin() && *(it - 1) >= submitted)
+        for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it) {
+            if (it != sent.begin() && *(it - 1) >= submitted) {
                 EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
+            }
+        }
         const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
-        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end())
-            for (std::int64_t at : link->deliveredAt[key])
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end()) {
+            for (std::int64_t at : link->deliveredAt[key]) {
                 EXPECT_FALSE(at > *firstSend && at < clock->now)
                     << "told 4 while its answer came within its time: " << key << " at " << at / kMs << " sent "
                     << *firstSend / kMs << " now " << clock->now / kMs;
+            }
+        }
         return engine->result();
     }
     QByteArray reply() const
@@ -1792,8 +1796,9 @@ TEST(FrameEngineGateways, ASerialServersLateAndRepeatedAnswers)
         for (int i = 0; i < 8; ++i) {
             SCOPED_TRACE(from + i);
             const int first = 700 + 20 * ((from + i) % 4);
-            if (rig.request(Rig::multiRead(first, 20)) == commstatus::kSuccess)
+            if (rig.request(Rig::multiRead(first, 20)) == commstatus::kSuccess) {
                 EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another request's answer";
+            }
         }
     };
     multiReads(0);
@@ -1818,8 +1823,9 @@ TEST(FrameEngineGateways, ASerialServersLateAndRepeatedAnswers)
     const int held = rig.link->answersSent;
     rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 1500 * kMs : 0; };
     rig.link->dropAfterSend = true;
-    if (rig.request(Rig::multiRead(700, 20)) == commstatus::kSuccess)
+    if (rig.request(Rig::multiRead(700, 20)) == commstatus::kSuccess) {
         EXPECT_EQ(rig.reply(), rig.multiReply(700, 20));
+    }
     multiReads(1);
     EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
 }

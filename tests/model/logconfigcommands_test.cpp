@@ -144,8 +144,9 @@ TEST_F(LogConfigCommandTest, ARepeatOrAnotherLogsRecordReadsAllSixAgain)
             EXPECT_FALSE(UniqueLogID::Instance()->Contains(99));
             EXPECT_EQ(frame.texts.back(), "");
         }
-        if (c.read == DataBase::LogConfigRead::RepeatingLink)
+        if (c.read == DataBase::LogConfigRead::RepeatingLink) {
             EXPECT_EQ(frame.texts.back(), linkrepeats::kStillRepeating);
+        }
     }
 }
 

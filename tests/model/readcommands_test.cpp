@@ -201,8 +201,9 @@ TEST_F(ReadCommandTest, AReadThatSawARepeatReadsAgain)
         const auto outcome = engine->ExecuteCommandAndWait(c.command, "");
         EXPECT_EQ(link.countType(c.type), c.passes);
         EXPECT_EQ(frame.calls.back(), std::string("StatusLineSpecialPanel:") + linkrepeats::kStillRepeating);
-        if (std::string(c.command) == "ReadFull")
+        if (std::string(c.command) == "ReadFull") {
             EXPECT_NE(outcome, ActiveObjectEngine::Outcome::Succeeded);
+        }
     }
     // A full read that ended clean is a success the flows go on from.
     link.onSend = nullptr;

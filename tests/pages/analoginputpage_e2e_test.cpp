@@ -165,8 +165,9 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
         });
         leaver.start(5);
         in<QToolButton>(frame(1), "btnCaptureSpan")->click();
-        if (answer == QMessageBox::Yes)
+        if (answer == QMessageBox::Yes) {
             ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 10000));
+        }
         idle();
         leaver.stop();
         QTest::qWait(300);

@@ -256,10 +256,11 @@ protected:
             enterTab(tab);
             for (int id : DataBase::Instance()->expressScan.MainList()) {
                 const DatabasePoint* point = DataBase::Instance()->GetPointById(id);
-                if (point && point->GetTypeName() == "float")
+                if (point && point->GetTypeName() == "float") {
                     EXPECT_TRUE(unit->setValue(std::uint16_t(id), id + 0.5)) << id;
-                else if (point && point->GetTypeName() == "text")
+                } else if (point && point->GetTypeName() == "text") {
                     EXPECT_TRUE(unit->setValue(std::uint16_t(id), QStringLiteral("T%1").arg(id))) << id;
+                }
             }
         }
         std::map<int, Texts> own;

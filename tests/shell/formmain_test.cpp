@@ -7,6 +7,7 @@
 #include "analysispage.h"
 #include "boardtester.h"
 #include "commportspage.h"
+#include "commstatus.h"
 #include "controlplace.h"
 #include "database.h"
 #include "dbtextentry.h"

@@ -11,6 +11,7 @@
 #include "upgradewindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
