@@ -1207,6 +1207,11 @@ void FrameEngine::judgeGatewayText()
 
 void FrameEngine::alarm()
 {
+    // A host that was held up (a busy window, a loaded machine) may run the alarm before it
+    // reports what reached the port meanwhile: that is judged first, so an answer that came in
+    // its time is not given up as unanswered.
+    if (awaitingAnswer())
+        port_.fetchIn();
     const std::int64_t now = time_->nowNs();
     if (quietDueNs_ >= 0 && now >= quietDueNs_) {
         quietDueNs_ = -1;

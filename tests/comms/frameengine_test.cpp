@@ -92,6 +92,11 @@ public:
     std::map<int, std::int64_t> repeatAfter;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
+    // The host is held up from heldUpFromNs until heldUpUntilNs (a busy window, a loaded machine):
+    // what comes meanwhile waits in the system, unreported, until the port fetches it or the host
+    // runs again; the engine's alarm is not held.
+    std::int64_t heldUpFromNs = -1;
+    std::int64_t heldUpUntilNs = -1;
 
     // Answers that reached the engine whole, by request key: when their last byte came.
     std::map<std::string, std::vector<std::int64_t>> deliveredAt;
@@ -193,7 +198,18 @@ public:
         return n;
     }
     int inCount() const override { return static_cast<int>(in_.size()); }
-    void flushIn() override { in_.clear(); }
+    void flushIn() override
+    {
+        in_.clear();
+        unreported_.clear();
+    }
+    void fetchIn() override
+    {
+        if (unreported_.isEmpty())
+            return;
+        in_.append(std::exchange(unreported_, {}));
+        engine->portBytesAvailable();
+    }
     void flushOut() override {}
     CommLog& log() override { return log_; }
 
@@ -435,6 +451,12 @@ private:
                 lineBacklog_.append(chunk);
                 return;
             }
+            if (clock_.now >= heldUpFromNs && clock_.now < heldUpUntilNs) {
+                if (unreported_.isEmpty())
+                    at(heldUpUntilNs, {}, [this] { fetchIn(); });
+                unreported_.append(chunk);
+                return;
+            }
             in_.append(chunk);
             engine->portBytesAvailable();
         };
@@ -497,6 +519,7 @@ private:
     std::vector<std::pair<std::int64_t, QByteArray>> arrived_;
     std::int64_t closedAt_ = -1'000'000'000'000;
     QByteArray lineBacklog_;
+    QByteArray unreported_;  // come while the host was held up, not reported yet
     std::map<std::string, int> requestNumber_;
     Chunking chunking_;
     bool open_ = true;
@@ -1148,6 +1171,24 @@ TEST(FrameEngineFaults, AnswerHeldTwoSecondsOnALearntLink)
     EXPECT_EQ(rig.taken(Rig::writeEntry(33, 6)), 1);
     EXPECT_EQ(rig.request(Rig::readEntry(32)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(32) + Rig::le16(5));
+}
+
+// A host held up (a busy window, a loaded machine) can run the alarm before it reports what came
+// on the port meanwhile: a write's answer that reached the system within the write's time is
+// taken as its confirmation, not told as one that may not have been taken.
+TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const int next = rig.link->answersSent;
+    rig.link->hold = [next](int number, std::uint8_t) { return number == next ? 2500 * kMs : 0; };
+    rig.link->heldUpFromNs = rig.clock->now + 2000 * kMs;
+    rig.link->heldUpUntilNs = rig.clock->now + 10'000 * kMs;
+    EXPECT_EQ(rig.request(Rig::writeEntry(36, 7)), commstatus::kSuccess);
+    EXPECT_LT(rig.clock->now, rig.link->heldUpUntilNs);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(36, 7)), 1);
+    EXPECT_EQ(rig.request(Rig::readEntry(36)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(36) + Rig::le16(7));
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
