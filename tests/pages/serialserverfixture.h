@@ -11,6 +11,12 @@
 #include "portframe.h"
 #include "writecommands.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <iostream>
 #include <memory>
 
 namespace serialserver {
@@ -36,9 +42,11 @@ protected:
         engine()->RegisterCommand("ExpressRead2", std::move(poll));
         WriteConfigCommand::SetPollDelay(10);
         ASSERT_TRUE(unit->setValue(20, 3));
+        startLinkLog();
     }
     void TearDown() override
     {
+        showLinkLogOnFailure();
         WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
         PageWithUnit::TearDown();
         proxy.reset();
@@ -84,6 +92,53 @@ protected:
     }
 
     std::unique_ptr<PacingProxy> proxy;
+
+private:
+    // The link's log, kept through the test as a technician keeps it in the Communications Setup
+    // form, and shown when the test fails: a failure seen only on a loaded machine is read there.
+    template <typename T>
+    static T* setupChild(const char* name)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Comm")
+                return w->findChild<T*>(name);
+        return nullptr;
+    }
+    void startLinkLog()
+    {
+        auto* create = setupChild<QAbstractButton>("ckCreateLog");
+        auto* start = setupChild<QAbstractButton>("btnStartStopLog");
+        auto* file = setupChild<QLineEdit>("ledLogFileName");
+        if (!create || !start || !file || !logFolder_.isValid())
+            return;
+        if (!create->isChecked())
+            create->click();
+        file->setText(logFolder_.filePath("link.log"));
+        if (start->text() == "Start Logging")
+            start->click();
+    }
+    void showLinkLogOnFailure()
+    {
+        auto* create = setupChild<QAbstractButton>("ckCreateLog");
+        auto* start = setupChild<QAbstractButton>("btnStartStopLog");
+        if (!create || !start || start->text() == "Start Logging")
+            return;
+        start->click();
+        if (create->isChecked())
+            create->click();
+        if (!HasFailure())
+            return;
+        QFile file(logFolder_.filePath("link.log"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        constexpr int kShown = 400;
+        std::cerr << "The link's log, its last " << kShown << " lines:\n";
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - kShown); i < lines.size(); ++i)
+            std::cerr << lines[i].constData() << '\n';
+    }
+
+    QTemporaryDir logFolder_;
 };
 
 }  // namespace serialserver

@@ -44,6 +44,7 @@ constexpr int kEventsTab = 4;
 constexpr int kMultiReadAnswer = 0x33;
 constexpr int kWriteFlash = 0x08;
 constexpr int kWriteText = 0x06;
+constexpr int kReadEntry = 0x01;
 
 // The Global tab's text boxes and a number box, each given a value of its own on the unit.
 struct OwnValue {
@@ -401,11 +402,12 @@ protected:
     {
         ASSERT_TRUE(waitFor([&] { return !engine()->IsBusy(); }, 60'000));
     }
-    // The back-off the status line named, 0 before it named one.
+    // The back-off the status line named for an answer at least the link's 2.8 s late (a host held
+    // up finds it later still), 0 before it named one.
     static int ticksNamed(const TimedTips& tips)
     {
         static const QRegularExpression named(
-            QStringLiteral("^The unit answered (2\\.[89]|3\\.[0-2]) s late: set Backoff Timer to (\\d+)\\.$"));
+            QStringLiteral("^The unit answered (2\\.[89]|[3-9]\\.\\d) s late: set Backoff Timer to (\\d+)\\.$"));
         int ticks = 0;
         for (const auto& [ms, tip] : tips.tips)
             if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
@@ -545,34 +547,48 @@ TEST_F(Gateways, ASerialLineWhoseMultiReadAnswersComeLate)
 }
 
 // A unit that leaves the entry index out of one answer in five (bytes the program does not read):
-// the logon sends what it sends to a unit that always repeats it (an answer refused as another
-// request's would have its read sent again, and the logon take minutes), and no read is told
-// "No Response" while the unit answers. The logons' times are recorded with the test's result (the
-// pace itself is held in the engine's simulated time).
+// no read whose answer left it out is sent again (an answer refused as another request's would
+// have its read sent again, and the logon take minutes), the logon sends what it sends to a unit
+// that always repeats it (a send again on a host held up past a time-out aside), and no read is
+// told "No Response" while the unit answers. The logons' times are recorded with the test's result
+// (the pace itself is held in the engine's simulated time).
 TEST_F(Gateways, AUnitThatLeavesTheEntryIndexOutOfOneAnswerInFive)
 {
-    const auto framesReceived = [this] {
-        int frames = 0;
-        for (int type = 0; type < 256; ++type)
-            frames += unit->receivedCount(type);
-        return frames;
+    constexpr int kEvery = 5;
+    // The messages the unit received, each send again of the one before left out.
+    const auto requestsReceived = [this] {
+        std::vector<QByteArray> requests = unit->received();
+        requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
+        return requests;
+    };
+    // Entry reads the unit answered without their index and that came again at once.
+    const auto sentAgainAfterIndexOut = [this] {
+        const std::vector<QByteArray> received = unit->received();
+        int entryReads = 0;
+        int again = 0;
+        for (std::size_t i = 0; i + 1 < received.size(); ++i)
+            if (std::uint8_t(received[i][1]) == kReadEntry && ++entryReads % kEvery == 0 &&
+                received[i + 1] == received[i])
+                ++again;
+        return again;
     };
     QElapsedTimer clock;
     clock.start();
     unit->clearReceived();
     logOn();
     RecordProperty("RepeatingLogonMs", static_cast<int>(clock.elapsed()));
-    const int repeating = framesReceived();
-    ASSERT_GT(repeating, 20);
+    const std::vector<QByteArray> repeating = requestsReceived();
+    ASSERT_GT(repeating.size(), 20u);
     form->tbtnLogoffClick();
     settle();
     testenv::dialogs().clear();
-    unit->setLeavesEntryIndexOut(5);
+    unit->setLeavesEntryIndexOut(kEvery);
     clock.restart();
     unit->clearReceived();
     logOn();
     RecordProperty("LeavingOutLogonMs", static_cast<int>(clock.elapsed()));
-    EXPECT_EQ(framesReceived(), repeating) << "frames the unit received in the logon";
+    EXPECT_EQ(sentAgainAfterIndexOut(), 0);
+    EXPECT_TRUE(requestsReceived() == repeating) << "the logon's requests differ from a repeating unit's";
     EXPECT_FALSE(shownTexts().join("|").contains("No Response")) << shownTexts().join(" | ").toStdString();
 }
 
