@@ -1,7 +1,9 @@
 #include "commdbpointfacade.h"
 
 #include "communications.h"
+#include "linkrepeats.h"
 #include "ridovaz.h"
+#include "unitrequests.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +76,9 @@ void CommDBPointFacade::Send(UnitMessageType type, int payloadLength, bool notif
     answerLength_ = link_.SendReceive(request_.data(), answer_.data(), kAreaSize, notify);
     if (gWatch)
         gWatch->Answered(type);
+    // Never after a write: a pass that ends early is read again, and a write must go once.
+    if (unitrequests::onlyReads(request_[1]))
+        linkrepeats::ReadEnded();
 }
 
 void CommDBPointFacade::ExpectLength(int length) const

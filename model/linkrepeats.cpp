@@ -3,7 +3,25 @@
 namespace {
 std::uint64_t gSeen = 0;
 int gReadsAgainInARow = 0;
+// Per thread: a download's thread reads with no pass of the window's under way.
+thread_local linkrepeats::PassUnderWay* gPass = nullptr;
 }  // namespace
+
+linkrepeats::PassUnderWay::PassUnderWay(bool mayEndEarly) : outer_(gPass), before_(gSeen), mayEndEarly_(mayEndEarly)
+{
+    gPass = this;
+}
+
+linkrepeats::PassUnderWay::~PassUnderWay()
+{
+    gPass = outer_;
+}
+
+void linkrepeats::ReadEnded()
+{
+    if (gPass && gPass->mayEndEarly_ && gSeen != gPass->before_)
+        throw PassEndsEarly{};
+}
 
 void linkrepeats::Seen()
 {

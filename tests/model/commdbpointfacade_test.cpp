@@ -1,5 +1,6 @@
 #include "commdbpointfacade.h"
 #include "communications.h"
+#include "linkrepeats.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
@@ -83,6 +84,8 @@ public:
     int SendReceive(const std::uint8_t* msg, std::uint8_t* answer, int capacity, bool notify) override
     {
         sent.push_back({QByteArray(reinterpret_cast<const char*>(msg), msg[0]), notify});
+        if (onSend)
+            onSend(msg[1]);
         QByteArray reply;
         if (!script.empty()) {
             auto next = script.front();
@@ -104,6 +107,7 @@ public:
 
     std::vector<Sent> sent;
     std::deque<std::variant<int, QByteArray>> script;
+    std::function<void(std::uint8_t type)> onSend;  // while the request is under way
 };
 
 class FacadeTest : public ::testing::Test {
@@ -622,4 +626,53 @@ TEST(FacadeInstance, InstalledFacadeIsTheProcessWideOneUntilReleased)
     CommDBPointFacade::InstallInstance(std::move(facade));
     EXPECT_EQ(CommDBPointFacade::Instance(), raw);
     CommDBPointFacade::ReleaseInstance();
+}
+
+// A repeat told during a pass of a read ends the pass at the first read that ends after it, never
+// at a write (a pass that ends early is read again, and a write must go once); the last pass is
+// read whole.
+TEST_F(FacadeTest, APassEndsAtTheFirstReadAfterARepeatNeverAtAWrite)
+{
+    const auto types = [this] {
+        QByteArray sentTypes;
+        for (const auto& s : link.sent)
+            sentTypes.append(s.bytes[1]);
+        return sentTypes.toHex().toStdString();
+    };
+    linkrepeats::Reset();
+    // Told during the second read of every pass: three passes, two of them ended early.
+    int reads = 0;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x01 && ++reads % 2 == 0)
+            linkrepeats::Seen();
+    };
+    int passes = 0;
+    EXPECT_FALSE(linkrepeats::ReadUntilNoRepeat(
+        [&] {
+            ++passes;
+            reads = 0;
+            for (std::uint16_t index : {10, 11, 12})
+                facade.ReadU16(index);
+        },
+        [] {}));
+    EXPECT_EQ(passes, 3);
+    EXPECT_EQ(types(), "01010101010101");
+
+    // Told during a write: the pass goes on to its read's end.
+    link.sent.clear();
+    link.onSend = [&](std::uint8_t type) {
+        if (type == 0x04 && passes == 1)
+            linkrepeats::Seen();
+    };
+    passes = 0;
+    EXPECT_TRUE(linkrepeats::ReadUntilNoRepeat(
+        [&] {
+            ++passes;
+            facade.WriteU16(20, 1);
+            facade.ReadU16(20);
+        },
+        [] {}));
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(types(), "04010401");
+    linkrepeats::Reset();
 }

@@ -108,8 +108,9 @@ TEST_F(LogConfigCommandTest, ARepeatOrAnotherLogsRecordReadsAllSixAgain)
         QStringList boxes;
     };
     const Case cases[] = {
-        {"a repeat in one pass", 1, 0, 12, DataBase::LogConfigRead::Unit, {}},
-        {"a repeat in every pass", 3, 0, 18, DataBase::LogConfigRead::RepeatingLink, {}},
+        // A pass that saw a repeat ends at its read's end (log 2's); the last is read whole.
+        {"a repeat in one pass", 1, 0, 9, DataBase::LogConfigRead::Unit, {}},
+        {"a repeat in every pass", 3, 0, 12, DataBase::LogConfigRead::RepeatingLink, {}},
         {"another log's record once", 0, 1, 10, DataBase::LogConfigRead::Unit, {}},
         {"another log's record in every pass", 0, 3, 12, DataBase::LogConfigRead::Unread, {"Read Log Config. error!"}},
     };

@@ -146,8 +146,9 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          false, kReadModmapHeader, 3, mapFirst,
          "The unit's Modbus map may be empty (its header may have been cleared): it could not be read back." + mapAgain,
          true},
+        // The first two passes end at their first read, which told a repeat; the last is read whole.
         {"log configuration, read back through repeats", [] {}, "WriteLogConfig", kWriteLogRecord, true, false,
-         kReadLogRecord, 18, logsFirst,
+         kReadLogRecord, 8, logsFirst,
          "The unit holds Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
          "Whether it took Log On Run is not known: the log configuration could not be read back." +
              notSentLogs,

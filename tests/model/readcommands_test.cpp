@@ -183,23 +183,25 @@ TEST_F(ReadCommandTest, AReadThatSawARepeatReadsAgain)
     engine->ExecuteCommandAndWait("ExpressRead2", "");
     EXPECT_EQ(db->GetPointText(12), shown);
 
-    // Every pass sees a repeat: three passes, then the status line says so and keeps it.
+    // Every pass sees a repeat: three passes, then the status line says so and keeps it. The first
+    // two end at their first read (what they read is read again anyway); the last is read whole,
+    // so a full read's sequencer block, which follows its points, goes once.
     const auto repeatEach = [&](std::uint8_t) { linkrepeats::Seen(); };
     struct Case {
         const char* command;
         std::uint8_t type;
-        int passes;
+        int sent;
     };
     auto* single = engine->Find<ReadSinglePointCommand>("ReadSinglePoint");
     single->SetPointId(12);
     for (const Case& c : {Case{"ExpressRead", 0x32, 3}, Case{"ExpressRead2", 0x32, 3}, Case{"ReadSinglePoint", 0x01, 3},
-                          Case{"ReadFull", 0x3C, 3}}) {
+                          Case{"ReadFull", 0x3C, 1}}) {
         SCOPED_TRACE(c.command);
         link.sent.clear();
         frame.calls.clear();
         link.onSend = repeatEach;
         const auto outcome = engine->ExecuteCommandAndWait(c.command, "");
-        EXPECT_EQ(link.countType(c.type), c.passes);
+        EXPECT_EQ(link.countType(c.type), c.sent);
         EXPECT_EQ(frame.calls.back(), std::string("StatusLineSpecialPanel:") + linkrepeats::kStillRepeating);
         if (std::string(c.command) == "ReadFull") {
             EXPECT_NE(outcome, ActiveObjectEngine::Outcome::Succeeded);

@@ -276,7 +276,9 @@ TEST_F(LogConfigWithUnit, NoRepairNorWriteFromARepeatingLinkOrAFailedRead)
     during.start();
     TLogFrm* window = open();
     during.stop();
-    EXPECT_EQ(unit->receivedCount(0x24), 18) << "the six records read three times";
+    // Three passes: the first two ended at a record, as a repeat was told; the last read all six.
+    EXPECT_GE(unit->receivedCount(0x24), 6 + 2);
+    EXPECT_LT(unit->receivedCount(0x24), 18);
     EXPECT_EQ(messages(), QStringList{TLogFrm::kRepeatingLinkText});
     EXPECT_EQ(DataBase::Instance()->LastLogConfigRead(), DataBase::LogConfigRead::RepeatingLink);
     EXPECT_FALSE(window->Tree()->isEnabled());

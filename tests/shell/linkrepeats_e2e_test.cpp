@@ -37,14 +37,17 @@ protected:
 
 TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
 {
-    // Told during the logon's read of the unit: every point and block is read again.
+    // Told during the logon's read of the unit: its pass ends at the read under way, and every
+    // point and block is read again.
     unit->clearReceived();
     bool toldAtLogon = false;
+    int sentWhenTold = 0;
     QTimer atLogon;
     atLogon.setInterval(0);
     QObject::connect(&atLogon, &QTimer::timeout, [&] {
         if (!toldAtLogon && unit->receivedCount(kRepeatsMultiRead) > 10) {
             toldAtLogon = true;
+            sentWhenTold = unit->receivedCount(kRepeatsMultiRead);
             WinMessageEvent message(winmsg::WM_COMMREPEAT);
             QCoreApplication::sendEvent(form.get(), &message);
         }
@@ -54,15 +57,17 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     atLogon.stop();
     ASSERT_TRUE(toldAtLogon);
     constexpr int kReadAllMultiReads = 63;
-    EXPECT_EQ(unit->receivedCount(kRepeatsMultiRead), 2 * kReadAllMultiReads);
+    // The read under way when the repeat was told, or the next when it was told between two.
+    EXPECT_GE(unit->receivedCount(kRepeatsMultiRead), sentWhenTold + kReadAllMultiReads);
+    EXPECT_LE(unit->receivedCount(kRepeatsMultiRead), sentWhenTold + 1 + kReadAllMultiReads);
     settle();
     unit->clearReceived();
     enterTab(kRepeatsGlobalTab);
     const auto once = readsSent();
     ASSERT_GT(once.first, 0);
 
-    // Told while the page's read runs (inside one of its exchanges): the read reads its points
-    // again before it ends, and nothing more is queued.
+    // Told while the page's read runs (inside one of its exchanges): the read's pass ends with that
+    // exchange and the read reads its points again, whole, before it ends; nothing more is queued.
     unit->clearReceived();
     bool told = false;
     QTimer during;
@@ -79,7 +84,11 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     settle();
     during.stop();
     ASSERT_TRUE(told);
-    EXPECT_EQ(readsSent(), std::make_pair(2 * once.first, 2 * once.second));
+    const auto twice = readsSent();
+    EXPECT_GT(twice.first + twice.second, once.first + once.second);
+    EXPECT_LT(twice.first + twice.second, 2 * (once.first + once.second));
+    EXPECT_GE(twice.first, once.first);
+    EXPECT_GE(twice.second, once.second);
     EXPECT_EQ(specialPanel(), "");
 
     // Told while nothing runs: the last read may have ended before the repeat was seen, so the
@@ -145,7 +154,9 @@ TEST_F(LinkRepeats, NoFileIsSavedFromAReadThatKeptSeeingRepeats)
     during.stop();
     settle();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(unit->receivedCount(kRepeatsMultiRead), 3 * 63);
+    // Three passes: the first two ended at their first reads, the last read everything.
+    EXPECT_GE(unit->receivedCount(kRepeatsMultiRead), 63);
+    EXPECT_LT(unit->receivedCount(kRepeatsMultiRead), 2 * 63);
     EXPECT_TRUE(messages().contains("The configuration could not be read from the unit; the file was not saved."))
         << messages().join(" | ").toStdString();
     EXPECT_EQ(specialPanel(), linkrepeats::kStillRepeating);
