@@ -1,5 +1,7 @@
 #include "linkrepeats.h"
 
+#include <QThread>
+
 namespace {
 std::uint64_t gSeen = 0;
 int gReadsAgainInARow = 0;
@@ -7,7 +9,8 @@ int gReadsAgainInARow = 0;
 thread_local linkrepeats::PassUnderWay* gPass = nullptr;
 }  // namespace
 
-linkrepeats::PassUnderWay::PassUnderWay(bool mayEndEarly) : outer_(gPass), before_(gSeen), mayEndEarly_(mayEndEarly)
+linkrepeats::PassUnderWay::PassUnderWay(bool mayEndEarly)
+        : outer_(gPass), before_(gSeen), mayEndEarly_(mayEndEarly), loopLevel_(QThread::currentThread()->loopLevel())
 {
     gPass = this;
 }
@@ -19,7 +22,9 @@ linkrepeats::PassUnderWay::~PassUnderWay()
 
 void linkrepeats::ReadEnded()
 {
-    if (gPass && gPass->mayEndEarly_ && gSeen != gPass->before_)
+    // Thrown only into the pass's own code, never through an event handler of a loop nested in it.
+    if (gPass && gPass->mayEndEarly_ && gSeen != gPass->before_ &&
+        QThread::currentThread()->loopLevel() == gPass->loopLevel_)
         throw PassEndsEarly{};
 }
 

@@ -60,6 +60,7 @@ private:
     PassUnderWay* outer_;
     std::uint64_t before_;
     bool mayEndEarly_;
+    int loopLevel_;  // a read in an event loop nested inside the pass is no read of the pass
 };
 
 // A read's exchange has ended with its answer: throws PassEndsEarly when a repeat was told since
