@@ -591,10 +591,12 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
     }
     // A byte-for-byte copy of an answer of the last moments is the link's repeat. Different
     // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
-    // nothing but its type): one the request could take is a copy when it comes sooner than the
-    // request's own can; on a link that has shown copies, a candidate that what else comes in the
+    // nothing but its type): one the request could take is a candidate that what else comes in the
     // send's time tells (takeFrame), so that no request is held for copies that may never come
-    // (but for those of answers that carry nothing but their type: holdUntilNs).
+    // (but for those of answers that carry nothing but their type: holdUntilNs). On a link that
+    // has shown copies, one that comes sooner than the request's own can is a copy; on one that
+    // has not, "sooner" is only what the link's answers lately were, and a link that jitters
+    // brings its own answer sooner than that: a candidate too.
     const std::int64_t now = time_->nowNs();
     const bool soon = forRequest && tooSoon();
     const bool mayBeCopy = !forRequest || (!typeOnly(length) && (soon || repeatLateNs_ > 0));
@@ -611,7 +613,7 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
                 return b.readMessage == a.readMessage && b.bytes != a.bytes;
             }))
             break;
-        return {forRequest && !soon ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
+        return {forRequest && (!soon || repeatLateNs_ == 0) ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
     }
     return {forRequest ? Whose::Request : Whose::Nobody, -1};
 }
@@ -1265,7 +1267,9 @@ void FrameEngine::armAlarm()
         due = std::min(due, request_.deadlineNs);
         if (request_.againNs >= 0 && !request_.answerBegun)
             due = std::min(due, request_.againNs);
-        if (request_.toldTry < request_.sends && !request_.answerBegun)
+        // As alarm() tells it: not while a candidate is held (an alarm it would not act on would
+        // come again at once, the processor spinning until the send's time is over).
+        if (request_.toldTry < request_.sends && !request_.answerBegun && request_.candidates.empty())
             due = std::min(due, request_.tellNs);
         break;
     case State::Idle:

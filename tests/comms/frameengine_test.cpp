@@ -217,8 +217,14 @@ public:
     bool runRequest()
     {
         const std::int64_t limit = clock_.now + 60'000 * kMs;
+        // An engine that keeps asking for its alarm without time moving on never ends either.
+        int stepsAtNow = 0;
         while (engine->busy()) {
+            const std::int64_t before = clock_.now;
             if (!step() || clock_.now > limit)
+                return false;
+            stepsAtNow = clock_.now == before ? stepsAtNow + 1 : 0;
+            if (stepsAtNow > 100'000)
                 return false;
         }
         return true;
@@ -1189,6 +1195,33 @@ TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
     EXPECT_EQ(rig.taken(Rig::writeEntry(36, 7)), 1);
     EXPECT_EQ(rig.request(Rig::readEntry(36)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(36) + Rig::le16(7));
+}
+
+// Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.6 s
+// late, then one 0.1 s), the second batch's answer comes sooner than the link's answers lately
+// and alike to the first's: with no copy shown by the link, it is held, not dropped as a copy, and
+// with nothing else in the batch's time it is the batch's own: read with success, no repeat told.
+TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
+{
+    Rig rig(100 * kMs);
+    // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
+    const int soon = 15 + 9;
+    // The second batch's first answer soon, its second send's (should one go) late.
+    rig.link->hold = [soon](int number, std::uint8_t) {
+        return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
+    };
+    rig.logon();
+    ASSERT_EQ(rig.link->answersSent, 15);
+    for (int index = 400; index < 440; ++index)
+        rig.link->values[index] = 0;
+    for (int batch = 0; batch < 8; ++batch)
+        ASSERT_EQ(rig.request(Rig::multiRead(300 + 5 * batch, 5)), commstatus::kSuccess);
+    EXPECT_EQ(rig.request(Rig::multiRead(400, 20)), commstatus::kSuccess);
+    EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("2b3314") + QByteArray(40, '\0'));
+    EXPECT_EQ(rig.repeatsTold, 0);
+    for (const auto& [at, text] : rig.told)
+        EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
