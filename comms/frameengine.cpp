@@ -199,6 +199,29 @@ bool FrameEngine::silentRepeat() const
            silentMessage_ == request_.message;
 }
 
+bool FrameEngine::writeMayChange(const QByteArray& write, const QByteArray& read)
+{
+    // An entry's write changes what its entry's read and the multi-reads that list it bring.
+    // Other writes leave the reads as they were: the same read asked again goes on taking either
+    // answer, as it did, rather than wait for owed answers that may never come (a dropped
+    // connection's) until its time is over.
+    constexpr char kWriteEntry = 0x04;
+    constexpr char kReadEntry = 0x01;
+    constexpr char kMultiRead = 0x32;
+    if (write.size() < 4 || write[1] != kWriteEntry || read.size() < 4)
+        return false;
+    const QByteArray index = write.mid(2, 2);
+    if (read[1] == kReadEntry)
+        return read.mid(2, 2) == index;
+    if (read[1] == kMultiRead) {
+        const int count = std::uint8_t(read[2]);
+        for (int k = 0; k < count && 5 + 2 * k <= read.size(); ++k)
+            if (read.mid(3 + 2 * k, 2) == index)
+                return true;
+    }
+    return false;
+}
+
 bool FrameEngine::sameRead(const QByteArray& readMessage) const
 {
     return !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
@@ -326,6 +349,14 @@ void FrameEngine::send()
         request_.firstSend = sends_;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
         recent_[recentNext_++ % recent_.size()] = request_.id;
+        // A write may change what a read brings: an earlier read's answer still to come carries
+        // the values from before it, and the same read asked again afterwards is no longer the
+        // same (a value read back after its write would be the old one).
+        if (request_.write) {
+            for (Owed& o : owed_)
+                if (writeMayChange(request_.message, o.readMessage))
+                    o.readMessage.clear();
+        }
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
@@ -633,9 +664,16 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     if (w.kind != Whose::Request && awaitingAnswer())
         request_.answerBegun = false;
     switch (w.kind) {
-    case Whose::Request:
-        // An answer unlike the candidates held: they were the link's copies.
-        candidatesWereCopies(-1);
+    case Whose::Request: {
+        // The candidates held unlike it were the link's copies. One alike to it was one of its
+        // sends' answers (batches of points all 0 are alike and real): nothing more is owed of it,
+        // and nothing says the link repeated anything.
+        const auto& held = request_.candidates;
+        const auto same =
+            std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, bytes, length); });
+        if (same != held.end())
+            request_.copiesDropped.push_back(same->first);
+        candidatesWereCopies(same != held.end() ? static_cast<int>(same - held.begin()) : -1);
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -652,6 +690,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         }
         accept(bytes, length, w.mayBeOwed);
         break;
+    }
     case Whose::Owed:
         dropOwed(w.index, bytes, length);
         break;
@@ -673,7 +712,10 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
                 request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
             break;
         }
-        copySeen(w.index, length);
+        // Two alike to one send: one of them is the link's copy. To two sends, on a link that has
+        // shown none, they are the two sends' answers.
+        if (request_.sends < 2 || repeatLateNs_ > 0)
+            copySeen(w.index, length);
         // The one alike held was one of its sends' answers, or the copy: nothing more is owed of it.
         request_.copiesDropped.push_back(same->first);
         candidatesWereCopies(static_cast<int>(same - held.begin()));

@@ -261,6 +261,8 @@ private:
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
     bool sameRead(const QByteArray& readMessage) const;
+    // An entry write (its message) changes what this read (its message) brings.
+    static bool writeMayChange(const QByteArray& write, const QByteArray& read);
     // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     void learnEcho(const std::uint8_t* frameBytes, int length);

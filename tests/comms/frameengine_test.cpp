@@ -1205,9 +1205,9 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
 {
     Rig rig(100 * kMs);
     // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
-    const int soon = 15 + 9;
+    constexpr int soon = 15 + 9;
     // The second batch's first answer soon, its second send's (should one go) late.
-    rig.link->hold = [soon](int number, std::uint8_t) {
+    rig.link->hold = [](int number, std::uint8_t) {
         return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
     };
     rig.logon();
@@ -1820,6 +1820,9 @@ std::vector<RowCase> rowCases()
                  row == Row::SerialLineLateMultiReads ||
                      ((row == Row::WriteAnswerBroken || row == Row::StationByteLost || row == Row::Jitter) &&
                       seed % 4 == 0)});
+    // A read whose earlier sends' answers were still owed when its entry was written, then read
+    // again: those answers carry the value from before the write.
+    cases.push_back({Row::Fixed3300, 52, false});
     return cases;
 }
 
@@ -2097,3 +2100,27 @@ TEST(FrameEngineGateways, AGatewaySlowToAcceptIsNoLateUnit)
 }
 
 }  // namespace
+
+// A cellular link whose answers come 0.2-1.2 s late at random (in order), and batches whose points
+// are all 0, so that every answer is alike: a send goes again while its answer is on its way, and
+// the two sends' alike answers are no copies. Every batch is read with success, nothing told as
+// repeated, and no batch's own answer is dropped as another's.
+TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
+{
+    for (int seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        Rig rig(5 * kMs);
+        std::mt19937 random(static_cast<std::uint32_t>(seed));
+        rig.link->hold = [&random](int, std::uint8_t) {
+            return std::int64_t(std::uniform_int_distribution<int>(200, 1200)(random)) * kMs;
+        };
+        rig.logon();
+        for (int index = 1000; index < 2400; ++index)
+            rig.link->values[index] = 0;
+        for (int batch = 0; batch < 70; ++batch)
+            EXPECT_EQ(rig.request(Rig::multiRead(1000 + 20 * batch, 20)), commstatus::kSuccess) << batch;
+        EXPECT_EQ(rig.repeatsTold, 0);
+        for (const auto& [at, text] : rig.told)
+            EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+    }
+}
