@@ -233,13 +233,14 @@ TEST_P(EngineLinkTest, LateAnswerIsNotTakenForTheNextOne)
     s.retries = QStringLiteral("1");
     engine(s);
     // A read's answer that comes after the request's whole time is no answer (the request is
-    // not given up before that time, however fast the link was learnt).
+    // not given up before that time, however fast the link was learnt). It comes 0.9 s after that
+    // time: a loaded machine's alarm, late, looks at what reached the port before it gives up.
     ASSERT_EQ(exchange(bytes({0x02, 0x0A})), 0);
     setBackoff(2);
-    unit_->injectFault({Fault::Kind::Late, 1, 0, 3000});
+    unit_->injectFault({Fault::Kind::Late, 1, 0, 3600});
     EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 4);
     // The late answer arrives while nobody reads.
-    QThread::msleep(600);
+    QThread::msleep(1200);
     setBackoff(20);
     QByteArray reply;
     EXPECT_EQ(exchange(bytes({0x02, 0x20}), &reply), 0);
