@@ -349,9 +349,9 @@ void FrameEngine::send()
         request_.firstSend = sends_;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
         recent_[recentNext_++ % recent_.size()] = request_.id;
-        // A write may change what a read brings: an earlier read's answer still to come carries
-        // the values from before it, and the same read asked again afterwards is no longer the
-        // same (a value read back after its write would be the old one).
+        // An entry's write changes what its reads bring: an earlier read's answer still to come
+        // carries the value from before it, and the same read asked again afterwards is no longer
+        // the same (a value read back after its write would be the old one).
         if (request_.write) {
             for (Owed& o : owed_)
                 if (writeMayChange(request_.message, o.readMessage))
