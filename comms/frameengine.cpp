@@ -664,16 +664,11 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     if (w.kind != Whose::Request && awaitingAnswer())
         request_.answerBegun = false;
     switch (w.kind) {
-    case Whose::Request: {
+    case Whose::Request:
         // The candidates held unlike it were the link's copies. One alike to it was one of its
         // sends' answers (batches of points all 0 are alike and real): nothing more is owed of it,
         // and nothing says the link repeated anything.
-        const auto& held = request_.candidates;
-        const auto same =
-            std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, bytes, length); });
-        if (same != held.end())
-            request_.copiesDropped.push_back(same->first);
-        candidatesWereCopies(same != held.end() ? static_cast<int>(same - held.begin()) : -1);
+        candidatesWereCopies(heldAlike(bytes, length));
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -690,7 +685,6 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         }
         accept(bytes, length, w.mayBeOwed);
         break;
-    }
     case Whose::Owed:
         dropOwed(w.index, bytes, length);
         break;
@@ -702,12 +696,10 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     case Whose::Candidate: {
         // Two alike: one is the link's copy, and either carries the request's values (the others
         // held were copies). Alike to none held, it waits with them: the next send's answer tells.
-        auto& held = request_.candidates;
-        const auto same =
-            std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, bytes, length); });
-        if (same == held.end()) {
+        const int same = heldAlike(bytes, length);
+        if (same < 0) {
             trace("An answer alike to an earlier one: what else comes tells whose. %1 chars.", length);
-            held.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
+            request_.candidates.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
             if (request_.againNs < 0 && request_.sends < plannedSends())
                 request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
             break;
@@ -716,9 +708,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // shown none, they are the two sends' answers.
         if (request_.sends < 2 || repeatLateNs_ > 0)
             copySeen(w.index, length);
-        // The one alike held was one of its sends' answers, or the copy: nothing more is owed of it.
-        request_.copiesDropped.push_back(same->first);
-        candidatesWereCopies(static_cast<int>(same - held.begin()));
+        candidatesWereCopies(same);
         retireBefore(request_.firstSend);
         request_.untimed = true;
         accept(bytes, length, false);
@@ -854,8 +844,19 @@ void FrameEngine::copySeen(int index, int length)
     tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
 }
 
+int FrameEngine::heldAlike(const std::uint8_t* frameBytes, int length) const
+{
+    const auto& held = request_.candidates;
+    const auto same =
+        std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, frameBytes, length); });
+    return same == held.end() ? -1 : static_cast<int>(same - held.begin());
+}
+
 void FrameEngine::candidatesWereCopies(int keep)
 {
+    // The one kept was one of the request's sends' answers, or the copy: nothing more is owed of it.
+    if (keep >= 0)
+        request_.copiesDropped.push_back(request_.candidates[static_cast<std::size_t>(keep)].first);
     const auto held = std::exchange(request_.candidates, {});
     for (std::size_t k = 0; k < held.size(); ++k)
         for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)

@@ -270,7 +270,10 @@ private:
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
     void copySeen(int index, int length);
-    // The candidates held but the one at keep (-1: none) were the link's copies.
+    // The candidate held alike to this answer (-1: none).
+    int heldAlike(const std::uint8_t* frameBytes, int length) const;
+    // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
+    // was one of the request's sends' answers, owed no more.
     void candidatesWereCopies(int keep);
     // Nothing else came in the request's sends' time: the last candidate is its answer.
     void takeCandidate();
