@@ -644,9 +644,26 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
                 return b.readMessage == a.readMessage && b.bytes != a.bytes;
             }))
             break;
-        return {forRequest && (!soon || repeatLateNs_ == 0) ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
+        // On a link that has shown no copy, a request answered since with bytes alike to an
+        // earlier answer of another read may have taken the link's copy for its own (nothing
+        // told them apart): one that comes to no request may be that request's own answer.
+        const bool taken = !forRequest && repeatLateNs_ == 0 &&
+                           std::any_of(since, answered_.end(), [this](const Answered& b) { return takenForACopy(b); });
+        return {forRequest && (!soon || repeatLateNs_ == 0) ? Whose::Candidate : Whose::Copy, static_cast<int>(i),
+                false, taken};
     }
     return {forRequest ? Whose::Request : Whose::Nobody, -1};
+}
+
+bool FrameEngine::takenForACopy(const Answered& b) const
+{
+    // Answers that carry nothing but their type are alike by rule.
+    if (!b.plain || typeOnly(static_cast<int>(b.bytes.size())))
+        return false;
+    return std::any_of(answered_.begin(), answered_.end(), [&b](const Answered& a) {
+        return a.atNs < b.atNs && b.atNs - a.atNs <= kRepeatLateMostNs && a.bytes == b.bytes &&
+               (a.readMessage.isEmpty() || a.readMessage != b.readMessage);
+    });
 }
 
 bool FrameEngine::tooSoon() const
@@ -669,6 +686,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // sends' answers (batches of points all 0 are alike and real): nothing more is owed of it,
         // and nothing says the link repeated anything.
         candidatesWereCopies(heldAlike(bytes, length));
+        request_.plain = repeatLateNs_ == 0;
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -692,6 +710,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         if (awaitingAnswer())
             request_.copiesDropped.push_back(bytesOf(bytes, length));
         copySeen(w.index, length);
+        if (w.mayBeTaken)
+            readAgain();
         break;
     case Whose::Candidate: {
         // Two alike: one is the link's copy, and either carries the request's values (the others
@@ -704,11 +724,13 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
                 request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
             break;
         }
-        // Two alike to one send: one of them is the link's copy. To two sends, on a link that has
-        // shown none, they are the two sends' answers.
-        if (request_.sends < 2 || repeatLateNs_ > 0)
+        // Two alike to one send: one of them is the link's copy, and what the request's other
+        // sends owe may still come. To two sends, on a link that has shown none, they are the two
+        // sends' answers.
+        const bool copy = request_.sends < 2 || repeatLateNs_ > 0;
+        if (copy)
             copySeen(w.index, length);
-        candidatesWereCopies(same);
+        candidatesWereCopies(same, !copy);
         retireBefore(request_.firstSend);
         request_.untimed = true;
         accept(bytes, length, false);
@@ -852,10 +874,10 @@ int FrameEngine::heldAlike(const std::uint8_t* frameBytes, int length) const
     return same == held.end() ? -1 : static_cast<int>(same - held.begin());
 }
 
-void FrameEngine::candidatesWereCopies(int keep)
+void FrameEngine::candidatesWereCopies(int keep, bool keptAnswered)
 {
     // The one kept was one of the request's sends' answers, or the copy: nothing more is owed of it.
-    if (keep >= 0)
+    if (keep >= 0 && keptAnswered)
         request_.copiesDropped.push_back(request_.candidates[static_cast<std::size_t>(keep)].first);
     const auto held = std::exchange(request_.candidates, {});
     for (std::size_t k = 0; k < held.size(); ++k)
@@ -889,7 +911,9 @@ void FrameEngine::answerToNoRequest(int length)
 
 void FrameEngine::readAgain()
 {
-    // What was read must be read again.
+    // What was read must be read again: what it may have taken for its own with it.
+    for (Answered& a : answered_)
+        a.plain = false;
     tell(QString::fromLatin1(commstatus::linktext::kRepeated));
     message(winmsg::WM_COMMREPEAT, 0, 0);
 }
@@ -939,6 +963,7 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
         readAgain();
     } else {
         remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
+        answered_.back().plain = request_.plain;
     }
     request_.answer = bytesOf(frameBytes, length);
 

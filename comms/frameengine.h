@@ -183,6 +183,7 @@ private:
         // the link no time.
         bool mayBeCopy = false;
         bool untimed = false;  // its answer says nothing of the link's time
+        bool plain = false;  // its answer was taken as its own on a link that had shown no copy
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -227,6 +228,9 @@ private:
         QByteArray readMessage;
         std::int64_t atNs = -1;
         bool copied = false;  // its copy has come
+        // Taken as its request's own on a link that had shown no copy, since the program was last
+        // told to read again: one alike to an answer of another read may have been the link's copy.
+        bool plain = false;
     };
     // Whose a whole answer is.
     struct Whose {
@@ -234,11 +238,15 @@ private:
         enum Kind { Request, Owed, Copy, Candidate, Nobody } kind = Nobody;
         int index = -1;          // the owed answer, or the answer copied
         bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
+        // A copy, or the own answer of a request that took a copy for it: what was read is read again.
+        bool mayBeTaken = false;
     };
 
     // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
     void takeFrame(const std::uint8_t* bytes, int length);
+    // An answer taken plainly that was alike to one of another read lately: perhaps the link's copy.
+    bool takenForACopy(const Answered& answer) const;
     // An answer coming now is too soon to be the unit's to the request under way.
     bool tooSoon() const;
     void takeRejection();
@@ -273,8 +281,8 @@ private:
     // The candidate held alike to this answer (-1: none).
     int heldAlike(const std::uint8_t* frameBytes, int length) const;
     // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
-    // was one of the request's sends' answers, owed no more.
-    void candidatesWereCopies(int keep);
+    // was one of the request's sends' answers, owed no more (keptAnswered), or the copy of one.
+    void candidatesWereCopies(int keep, bool keptAnswered = true);
     // Nothing else came in the request's sends' time: the last candidate is its answer.
     void takeCandidate();
     // An answer came to no request: the link repeated or delayed it.
@@ -310,7 +318,6 @@ private:
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
-    std::int64_t expectedAnswerBytes() const;
     bool tcp() const { return settings_.lineByteNs == 0; }
     void armAlarm();
     void trace(const QString& line);

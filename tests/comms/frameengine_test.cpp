@@ -1224,6 +1224,29 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
 }
 
+// A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
+// the next entry read waits and is taken, as nothing tells it apart; that read's own answer then
+// comes to no request, alike by chance to an older answer of another entry. The program is told to
+// read again, not only that the link repeated an answer.
+TEST(FrameEngineFaults, TheOwnAnswerOfAReadThatTookTheFirstCopyIsToldEvenAlikeToAnOlderOne)
+{
+    Rig rig(5 * kMs);
+    rig.link->zeroIndex = true;
+    rig.logon();
+    rig.link->values[420] = 7;
+    rig.link->values[421] = 99;
+    rig.link->values[422] = 7;
+    ASSERT_EQ(rig.request(Rig::readEntry(420)), commstatus::kSuccess);
+    rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+    ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
+    const int held = rig.link->answersSent;
+    rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 300 * kMs : 0; };
+    ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
+    ASSERT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99)) << "the copy was not taken";
+    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+    EXPECT_EQ(rig.repeatsTold, 1);
+}
+
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
 {
     Rig rig(5 * kMs);
@@ -1823,6 +1846,9 @@ std::vector<RowCase> rowCases()
     // A read whose earlier sends' answers were still owed when its entry was written, then read
     // again: those answers carry the value from before the write.
     cases.push_back({Row::Fixed3300, 52, false});
+    // A unit that never repeats the index: the link's first copy taken by the next entry read, whose
+    // own answer then comes to no request alike to an older answer (entry 0's, at the logon).
+    cases.push_back({Row::NeverRepeatsIndex, 83, false});
     return cases;
 }
 
