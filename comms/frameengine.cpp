@@ -332,8 +332,7 @@ void FrameEngine::goOn()
     if (owed_.empty() && request_.sends == 0) {
         // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
         // over as it comes, excepted). An owed answer may be on its way in: it is judged, not lost.
-        receiveCount_ = 0;
-        skipped_ = false;
+        reader_.dropGathered();
         port_.flushIn();
     }
     send();
@@ -404,28 +403,24 @@ void FrameEngine::portBytesAvailable()
     trace("TriggerAvail: %1 characters received", count);
     int left = count;
     while (left > 0) {
-        if (receiveCount_ >= frame::kReceiveBufferSize) {
-            // Nothing the unit sends is this long: drop it and let the time-out decide.
-            trace("got garbage. %1 chars. refpoint4.", receiveCount_);
-            receiveCount_ = 0;
-        }
-        const int room = frame::kReceiveBufferSize - receiveCount_;
-        const int taken = port_.getBlock(receive_.data() + receiveCount_, std::min(left, room));
+        int room = 0;
+        std::uint8_t* into = reader_.room(room, *this);
+        const int taken = port_.getBlock(into, std::min(left, room));
         if (taken <= 0)
             break;
         left -= taken;
-        receiveCount_ += taken;
-        trace("numReturnChars in this packet: %1", receiveCount_);
-        judgeReceived();
+        reader_.added(taken);
+        trace("numReturnChars in this packet: %1", reader_.count());
+        reader_.judge(*this);
     }
     if (awaitingAnswer()) {
         if (request_.answerBegun)
             ++request_.answerChunks;
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
         // back-off and the time the rest of the answer needs on the line.
-        const int expected = receiveCount_ >= 3 ? receive_[2] + frame::kOverhead
-                                                : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
-        const std::int64_t restart = now + endWaitNs(std::max(0, expected - receiveCount_));
+        const int expected = reader_.frameLength() > 0 ? reader_.frameLength()
+                                                       : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
+        const std::int64_t restart = now + endWaitNs(std::max(0, expected - reader_.count()));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
         // Something came: a write is not sent again, and waits for its answer as long as the
@@ -440,119 +435,22 @@ void FrameEngine::portBytesAvailable()
     armAlarm();
 }
 
-void FrameEngine::dropFront(int count)
+void FrameEngine::answerMayBegin(int type)
 {
-    count = std::min(count, receiveCount_);
-    std::memmove(receive_.data(), receive_.data() + count, static_cast<std::size_t>(receiveCount_ - count));
-    receiveCount_ -= count;
+    if (request_.answerBegun || !request_.active || state_ != State::Waiting ||
+        (type >= 0 && type != request_.id.answerType && type != frame::kRejectType))
+        return;
+    request_.answerBegun = true;
+    request_.beginNs = time_->nowNs();
+    request_.answerChunks = 1;
 }
 
-bool FrameEngine::skipToFrameStart()
+void FrameEngine::note(const char* line, qint64 number)
 {
-    // A frame begins with its station and the frame kind, a gateway's text with "CCI".
-    const auto canBegin = [this](int at) {
-        const int left = receiveCount_ - at;
-        if (left < 2)
-            return true;
-        if (receive_[at + 1] == frame::kFrameKind)
-            return true;
-        return receive_[at] == 'C' && receive_[at + 1] == 'C' && (left < 3 || receive_[at + 2] == 'I');
-    };
-    int at = 0;
-    while (at < receiveCount_ && !canBegin(at))
-        ++at;
-    if (at == 0)
-        return false;
-    // Bytes that cannot begin a frame (a stray byte, the rest of a frame passed over): the next
-    // frame start behind them is judged, not lost with them.
-    trace("got garbage. %1 chars. refpoint1.", at);
-    dropFront(at);
-    return true;
-}
-
-void FrameEngine::judgeReceived()
-{
-    while (receiveCount_ > 0) {
-        if (skip_ > 0) {
-            const int n = std::min(skip_, receiveCount_);
-            dropFront(n);
-            skip_ -= n;
-            continue;
-        }
-        if (skipToFrameStart()) {
-            skipped_ = true;
-            continue;
-        }
-        const bool framed = receiveCount_ >= 2 && receive_[1] == frame::kFrameKind;
-        const int most = framed && receiveCount_ >= 4 ? longestAwaited(receive_[3]) : frame::kMaxMessage;
-        if (most < 0 || (framed && receiveCount_ >= 4 && awaitingAnswer() && receive_[3] != frame::kRejectType &&
-                         (receive_[2] < 2 || receive_[2] > most))) {
-            // No request under way, owed or lately asked has this type, or (while an answer is
-            // awaited) none of them this length: not a frame start (a byte broken or lost on the
-            // way), and waiting for its length would swallow what follows.
-            trace("got garbage. %1 chars. refpoint8.", 1);
-            dropFront(1);
-            skipped_ = true;
-            continue;
-        }
-        // A byte that can begin the request's answer begins it; a whole frame judged another's
-        // takes that back.
-        if (!request_.answerBegun && request_.active && state_ == State::Waiting &&
-            (receiveCount_ < 4 || !framed || receive_[3] == request_.id.answerType ||
-             receive_[3] == frame::kRejectType)) {
-            request_.answerBegun = true;
-            request_.beginNs = time_->nowNs();
-            request_.answerChunks = 1;
-        }
-        if (receiveCount_ < 3)
-            return;
-        if (framed && receiveCount_ > 3 && receive_[3] == frame::kRejectType) {
-            const int length = receive_[2] + frame::kOverhead;
-            if (!skipped_) {
-                // At the front of what came: the rest of the refusal is not awaited, and what
-                // comes of it is passed over.
-                trace(QStringLiteral("unit says: bad request. "));
-                const int have = std::min(length, receiveCount_);
-                dropFront(have);
-                skip_ = length - have;
-                takeRejection();
-                continue;
-            }
-            // Found behind bytes passed over, it may be the inside of another frame (a block's
-            // data): only a whole refusal with its CRC is one.
-            if (receiveCount_ < length)
-                return;
-            if (length >= 2 + frame::kOverhead && frame::checkCrc(length, receive_.data()) >= 0) {
-                trace(QStringLiteral("unit says: bad request. "));
-                dropFront(length);
-                skipped_ = false;
-                takeRejection();
-            } else {
-                trace("got garbage. %1 chars. refpoint7.", 1);
-                dropFront(1);
-            }
-            continue;
-        }
-        if (!framed)
-            // A gateway's texts carry no length or end mark: the whole text is judged once the
-            // line has been quiet for the character timer's tick.
-            return;
-        const int expected = receive_[2] + frame::kOverhead;
-        if (receiveCount_ < expected)
-            return;
-        // One frame from the front; what follows it stays for the next judgement. It leaves the
-        // buffer first: taking it may start the next request, which starts a buffer of its own.
-        std::array<std::uint8_t, frame::kMaxFrame> taken{};
-        std::memcpy(taken.data(), receive_.data(), static_cast<std::size_t>(expected));
-        dropFront(expected);
-        if (frame::checkCrc(expected, taken.data()) < 0) {
-            trace("got garbage. %1 chars. refpoint2.", expected);
-            judgeDamaged(taken[3]);
-        } else {
-            skipped_ = false;
-            takeFrame(taken.data(), expected);
-        }
-    }
+    if (number < 0)
+        trace(QString::fromLatin1(line));
+    else
+        trace(line, number);
 }
 
 void FrameEngine::judgeDamaged(std::uint8_t type)
@@ -1003,7 +901,7 @@ void FrameEngine::retryOrEnd()
         return;
     }
     if (request_.answerBegun) {
-        receiveCount_ = 0;
+        reader_.dropBytes();
         if (!again) {
             endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
             return;
@@ -1265,16 +1163,6 @@ void FrameEngine::cancel()
     emit finished(commstatus::kCancelled);
 }
 
-void FrameEngine::judgeGatewayText()
-{
-    if (receiveCount_ < 3 || frame::judge(receive_.data(), receiveCount_) != frame::Verdict::Gateway)
-        return;
-    const QByteArray text(reinterpret_cast<const char*>(receive_.data()) + 3, receiveCount_ - 3);
-    receiveCount_ = 0;
-    if (gatewayText)
-        gatewayText(text);
-}
-
 void FrameEngine::alarm()
 {
     // A host that was held up (a busy window, a loaded machine) may run the alarm before it
@@ -1287,9 +1175,11 @@ void FrameEngine::alarm()
         quietDueNs_ = -1;
         // The rest of a frame follows its start without a pause: after a quiet tick, it is not
         // coming.
-        skip_ = 0;
+        reader_.lineQuiet();
         message(winmsg::WM_COMMSTATE, 1, 0);
-        judgeGatewayText();
+        QByteArray text;
+        if (reader_.takeGatewayText(text) && gatewayText)
+            gatewayText(text);
     }
     switch (state_) {
     case State::Holding:

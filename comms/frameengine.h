@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "frameport.h"
+#include "framereader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -33,7 +34,7 @@ struct FrameSettings {
 // an earlier exchange still owes is either told apart by that or, where nothing tells it apart,
 // waited for before the request goes (Holding), for a bounded time. A link's copies are not
 // waited for: one that comes while a request waits is known by what else comes (a candidate).
-class FrameEngine : public QObject {
+class FrameEngine : public QObject, private FrameReader::Judge {
     Q_OBJECT
 public:
     enum class State { Idle, Holding, Connecting, Sending, Waiting };
@@ -117,12 +118,7 @@ public:
     bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown; }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
-    void dropReceived()
-    {
-        receiveCount_ = 0;
-        skip_ = 0;
-        skipped_ = false;
-    }
+    void dropReceived() { reader_.clear(); }
     // The user's cancel: the request ends with 6, what was gathered or queued is dropped.
     void cancel();
 
@@ -183,7 +179,7 @@ private:
         // the link no time.
         bool mayBeCopy = false;
         bool untimed = false;  // its answer says nothing of the link's time
-        bool plain = false;  // its answer was taken as its own on a link that had shown no copy
+        bool plain = false;    // its answer was taken as its own on a link that had shown no copy
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -244,12 +240,12 @@ private:
 
     // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
-    void takeFrame(const std::uint8_t* bytes, int length);
+    void takeFrame(const std::uint8_t* bytes, int length) override;
     // An answer taken plainly that was alike to one of another read lately: perhaps the link's copy.
     bool takenForACopy(const Answered& answer) const;
     // An answer coming now is too soon to be the unit's to the request under way.
     bool tooSoon() const;
-    void takeRejection();
+    void takeRejection() override;
     // An owed answer of its type could be taken for the request's own.
     bool clashes(const Owed& owed) const;
     // Until when the request waits before it goes (0: it goes now).
@@ -298,15 +294,16 @@ private:
     void oweOtherSends(int status);
     void tell(const QString& text);
     // A request is under way and its answer may come now.
-    bool awaitingAnswer() const { return request_.active && (state_ == State::Waiting || state_ == State::Sending); }
-    void judgeReceived();
+    bool awaitingAnswer() const override
+    {
+        return request_.active && (state_ == State::Waiting || state_ == State::Sending);
+    }
+    // A byte that can begin the answer of the request under way begins it.
+    void answerMayBegin(int type) override;
     // A frame whose CRC failed: the request's answer, broken, unless an owed one may be it.
-    void judgeDamaged(std::uint8_t type);
-    // Drops the bytes at the front that cannot begin a frame; true when some were dropped.
-    bool skipToFrameStart();
-    void dropFront(int count);
+    void judgeDamaged(std::uint8_t type) override;
+    void note(const char* line, qint64 number) override;
     void tellSilent(int tryNumber);
-    void judgeGatewayText();
     // How long the send of this index waits for its answer to begin (withLate: raised by a late
     // answer), the least time between two sends, and how long a begun answer may pause.
     std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
@@ -314,7 +311,7 @@ private:
     std::int64_t endWaitNs(int restBytes) const;
     // The longest answer message an answer of this type may have: the request's, a refusal, one
     // owed or of a request lately asked (-1: no such answer may come).
-    int longestAwaited(std::uint8_t type) const;
+    int longestAwaited(std::uint8_t type) const override;
     // The configured back-off, and the time a serial line needs for bytes at its baud.
     std::int64_t backoffNs() const;
     std::int64_t lineNs(int bytes) const;
@@ -361,13 +358,7 @@ private:
     int result_ = 0;
     // When a connection for a request last failed (-1: not since it last opened).
     std::int64_t reopenFailedNs_ = -1;
-    std::array<std::uint8_t, frame::kReceiveBufferSize> receive_{};
-    int receiveCount_ = 0;
-    // Bytes still to come of a frame already judged (a refusal's rest).
-    int skip_ = 0;
-    // Bytes were passed over to reach the frame start at the front: a refusal found there is
-    // taken only whole, with its CRC.
-    bool skipped_ = false;
+    FrameReader reader_;
     std::int64_t quietDueNs_ = -1;  // the character timer: a tick after the last traffic
     std::array<std::uint8_t, frame::kReplyAreaSize> replyArea_{};
     int replyLength_ = 0;
