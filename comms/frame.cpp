@@ -322,4 +322,46 @@ std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) co
     return AllowBytesNs(BeginBytes(requestBytes, requestType));
 }
 
+bool EchoRecord::learn(const Identity& id, const std::uint8_t* frameBytes, int length)
+{
+    // The unit has shown that it repeats what names a request once this many more of its answers
+    // did than did not (a repeated answer on the way may name another).
+    constexpr int kShownMargin = 2;
+    if (!id.learnt || id.echoLength == 0 || shown_ || length < 4 + id.echoLength + 2)
+        return false;
+    const std::uint8_t* echo = frameBytes + 4;
+    // Zeros say nothing: a unit that leaves the bytes out, or entry 0 asked for.
+    if (std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
+        return false;
+    if (std::equal(echo, echo + id.echoLength, id.echo.begin())) {
+        // Matches of one value say nothing either.
+        if (matches_ == 0 || !std::equal(echo, echo + id.echoLength, lastMatch_.begin()))
+            ++matches_;
+        std::copy_n(echo, id.echoLength, lastMatch_.begin());
+    } else {
+        ++mismatches_;
+    }
+    shown_ = matches_ >= mismatches_ + kShownMargin;
+    return shown_;
+}
+
+bool writeChanges(const QByteArray& write, const QByteArray& read)
+{
+    constexpr char kWriteEntry = 0x04;
+    constexpr char kReadEntry = 0x01;
+    constexpr char kMultiRead = 0x32;
+    if (write.size() < 4 || write[1] != kWriteEntry || read.size() < 4)
+        return false;
+    const QByteArray index = write.mid(2, 2);
+    if (read[1] == kReadEntry)
+        return read.mid(2, 2) == index;
+    if (read[1] == kMultiRead) {
+        const int count = std::uint8_t(read[2]);
+        for (int k = 0; k < count && 5 + 2 * k <= read.size(); ++k)
+            if (read.mid(3 + 2 * k, 2) == index)
+                return true;
+    }
+    return false;
+}
+
 }  // namespace frame

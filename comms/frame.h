@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,26 @@ enum class Belongs {
 Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, bool echoShown);
 // Whether the answers of two requests can be told apart (a refusal never can).
 bool toldApart(const Identity& a, const Identity& b, bool echoShown);
+
+// What the unit's answers to one request type have shown of the echo learnt (Identity::learnt):
+// it counts once more of them repeated it, naming several requests, than did not.
+class EchoRecord {
+public:
+    // An answer to the request of id that no earlier send can have brought; true when it has shown
+    // the echo now.
+    bool learn(const Identity& id, const std::uint8_t* frameBytes, int length);
+    bool shown() const { return shown_; }
+
+private:
+    int matches_ = 0;
+    int mismatches_ = 0;
+    std::array<std::uint8_t, 5> lastMatch_{};
+    bool shown_ = false;
+};
+
+// An entry's write (its message) changes what this read (its message) brings: its entry's read and
+// the multi-reads that list it. Other writes leave the reads as they were.
+bool writeChanges(const QByteArray& write, const QByteArray& read);
 
 // The frame length of the unit's answer to a request of this type, as the unit's messages give
 // it (the longest a read of one entry can be); 0 for a type the unit does not know.

@@ -13,9 +13,6 @@
 namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-// The unit has shown that it repeats what names a request once this many more of its answers
-// did than did not (a repeated answer on the way may name another).
-constexpr int kEchoShownMargin = 2;
 
 QByteArray bytesOf(const std::uint8_t* data, int length)
 {
@@ -64,7 +61,7 @@ void FrameEngine::resetLink()
     owed_.clear();
     unsure_ = false;
     dropReceived();
-    echo_.fill(Echo{});
+    echo_.fill(frame::EchoRecord{});
     lastByteNs_ = -1;
     reopenFailedNs_ = -1;
     answered_.clear();
@@ -199,29 +196,6 @@ bool FrameEngine::silentRepeat() const
            silentMessage_ == request_.message;
 }
 
-bool FrameEngine::writeMayChange(const QByteArray& write, const QByteArray& read)
-{
-    // An entry's write changes what its entry's read and the multi-reads that list it bring.
-    // Other writes leave the reads as they were: the same read asked again goes on taking either
-    // answer, as it did, rather than wait for owed answers that may never come (a dropped
-    // connection's) until its time is over.
-    constexpr char kWriteEntry = 0x04;
-    constexpr char kReadEntry = 0x01;
-    constexpr char kMultiRead = 0x32;
-    if (write.size() < 4 || write[1] != kWriteEntry || read.size() < 4)
-        return false;
-    const QByteArray index = write.mid(2, 2);
-    if (read[1] == kReadEntry)
-        return read.mid(2, 2) == index;
-    if (read[1] == kMultiRead) {
-        const int count = std::uint8_t(read[2]);
-        for (int k = 0; k < count && 5 + 2 * k <= read.size(); ++k)
-            if (read.mid(3 + 2 * k, 2) == index)
-                return true;
-    }
-    return false;
-}
-
 bool FrameEngine::sameRead(const QByteArray& readMessage) const
 {
     return !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
@@ -350,10 +324,13 @@ void FrameEngine::send()
         recent_[recentNext_++ % recent_.size()] = request_.id;
         // An entry's write changes what its reads bring: an earlier read's answer still to come
         // carries the value from before it, and the same read asked again afterwards is no longer
-        // the same (a value read back after its write would be the old one).
+        // the same (a value read back after its write would be the old one). Other writes leave
+        // the reads as they were: the same read asked again goes on taking either answer rather
+        // than wait, until its time is over, for owed answers that may never come (a dropped
+        // connection's).
         if (request_.write) {
             for (Owed& o : owed_)
-                if (writeMayChange(request_.message, o.readMessage))
+                if (frame::writeChanges(request_.message, o.readMessage))
                     o.readMessage.clear();
         }
     }
@@ -669,30 +646,13 @@ void FrameEngine::retireBefore(std::uint64_t first)
 
 void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
 {
-    const frame::Identity& id = request_.id;
-    Echo& e = echo_[request_.type];
-    if (!id.learnt || id.echoLength == 0 || e.shown || length < 4 + id.echoLength + 2)
-        return;
     // Only an answer that no earlier send can have brought teaches.
+    const frame::Identity& id = request_.id;
     if (request_.sends > 1 || std::any_of(owed_.begin(), owed_.end(),
                                           [&id](const Owed& o) { return o.typed && o.id.answerType == id.answerType; }))
         return;
-    const std::uint8_t* echo = frameBytes + 4;
-    // Zeros say nothing: a unit that leaves the bytes out, or entry 0 asked for.
-    if (std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
-        return;
-    if (std::equal(echo, echo + id.echoLength, id.echo.begin())) {
-        // Matches of one value say nothing either.
-        if (e.matches == 0 || !std::equal(echo, echo + id.echoLength, e.lastMatch.begin()))
-            ++e.matches;
-        std::copy_n(echo, id.echoLength, e.lastMatch.begin());
-    } else {
-        ++e.mismatches;
-    }
-    if (e.matches >= e.mismatches + kEchoShownMargin) {
-        e.shown = true;
+    if (echo_[request_.type].learn(id, frameBytes, length))
         trace("The unit's answers to requests of type %1 name their request.", request_.type);
-    }
 }
 
 void FrameEngine::remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length,

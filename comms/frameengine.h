@@ -115,7 +115,7 @@ public:
     const frame::AnswerClock& answerClock() const { return clock_; }
     // Whether the unit's answers of this request type have shown that they repeat what names
     // the request (an entry read's index, a multi-read's count).
-    bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown; }
+    bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown(); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -210,13 +210,6 @@ private:
         // What its request took for want of another, perhaps a copy: one unlike it shows it was.
         QByteArray taken;
     };
-    // What the unit's answers of one request type have shown of the echo.
-    struct Echo {
-        int matches = 0;
-        int mismatches = 0;
-        std::array<std::uint8_t, 5> lastMatch{};
-        bool shown = false;
-    };
     // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
     struct Answered {
         frame::Identity id;
@@ -265,8 +258,6 @@ private:
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
     bool sameRead(const QByteArray& readMessage) const;
-    // An entry write (its message) changes what this read (its message) brings.
-    static bool writeMayChange(const QByteArray& write, const QByteArray& read);
     // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     void learnEcho(const std::uint8_t* frameBytes, int length);
@@ -332,7 +323,7 @@ private:
     bool unsure_ = false;
     std::int64_t unsureNs_ = 0;
     frame::AnswerClock clock_;
-    std::array<Echo, 256> echo_{};
+    std::array<frame::EchoRecord, 256> echo_{};
     std::uint64_t sends_ = 0;
     // The connection opened at this send number: the next send is its first.
     std::uint64_t connectionFirstSend_ = 1;
