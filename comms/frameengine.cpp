@@ -561,7 +561,6 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // sends' answers (batches of points all 0 are alike and real): nothing more is owed of it,
         // and nothing says the link repeated anything.
         candidatesWereCopies(heldAlike(bytes, length));
-        request_.plain = repeatLateNs_ == 0;
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -576,7 +575,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
                 owed_.erase(owed_.begin() + w.index);
             retireBefore(first);
         }
-        accept(bytes, length, w.mayBeOwed);
+        // Taken as its own on a link that has shown no copy: perhaps the link's first copy.
+        accept(bytes, length, w.mayBeOwed, repeatLateNs_ == 0);
         break;
     case Whose::Owed:
         dropOwed(w.index, bytes, length);
@@ -789,7 +789,7 @@ void FrameEngine::unsure()
     unsureNs_ = time_->nowNs();
 }
 
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed)
+void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed, bool plain)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
@@ -821,7 +821,7 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
         readAgain();
     } else {
         remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
-        answered_.back().plain = request_.plain;
+        answered_.back().plain = plain;
     }
     request_.answer = bytesOf(frameBytes, length);
 

@@ -179,7 +179,6 @@ private:
         // the link no time.
         bool mayBeCopy = false;
         bool untimed = false;  // its answer says nothing of the link's time
-        bool plain = false;    // its answer was taken as its own on a link that had shown no copy
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -261,7 +260,8 @@ private:
     // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     void learnEcho(const std::uint8_t* frameBytes, int length);
-    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
+    // plain: taken as the request's own on a link that has shown no copy (Answered::plain).
+    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed, bool plain = false);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
     void copySeen(int index, int length);
