@@ -113,9 +113,6 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
-    // Whether the unit's answers of this request type have shown that they repeat what names
-    // the request (an entry read's index, a multi-read's count).
-    bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown(); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -175,10 +172,8 @@ private:
         // A read holding candidates goes again at this time (-1: not), when its own answer is
         // expected: the next send's answer, alike to one held or not, tells.
         std::int64_t againNs = -1;
-        // Its answer was taken so, perhaps the link's copy: its own may still come, and it gives
-        // the link no time.
-        bool mayBeCopy = false;
         bool untimed = false;  // its answer says nothing of the link's time
+        bool tookOwed = false;  // it took the answer an earlier send of the same read owed
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -206,8 +201,6 @@ private:
         std::int64_t holdUntilNs = 0;
         QByteArray readMessage;  // a read's message: the same read asked again takes its answers
         QByteArray answer;       // the answer its request took: its other sends bring it alike
-        // What its request took for want of another, perhaps a copy: one unlike it shows it was.
-        QByteArray taken;
     };
     // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
     struct Answered {
@@ -216,25 +209,19 @@ private:
         QByteArray readMessage;
         std::int64_t atNs = -1;
         bool copied = false;  // its copy has come
-        // Taken as its request's own on a link that had shown no copy, since the program was last
-        // told to read again: one alike to an answer of another read may have been the link's copy.
-        bool plain = false;
     };
     // Whose a whole answer is.
     struct Whose {
         // Candidate: the request's, or a copy of the answer of index; what else comes tells.
-        enum Kind { Request, Owed, Copy, Candidate, Nobody } kind = Nobody;
+        // Doubted: a write's bare confirmation sooner than the link answers, not the write's proof.
+        enum Kind { Request, Owed, Copy, Candidate, Doubted, Nobody } kind = Nobody;
         int index = -1;          // the owed answer, or the answer copied
         bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
-        // A copy, or the own answer of a request that took a copy for it: what was read is read again.
-        bool mayBeTaken = false;
     };
 
     // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
     void takeFrame(const std::uint8_t* bytes, int length) override;
-    // An answer taken plainly that was alike to one of another read lately: perhaps the link's copy.
-    bool takenForACopy(const Answered& answer) const;
     // An answer coming now is too soon to be the unit's to the request under way.
     bool tooSoon() const;
     void takeRejection() override;
@@ -253,15 +240,17 @@ private:
     std::int64_t toldNs() const;
     // Sends this request is given: a write over TCP goes once.
     int plannedSends() const;
+    // The sends it may make: a read holding a candidate one more, as its next answer tells.
+    int sendsAllowed() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
+    // An answer an earlier send of the same read still owes may come now.
+    bool owedOwnAnswer() const;
     bool sameRead(const QByteArray& readMessage) const;
     // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
-    void learnEcho(const std::uint8_t* frameBytes, int length);
-    // plain: taken as the request's own on a link that has shown no copy (Answered::plain).
-    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed, bool plain = false);
+    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
     void copySeen(int index, int length);
@@ -270,8 +259,8 @@ private:
     // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
     // was one of the request's sends' answers, owed no more (keptAnswered), or the copy of one.
     void candidatesWereCopies(int keep, bool keptAnswered = true);
-    // Nothing else came in the request's sends' time: the last candidate is its answer.
-    void takeCandidate();
+    // Nothing else came in the request's sends' time: what it holds may be a copy, and it fails.
+    void endWithoutOwnAnswer();
     // An answer came to no request: the link repeated or delayed it.
     void answerToNoRequest(int length);
     // A request may have taken another's answer: the program is told to read again.
@@ -284,10 +273,12 @@ private:
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
     void tell(const QString& text);
-    // A request is under way and its answer may come now.
+    // A request is under way and has been sent: its answer may come now, also while it waits
+    // for its next send.
     bool awaitingAnswer() const override
     {
-        return request_.active && (state_ == State::Waiting || state_ == State::Sending);
+        return request_.active && request_.sends > 0 &&
+               (state_ == State::Waiting || state_ == State::Sending || state_ == State::Holding);
     }
     // A byte that can begin the answer of the request under way begins it.
     void answerMayBegin(int type) override;
@@ -323,7 +314,6 @@ private:
     bool unsure_ = false;
     std::int64_t unsureNs_ = 0;
     frame::AnswerClock clock_;
-    std::array<frame::EchoRecord, 256> echo_{};
     std::uint64_t sends_ = 0;
     // The connection opened at this send number: the next send is its first.
     std::uint64_t connectionFirstSend_ = 1;
@@ -340,8 +330,9 @@ private:
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;
-    // When the first of those tries ran out of time.
+    // When the first of those tries ran out of time, and until when its sends' answers are owed.
     std::int64_t silentEndNs_ = 0;
+    std::int64_t silentHoldNs_ = 0;
     // When the unit last sent anything (-1: not since the link opened).
     std::int64_t lastByteNs_ = -1;
     // The status line says the unit is not answering.

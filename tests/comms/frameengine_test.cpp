@@ -239,8 +239,8 @@ public:
 
     // Whether the answer on its way for request a tells that it is not b's: a refusal never does;
     // a typed answer does against a refusal, an answer of another type, a block that names
-    // another offset, and, once the engine has seen this unit repeat them, an entry read's other
-    // index or a multi-read's other count.
+    // another offset, a log record of another log, an entry read's other index (where this unit
+    // repeats it) or a multi-read's other count.
     bool toldApart(const std::string& a, const std::string& b) const
     {
         if (rejects.count(a))
@@ -258,9 +258,10 @@ public:
             return ma.mid(2, 4) != mb.mid(2, 4);
         if (type == 0x24)
             return ma[2] != mb[2];
-        if (type == 0x01 && engine->echoShown(type))
-            return ma.mid(2, 2) != mb.mid(2, 2);
-        if (type == 0x32 && engine->echoShown(type))
+        // A unit that leaves an entry's index out tells nothing by it.
+        if (type == 0x01)
+            return !zeroIndex && zeroIndexEvery == 0 && ma.mid(2, 2) != mb.mid(2, 2);
+        if (type == 0x32)
             return ma[2] != mb[2];
         return false;
     }
@@ -974,8 +975,11 @@ struct Rig {
                 ++repeatsTold;
         };
     }
-    // One request to its end. A read is never told 4 while its answer came within its time, and
-    // two sends of one request never go within 100 ms.
+    // Answers of different reads come alike: a read's own may be held as another's copy, and the
+    // read end without it.
+    bool answersAlike = false;
+    // One request to its end. A read is never told 4 while its answer came within its time (but
+    // where answersAlike says), and two sends of one request never go within 100 ms.
     int request(const QByteArray& message)
     {
         const std::int64_t submitted = clock->now;
@@ -990,7 +994,7 @@ struct Rig {
             }
         }
         const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
-        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end()) {
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end() && !answersAlike) {
             for (std::int64_t at : link->deliveredAt[key]) {
                 EXPECT_FALSE(at > *firstSend && at < clock->now)
                     << "told 4 while its answer came within its time: " << key << " at " << at / kMs << " sent "
@@ -1096,7 +1100,11 @@ TEST_P(FrameEngineSilentLine, ToldAtOnce)
     const std::vector<Operation> operations{
         {"point write", {Rig::writeEntry(30, 7)}, writeLimit},
         {"sequencer write", {Rig::writeSequencer()}, writeLimit},
-        {"download", {Rig::readBlock(400), Rig::readBlock(400), Rig::readBlock(400)}, c.limitMs},
+        // Its next tries at the block wait for what the first try's sends still owe (a late block is
+        // taken, not given up): the status line tells at once, the download ends within that bound.
+        {"download",
+         {Rig::readBlock(400), Rig::readBlock(400), Rig::readBlock(400)},
+         c.limitMs + (FrameEngine::kOwedBoundNs + 500 * kMs) / kMs},
         {"image upload", {Rig::writeImageBlock(0)}, writeLimit},
     };
     for (const Operation& op : operations) {
@@ -1117,7 +1125,7 @@ TEST_P(FrameEngineSilentLine, ToldAtOnce)
         ASSERT_FALSE(rig.told.empty());
         EXPECT_TRUE(rig.told.front().second.startsWith("The unit is not answering: try "));
         // From the first expired wait: within the first send's wait.
-        EXPECT_LE(rig.told.front().first - start, std::min<std::int64_t>(op.limitMs * kMs, 2'300 * kMs + took / 2));
+        EXPECT_LE(rig.told.front().first - start, std::min<std::int64_t>(c.limitMs * kMs, 2'300 * kMs + took / 2));
         std::printf("%s %s: told after %lld ms, status line after %lld ms\n", c.name, op.name,
                     static_cast<long long>(took / kMs), static_cast<long long>((rig.told.front().first - start) / kMs));
     }
@@ -1197,16 +1205,16 @@ TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(36) + Rig::le16(7));
 }
 
-// Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.6 s
-// late, then one 0.1 s), the second batch's answer comes sooner than the link's answers lately
-// and alike to the first's: with no copy shown by the link, it is held, not dropped as a copy, and
-// with nothing else in the batch's time it is the batch's own: read with success, no repeat told.
-TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
+// Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.5 s
+// late, then one at once), the second batch's answer comes alike to the first's: it may be the
+// link's copy, so it is held, never taken on timing alone. With its next send's answer beyond the
+// batch's time, the batch ends without it; read again, it is read, and nothing is told as repeated.
+TEST(FrameEngineFaults, AnAnswerAlikeToAnotherBatchsIsNeverTakenOnTimingAlone)
 {
     Rig rig(100 * kMs);
     // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
     constexpr int soon = 15 + 9;
-    // The second batch's first answer soon, its second send's (should one go) late.
+    // The second batch's first answer soon, its second send's late.
     rig.link->hold = [](int number, std::uint8_t) {
         return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
     };
@@ -1217,6 +1225,8 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
     for (int batch = 0; batch < 8; ++batch)
         ASSERT_EQ(rig.request(Rig::multiRead(300 + 5 * batch, 5)), commstatus::kSuccess);
     EXPECT_EQ(rig.request(Rig::multiRead(400, 20)), commstatus::kSuccess);
+    rig.answersAlike = true;
+    EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kNoResponse);
     EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("2b3314") + QByteArray(40, '\0'));
     EXPECT_EQ(rig.repeatsTold, 0);
@@ -1225,10 +1235,10 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
 }
 
 // A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
-// the next entry read waits and is taken, as nothing tells it apart; that read's own answer then
-// comes to no request, alike by chance to an older answer of another entry. The program is told to
-// read again, not only that the link repeated an answer.
-TEST(FrameEngineFaults, TheOwnAnswerOfAReadThatTookTheFirstCopyIsToldEvenAlikeToAnOlderOne)
+// the next entry read waits, and that read's own answer is alike by chance to an older answer of
+// another entry. Neither is taken on timing alone: its next send's answer tells, and the read
+// gets its own value.
+TEST(FrameEngineFaults, TheLinksFirstCopyIsNotTakenByTheNextRead)
 {
     Rig rig(5 * kMs);
     rig.link->zeroIndex = true;
@@ -1242,9 +1252,9 @@ TEST(FrameEngineFaults, TheOwnAnswerOfAReadThatTookTheFirstCopyIsToldEvenAlikeTo
     const int held = rig.link->answersSent;
     rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 300 * kMs : 0; };
     ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
-    ASSERT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99)) << "the copy was not taken";
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(7)) << "the copy was taken";
     rig.link->idleUntil(rig.clock->now + 1000 * kMs);
-    EXPECT_EQ(rig.repeatsTold, 1);
+    EXPECT_EQ(rig.repeatsTold, 0);
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
