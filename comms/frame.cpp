@@ -182,6 +182,15 @@ int answerFrameBytes(std::uint8_t requestType)
     }
 }
 
+void AnswerClock::noteSoonest(std::int64_t beginNs)
+{
+    recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
+    soonestNs_ = beginNs;
+    for (std::int64_t b : recentBegins_)
+        if (b > 0)
+            soonestNs_ = std::min(soonestNs_, b);
+}
+
 void AnswerClock::Reset()
 {
     const std::int64_t line = lineByteNs_;
@@ -226,10 +235,10 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
-        soonestNs_ = std::min(soonestNs_, beginNs);
+        noteSoonest(beginNs);
     } else {
         variationNs_ = beginNs / 2;
-        soonestNs_ = beginNs;
+        noteSoonest(beginNs);
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;

@@ -152,7 +152,8 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
-    // The soonest an answer in time has begun over the link (0 while nothing is learnt).
+    // The soonest of the last answers in time to begin (0 while nothing is learnt): a link that
+    // slowed is judged by its answers since.
     std::int64_t SoonestNs() const { return soonestNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
@@ -162,6 +163,7 @@ public:
 
 private:
     void fit();
+    void noteSoonest(std::int64_t beginNs);
 
     std::int64_t lineByteNs_ = 0;
     // The regression's sums, each weighted by its age (an eighth less a sample).
@@ -174,6 +176,8 @@ private:
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
     std::int64_t soonestNs_ = 0;
+    std::array<std::int64_t, 16> recentBegins_{};
+    std::size_t recentNext_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

@@ -523,7 +523,7 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
     // back what it wrote). Timing may only doubt it: one sooner than the link's answers come is
     // not the unit's to this request.
     const std::int64_t now = time_->nowNs();
-    if (forRequest && typeOnly(length))
+    if (forRequest && typeOnly(length) && length > 4)
         return {request_.write && tooSoon() ? Whose::Doubted : Whose::Request, -1};
     // A byte-for-byte copy of an answer of the last moments may be the link's repeat. Different
     // requests may rightly bring the same bytes (batches of points all 0): one the request could
@@ -629,10 +629,26 @@ void FrameEngine::takeRejection()
     if (w.kind == Whose::Owed) {
         // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
         dropOwed(w.index, rejection, 4);
-    } else if (w.kind == Whose::Request) {
+    } else if (w.kind == Whose::Request || (w.kind == Whose::Candidate && heldAlike(rejection, 4) >= 0)) {
+        // Two refusals to one request: one of them was the link's copy of another's.
+        if (w.kind == Whose::Candidate)
+            candidatesWereCopies(heldAlike(rejection, 4));
+        else
+            candidatesWereCopies(-1);
         retireBefore(request_.firstSend);
+        remember(request_.id, rejection, 4, {});
         request_.answerType = frame::kRejectType;
         endRequest(commstatus::kRejected);
+    } else if (w.kind == Whose::Candidate) {
+        // Alike to a refusal the link brought lately: perhaps its copy. Its own answer, or its next
+        // send's, tells.
+        trace(QStringLiteral("A refusal alike to an earlier one: what else comes tells whose."));
+        request_.candidates.emplace_back(bytesOf(rejection, 4), answered_[static_cast<std::size_t>(w.index)].atNs);
+        if (request_.againNs < 0 && request_.sends < sendsAllowed())
+            request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
+        armAlarm();
+    } else if (w.kind == Whose::Copy) {
+        copySeen(w.index, 4);
     } else {
         answerToNoRequest(4);
     }
@@ -665,8 +681,7 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
     const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
     const std::int64_t now = time_->nowNs();
     trace("Late answer to an earlier request dropped. %1 chars.", length);
-    if (length > 4)
-        remember(it->id, frameBytes, length, it->readMessage);
+    remember(it->id, frameBytes, length, it->readMessage);
     const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
     if (!it->sendNs.empty())
         it->sendNs.erase(it->sendNs.begin());
@@ -743,7 +758,8 @@ void FrameEngine::endWithoutOwnAnswer()
     trace(QStringLiteral("Nothing told the answer alike to an earlier one the request's own: it ends without it."));
     request_.candidates.clear();
     request_.answerBegun = false;
-    endRequest(commstatus::kNoResponse);
+    // A write's own answer did not come either: the unit may hold it.
+    endRequest(request_.write ? commstatus::kAnswerCut : commstatus::kNoResponse);
 }
 
 void FrameEngine::answerToNoRequest(int length)

@@ -90,6 +90,12 @@ public:
     std::int64_t acceptHoldNs = 0;
     // Answers sent twice, the copy this long behind the answer (it may come after the next send).
     std::map<int, std::int64_t> repeatAfter;
+    // Each answer's copy this long behind it, by its number and request type (negative: none).
+    std::function<std::int64_t(int number, std::uint8_t type)> repeatBehind;
+    // The next entry write after a write confirmation's copy is lost on its way to the unit.
+    bool loseWriteAfterCopy = false;
+    // Entry writes the unit refuses, by index.
+    std::function<bool(int index)> refuseWrite;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
     // The host is held up from heldUpFromNs until heldUpUntilNs (a busy window, a loaded machine):
@@ -357,11 +363,17 @@ private:
             --drops;
             return;
         }
-        ++takenSends[key];
         const QByteArray message = frameBytes.mid(2, frameBytes.size() - 4);
         const auto type = static_cast<std::uint8_t>(message[1]);
+        if (type == 0x04 && std::exchange(loseNextWrite_, false))
+            return;
+        const bool refused =
+            rejects.count(key) ||
+            (type == 0x04 && refuseWrite && refuseWrite(std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8)));
+        if (!refused)
+            ++takenSends[key];
         QByteArray answer;
-        if (rejects.count(key)) {
+        if (refused) {
             answer = QByteArray::fromHex("02FF");
         } else if (type == 0x01) {
             // An entry: its index and a value made from it.
@@ -436,6 +448,10 @@ private:
         }
         if (repeatAfter.count(number))
             at(lastAnswerAt_ + repeatAfter[number], {}, give(frameOut));
+        if (const std::int64_t behind = repeatBehind ? repeatBehind(number, type) : -1; behind >= 0) {
+            at(lastAnswerAt_ + behind, {}, give(frameOut));
+            loseNextWrite_ = loseNextWrite_ || (loseWriteAfterCopy && type == 0x04);
+        }
         if (strayAfter.count(number)) {
             lastAnswerAt_ += kMs;
             at(lastAnswerAt_, {}, [this] {
@@ -522,6 +538,7 @@ private:
     std::int64_t answerSentNs_ = 0;
     std::int64_t takenOnNs_ = 0;  // the connection is taken on: what came before waits until then
     int entryAnswers_ = 0;
+    bool loseNextWrite_ = false;
     QByteArray answerFrame_;
     std::vector<std::pair<std::int64_t, QByteArray>> arrived_;
     std::int64_t closedAt_ = -1'000'000'000'000;
@@ -1470,7 +1487,10 @@ enum class Row {
     RepeatedAfterNextSend,
     NeverRepeatsIndex,
     GatewayRepeatsEveryMultiRead,
-    SerialLineLateMultiReads
+    SerialLineLateMultiReads,
+    CopiedMultiRead,
+    CopiedConfirmations,
+    LostWriteAfterCopy
 };
 
 struct RowCase {
@@ -1495,7 +1515,10 @@ std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
                                         "RepeatedAfterNextSend",
                                         "NeverRepeatsIndex",
                                         "GatewayRepeatsEveryMultiRead",
-                                        "SerialLineLateMultiReads"};
+                                        "SerialLineLateMultiReads",
+                                        "CopiedMultiRead",
+                                        "CopiedConfirmations",
+                                        "LostWriteAfterCopy"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
@@ -1597,7 +1620,7 @@ protected:
             EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
         } else {
             EXPECT_TRUE(status == commstatus::kAnswerCut || status == commstatus::kInvalidResponse ||
-                        status == commstatus::kNoResponse)
+                        status == commstatus::kNoResponse || status == commstatus::kRejected)
                 << status;
         }
         return status;
@@ -1789,6 +1812,30 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         link.hold = [this](int, std::uint8_t type) { return std::int64_t(type == 0x32 ? pick(400, 1000) : 0) * kMs; };
         program_ = true;
         break;
+    case Row::CopiedMultiRead:
+        // One multi-read answer in four copied 10-50 ms behind it, while the next request (another
+        // multi-read of its count, back to back) waits: a copy is never taken for another's answer.
+        link.repeatBehind = [this](int, std::uint8_t type) {
+            return type == 0x32 && pick(0, 3) == 0 ? std::int64_t(pick(10, 50)) * kMs : -1;
+        };
+        break;
+    case Row::CopiedConfirmations:
+        // Answers 0.5 s late, each write's confirmation copied 0.1 s behind it, and the unit
+        // refusing one entry write in five: the copy comes sooner than the link answers and is no
+        // write's proof, so no refused write is told done.
+        link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        link.repeatBehind = [](int, std::uint8_t type) { return type == 0x04 ? 100 * kMs : -1; };
+        link.refuseWrite = [](int index) { return index % 5 == 0; };
+        break;
+    case Row::LostWriteAfterCopy:
+        // Answers 0.5 s late, one write confirmation in five copied 0.1-0.2 s behind it and the
+        // write after each copy lost on its way: the copy is no lost write's proof.
+        link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        link.repeatBehind = [this](int, std::uint8_t type) {
+            return type == 0x04 && pick(0, 4) == 0 ? std::int64_t(pick(100, 200)) * kMs : -1;
+        };
+        link.loseWriteAfterCopy = true;
+        break;
     }
     rig_.told.clear();
     if (c.row == Row::HeldMultiRead || c.row == Row::GatewayRepeatsEveryMultiRead ||
@@ -1830,7 +1877,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
     }
     // Reads fail only where the row loses or holds answers.
     if (c.row == Row::Repeated || c.row == Row::Jitter || c.row == Row::StationByteLost ||
-        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend) {
+        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend || c.row == Row::CopiedMultiRead) {
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
@@ -1844,7 +1891,8 @@ std::vector<RowCase> rowCases()
     for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
                     Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300,
                     Row::Random2500To3500, Row::HeldMultiRead, Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex,
-                    Row::GatewayRepeatsEveryMultiRead, Row::SerialLineLateMultiReads})
+                    Row::GatewayRepeatsEveryMultiRead, Row::SerialLineLateMultiReads, Row::CopiedMultiRead,
+                    Row::CopiedConfirmations, Row::LostWriteAfterCopy})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
