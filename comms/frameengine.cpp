@@ -773,7 +773,7 @@ void FrameEngine::answerToNoRequest(int length)
 
 void FrameEngine::readAgain()
 {
-    tell(QString::fromLatin1(commstatus::linktext::kRepeated));
+    tell(QString::fromLatin1(commstatus::linktext::kReadAgain));
     message(winmsg::WM_COMMREPEAT, 0, 0);
 }
 

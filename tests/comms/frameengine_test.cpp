@@ -274,6 +274,8 @@ public:
     // When a request of this key first went out, and how often it went.
     std::map<std::string, std::int64_t> firstSentAt;
     std::map<std::string, int> sends;
+    // Runs something of the test's at that time (a setting changed while a request waits).
+    void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
 
 private:
     struct Event {
@@ -1431,6 +1433,74 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
     EXPECT_EQ(rig.toldStarting(commstatus::linktext::kNotAnswering), 0);
 }
 
+// A link 2.8 s late from its very first answer (a far unit, not a gateway slow to take the
+// connection on): the first exchange fails, and its answer, coming after, names the back-off that
+// waits for it; with that back-off the logon works.
+TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
+{
+    Rig rig(5 * kMs);
+    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
+    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
+    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+    int ticks = 0;
+    for (const auto& t : rig.told)
+        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to ")))
+            ticks = t.second.section(QLatin1Char(' '), 10, 10).chopped(1).toInt();
+    ASSERT_GE(ticks, 51);
+    FrameSettings settings = rig.engine->settings();
+    settings.backoffTicks = ticks;
+    rig.engine->setSettings(settings);
+    rig.logon();
+}
+
+// A write on a serial line whose first send went unanswered in its wait, the back-off raised
+// meanwhile: its answer comes while it waits to go again, is taken, and the write is not sent
+// again.
+TEST(FrameEngineFaults, AWritesAnswerWhileItWaitsToGoAgainEndsIt)
+{
+    constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+    Rig rig(5 * kMs, Chunking::ByteByByte, kByte9600);
+    rig.logon();
+    rig.link->hold = [](int, std::uint8_t type) { return type == 0x04 ? 1000 * kMs : 0; };
+    rig.link->schedule(rig.clock->now + 150 * kMs, [&rig] {
+        FrameSettings settings = rig.engine->settings();
+        settings.backoffTicks = 40;
+        rig.engine->setSettings(settings);
+    });
+    EXPECT_EQ(rig.request(Rig::writeEntry(30, 5)), commstatus::kSuccess);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::writeEntry(30, 5))], 1);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(30, 5)), 1);
+    for (const auto& [at, text] : rig.told)
+        EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+}
+
+// A 9600-baud line whose block answers are held 0.5-4.1 s, some past a try's whole time: a
+// download's next tries at a block wait for what the earlier tries' sends owe. Every block is read
+// within three tries, and nothing is told as repeated.
+TEST(FrameEngineFaults, LateBlocksAreWaitedForNotGivenUp)
+{
+    constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+    Rig rig(5 * kMs, Chunking::ByteByByte, kByte9600);
+    rig.logon();
+    const std::int64_t holds[] = {500, 3600, 900, 4100, 1200};
+    int block = 0;
+    rig.link->hold = [&holds, &block](int, std::uint8_t type) {
+        return type == 0x28 ? holds[block % 5] * kMs : 0;
+    };
+    for (block = 0; block < 18; ++block) {
+        SCOPED_TRACE(block);
+        int status = commstatus::kNoResponse;
+        for (int attempt = 0; attempt < 3 && status != commstatus::kSuccess; ++attempt)
+            status = rig.request(Rig::readBlock(200 * block));
+        ASSERT_EQ(status, commstatus::kSuccess);
+        EXPECT_EQ(rig.reply().mid(2, 5), Rig::readBlock(200 * block).mid(2, 5));
+    }
+    rig.link->idleUntil(rig.clock->now + 6000 * kMs);
+    for (const auto& [at, text] : rig.told)
+        EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+    EXPECT_EQ(rig.repeatsTold, 0);
+}
+
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
 // each read gets its own answer, and whatever fails is told on the status line first.
 TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
@@ -1851,7 +1921,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
             EXPECT_EQ(shown, value(index)) << "point " << index << " shows another point's value";
         if (rig_.repeatsTold > 0) {
             EXPECT_TRUE(std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
-                return t.second == QString::fromLatin1(commstatus::linktext::kRepeated);
+                return t.second == QString::fromLatin1(commstatus::linktext::kReadAgain);
             }));
         }
         // Copies are known by their bytes and meet no request: the program is not sent to read
@@ -1931,7 +2001,7 @@ TEST(FrameEngineGateways, AOneClientGatewayThatLosesAnAnswer)
         EXPECT_EQ(rig.reply(), rig.multiReply(first, 20));
     }
     EXPECT_EQ(rig.link->reconnects, 0);
-    EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeated), 0);
+    EXPECT_EQ(rig.toldStarting(commstatus::linktext::kReadAgain), 0);
 
     rig.link->dropAfterSend = true;
     const QByteArray read = Rig::multiRead(900, 20);
@@ -2117,7 +2187,7 @@ TEST(FrameEngineGateways, AGatewayThatRepeatsMultiReadAnswers)
         // the worst of these seeds takes 2.9 s (10.6 s while copies held each multi-read back).
         EXPECT_LE(reading, 5'000 * kMs);
         EXPECT_GT(
-            rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kRepeated),
+            rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kReadAgain),
             0);
     }
 }
