@@ -110,6 +110,18 @@ int FrameEngine::plannedSends() const
     return std::max(settings_.retries, 1);
 }
 
+std::int64_t FrameEngine::ownAnswerDueNs() const
+{
+    // Were the answer held a copy, the request's own would have begun by then: the link's learnt
+    // time with its margin (at least a tick), or before anything is learnt the back-off.
+    const std::int64_t allow = clock_.Learnt()
+                                   ? std::max(clock_.AllowNs(request_.frameLength, request_.type), kTickNs)
+                                   : backoffNs();
+    // Its next send's answer needs time too: two thirds of what is left are kept for it.
+    const std::int64_t now = time_->nowNs();
+    return std::min(request_.sendNs.back() + allow, now + (request_.endNs - now) / 3);
+}
+
 int FrameEngine::sendsAllowed() const
 {
     return plannedSends() + (!request_.write && !request_.candidates.empty() ? 1 : 0);
@@ -254,8 +266,10 @@ std::int64_t FrameEngine::holdUntilNs() const
     // An answer an earlier request still owes that this one could take for its own: waited for,
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
+    // A read holding a candidate is not held by them: it goes again for an answer alike to the one
+    // held, and an owed answer that comes first is dropped as owed.
     for (const Owed& o : owed_)
-        if (o.answer.isEmpty() && clashes(o))
+        if (o.answer.isEmpty() && clashes(o) && request_.candidates.empty())
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
@@ -272,8 +286,10 @@ std::int64_t FrameEngine::holdUntilNs() const
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
-    // Two sends of one request are the back-off apart, also over a connection opened between them.
-    if (request_.sends > 0)
+    // Two sends of one request are the back-off apart, also over a connection opened between them;
+    // but for a read holding a candidate: an answer to it, or a copy, has come, and its next send's
+    // answer tells which at once.
+    if (request_.sends > 0 && request_.candidates.empty())
         ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
     return ready > now ? ready : 0;
 }
@@ -600,7 +616,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
             trace("An answer alike to an earlier one: what else comes tells whose. %1 chars.", length);
             request_.candidates.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
             if (request_.againNs < 0 && request_.sends < sendsAllowed())
-                request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
+                request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
             break;
         }
         // Two alike to one send: one of them is the link's copy, and what the request's other
@@ -617,6 +633,10 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     }
 
     case Whose::Nobody:
+        // An answer of another type, while the request waits: no answer of the request's, and
+        // perhaps the unit's wrong answer to it, which ends it as such if its own never comes.
+        if (awaitingAnswer() && bytes[3] != request_.id.answerType)
+            request_.otherType = true;
         answerToNoRequest(length);
         break;
     }
@@ -645,7 +665,7 @@ void FrameEngine::takeRejection()
         trace(QStringLiteral("A refusal alike to an earlier one: what else comes tells whose."));
         request_.candidates.emplace_back(bytesOf(rejection, 4), answered_[static_cast<std::size_t>(w.index)].atNs);
         if (request_.againNs < 0 && request_.sends < sendsAllowed())
-            request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
+            request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
         armAlarm();
     } else if (w.kind == Whose::Copy) {
         copySeen(w.index, 4);
@@ -1055,6 +1075,10 @@ void FrameEngine::oweOtherSends(int status)
 void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
+    // Only an answer of another type came: the unit answered, not as this request asks.
+    if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
+        !request_.answerBegun && port_.isOpen())
+        status = commstatus::kUnexpectedResponse;
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only a line that brought nothing at all while the request waited is silent.
     if (status == commstatus::kNoResponse && nothingCame) {

@@ -30,10 +30,13 @@ struct FrameSettings {
 // The frame engine: one request at a time, carried as a state machine that the port's events
 // and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
 // frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
-// Whose an answer is, is decided in one place (whose) from what it repeats of the request; what
-// an earlier exchange still owes is either told apart by that or, where nothing tells it apart,
-// waited for before the request goes (Holding), for a bounded time. A link's copies are not
-// waited for: one that comes while a request waits is known by what else comes (a candidate).
+// Whose an answer is, is decided in one place (whose) from what it carries: everything it repeats
+// of the request (frame::belongs) and whether it is byte for byte another request's recent answer.
+// What an earlier exchange still owes is either told apart by that or, where nothing tells it
+// apart, waited for before the request goes (Holding), for a bounded time. An answer alike to
+// another's is never taken on timing alone: it is held (a candidate) until the request's own
+// answer, or its next send's, tells. Timing only bounds the waits, and may doubt a write's bare
+// confirmation, never prove one.
 class FrameEngine : public QObject, private FrameReader::Judge {
     Q_OBJECT
 public:
@@ -74,11 +77,11 @@ public:
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
     // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
-    // of an answer of the last this long is known as one (or, while a request waits on a link that
-    // has shown copies, held as a candidate until what else comes tells).
+    // of an answer of the last this long that comes to no request is known as one, and one that
+    // comes while a request waits is held as a candidate until what else comes tells.
     static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
     // A link's repeats are taken to have stopped once this many exchanges were answered in time
-    // with no copy between them.
+    // with no copy between them: a write no longer waits for the copies of earlier confirmations.
     static constexpr int kRepeatForgetExchanges = 8;
     // Answers sooner than this say nothing of the link: the host's own timing is as large.
     static constexpr std::int64_t kSoonestToldNs = 10'000'000;
@@ -166,14 +169,15 @@ private:
         int connectTries = 0;
         QByteArray answer;                      // the answer frame taken
         std::vector<QByteArray> copiesDropped;  // copies that came while it waited
-        // Answers it could take, each alike to an earlier answer of another read (and when that
-        // came), on a link that has shown copies: what else comes tells whose they are.
+        // Answers it could take, each alike to an earlier answer of another request (and when that
+        // came): what else comes tells whose they are.
         std::vector<std::pair<QByteArray, std::int64_t>> candidates;
-        // A read holding candidates goes again at this time (-1: not), when its own answer is
-        // expected: the next send's answer, alike to one held or not, tells.
+        // A read holding candidates goes again at this time (-1: not), once its own answer would
+        // have come were they copies: the next send's answer, alike to one held or not, tells.
         std::int64_t againNs = -1;
         bool untimed = false;  // its answer says nothing of the link's time
         bool tookOwed = false;  // it took the answer an earlier send of the same read owed
+        bool otherType = false;  // an answer of another type came while it waited
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -242,6 +246,8 @@ private:
     int plannedSends() const;
     // The sends it may make: a read holding a candidate one more, as its next answer tells.
     int sendsAllowed() const;
+    // When the request's own answer is due after its last send, were what it holds copies.
+    std::int64_t ownAnswerDueNs() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;

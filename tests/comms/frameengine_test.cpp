@@ -274,6 +274,12 @@ public:
     // When a request of this key first went out, and how often it went.
     std::map<std::string, std::int64_t> firstSentAt;
     std::map<std::string, int> sends;
+    // Whether a whole answer (or a copy) arrived between these times.
+    bool arrivedBetween(std::int64_t from, std::int64_t to) const
+    {
+        return std::any_of(arrived_.begin(), arrived_.end(),
+                           [from, to](const auto& a) { return a.first >= from && a.first <= to; });
+    }
     // Runs something of the test's at that time (a setting changed while a request waits).
     void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
 
@@ -1008,7 +1014,10 @@ struct Rig {
         const std::string key = SimLink::keyOf(message);
         const auto& sent = link->sentAt[key];
         for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it) {
-            if (it != sent.begin() && *(it - 1) >= submitted) {
+            // A read that got an answer alike to another's goes again at once: its next answer
+            // tells whose that was.
+            const bool answered = link->arrivedBetween(*(it - 1), *it);
+            if (it != sent.begin() && *(it - 1) >= submitted && !answered) {
                 EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
             }
         }
@@ -1499,6 +1508,27 @@ TEST(FrameEngineFaults, LateBlocksAreWaitedForNotGivenUp)
     for (const auto& [at, text] : rig.told)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
     EXPECT_EQ(rig.repeatsTold, 0);
+}
+
+// The unit answers a log configuration record's write with another type: no answer of the write's
+// is taken, and once its time is over it ends as answered with another type (the unit may hold
+// it); the next request is answered as usual.
+TEST(FrameEngineFaults, AnAnswerOfAnotherTypeEndsTheRequestAsSuch)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const int wrong = rig.link->answersSent;
+    rig.link->mangle = [wrong](int number, QByteArray& f) {
+        if (number != wrong)
+            return;
+        f[3] = char(0x29);
+        frame::appendCrc(int(f.size()) - 2, reinterpret_cast<std::uint8_t*>(f.data()));
+    };
+    const QByteArray record = QByteArray(1, char(24)) + char(0x26) + char(2) + QByteArray(21, '\x01');
+    EXPECT_EQ(rig.request(record), commstatus::kUnexpectedResponse);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(record)], 1);
+    ASSERT_EQ(rig.request(Rig::readEntry(7)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(7) + Rig::le16(22));
 }
 
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
