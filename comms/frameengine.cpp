@@ -624,7 +624,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // sends' answers.
         const bool copy = request_.sends < 2 || repeatLateNs_ > 0;
         if (copy)
-            copySeen(w.index, length);
+            copySeen(w.index, length, false);
         candidatesWereCopies(same, !copy);
         retireBefore(request_.firstSend);
         request_.untimed = true;
@@ -732,7 +732,7 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
         armAlarm();
 }
 
-void FrameEngine::copySeen(int index, int length)
+void FrameEngine::copySeen(int index, int length, bool sure)
 {
     Answered& a = answered_[static_cast<std::size_t>(index)];
     a.copied = true;
@@ -745,7 +745,8 @@ void FrameEngine::copySeen(int index, int length)
     repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
     sinceCopy_ = 0;
     trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
-    tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+    if (sure)
+        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
 }
 
 int FrameEngine::heldAlike(const std::uint8_t* frameBytes, int length) const
@@ -765,7 +766,7 @@ void FrameEngine::candidatesWereCopies(int keep, bool keptAnswered)
     for (std::size_t k = 0; k < held.size(); ++k)
         for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)
             if (answered_[i].atNs == held[k].second && answered_[i].bytes == held[k].first) {
-                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()));
+                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()), false);
                 break;
             }
 }

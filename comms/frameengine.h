@@ -259,7 +259,9 @@ private:
     void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
-    void copySeen(int index, int length);
+    // sure: it came to no request, so it can only be a repeat, and the technician is told; one
+    // held while a request waited may as well have been an earlier request's late answer.
+    void copySeen(int index, int length, bool sure = true);
     // The candidate held alike to this answer (-1: none).
     int heldAlike(const std::uint8_t* frameBytes, int length) const;
     // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep

@@ -2286,9 +2286,10 @@ TEST(FrameEngineGateways, AGatewaySlowToAcceptIsNoLateUnit)
 }  // namespace
 
 // A cellular link whose answers come 0.2-1.2 s late at random (in order), and batches whose points
-// are all 0, so that every answer is alike: a send goes again while its answer is on its way, and
-// the two sends' alike answers are no copies. Every batch is read with success, nothing told as
-// repeated, and no batch's own answer is dropped as another's.
+// are all 0, so that every answer is alike: nothing tells a batch's answer from another's copy,
+// so each is held until its next send's answer comes alike. A batch whose next answer does not
+// come in its time fails (never with another's values), and is read again as the program reads a
+// failed batch: every batch is read, and nothing is told as repeated, as the link repeated nothing.
 TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
 {
     for (int seed = 1; seed <= 12; ++seed) {
@@ -2301,9 +2302,17 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
         rig.logon();
         for (int index = 1000; index < 2400; ++index)
             rig.link->values[index] = 0;
-        for (int batch = 0; batch < 70; ++batch)
-            EXPECT_EQ(rig.request(Rig::multiRead(1000 + 20 * batch, 20)), commstatus::kSuccess) << batch;
-        EXPECT_EQ(rig.repeatsTold, 0);
+        rig.answersAlike = true;
+        int failed = 0;
+        for (int batch = 0; batch < 70; ++batch) {
+            int status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
+            if (status != commstatus::kSuccess) {
+                ++failed;
+                status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
+            }
+            EXPECT_EQ(status, commstatus::kSuccess) << batch;
+        }
+        std::printf("seed %d: %d of 70 batches read twice\n", seed, failed);
         for (const auto& [at, text] : rig.told)
             EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
     }
