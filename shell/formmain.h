@@ -104,8 +104,13 @@ public:
     void OnCommRepeat();
     void OnPowerBroadcast(int wParam);
     // The system's suspend notices: logind's PrepareForSleep on the system bus, connected to the
-    // slot of this signature when the window is created (nothing where there is no system bus).
+    // slot of this signature once the bus has answered (nothing where there is no system bus).
     static constexpr const char* kSleepSlot = "PrepareForSleep(bool)";
+    // How long the bus is given to answer, beside the start-up; one that is silent so long is
+    // taken for none, and the link's log says so.
+    static constexpr int kSystemBusWaitMs = 5000;
+    static constexpr const char* kSilentBusText = "The system bus did not answer: suspend notices are not shown.";
+    static void SetSystemBusWait(int ms);
     // True when the window listens to logind's notices.
     bool ListensForSuspend() const { return listensForSuspend_; }
     void StatusBarTimerTimer();
