@@ -53,7 +53,9 @@ class TFormMain : public QMainWindow, public FrameComm, public PageHost {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "Sentrel515 Analyzer Graphical User Interface  ( Quenrick )";
-    static constexpr const char* kHelpFile = "C:\\515\\Help\\KVT408HLP.HLP";
+    // There is no help viewer: the help file's name is kept as data, a file of the data directory
+    // as the help menu's documents are, and F1 shows nothing.
+    static constexpr const char* kHelpFile = "KVT408HLP.HLP";
     static constexpr const char* kFactoryCode = "wirp";
     static constexpr int kTabCount = kPageCount;
     static constexpr const char* kBusyText = "Please wait for current task to finish, then proceed.";
