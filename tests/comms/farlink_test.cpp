@@ -6,6 +6,7 @@
 #include "commtestsupport.h"
 #include "pacingproxy.h"
 #include "portellelibrary.h"
+#include "simline.h"
 #include "testenv.h"
 #include "unitemulator.h"
 
@@ -122,15 +123,23 @@ protected:
         ASSERT_TRUE(emulator_->start());
         // The proxy's thread carries the bytes: a held-up thread is no silent line.
         emulator_->setInterFrameGapMs(1000);
-        proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
-        ASSERT_TRUE(proxy_->start());
+        quint16 port = emulator_->tcpPort();
+        if (simulated) {
+            sim_ = std::make_unique<SimLine>(*unit_);
+        } else {
+            proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
+            ASSERT_TRUE(proxy_->start());
+            port = proxy_->port();
+        }
         // The product's own link settings: Retries 2, Backoff Timer 5 ticks.
-        CommSettings s = commtest::loopbackSettings(proxy_->port());
+        CommSettings s = commtest::loopbackSettings(port);
         s.backoffTimer = CommSettings().backoffTimer;
         s.retries = CommSettings().retries;
         s.store();
         lib->initialize();
         lib->setUserCancel(false);
+        if (sim_)
+            ASSERT_TRUE(sim_->attach(*lib->comm));
         ASSERT_EQ(lib->commConnect(), 0);
     }
     void TearDown() override
@@ -139,6 +148,7 @@ protected:
         lib->cleanup();
         appcontext::setMainForm(nullptr);
         proxy_.reset();
+        sim_.reset();
         emulator_.reset();
     }
 
@@ -174,10 +184,18 @@ protected:
     EntryUnit* unit_ = nullptr;
     std::unique_ptr<UnitEmulator> emulator_;
     std::unique_ptr<PacingProxy> proxy_;
+    // Set by a fixture's constructor: the unit behind a simulated line, in its time, in place of
+    // the proxy.
+    bool simulated = false;
+    std::unique_ptr<SimLine> sim_;
 };
 commtest::Portelle* FarLink::lib = nullptr;
 
-class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {};
+// What is checked is the link's lateness: in the simulated line's time.
+class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {
+protected:
+    FarLinkDelay() { simulated = true; }
+};
 
 }  // namespace
 
@@ -185,21 +203,21 @@ class FarLinkDelay : public FarLink, public ::testing::WithParamInterface<int> {
 // tests, so that the longest delay's can run beside each other).
 TEST_P(FarLinkDelay, FirstHundredReadsEachItsOwnValue)
 {
-    proxy_->setAnswerDelay(GetParam());
+    sim_->setAnswerDelay(GetParam());
     for (int index = 0; index < 100; ++index)
         read(index);
 }
 
 TEST_P(FarLinkDelay, SecondHundredReadsEachItsOwnValue)
 {
-    proxy_->setAnswerDelay(GetParam());
+    sim_->setAnswerDelay(GetParam());
     for (int index = 100; index < 200; ++index)
         read(index);
 }
 
 TEST_P(FarLinkDelay, FiftyWritesEachOnce)
 {
-    proxy_->setAnswerDelay(GetParam());
+    sim_->setAnswerDelay(GetParam());
     read(999);
     for (int i = 0; i < 50; ++i)
         write(1000 + i, 500 + i);

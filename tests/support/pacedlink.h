@@ -1,0 +1,87 @@
+#pragma once
+
+#include "pacingproxy.h"
+#include "simline.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+// The serial server between the program and the unit: the pacing proxy on real sockets, or the
+// emulated unit's handling behind a simulated line in simulated time (the link's lateness is what
+// is checked, not the sockets'). Both take the same faults by the same names; what only the
+// proxy's sockets have is asked of it alone.
+class PacedLink {
+public:
+    explicit PacedLink(std::unique_ptr<PacingProxy> real) : real_(std::move(real)) { clock_.start(); }
+    explicit PacedLink(std::unique_ptr<SimLine> sim) : sim_(std::move(sim)) {}
+
+    bool simulated() const { return sim_ != nullptr; }
+    SimLine& sim() { return *sim_; }
+    PacingProxy& real()
+    {
+        EXPECT_TRUE(real_) << "a fault only the pacing proxy's sockets have";
+        return *real_;
+    }
+
+    void setAnswerDelay(int ms) { sim_ ? sim_->setAnswerDelay(ms) : real_->setAnswerDelay(ms); }
+    void setRandomAnswerDelay(int minMs, int maxMs, quint32 seed)
+    {
+        sim_ ? sim_->setRandomAnswerDelay(minMs, maxMs, seed) : real_->setRandomAnswerDelay(minMs, maxMs, seed);
+    }
+    void holdAnswer(int type, int nth, int ms)
+    {
+        sim_ ? sim_->holdAnswer(type, nth, ms) : real_->holdAnswer(type, nth, ms);
+    }
+    void loseAnswerTo(int requestType, int nth)
+    {
+        sim_ ? sim_->loseAnswerTo(requestType, nth) : real_->loseAnswerTo(requestType, nth);
+    }
+    void repeatEveryAnswer(int every) { sim_ ? sim_->repeatEveryAnswer(every) : real_->repeatEveryAnswer(every); }
+    void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed)
+    {
+        sim_ ? sim_->repeatAnswersLate(type, every, minMs, maxMs, seed)
+             : real_->repeatAnswersLate(type, every, minMs, maxMs, seed);
+    }
+    int lateRepeats() const { return sim_ ? sim_->lateRepeats() : real_->lateRepeats(); }
+    void stallNextAnswer(int ms) { sim_ ? sim_->stallNextAnswer(ms) : real_->stallNextAnswer(ms); }
+    void cutNextAnswer() { sim_ ? sim_->cutNextAnswer() : real_->cutNextAnswer(); }
+    void setDead(bool dead) { sim_ ? sim_->setDead(dead) : real_->setDead(dead); }
+    void setBaudRate(int baud) { sim_ ? sim_->setBaudRate(baud) : real_->setBaudRate(baud); }
+    void setForwarding(PacingProxy::Forwarding forwarding)
+    {
+        sim_ ? sim_->setForwardWhole(forwarding == PacingProxy::Forwarding::Whole) : real_->setForwarding(forwarding);
+    }
+    int connectionsPassedOn() const { return sim_ ? sim_->connectionsPassedOn() : real_->connectionsPassedOn(); }
+    void setOneClient(bool one, int refuseMs = 0) { real().setOneClient(one, refuseMs); }
+    void setSerialServer(bool on) { real().setSerialServer(on); }
+    void setUnreachable(bool unreachable) { real().setUnreachable(unreachable); }
+
+    // The link's time: the line's on a simulated one.
+    qint64 nowMs() const { return sim_ ? sim_->nowMs() : clock_.elapsed(); }
+    // Lets the link's time pass, the window's events handled.
+    void wait(int ms) { sim_ ? sim_->wait(ms) : QTest::qWait(ms); }
+    bool waitFor(const std::function<bool()>& done, int timeoutMs)
+    {
+        if (sim_)
+            return sim_->waitFor(done, timeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<PacingProxy> real_;
+    std::unique_ptr<SimLine> sim_;
+    QElapsedTimer clock_;
+};
