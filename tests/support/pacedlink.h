@@ -56,10 +56,26 @@ public:
     {
         sim_ ? sim_->setForwardWhole(forwarding == PacingProxy::Forwarding::Whole) : real_->setForwarding(forwarding);
     }
+    void strayByteAfterNextAnswer(int afterMs)
+    {
+        sim_ ? sim_->strayByteAfterNextAnswer(afterMs) : real_->strayByteAfterNextAnswer(afterMs);
+    }
+    void splitNextAnswer(int firstBytes, int restMs)
+    {
+        sim_ ? sim_->splitNextAnswer(firstBytes, restMs) : real_->splitNextAnswer(firstBytes, restMs);
+    }
+    void corruptNextAnswer(int offset, quint8 value)
+    {
+        sim_ ? sim_->corruptNextAnswer(offset, value) : real_->corruptNextAnswer(offset, value);
+    }
+    void dropNextAnswerByte(int offset) { sim_ ? sim_->dropNextAnswerByte(offset) : real_->dropNextAnswerByte(offset); }
+    void repeatNextAnswer() { sim_ ? sim_->repeatNextAnswer() : real_->repeatNextAnswer(); }
     int connectionsPassedOn() const { return sim_ ? sim_->connectionsPassedOn() : real_->connectionsPassedOn(); }
     void setOneClient(bool one, int refuseMs = 0) { real().setOneClient(one, refuseMs); }
     void setSerialServer(bool on) { real().setSerialServer(on); }
     void setUnreachable(bool unreachable) { real().setUnreachable(unreachable); }
+    void setAcceptDelay(int ms) { real().setAcceptDelay(ms); }
+    int connectionsRefused() { return real().connectionsRefused(); }
 
     // The link's time: the line's on a simulated one.
     qint64 nowMs() const { return sim_ ? sim_->nowMs() : clock_.elapsed(); }
@@ -84,4 +100,16 @@ private:
     std::unique_ptr<PacingProxy> real_;
     std::unique_ptr<SimLine> sim_;
     QElapsedTimer clock_;
+};
+
+// A stopwatch on the link's time: the simulated line's, when it is one.
+class LinkTimer {
+public:
+    explicit LinkTimer(const PacedLink& link) : link_(link) { start(); }
+    void start() { startMs_ = link_.nowMs(); }
+    qint64 elapsed() const { return link_.nowMs() - startMs_; }
+
+private:
+    const PacedLink& link_;
+    qint64 startMs_ = 0;
 };

@@ -356,9 +356,18 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
     const std::int64_t out =
         std::max(crossedNs + std::int64_t(std::exchange(stallMs_, 0) + extraMs(frame)) * kMs, lastOutNs_);
     lastOutNs_ = out;
+    if (corruptOffset_ >= 0 && corruptOffset_ < frame.size())
+        frame[std::exchange(corruptOffset_, -1)] = char(corruptValue_);
+    if (dropOffset_ >= 0 && dropOffset_ < frame.size())
+        frame.remove(std::exchange(dropOffset_, -1), 1);
     if (repeatEvery_ > 0 && ++answersSeen_ % repeatEvery_ == 0)
         repeatNext_ = true;
-    if (!whole_ && byteNs() > 0) {
+    if (splitFirst_ > 0 && splitFirst_ < frame.size()) {
+        // The rest holds up those behind it.
+        lastOutNs_ = out + std::int64_t(splitRestMs_) * kMs;
+        deliver(out, frame.left(splitFirst_));
+        deliver(lastOutNs_, frame.mid(std::exchange(splitFirst_, 0)));
+    } else if (!whole_ && byteNs() > 0) {
         // Handed on as the bytes crossed, from where the answer is let go.
         std::int64_t b = out - byteNs() * (frame.size() - 1);
         for (int i = 0; i < frame.size(); ++i, b += byteNs())

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,6 +53,17 @@ public:
     void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed);
     int lateRepeats() const { return lateRepeats_; }
     void cutNextAnswer() { cutNext_ = true; }
+    void splitNextAnswer(int firstBytes, int restMs)
+    {
+        splitFirst_ = std::max(1, firstBytes);
+        splitRestMs_ = std::max(0, restMs);
+    }
+    void corruptNextAnswer(int offset, quint8 value)
+    {
+        corruptOffset_ = offset;
+        corruptValue_ = value;
+    }
+    void dropNextAnswerByte(int offset) { dropOffset_ = offset; }
     void strayByteAfterNextAnswer(int afterMs) { strayAfterMs_ = afterMs; }
     void setDead(bool dead) { dead_ = dead; }
     // The serial line's rate (ten bits a byte, both ways); 0 carries at once. Answers are handed
@@ -150,6 +162,11 @@ private:
     int lateRepeats_ = 0;
     std::mt19937 lateRandom_;
     bool cutNext_ = false;
+    int splitFirst_ = 0;
+    int splitRestMs_ = 0;
+    int corruptOffset_ = -1;
+    quint8 corruptValue_ = 0;
+    int dropOffset_ = -1;
     int strayAfterMs_ = -1;
     bool dead_ = false;
     int baud_ = 0;
