@@ -2,12 +2,15 @@
 
 #include "pacingproxy.h"
 #include "simline.h"
+#include "unitemulator.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -73,9 +76,49 @@ public:
     int connectionsPassedOn() const { return sim_ ? sim_->connectionsPassedOn() : real_->connectionsPassedOn(); }
     void setOneClient(bool one, int refuseMs = 0) { real().setOneClient(one, refuseMs); }
     void setSerialServer(bool on) { real().setSerialServer(on); }
-    void setUnreachable(bool unreachable) { real().setUnreachable(unreachable); }
+    void setUnreachable(bool unreachable)
+    {
+        sim_ ? sim_->setUnreachable(unreachable) : real_->setUnreachable(unreachable);
+    }
     void setAcceptDelay(int ms) { real().setAcceptDelay(ms); }
     int connectionsRefused() { return real().connectionsRefused(); }
+
+    // Calls look every ms of the link's time (on a simulated line after each of its events too),
+    // through the event loop; null look: no more.
+    void watch(int ms, std::function<void()> look)
+    {
+        if (sim_) {
+            sim_->watch(ms, std::move(look));
+            return;
+        }
+        timer_.reset();
+        if (!look)
+            return;
+        timer_ = std::make_unique<QTimer>();
+        QObject::connect(timer_.get(), &QTimer::timeout, std::move(look));
+        timer_->start(ms);
+    }
+    // A moment of the link's time, and the frames for the unit it took after one (the emulated
+    // unit's record behind the proxy).
+    qint64 markNs() const
+    {
+        return sim_
+                   ? sim_->nowNs()
+                   : std::chrono::duration_cast<std::chrono::nanoseconds>(UnitEmulator::Clock::now().time_since_epoch())
+                         .count();
+    }
+    int framesTakenSince(qint64 markNs, const UnitEmulator& emulator) const
+    {
+        if (sim_)
+            return sim_->framesTakenSince(markNs);
+        int n = 0;
+        for (const auto& frame : emulator.frames())
+            if (frame.forUs &&
+                std::chrono::duration_cast<std::chrono::nanoseconds>(frame.receivedAt.time_since_epoch()).count() >
+                    markNs)
+                ++n;
+        return n;
+    }
 
     // The link's time: the line's on a simulated one.
     qint64 nowMs() const { return sim_ ? sim_->nowMs() : clock_.elapsed(); }
@@ -100,6 +143,7 @@ private:
     std::unique_ptr<PacingProxy> real_;
     std::unique_ptr<SimLine> sim_;
     QElapsedTimer clock_;
+    std::unique_ptr<QTimer> timer_;
 };
 
 // A stopwatch on the link's time: the simulated line's, when it is one.

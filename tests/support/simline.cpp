@@ -156,7 +156,13 @@ void SimLine::runDue()
             break;
         }
         if (look_)
-            look_();
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation = watchGeneration_] {
+                    if (generation == watchGeneration_ && look_)
+                        look_();
+                },
+                Qt::QueuedConnection);
     }
     arm();
 }
@@ -216,6 +222,21 @@ void SimLine::watch(int ms, std::function<void()> look)
     tick(generation);
 }
 
+int SimLine::framesTakenSince(std::int64_t ns) const
+{
+    return int(std::count_if(takenNs_.begin(), takenNs_.end(), [ns](std::int64_t at) { return at > ns; }));
+}
+
+void SimLine::setUnreachable(bool unreachable)
+{
+    unreachable_ = unreachable;
+    if (!unreachable || !open_)
+        return;
+    close();
+    if (line_.closed)
+        line_.closed();
+}
+
 void SimLine::tick(int generation)
 {
     if (generation == watchGeneration_)
@@ -230,6 +251,11 @@ bool SimLine::open()
     at(nowNs() + kConnectNs, [this, connection] {
         if (connection != connection_)
             return;
+        if (unreachable_) {
+            if (line_.closed)
+                line_.closed();
+            return;
+        }
         open_ = true;
         ++opens_;
         if (line_.opened)
@@ -297,8 +323,10 @@ void SimLine::unitTakes(const QByteArray& frame)
 {
     const auto address = std::uint8_t(frame[0]);
     std::optional<QByteArray> message;
-    if (crcMatches(frame) && (address == station_ || address == kAllStations))
+    if (crcMatches(frame) && (address == station_ || address == kAllStations)) {
+        takenNs_.push_back(nowNs());
         message = unit_.handleMessage(frame.mid(2, frame.size() - 4));
+    }
     if (!message) {
         // A silent unit: the request it took answers nothing.
         if (!asked_.empty())

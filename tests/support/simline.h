@@ -80,9 +80,14 @@ public:
     void wait(int ms);
     // Waits as waitFor does, the line's time jumping to its next event while nothing is done.
     bool waitFor(const std::function<bool()>& done, int timeoutMs);
-    // Calls look after each of the line's events and every ms of its time (a watch on what the
-    // window shows meanwhile); null look: no watch.
+    // Calls look, through the event loop as a timer would, after each of the line's events and
+    // every ms of its time (a watch on what the window shows or the unit took meanwhile); null
+    // look: no watch.
     void watch(int ms, std::function<void()> look);
+    // The frames for the unit it took after this time of the line's (nowNs).
+    int framesTakenSince(std::int64_t ns) const;
+    // The server's address stops answering: the connection ends and new ones are refused.
+    void setUnreachable(bool unreachable);
 
     // FramePort
     bool isOpen() const override { return open_; }
@@ -175,4 +180,6 @@ private:
     std::function<void()> look_;
     int watchMs_ = 0;
     int watchGeneration_ = 0;
+    std::vector<std::int64_t> takenNs_;
+    bool unreachable_ = false;
 };
