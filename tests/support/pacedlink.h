@@ -91,7 +91,11 @@ public:
             sim_->watch(ms, std::move(look));
             return;
         }
-        timer_.reset();
+        // The watch may end itself, from its own timer's signal.
+        if (timer_) {
+            timer_->stop();
+            timer_.release()->deleteLater();
+        }
         if (!look)
             return;
         timer_ = std::make_unique<QTimer>();

@@ -159,8 +159,11 @@ void SimLine::runDue()
             QMetaObject::invokeMethod(
                 this,
                 [this, generation = watchGeneration_] {
-                    if (generation == watchGeneration_ && look_)
-                        look_();
+                    if (generation != watchGeneration_ || !look_)
+                        return;
+                    // A copy: the watch may end itself.
+                    const std::function<void()> look = look_;
+                    look();
                 },
                 Qt::QueuedConnection);
     }
