@@ -55,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        if (proxy)
+            proxy->watch(0, nullptr);
         showLinkLogOnFailure();
         WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
         PageWithUnit::TearDown();
@@ -100,8 +102,9 @@ protected:
         EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     }
 
-    // Set by a fixture's constructor: the link in simulated time.
-    bool simulated = false;
+    // The link in simulated time, its lateness what is checked; a fixture that checks what only
+    // the proxy's sockets show sets it false in its constructor.
+    bool simulated = true;
     std::unique_ptr<PacedLink> proxy;
 
 private:
