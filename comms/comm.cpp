@@ -622,6 +622,8 @@ int TComm::Connect()
     // A call the modem holds is the link itself: closing the port would end it.
     if (!(connectType_ == Modem && TapiDevice->portOpen()))
         commPort_->close();
+    if (line_)
+        line_->port->close();
     linkState_ = LinkDown;
     if (connectType_ == Modem && !connectModem()) {
         sendWinMessage(winmsg::WM_COMMSTATE, 0, 0);
