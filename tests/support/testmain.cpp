@@ -144,22 +144,7 @@ bool takeSources(int& argc, char** argv, std::vector<std::string>& sources)
     return found;
 }
 
-// Whether the thread is the bus connection's: it waits in its own event loop until the
-// application goes, after the check, and is not ending.
-bool isBusThread(const char* task)
-{
-    char comm[64] = {};
-    const std::string path = std::string("/proc/self/task/") + task + "/comm";
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-        const size_t n = std::fread(comm, 1, sizeof comm - 1, file);
-        std::fclose(file);
-        comm[n] = '\0';
-    }
-    return std::strncmp(comm, "QDBusConnection", 15) == 0;
-}
-
-// The threads of this process besides the calling one and the bus connection's (-1 when that
-// cannot be read).
+// The threads of this process besides the calling one (-1 when that cannot be read).
 int otherThreads()
 {
     DIR* tasks = opendir("/proc/self/task");
@@ -167,7 +152,7 @@ int otherThreads()
         return -1;
     int count = 0;
     while (const dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.' && !isBusThread(entry->d_name))
+        if (entry->d_name[0] != '.')
             ++count;
     closedir(tasks);
     return count - 1;
