@@ -2,13 +2,12 @@
 
 #include "pacingproxy.h"
 #include "simline.h"
+#include "testenv.h"
 #include "unitemulator.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -130,17 +129,7 @@ public:
     void wait(int ms) { sim_ ? sim_->wait(ms) : QTest::qWait(ms); }
     bool waitFor(const std::function<bool()>& done, int timeoutMs)
     {
-        if (sim_)
-            return sim_->waitFor(done, timeoutMs);
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return true;
+        return sim_ ? sim_->waitFor(done, timeoutMs) : testenv::waitFor(done, timeoutMs);
     }
 
 private:

@@ -70,23 +70,10 @@ bool SimLine::attach(QWidget* comm)
     return line_.alarm != nullptr;
 }
 
-void SimLine::setRandomAnswerDelay(int minMs, int maxMs, quint32 seed)
-{
-    randomMinMs_ = std::max(0, minMs);
-    randomMaxMs_ = std::max(randomMinMs_, maxMs);
-    random_.seed(seed);
-}
-
-void SimLine::holdAnswer(int type, int nth, int ms)
-{
-    if (nth >= 1)
-        holds_.push_back({type == kAnyType ? type : type & 0xFF, nth, std::max(0, ms)});
-}
-
 void SimLine::loseAnswerTo(int requestType, int nth)
 {
     if (nth >= 1)
-        losses_.push_back({requestType & 0xFF, nth, 0});
+        losses_.push_back({requestType & 0xFF, nth});
 }
 
 void SimLine::repeatEveryAnswer(int every)
@@ -344,22 +331,9 @@ void SimLine::unitTakes(const QByteArray& frame)
     answer(out, crossed);
 }
 
-int SimLine::extraMs(const QByteArray& frame)
+int SimLine::held(const QByteArray& frame)
 {
-    int ms = 0;
-    if (randomMaxMs_ > 0)
-        ms += std::uniform_int_distribution<int>(randomMinMs_, randomMaxMs_)(random_);
-    if (frame.size() > 3) {
-        const int type = std::uint8_t(frame[3]);
-        for (auto it = holds_.begin(); it != holds_.end();) {
-            if ((it->type == type || it->type == kAnyType) && --it->left == 0) {
-                ms += it->ms;
-                it = holds_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    const int ms = holds_.extraMs(frame);
     heldMs_ += ms;
     return ms;
 }
@@ -385,7 +359,7 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
     }
     // A held answer holds up those behind it, as on a TCP stream.
     const std::int64_t out =
-        std::max(crossedNs + std::int64_t(std::exchange(stallMs_, 0) + extraMs(frame)) * kMs, lastOutNs_);
+        std::max(crossedNs + std::int64_t(std::exchange(stallMs_, 0) + held(frame)) * kMs, lastOutNs_);
     lastOutNs_ = out;
     if (corruptOffset_ >= 0 && corruptOffset_ < frame.size())
         frame[std::exchange(corruptOffset_, -1)] = char(corruptValue_);

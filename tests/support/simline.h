@@ -11,6 +11,7 @@
 // lost answers, copies right behind or late, a stall, a cut answer, a dead line, a line's pace.
 // What only real sockets show (one client at a time, a serial server's line that outlives its
 // connections, the kernel's buffers) stays with the proxy.
+#include "answerholds.h"
 #include "frameport.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ class QWidget;
 
 class SimLine : public QObject, public FramePort, public FrameClock {
 public:
-    static constexpr int kAnyType = -1;
+    static constexpr int kAnyType = AnswerHolds::kAnyType;
 
     explicit SimLine(MessageHandler& unit, std::uint8_t station = 1);
     ~SimLine() override;
@@ -44,8 +45,8 @@ public:
 
     // The pacing proxy's faults, as it names them.
     void setAnswerDelay(int ms) { answerDelayMs_ = ms; }
-    void setRandomAnswerDelay(int minMs, int maxMs, quint32 seed);
-    void holdAnswer(int type, int nth, int ms);
+    void setRandomAnswerDelay(int minMs, int maxMs, quint32 seed) { holds_.setRandomDelay(minMs, maxMs, seed); }
+    void holdAnswer(int type, int nth, int ms) { holds_.addHold(type, nth, ms); }
     void loseAnswerTo(int requestType, int nth);
     void stallNextAnswer(int ms) { stallMs_ = ms; }
     void repeatNextAnswer() { repeatNext_ = true; }
@@ -109,10 +110,10 @@ private:
         std::uint64_t order;
         std::function<void()> run;
     };
-    struct Hold {
+    // The answer to the nth request of a type never arrives.
+    struct Loss {
         int type;
         int left;
-        int ms;
     };
 
     bool open();
@@ -125,7 +126,7 @@ private:
     void answer(QByteArray frame, std::int64_t crossedNs);
     void deliver(std::int64_t when, const QByteArray& bytes);
     std::int64_t byteNs() const { return baud_ > 0 ? 10'000'000'000LL / baud_ : 0; }
-    int extraMs(const QByteArray& frame);
+    int held(const QByteArray& frame);
     void tick(int generation);
 
     MessageHandler& unit_;
@@ -150,11 +151,8 @@ private:
     std::int64_t lastOutNs_ = 0;
 
     int answerDelayMs_ = 0;
-    int randomMinMs_ = 0;
-    int randomMaxMs_ = 0;
-    std::mt19937 random_;
-    std::vector<Hold> holds_;
-    std::vector<Hold> losses_;
+    AnswerHolds holds_;
+    std::vector<Loss> losses_;
     int stallMs_ = 0;
     bool repeatNext_ = false;
     int repeatEvery_ = 0;
