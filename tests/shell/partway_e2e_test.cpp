@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -121,15 +122,15 @@ protected:
         return {};
     }
     // Clicks the leave once the unit has received the first request of the type.
-    void leaveAtFirst(QTimer& leaver, int requestType, std::function<void()> leave)
+    void leaveAtFirst(int requestType, std::function<void()> leave)
     {
-        QObject::connect(&leaver, &QTimer::timeout, [this, &leaver, requestType, leave] {
-            if (unit->receivedCount(requestType) < 1)
+        auto left = std::make_shared<bool>(false);
+        proxy->watch(10, [this, left, requestType, leave] {
+            if (*left || unit->receivedCount(requestType) < 1)
                 return;
-            leaver.stop();
+            *left = true;
             leave();
         });
-        leaver.start(10);
     }
 
 private:
@@ -201,8 +202,7 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
     listOfTwoOnTheModbusPage();
     testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
     proxy->holdAnswer(kPartWayWriteHeaderAnswer, 1, kPartWayLateMs);
-    QTimer leaver;
-    leaveAtFirst(leaver, kPartWayWriteHeader, [this] { form->tbtnExitClick(); });
+    leaveAtFirst(kPartWayWriteHeader, [this] { form->tbtnExitClick(); });
     form->tbtnWriteClick();
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 4; }, 15000)) << messages().join(" | ").toStdString();
     settle();
@@ -322,19 +322,18 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
                 n += unit->receivedCount(type);
             return n;
         };
-        QTimer leaver;
-        QObject::connect(&leaver, &QTimer::timeout, [&] {
-            if (sent() < 1)
+        bool left = false;
+        proxy->watch(10, [&] {
+            if (left || sent() < 1)
                 return;
-            leaver.stop();
+            left = true;
             form->tbtnLogoffClick();
         });
-        leaver.start(10);
         QTimer::singleShot(0, form.get(), c.start);
         ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
             << messages().join(" | ").toStdString();
-        leaver.stop();
-        waitFor([] { return false; }, 300);
+        proxy->watch(0, nullptr);
+        proxy->wait(300);
 
         QStringList shown = messages();
         // The opened file's own question comes first.
@@ -375,7 +374,8 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     EXPECT_EQ(messages().first(),
               " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
     EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
-    ASSERT_TRUE(waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
+    ASSERT_TRUE(
+        proxy->waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
         << form->StatusPanelText(0).toStdString();
     EXPECT_EQ(unit->counters().flashWrites, 1) << "the unit took it";
 }
@@ -396,14 +396,13 @@ TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianM
         if (shown.text.startsWith("The permanent configuration write is not finished"))
             proxy->setDead(true);
     });
-    QTimer leaver;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
-        if (unit->receivedCount(kPartWayFlashStatus) < 2)
+    bool left = false;
+    proxy->watch(10, [&] {
+        if (left || unit->receivedCount(kPartWayFlashStatus) < 2)
             return;
-        leaver.stop();
+        left = true;
         form->tbtnExitClick();
     });
-    leaver.start(10);
     engine()->ExecuteCommand("WriteConfig", "");
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 15000))
         << messages().join(" | ").toStdString();
@@ -462,7 +461,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
          "The write of the edits failed. The unit did not take Unit Site: the edit stays to be written again."},
     };
-    emulator->setTurnaroundMs(150);
+    proxy->setAnswerDelay(150);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string what = c.what;
@@ -481,11 +480,10 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         unit->addFault(refuse);
         if (what != "an opened file")
             testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
-        QTimer leaver;
         const int first = what == "an opened file"    ? kPartWayWriteEntry
                           : what == "the Modbus list" ? kPartWayWriteHeader
                                                       : c.refused;
-        leaveAtFirst(leaver, first, [this] { form->tbtnExitClick(); });
+        leaveAtFirst(first, [this] { form->tbtnExitClick(); });
         QTimer::singleShot(0, form.get(), c.start);
         ASSERT_TRUE(waitFor(
             [&] {
@@ -494,7 +492,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
             },
             20000))
             << messages().join(" | ").toStdString();
-        leaver.stop();
+        proxy->watch(0, nullptr);
         settle();
 
         const auto& boxes = testenv::dialogs().shown();
