@@ -122,8 +122,8 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back."},
         {"Modbus list, cleared", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, false,
          kReadModmapHeader, 1, mapFirst,
-         "The unit's Modbus map is now empty: its header was cleared and the list was not all written (1 of 4 "
-         "Modbus map records written)." +
+         "The unit's Modbus map is now empty: its header was cleared and the list was not all written (0 of 2 "
+         "registers written)." +
              mapAgain},
         {"Modbus list, link dead", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, true,
          kReadModmapHeader, 1, mapFirst,
