@@ -146,6 +146,14 @@ void FlowNowLeavesIfStopped(std::string unitHolds)
         flow->flow.leftIfStopped = std::move(unitHolds);
 }
 
+void FlowAnswerRefused()
+{
+    if (!gWatching || !gWatching->current_)
+        return;
+    if (auto* flow = gWatching->Counting(); flow && flow->done > 0)
+        --flow->done;
+}
+
 RunPause::RunPause(ActiveObjectEngine* engine) : engine_(engine)
 {
     if (engine_)

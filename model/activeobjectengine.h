@@ -110,6 +110,9 @@ bool FlowIsHeld();
 // part of its work to the next (an opened file's points, then its Modbus map and timers). Outside
 // the engine's work it does nothing.
 void FlowNowLeavesIfStopped(std::string unitHolds);
+// The last answer counted refused its request (an answer of another type): it is not counted as
+// written. Outside the engine's work it does nothing.
+void FlowAnswerRefused();
 
 // While it lives the engine starts nothing new (a command already under way goes on): a leave's
 // question is about what runs when it is asked.
@@ -222,6 +225,7 @@ private:
     friend void FlowLeaves(std::string, bool);
     friend bool FlowIsStopped();
     friend void FlowNowLeavesIfStopped(std::string);
+    friend void FlowAnswerRefused();
     friend bool FlowIsHeld();
     friend class RunPause;
     struct Entry {

@@ -124,6 +124,8 @@ void WriteLogConfig::Execute()
             const bool taken = facade->WriteLogRecord(unitrecord::toBytes(record));
             allTaken = allTaken && taken;
             refused[static_cast<std::size_t>(i)] = !taken;
+            if (!taken)
+                FlowAnswerRefused();
             status(frame(), taken ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
         db->TraceLogConfig();

@@ -223,15 +223,22 @@ TEST_F(PartWayTest, AWriteOfEditsKeepsWhatItDidNotSendAndAFailureIsToldOnce)
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no
 // box is shown, and the stopped report says what the unit holds and what was not sent. Stopped
 // while the record under way is not confirmed, the unit's hold of it is not known, and nothing is
-// called mixed that may not be.
+// called mixed that may not be. A record the unit refused is as it was, and not counted written.
 TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
 {
     struct Case {
         const char* what;
         bool notConfirmed;
         const char* left;
+        bool firstRefused = false;  // the unit answers Log On Run with another type
+        const char* progress = nullptr;
     };
     const Case cases[] = {
+        {"between two records, Log On Run refused", false,
+         "The unit holds a mixed log configuration: Log Hourly as written, Log On Run, Log Daily, Log Periodic 1, Log "
+         "Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+         "Periodic 3. Writing the log configuration again sends them.",
+         true, "1 of 6 log records written"},
         {"between two records", false,
          "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Daily, Log Periodic 1, "
          "Log Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
@@ -247,6 +254,8 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
         testenv::dialogs().clear();
         link.sent.clear();
         link.onSend = [&](std::uint8_t type) {
+            if (c.firstRefused)
+                link.wrongAnswerTo = type == kWriteLogRecord && link.countType(kWriteLogRecord) == 1 ? type : -1;
             if (type == kWriteLogRecord && link.countType(kWriteLogRecord) == 2) {
                 engine->StopFlows();
                 if (c.notConfirmed)
@@ -260,7 +269,10 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
         EXPECT_EQ(link.countType(kReadLogRecord), 0);
         const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
         ASSERT_EQ(stopped.size(), 1u);
-        EXPECT_EQ(stopped[0].progress, c.notConfirmed ? "1 of 6 log records written" : "2 of 6 log records written");
+        // The count agrees with the words: a record refused is not counted written.
+        EXPECT_EQ(stopped[0].progress, c.progress       ? c.progress
+                                       : c.notConfirmed ? "1 of 6 log records written"
+                                                        : "2 of 6 log records written");
         EXPECT_EQ(stopped[0].leftIfStopped, c.left);
         EXPECT_TRUE(engine->TakeFailedReports().empty());
     }
