@@ -410,7 +410,17 @@ int DataBase::WriteDirect()
         FlowNowLeavesIfStopped(
             unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
         TraceModbusList();
-        modbusList_.UploadToUnit();
+        {
+            // A stop during the map leaves it as the map's own words say, within the whole.
+            ModbusList::SetStopWordsWithin([file = directIsFile_](const std::string& map) {
+                return unitholds::OfConfigurationWrite(file, unitholds::ConfigPart::ModbusMapAndTimers,
+                                                       unitholds::Lines({map, "The timers were not sent."}));
+            });
+            struct Unset {
+                ~Unset() { ModbusList::SetStopWordsWithin(nullptr); }
+            } unset;
+            modbusList_.UploadToUnit();
+        }
         timersUnderWay = true;
         timers_.WriteToUnit();
     } catch (const CommStatusError& e) {

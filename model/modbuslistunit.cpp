@@ -97,18 +97,21 @@ std::pair<unitholds::MapHolds, int> mapHolds(const UploadStep& step, const Modma
     return {MapHolds::AsItWas, written};
 }
 
+std::function<std::string(const std::string&)> gStopWordsWithin;
+
 // What stopping the upload now would leave, as it stands before its next request. A held change
 // (an opened file's write) tells it among its other parts.
 void mapIfStopped(const UploadStep& step)
 {
     using unitholds::MapHolds;
-    if (FlowIsHeld())
+    if (FlowIsHeld() && !gStopWordsWithin)
         return;
     const MapHolds standing = step.final      ? MapHolds::EmptyOrWhole
                               : step.cleared  ? MapHolds::Empty
                               : step.clearing ? MapHolds::MayBeEmpty
                                               : MapHolds::Part;
-    FlowNowLeavesIfStopped(unitholds::ModbusMapIfStopped(standing, step.entriesWritten, step.entries));
+    const std::string map = unitholds::ModbusMapIfStopped(standing, step.entriesWritten, step.entries);
+    FlowNowLeavesIfStopped(gStopWordsWithin ? gStopWordsWithin(map) : map);
 }
 
 std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, const ModmapHeaderBytes* readBack,
@@ -123,6 +126,11 @@ std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, con
 const std::string& ModbusList::LastUploadLeft()
 {
     return gLastUploadLeft;
+}
+
+void ModbusList::SetStopWordsWithin(std::function<std::string(const std::string& map)> within)
+{
+    gStopWordsWithin = std::move(within);
 }
 
 void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirst) const

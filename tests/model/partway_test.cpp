@@ -220,6 +220,52 @@ TEST_F(PartWayTest, AWriteOfEditsKeepsWhatItDidNotSendAndAFailureIsToldOnce)
     EXPECT_EQ(link.countType(kWriteModmapEntry), 2);
 }
 
+// While a Modbus list is written, a leave's question counts the registers the page lists, not the
+// header writes, and says before each request what a stop would leave: the map emptied while its
+// header is cleared and the registers go, empty or whole while its own header goes (still a
+// question there: the registers counted are not all it sends). An opened file's write says it
+// within the whole.
+TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
+{
+    const std::string again = " Writing the list again restores it.";
+    const std::string emptied = "Stopped now, the unit's Modbus map is left empty: its header was cleared, and ";
+    std::vector<FlowReport> asked;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == kWriteModmapHeader || type == kWriteModmapEntry)
+            asked.push_back(engine->FlowsUnderWay().front());
+    };
+    ListOfTwo();
+    engine->ExecuteCommandAndWait("WriteMain", "");
+    ASSERT_EQ(asked.size(), 4u);
+    const std::pair<std::string, std::string> expected[] = {
+        {"0 of 2 registers written",
+         "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 registers "
+         "are written after it." +
+             again},
+        {"0 of 2 registers written", emptied + "0 of 2 registers written." + again},
+        {"1 of 2 registers written", emptied + "1 of 2 registers written." + again},
+        {"2 of 2 registers written",
+         "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under way." +
+             again},
+    };
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(asked[i].progress, expected[i].first);
+        EXPECT_EQ(asked[i].leftIfStopped, expected[i].second);
+        EXPECT_TRUE(asked[i].asksAtOnce);
+    }
+
+    asked.clear();
+    db->SetDirectIsFile(true);
+    engine->ExecuteCommandAndWait("WriteDirect", "1");
+    link.onSend = {};
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[1].leftIfStopped,
+              "The unit holds the file's points, not stored. " + emptied + "0 of 2 registers written." + again +
+                  "\nThe timers were not sent. Not sent: its log configuration and sequencer. The unit was not "
+                  "rebooted.");
+}
+
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no
 // box is shown, and the stopped report says what the unit holds and what was not sent. Stopped
 // while the record under way is not confirmed, the unit's hold of it is not known, and nothing is
