@@ -11,7 +11,9 @@
 #include "analoginputpage.h"
 #include "database.h"
 #include "dbtextentry.h"
+#include "logconfigwindow.h"
 #include "modbuspage.h"
+#include "shellwindows.h"
 #include "unitholds.h"
 #include "writecommands.h"
 
@@ -301,6 +303,28 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
          {},
          [this] {
+             const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
+             EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
+                 << "the unit took Log On Run";
+         }},
+        {"Log Setup's Write to Analyzer",
+         [] {},
+         {kPartWayWriteLogRecordAnswer},
+         {kPartWayWriteLogRecord},
+         [] { shellwindows::Get<TLogFrm>("LogFrm")->findChild<QAbstractButton*>("btnWrite")->click(); },
+         "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
+             "The unit holds its log configuration as it was. Log On Run is under way: what the unit holds of it is "
+             "told once its exchange has ended. Taken, it makes the log configuration mixed: Log On Run as written, "
+             "Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +
+             logsOff,
+         {},
+         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
+         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
+         "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
+         "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
+         {},
+         [this] {
+             EXPECT_TRUE(form->StatusPanelText(1).isEmpty()) << "no word of success beside the stop";
              const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
              EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
                  << "the unit took Log On Run";
