@@ -100,7 +100,9 @@ protected:
         enterTab(kPartWayAnalogInputTab);
         auto* page = qobject_cast<TfrAnalogInputs*>(form->Frame(kPartWayAnalogInputTab));
         QWidget* frame = page->Calibration(0);
-        frame->findChild<QAbstractButton*>("btnCalibrateAI1")->click();
+        // Once: a calibration stopped earlier leaves the frame calibrating.
+        if (!frame->findChild<QAbstractButton*>("btnCaptureSpan")->isEnabled())
+            frame->findChild<QAbstractButton*>("btnCalibrateAI1")->click();
         frame->findChild<TQLabeledEdit*>("edScaledZero")->Edit()->setText("4.5");
         settle();
         unit->clearReceived();
@@ -233,7 +235,7 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
 // confirmed, nothing more is sent, nothing is read back, and the stop says the unit's hold of it is
 // not known, in the words of the question, naming what was not sent. The question said, before the
 // choice, what a stop leaves: the request under way by name, never as taken, and its count and its
-// words agree. The unit took it.
+// words agree. The unit took it. The same with the line dead once the request went.
 TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
 {
     form->show();
@@ -365,59 +367,63 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {},
          [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (form->GetBool("LoggingOn"))
-            logOn();
-        c.prepare();
-        unit->clearReceived();
-        testenv::dialogs().clear();
-        if (std::string(c.what) != "an opened file")
-            testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
-        for (const int answer : c.answers)
-            proxy->holdAnswer(answer, 1, kPartWayLateMs);
-        const auto sent = [&] {
-            int n = 0;
-            for (const int type : c.requests)
-                n += unit->receivedCount(type);
-            return n;
-        };
-        QTimer leaver;
-        QObject::connect(&leaver, &QTimer::timeout, [&] {
-            if (sent() < 1)
-                return;
+    for (const bool dead : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (dead ? ", the line dead after its first request" : ", 5 s late"));
+            if (form->GetBool("LoggingOn"))
+                logOn();
+            c.prepare();
+            unit->clearReceived();
+            testenv::dialogs().clear();
+            if (std::string(c.what) != "an opened file")
+                testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+            for (const int answer : c.answers)
+                proxy->holdAnswer(answer, 1, kPartWayLateMs);
+            const auto sent = [&] {
+                int n = 0;
+                for (const int type : c.requests)
+                    n += unit->receivedCount(type);
+                return n;
+            };
+            QTimer leaver;
+            QObject::connect(&leaver, &QTimer::timeout, [&] {
+                if (sent() < 1)
+                    return;
+                leaver.stop();
+                if (dead)
+                    proxy->setDead(true);
+                form->tbtnLogoffClick();
+            });
+            leaver.start(10);
+            QTimer::singleShot(0, form.get(), c.start);
+            ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
+                << messages().join(" | ").toStdString();
             leaver.stop();
-            form->tbtnLogoffClick();
-        });
-        leaver.start(10);
-        QTimer::singleShot(0, form.get(), c.start);
-        ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
-            << messages().join(" | ").toStdString();
-        leaver.stop();
-        waitFor([] { return false; }, 300);
+            waitFor([] { return false; }, 300);
+            proxy->setDead(false);
 
-        QStringList shown = messages();
-        // The opened file's own question comes first.
-        if (!shown.isEmpty() && shown.first().startsWith("Do you wish to write this configuration"))
-            shown.removeFirst();
-        ASSERT_EQ(shown.size(), 2) << "the question and the stop, no failure of the command's own"
-                                   << shown.join(" | ").toStdString();
-        if (c.leaves.isEmpty()) {
-            EXPECT_EQ(shown[0], c.question) << shown[0].toStdString();
-        } else {
-            EXPECT_TRUE(shown[0].startsWith(c.question)) << shown[0].toStdString();
-            EXPECT_TRUE(shown[0].endsWith(c.leaves)) << shown[0].toStdString();
+            QStringList shown = messages();
+            // The opened file's own question comes first.
+            if (!shown.isEmpty() && shown.first().startsWith("Do you wish to write this configuration"))
+                shown.removeFirst();
+            ASSERT_EQ(shown.size(), 2) << "the question and the stop, no failure of the command's own"
+                                       << shown.join(" | ").toStdString();
+            if (c.leaves.isEmpty()) {
+                EXPECT_EQ(shown[0], c.question) << shown[0].toStdString();
+            } else {
+                EXPECT_TRUE(shown[0].startsWith(c.question)) << shown[0].toStdString();
+                EXPECT_TRUE(shown[0].endsWith(c.leaves)) << shown[0].toStdString();
+            }
+            if (c.stoppedEnd.isEmpty()) {
+                EXPECT_EQ(shown[1], c.stopped) << shown[1].toStdString();
+            } else {
+                EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
+                EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
+            }
+            EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
+            c.check();
+            DataBase::Instance()->DiscardEdits();
         }
-        if (c.stoppedEnd.isEmpty()) {
-            EXPECT_EQ(shown[1], c.stopped) << shown[1].toStdString();
-        } else {
-            EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
-            EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
-        }
-        EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
-        c.check();
-        DataBase::Instance()->DiscardEdits();
-    }
 }
 
 // The permanent write whose answer comes 5 s late: the box says the unit may be storing its
