@@ -445,6 +445,10 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     ASSERT_TRUE(waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
         << form->StatusPanelText(0).toStdString();
     EXPECT_EQ(unit->counters().flashWrites, 1) << "the unit took it";
+    // It stays to be read while the link goes on and falls idle, until another text replaces it.
+    form->tbtnPollClick();
+    waitFor([] { return false; }, commstatus::linktext::kShownMs + 500);
+    EXPECT_EQ(form->StatusPanelText(0), QLatin1String(unitholds::kFlashReached));
 }
 
 // Exit during the permanent write, Wait, then the unit goes silent (the link stays up): the
