@@ -257,6 +257,23 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
     };
     const QString stopNow = "\n\nStop now: the exchange under way ends and nothing more of it is sent. ";
     const QString logsOff = "\nWait: the program logs off once it has ended.";
+    // The log configuration's write, by its command or by Log Setup's button, says the same.
+    const QString logQuestion =
+        "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
+        "The unit holds its log configuration as it was. Log On Run is under way: what the unit holds of it is told "
+        "once its exchange has ended. Taken, it makes the log configuration mixed: Log On Run as written, Log Hourly, "
+        "Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +
+        logsOff;
+    const QString logStopped =
+        "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
+        "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
+        "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
+        "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.";
+    const auto logOnRunTaken = [this] {
+        const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
+        EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
+            << "the unit took Log On Run";
+    };
     QWidget* calibration = nullptr;
     const std::vector<Case> cases = {
         {"the write of the edits",
@@ -293,43 +310,23 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteLogRecordAnswer},
          {kPartWayWriteLogRecord},
          [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
-         "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
-             "The unit holds its log configuration as it was. Log On Run is under way: what the unit holds of it is "
-             "told once its exchange has ended. Taken, it makes the log configuration mixed: Log On Run as written, "
-             "Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +
-             logsOff,
+         logQuestion,
          {},
-         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
-         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
-         "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
-         "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
+         logStopped,
          {},
-         [this] {
-             const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
-             EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
-                 << "the unit took Log On Run";
-         }},
+         logOnRunTaken},
         {"Log Setup's Write to Analyzer",
          [] {},
          {kPartWayWriteLogRecordAnswer},
          {kPartWayWriteLogRecord},
          [] { shellwindows::Get<TLogFrm>("LogFrm")->findChild<QAbstractButton*>("btnWrite")->click(); },
-         "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
-             "The unit holds its log configuration as it was. Log On Run is under way: what the unit holds of it is "
-             "told once its exchange has ended. Taken, it makes the log configuration mixed: Log On Run as written, "
-             "Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +
-             logsOff,
+         logQuestion,
          {},
-         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
-         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
-         "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
-         "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
+         logStopped,
          {},
-         [this] {
+         [this, logOnRunTaken] {
              EXPECT_TRUE(form->StatusPanelText(1).isEmpty()) << "no word of success beside the stop";
-             const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
-             EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
-                 << "the unit took Log On Run";
+             logOnRunTaken();
          }},
         {"an opened file",
          [] {},
