@@ -149,8 +149,8 @@ std::string ModbusMapIfStopped(MapHolds standing, int written, int registers)
         return "Stopped now, the unit's Modbus map is left empty: its header was cleared, and " + count + "." +
                kMapAgain;
     case MapHolds::Part:
-        return "Stopped now, the unit's Modbus map holds part of the list: " + count + " under its old header." +
-               kMapAgain;
+        return "Stopped now, the unit's Modbus map holds part of the list under its old header: " + count +
+               ", and the register under way if the unit takes it." + kMapAgain;
     case MapHolds::EmptyOrWhole:
         return "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under "
                "way." +

@@ -155,8 +155,8 @@ TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
          "Stopped now, the unit's Modbus map is left empty: its header was cleared, and 3 of 8 registers written. "
          "Writing the list again restores it."},
         {"map, under its old header", unitholds::ModbusMapIfStopped(unitholds::MapHolds::Part, 3, 8),
-         "Stopped now, the unit's Modbus map holds part of the list: 3 of 8 registers written under its old header. "
-         "Writing the list again restores it."},
+         "Stopped now, the unit's Modbus map holds part of the list under its old header: 3 of 8 registers written, "
+         "and the register under way if the unit takes it. Writing the list again restores it."},
         {"log configuration, first record", unitholds::LogConfigurationIfStopped(0),
          "The unit holds its log configuration as it was. Log On Run " + underWay +
              " Taken, it makes the log configuration mixed: Log On Run as written, Log Hourly, Log Daily, Log "
