@@ -419,7 +419,7 @@ void TFormMain::ShowFirstPanel(const QString& told, bool hint)
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
     const bool advice = told.startsWith(answeredLate);
     const bool linkText = advice || told.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
-                          told == QLatin1String(commstatus::linktext::kRepeated) ||
+                          told == QLatin1String(commstatus::linktext::kReadAgain) ||
                           told == QLatin1String(commstatus::linktext::kRepeatedCopy);
     // What the unit holds stays to be read until something else is said: the link going idle or a
     // control's hint that ends says nothing, and what stays shows again.
