@@ -140,6 +140,7 @@ public:
     struct WriteLeft {
         int underWay = -1;
         std::vector<int> notSent;
+        int written = 0;  // points answered as written
     };
     const WriteLeft& LastWriteLeft() const { return writeLeft_; }
     // What the last WriteDirect that ended part way left on the unit, in the technician's words

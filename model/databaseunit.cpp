@@ -256,6 +256,10 @@ int DataBase::WriteAll()
     try {
         WriteAllSteps(edited, &sending);
     } catch (const FlowStopped&) {
+        // Stopped before its next point went: what the unit holds is what was answered. A block
+        // stopped before the points (the Modbus map) has told its own.
+        if (sending)
+            FlowLeaves(unitholds::OfEdits(writeLeft_.written), false);
         throw;
     } catch (const ReadBackError&) {
         throw;
@@ -275,7 +279,8 @@ int DataBase::WriteAll()
         const std::string unit =
             unitholds::Lines({upload ? upload->held : std::string(), sending ? unitholds::OfValue(point) : ""});
         if (FlowIsStopped())
-            FlowLeaves(unitholds::Lines({"The unit holds the values written, but they are not stored.", unit}), false);
+            FlowLeaves(unitholds::Lines({sending ? unitholds::OfEdits(writeLeft_.written) : std::string(), unit}),
+                       false);
         else if (!unit.empty())
             FlowLeaves(unit, true);
         std::function<std::string()> readBack = upload ? upload->readBack : nullptr;
@@ -345,7 +350,14 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     for (const auto& p : points_)
         if (p && edited(*p)) {
             *sending = p.get();
+            // What a stop would leave, named, should a leave ask while this point is under way.
+            std::vector<std::string> after;
+            for (const auto& q : points_)
+                if (q && q != p && edited(*q))
+                    after.push_back(q->GetName());
+            FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, p->GetName(), after));
             p->WriteToUnit();
+            ++writeLeft_.written;
         }
     *sending = nullptr;
 }
@@ -385,6 +397,10 @@ int DataBase::WriteDirect()
             for (const auto& p : points_)
                 if (p && configuration(*p)) {
                     sending = p.get();
+                    FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
+                        directIsFile_, unitholds::ConfigPart::Points,
+                        unitholds::OfConfigurationPoints(directIsFile_, written, total,
+                                                         unitholds::UnderWay(p->GetName()))));
                     p->WriteToUnit();
                     ++written;
                 }
@@ -394,7 +410,17 @@ int DataBase::WriteDirect()
         FlowNowLeavesIfStopped(
             unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
         TraceModbusList();
-        modbusList_.UploadToUnit();
+        {
+            // A stop during the map leaves it as the map's own words say, within the whole.
+            ModbusList::SetStopWordsWithin([file = directIsFile_](const std::string& map) {
+                return unitholds::OfConfigurationWrite(file, unitholds::ConfigPart::ModbusMapAndTimers,
+                                                       unitholds::Lines({map, "The timers were not sent."}));
+            });
+            struct Unset {
+                ~Unset() { ModbusList::SetStopWordsWithin(nullptr); }
+            } unset;
+            modbusList_.UploadToUnit();
+        }
         timersUnderWay = true;
         timers_.WriteToUnit();
     } catch (const CommStatusError& e) {

@@ -189,10 +189,12 @@ TEST_F(LogConfigCommandTest, ARefusedRecordGoesOnToTheLastAndIsReported)
                                             "Write Log Config. Successful",
                                             "Write Log Config. Successful",
                                             "Write Log Config. Successful",
+                                            "",
                                             ""};
     EXPECT_EQ(frame.texts, expected);
     EXPECT_TRUE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));
-    // The status line moves on; the refusal stays in front of the user.
+    // The status line moves on, cleared before the box, so no "Successful" stands beside the
+    // refusal, which stays in front of the user.
     EXPECT_EQ(testenv::dialogs().texts(), QStringList{"Write Log Config. Fail"});
     EXPECT_FALSE(engine->Find<WriteLogConfig>("WriteLogConfig")->Succeeded());
 }

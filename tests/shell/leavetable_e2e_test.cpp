@@ -342,12 +342,19 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         << shown[2].toStdString();
     EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of "))
         << shown[3].toStdString();
-    // The question and the stop name the same parts, in the order the write sends them.
-    EXPECT_TRUE(
-        shown[1].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus map, "
-                          "timers, log configuration and sequencer. The unit was not rebooted."))
-        << shown[1].toStdString();
+    // The question and the stop name the same parts, in the order the write sends them; the
+    // question counts what was answered and names the point under way as such.
     const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
+    EXPECT_TRUE(
+        shown[1].contains("points written.\n\nStop now: the exchange under way ends and nothing more of it "
+                          "is sent. The unit holds the first 2 of the file's " +
+                          total + " points, not stored. "))
+        << shown[1].toStdString();
+    EXPECT_TRUE(
+        shown[1].contains(" is under way: what the unit holds of it is told once its exchange has ended. Not "
+                          "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
+                          "unit was not rebooted."))
+        << shown[1].toStdString();
     EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " + total +
                                   " points, not stored. Not sent: its other points, Modbus map, timers, log "
                                   "configuration and sequencer. The unit was not rebooted."))
