@@ -190,7 +190,8 @@ std::int64_t FrameEngine::sendSpacingNs() const
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    const bool last = request_.sends >= plannedSends();
+    // A read holding a candidate may go once more: its next send's answer may be lost too.
+    const bool last = request_.sends >= sendsAllowed();
     if (last) {
         if (silentRepeat() && !owedOwnAnswer())
             return std::min(fromNs + beginWaitNs(0), request_.endNs);
@@ -198,7 +199,7 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
         // up before its own time, whatever the learnt waits say.
         return request_.endNs;
     }
-    const int sendsLeft = plannedSends() - request_.sends;
+    const int sendsLeft = sendsAllowed() - request_.sends;
     const std::int64_t reserve = saturatedProduct(sendSpacingNs(), sendsLeft);
     // Never less than the back-off: two sends of one request do not go together.
     return std::max(std::min(fromNs + beginWaitNs(request_.sends - 1), request_.endNs - reserve),
@@ -526,7 +527,14 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
             // The other sends of a request answered bring its answer again, alike, and come before
             // the request's own (nobody waits for them): one the request could take is theirs
             // only while they are due.
-            if (!forRequest || time_->nowNs() < o.holdUntilNs || alike(o.answer, frameBytes, length))
+            // One owed only because two alike answers left it unknown whether one was a copy may
+            // never come: past its time it takes an answer alike to it only where the request
+            // already holds one alike (two alike prove nothing while it may still come).
+            // (once a request: several such may be owed, and each swallowing one would leave
+            // the request nothing of its own.)
+            if (!forRequest || time_->nowNs() < o.holdUntilNs ||
+                (alike(o.answer, frameBytes, length) &&
+                 (!o.unsure || (heldAlike(frameBytes, length) >= 0 && !request_.unsureOwedTaken))))
                 return {Whose::Owed, static_cast<int>(i)};
             continue;
         }
@@ -601,6 +609,9 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         endRequest(commstatus::kAnswerCut);
         break;
     case Whose::Owed:
+        if (awaitingAnswer() && owed_[static_cast<std::size_t>(w.index)].unsure &&
+            time_->nowNs() >= owed_[static_cast<std::size_t>(w.index)].holdUntilNs)
+            request_.unsureOwedTaken = true;
         dropOwed(w.index, bytes, length);
         break;
     case Whose::Copy:
@@ -623,6 +634,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // sends owe may still come. To two sends, on a link that has shown none, they are the two
         // sends' answers.
         const bool copy = request_.sends < 2 || repeatLateNs_ > 0;
+        request_.alikeUnsure = copy && request_.sends >= 2;
         if (copy)
             copySeen(w.index, length, false);
         candidatesWereCopies(same, !copy);
@@ -1061,6 +1073,7 @@ void FrameEngine::oweOtherSends(int status)
     if (status == commstatus::kSuccess) {
         const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
+        o.unsure = request_.alikeUnsure;
         o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
     }
     if (!request_.write)

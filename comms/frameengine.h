@@ -178,6 +178,10 @@ private:
         bool untimed = false;  // its answer says nothing of the link's time
         bool tookOwed = false;  // it took the answer an earlier send of the same read owed
         bool otherType = false;  // an answer of another type came while it waited
+        // It took one of two alike answers to its two sends, one perhaps the link's copy: its
+        // other send's answer may or may not come.
+        bool alikeUnsure = false;
+        bool unsureOwedTaken = false;  // such an owed answer, past its time, was dropped while it waited
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -205,6 +209,7 @@ private:
         std::int64_t holdUntilNs = 0;
         QByteArray readMessage;  // a read's message: the same read asked again takes its answers
         QByteArray answer;       // the answer its request took: its other sends bring it alike
+        bool unsure = false;     // whether its other send's answer comes is not known
     };
     // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
     struct Answered {

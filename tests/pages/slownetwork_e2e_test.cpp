@@ -567,10 +567,10 @@ TEST_F(Gateways, ASerialLineWhoseMultiReadAnswersComeLate)
 }
 
 // A unit that leaves the entry index out of one answer in five (bytes the program does not read):
-// no read whose answer left it out is sent again (an answer refused as another request's would
-// have its read sent again, and the logon take minutes), the logon sends what it sends to a unit
-// that always repeats it (a send again on a host held up past a time-out aside), and no read is
-// told "No Response" while the unit answers. The logons' times are recorded with the test's result
+// an answer that left it out fits its read. One alike byte for byte to another entry's answer of
+// the last moments is asked once more, as nothing it carries tells it from that one's copy; the
+// logon otherwise sends what it sends to a unit that always repeats it, and no read is told "No
+// Response" while the unit answers. The logons' times are recorded with the test's result
 // (the pace itself is held in the engine's simulated time).
 TEST_F(Gateways, AUnitThatLeavesTheEntryIndexOutOfOneAnswerInFive)
 {
@@ -607,7 +607,7 @@ TEST_F(Gateways, AUnitThatLeavesTheEntryIndexOutOfOneAnswerInFive)
     unit->clearReceived();
     logOn();
     RecordProperty("LeavingOutLogonMs", static_cast<int>(clock.elapsed()));
-    EXPECT_EQ(sentAgainAfterIndexOut(), 0);
+    EXPECT_LE(sentAgainAfterIndexOut(), static_cast<int>(repeating.size()) / kEvery);
     EXPECT_TRUE(requestsReceived() == repeating) << "the logon's requests differ from a repeating unit's";
     EXPECT_FALSE(shownTexts().join("|").contains("No Response")) << shownTexts().join(" | ").toStdString();
 }
