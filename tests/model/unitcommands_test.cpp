@@ -302,11 +302,14 @@ TEST_F(UnitCommandTest, WriteMainWritesTheEditsAndRestoresTheWindow)
 {
     ASSERT_TRUE(db->SetPointTextChecked(10, "33"));
     run("WriteMain");
-    EXPECT_EQ(link.sent, std::vector<Bytes>{write(10, 33)});
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[0], write(10, 33));
+    EXPECT_EQ(link.sent[1][1], 0x32) << "read back";
     EXPECT_TRUE(succeeded("WriteMain"));
-    // The write counts its own exchanges once the pages have given their values: one point.
+    // The write counts its own exchanges once the pages have given their values: one point and
+    // its read-back.
     EXPECT_EQ(frame.calls,
-              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1", "localPBarMax=1",
+              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1", "localPBarMax=2",
                      "StatusLineSpecialPanel:Write Successful", "EnablePages=1", "StatusLineSpecialPanel:"}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
