@@ -251,8 +251,9 @@ private:
     // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
     void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
                        std::vector<DatabasePoint*>* sent);
-    // Sends the points picked out, *sending the one under way, each sent listed in *sent (and
-    // counted in *count); as it ends part way, those sent are taken as the unit's.
+    // Sends the points picked out, *sending the one under way, each sent that changes the unit's
+    // value listed in *sent for its read-back (each sent counted in *count); as it ends part way,
+    // those sent are taken as the unit's.
     void SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
                     std::vector<DatabasePoint*>* sent, int* count = nullptr);
     // Reads back the points a write sent, twenty a message: each the unit holds is its; one it does

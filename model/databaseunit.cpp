@@ -478,13 +478,16 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
 void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
                           std::vector<DatabasePoint*>* sent, int* count)
 {
-    // A value sent is the unit's once read back (ReadBackSent); a write that ends part way takes
-    // those confirmed before it as the unit's, unread.
+    // A value that changes the unit's is the unit's once read back (ReadBackSent); one the unit
+    // was read holding already needs no read-back, whatever became of its write. A write that
+    // ends part way takes those confirmed before it as the unit's, unread.
     try {
         for (const auto& p : points_)
             if (p && which(*p)) {
                 *sending = p.get();
-                if (p->SendToUnit() == 0)
+                if (p->IsFresh() && !p->IsModified())
+                    p->WriteToUnit();
+                else if (p->SendToUnit() == 0)
                     sent->push_back(p.get());
                 if (count)
                     ++*count;
@@ -505,13 +508,14 @@ int DataBase::WriteDirect()
     const auto configuration = [](const DatabasePoint& p) {
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
-    std::vector<int> ids;
+    const int total = CountPoints(configuration);
+    std::vector<int> changing;
     for (const auto& p : points_)
-        if (p && configuration(*p))
-            ids.push_back(p->GetId());
-    const int total = static_cast<int>(ids.size());
-    // The points, the list and the timers, each followed by its read-back.
-    workprogress::Expect(total + CountMessages(ids) + 2 * modbusList_.ExchangesToUpload() - 1 +
+        if (p && configuration(*p) && (!p->IsFresh() || p->IsModified()))
+            changing.push_back(p->GetId());
+    // The points, the list and the timers, each followed by its read-back (the points' of those
+    // the write changes).
+    workprogress::Expect(total + CountMessages(changing) + 2 * modbusList_.ExchangesToUpload() - 1 +
                          (timers_.IsValid() ? 2 : 0));
     int written = 0;
     DatabasePoint* sending = nullptr;
