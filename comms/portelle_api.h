@@ -130,5 +130,5 @@ using PortelleFormatFltFn = int (*)(float value, char* buffer, int size);
 // The entries the program binds, in the order it looks them up.
 inline constexpr const char* kPortelleBoundEntries[] = {
     "_Initialize", "_Cleanup",      "GetCommErrText", "CommConnect", "CommDisconnect",
-    "SendReceive", "ShowCommSetup", "SetUserCancel",  "IsOnline",
+    "SendReceive", "ShowCommSetup", "SetUserCancel",  "IsOnline",    "WriteToCommLog",
 };

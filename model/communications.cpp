@@ -64,6 +64,7 @@ Communications::Communications(const QString& libraryDir)
     showCommSetup_ = binder.entry<PortelleShowCommSetupFn>("ShowCommSetup");
     setUserCancel_ = binder.entry<PortelleSetUserCancelFn>("SetUserCancel");
     isOnline_ = binder.entry<PortelleIsOnlineFn>("IsOnline");
+    writeToCommLog_ = binder.entry<PortelleWriteToCommLogFn>("WriteToCommLog");
     initialize_();
 }
 
@@ -131,4 +132,10 @@ void Communications::ShowCommSetup()
 {
     if (showCommSetup_)
         showCommSetup_();
+}
+
+void Communications::WriteToCommLog(const QString& text)
+{
+    if (writeToCommLog_)
+        writeToCommLog_(text.toLatin1().constData());
 }

@@ -122,6 +122,8 @@ public:
     void CommDisconnect(bool onlyReset);
     void SetUserCancel(bool cancel);
     void ShowCommSetup();
+    // A line of the program's own in the link's log, kept while the log is on.
+    void WriteToCommLog(const QString& text);
 
 private:
     void (*initialize_)() = nullptr;
@@ -133,6 +135,7 @@ private:
     void (*showCommSetup_)() = nullptr;
     void (*setUserCancel_)(bool) = nullptr;
     bool (*isOnline_)() = nullptr;
+    void (*writeToCommLog_)(const char*) = nullptr;
 
     std::array<std::uint8_t, kBufferSize> transmit_{};
     std::array<std::uint8_t, kBufferSize> answer_{};

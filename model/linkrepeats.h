@@ -6,10 +6,11 @@
 #include <cstdint>
 
 // The link tells the program (WM_COMMREPEAT) each time an answer came to no request: a gateway
-// repeated one, or one came after its request had been given up. The link has been cleaned, but
-// an answer taken since it was last clean may have been another request's (a multi-read answer
-// names nothing but its count), so what was read meanwhile is read again before it stands as the
-// unit's. A read counts the repeats told while it runs and reads again when one came (at most
+// repeated one, or one came after its request had been given up. The link takes an answer only when
+// what it carries fits the request, but some carry too little to be told from another request's (a
+// multi-read answer names nothing but its count): the answer that came to no request may be the own
+// answer of one that took another's, so what was read meanwhile is read again before it stands as
+// the unit's. A read counts the repeats told while it runs and reads again when one came (at most
 // kReadsAgain times), ending the pass under way at its next read's answer rather than reading the
 // rest of it first; a repeat told while no read runs queues the read of the page shown (at most
 // kReadsAgain in a row, a read the technician or the poll asks for counting afresh). A link that

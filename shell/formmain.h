@@ -53,7 +53,9 @@ class TFormMain : public QMainWindow, public FrameComm, public PageHost {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "Sentrel515 Analyzer Graphical User Interface  ( Quenrick )";
-    static constexpr const char* kHelpFile = "C:\\515\\Help\\KVT408HLP.HLP";
+    // There is no help viewer: the help file's name is kept as data, a file of the data directory
+    // as the help menu's documents are, and F1 shows nothing.
+    static constexpr const char* kHelpFile = "KVT408HLP.HLP";
     static constexpr const char* kFactoryCode = "wirp";
     static constexpr int kTabCount = kPageCount;
     static constexpr const char* kBusyText = "Please wait for current task to finish, then proceed.";
@@ -104,8 +106,13 @@ public:
     void OnCommRepeat();
     void OnPowerBroadcast(int wParam);
     // The system's suspend notices: logind's PrepareForSleep on the system bus, connected to the
-    // slot of this signature when the window is created (nothing where there is no system bus).
+    // slot of this signature once the bus has answered (nothing where there is no system bus).
     static constexpr const char* kSleepSlot = "PrepareForSleep(bool)";
+    // How long the bus is given to answer, beside the start-up; one that is silent so long is
+    // taken for none, and the link's log says so.
+    static constexpr int kSystemBusWaitMs = 5000;
+    static constexpr const char* kSilentBusText = "The system bus did not answer: suspend notices are not shown.";
+    static void SetSystemBusWait(int ms);
     // True when the window listens to logind's notices.
     bool ListensForSuspend() const { return listensForSuspend_; }
     void StatusBarTimerTimer();

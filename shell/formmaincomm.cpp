@@ -5,12 +5,14 @@
 #include "archiveviewer.h"
 #include "auditpage.h"
 #include "commstatus.h"
+#include "communications.h"
 #include "database.h"
 #include "linkrepeats.h"
 #include "pagecatalog.h"
 #include "shareddialogs.h"
 #include "shellwindows.h"
 #include "statemgr.h"
+#include "systembusprobe.h"
 #include "toolkitdate.h"
 #include "waitwindow.h"
 #include "winmsg.h"
@@ -548,15 +550,35 @@ void TFormMain::PrepareForSleep(bool start)
     OnPowerBroadcast(start ? kPowerSuspend : kPowerResumeSuspend);
 }
 
+namespace {
+int systemBusWaitMs = TFormMain::kSystemBusWaitMs;
+}
+
+void TFormMain::SetSystemBusWait(int ms)
+{
+    systemBusWaitMs = ms;
+}
+
 void TFormMain::ListenForSuspend()
 {
     // logind announces a suspend to every listener and does not wait for one: the warning is
     // there when the technician comes back, as the link may need its port recycled. Without a
-    // system bus (a container, a CI runner) the connect fails quietly and nothing else changes;
-    // without logind nothing ever arrives.
-    QDBusConnection bus = QDBusConnection::systemBus();
-    const QByteArray slot = QByteArray::number(QSLOT_CODE) + kSleepSlot;
-    listensForSuspend_ =
-        bus.isConnected() && bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
+    // system bus (a container, a CI runner) nothing else changes; without logind nothing ever
+    // arrives. Qt's connection to the bus waits on it in the thread that asks, so the bus is
+    // heard first, beside the start-up: one that accepts and never answers leaves the window as
+    // if there were none.
+    auto* probe = new SystemBusProbe(this);
+    connect(probe, &SystemBusProbe::finished, this, [this, probe](SystemBusProbe::Result result) {
+        probe->deleteLater();
+        if (result == SystemBusProbe::Result::Silent && communications_)
+            communications_->WriteToCommLog(kSilentBusText);
+        if (result != SystemBusProbe::Result::Answered)
+            return;
+        QDBusConnection bus = QDBusConnection::systemBus();
+        const QByteArray slot = QByteArray::number(QSLOT_CODE) + kSleepSlot;
+        listensForSuspend_ = bus.isConnected() &&
+                             bus.connect("org.freedesktop.login1", "/org/freedesktop/login1",
                                          "org.freedesktop.login1.Manager", "PrepareForSleep", this, slot.constData());
+    });
+    probe->start(systemBusWaitMs);
 }

@@ -20,6 +20,7 @@
 #include "shareddialogs.h"
 #include "startup.h"
 #include "statuspanels.h"
+#include "systembusprobe.h"
 #include "waitwindow.h"
 #include "winmsg.h"
 
@@ -35,6 +36,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -940,6 +944,53 @@ TEST_F(FormMainTest, ASuspendAnnouncedWhileLoggedOnIsReportedOncePerNotice)
     EXPECT_EQ(testenv::dialogs().shown()[0].buttons, QMessageBox::Ok);
     // The tests have no system bus: the window starts and works without one.
     EXPECT_FALSE(form->ListensForSuspend());
+}
+
+TEST_F(FormMainTest, ASystemBusThatNeverAnswersIsTakenForNoneAndTheLinksLogSaysSo)
+{
+    // A bus that accepts every connection and never says a word.
+    QTemporaryDir folder;
+    QLocalServer silentBus;
+    ASSERT_TRUE(silentBus.listen(folder.filePath("system_bus_socket")));
+    int accepted = 0;
+    QObject::connect(&silentBus, &QLocalServer::newConnection, [&] {
+        while (silentBus.nextPendingConnection())
+            ++accepted;
+    });
+    const QByteArray address = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + QFile::encodeName(silentBus.fullServerName()));
+    TFormMain::SetSystemBusWait(300);
+    form.reset();
+    shellwindows::DestroyAll();
+    form = std::make_unique<TFormMain>();
+    form->FormCreate();
+    standIn("ExpressRead2");
+    form->show();
+    EXPECT_TRUE(form->isVisible()) << "the window does not wait for the bus";
+
+    // The link's log, kept from the start as a technician keeps it.
+    QWidget* setup = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Comm")
+            setup = w;
+    ASSERT_NE(setup, nullptr);
+    auto* create = setup->findChild<QAbstractButton*>("ckCreateLog");
+    auto* startStop = setup->findChild<QAbstractButton*>("btnStartStopLog");
+    create->click();
+    setup->findChild<QLineEdit*>("ledLogFileName")->setText(folder.filePath("link.log"));
+    startStop->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(accepted == 1 && !form->findChild<SystemBusProbe*>(), 30000);
+    startStop->click();
+    create->click();
+    QFile log(folder.filePath("link.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(QByteArray("ProgComment:") + TFormMain::kSilentBusText));
+    EXPECT_FALSE(form->ListensForSuspend());
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+
+    TFormMain::SetSystemBusWait(TFormMain::kSystemBusWaitMs);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
 }
 
 TEST(MissingGuiRoutines, TheWindowStaysWithoutAnyUnitOperation)
