@@ -25,8 +25,9 @@ namespace linktext {
 // Followed by the try and the tries ("try 1 of 2..."), and " The link is slow." on a slow link.
 constexpr const char* kNotAnswering = "The unit is not answering: ";
 constexpr const char* kWriteReached = "A write not confirmed reached the unit: read it back.";
-// An answer came to no request: the link was cleaned, and what was read is read again.
-constexpr const char* kRepeated = "The link repeated an answer: the values are read again.";
+// An answer came that a request may have taken another's in place of (one to no request, or one
+// an earlier request owed taken after its wait): what was read is read again.
+constexpr const char* kReadAgain = "An answer came out of turn: the values are read again.";
 // A copy of the last answer came, taken for no request.
 constexpr const char* kRepeatedCopy = "The link repeated an answer.";
 // An answer came after its request had ended: %1 its lateness in seconds, %2 the back-off in ticks

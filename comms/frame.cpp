@@ -66,25 +66,20 @@ Identity identityOf(const std::uint8_t* message, int length)
     case 0x3A:
         echo = 5;
         id.countUpTo = true;
-        break;
-    case 0x14:
-        echo = 2;
-        break;
-    case 0x24:
-        echo = 1;
-        break;
-    case 0x01:
-    case 0x18:
-        echo = 2;
-        id.learnt = true;
+        id.offsetAndCount = true;
         break;
     case 0x2E:
         echo = 5;
-        id.learnt = true;
+        id.offsetAndCount = true;
         break;
+    case 0x01:
+    case 0x14:
+    case 0x18:
+        echo = 2;
+        break;
+    case 0x24:
     case 0x32:
         echo = 1;
-        id.learnt = true;
         break;
     default:
         break;
@@ -96,7 +91,16 @@ Identity identityOf(const std::uint8_t* message, int length)
     return id;
 }
 
-Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, bool echoShown)
+namespace {
+
+bool leftOut(const std::uint8_t* field, int length)
+{
+    return std::all_of(field, field + length, [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length)
 {
     if (length < 4)
         return Belongs::No;
@@ -104,25 +108,26 @@ Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, 
         return Belongs::Refusal;
     if (frameBytes[3] != id.answerType)
         return Belongs::No;
-    if (id.echoLength == 0 || (id.learnt && !echoShown))
+    if (id.echoLength == 0)
         return Belongs::Its;
     const std::uint8_t* echo = frameBytes + 4;
     if (length < 4 + id.echoLength + 2)
         return Belongs::No;
-    // A learnt echo left out: the unit's answer names nothing.
-    if (id.learnt && std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
+    // A block's offset 0 is the memory's first block: only offset and count both left out name
+    // nothing.
+    if (leftOut(echo, id.echoLength))
         return Belongs::Its;
-    if (!id.countUpTo)
+    if (!id.offsetAndCount)
         return std::equal(echo, echo + id.echoLength, id.echo.begin()) ? Belongs::Its : Belongs::No;
-    const int last = id.echoLength - 1;
-    return std::equal(echo, echo + last, id.echo.begin()) && echo[last] <= id.echo[last] ? Belongs::Its : Belongs::No;
+    const bool count = id.countUpTo ? echo[4] <= id.echo[4] : echo[4] == id.echo[4];
+    return std::equal(echo, echo + 4, id.echo.begin()) && count ? Belongs::Its : Belongs::No;
 }
 
-bool toldApart(const Identity& a, const Identity& b, bool echoShown)
+bool toldApart(const Identity& a, const Identity& b)
 {
     if (a.answerType != b.answerType)
         return true;
-    if (a.echoLength == 0 || a.echoLength != b.echoLength || (a.learnt && !echoShown))
+    if (a.echoLength == 0 || a.echoLength != b.echoLength)
         return false;
     // A block's answer may lower its count: only the offset tells two blocks apart.
     const int compared = a.countUpTo ? a.echoLength - 1 : a.echoLength;
@@ -177,6 +182,15 @@ int answerFrameBytes(std::uint8_t requestType)
     }
 }
 
+void AnswerClock::noteSoonest(std::int64_t beginNs)
+{
+    recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
+    soonestNs_ = beginNs;
+    for (std::int64_t b : recentBegins_)
+        if (b > 0)
+            soonestNs_ = std::min(soonestNs_, b);
+}
+
 void AnswerClock::Reset()
 {
     const std::int64_t line = lineByteNs_;
@@ -221,11 +235,10 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
-        // The least falls to a sooner answer at once and rises slowly.
-        leastNs_ = beginNs < leastNs_ ? beginNs : leastNs_ + (beginNs - leastNs_) / 16;
+        noteSoonest(beginNs);
     } else {
         variationNs_ = beginNs / 2;
-        leastNs_ = beginNs;
+        noteSoonest(beginNs);
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;
@@ -322,35 +335,13 @@ std::int64_t AnswerClock::AllowNs(int requestBytes, std::uint8_t requestType) co
     return AllowBytesNs(BeginBytes(requestBytes, requestType));
 }
 
-bool EchoRecord::learn(const Identity& id, const std::uint8_t* frameBytes, int length)
-{
-    // The unit has shown that it repeats what names a request once this many more of its answers
-    // did than did not (a repeated answer on the way may name another).
-    constexpr int kShownMargin = 2;
-    if (!id.learnt || id.echoLength == 0 || shown_ || length < 4 + id.echoLength + 2)
-        return false;
-    const std::uint8_t* echo = frameBytes + 4;
-    // Zeros say nothing: a unit that leaves the bytes out, or entry 0 asked for.
-    if (std::all_of(echo, echo + id.echoLength, [](std::uint8_t b) { return b == 0; }))
-        return false;
-    if (std::equal(echo, echo + id.echoLength, id.echo.begin())) {
-        // Matches of one value say nothing either.
-        if (matches_ == 0 || !std::equal(echo, echo + id.echoLength, lastMatch_.begin()))
-            ++matches_;
-        std::copy_n(echo, id.echoLength, lastMatch_.begin());
-    } else {
-        ++mismatches_;
-    }
-    shown_ = matches_ >= mismatches_ + kShownMargin;
-    return shown_;
-}
-
 bool writeChanges(const QByteArray& write, const QByteArray& read)
 {
     constexpr char kWriteEntry = 0x04;
+    constexpr char kWriteText = 0x06;
     constexpr char kReadEntry = 0x01;
     constexpr char kMultiRead = 0x32;
-    if (write.size() < 4 || write[1] != kWriteEntry || read.size() < 4)
+    if (write.size() < 4 || (write[1] != kWriteEntry && write[1] != kWriteText) || read.size() < 4)
         return false;
     const QByteArray index = write.mid(2, 2);
     if (read[1] == kReadEntry)

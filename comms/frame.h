@@ -49,27 +49,30 @@ Verdict judge(const std::uint8_t* buffer, int count);
 // one, and for some requests the request bytes it repeats from message offset 2. From the unit's
 // messages, by request type:
 //
-//   request            answer  repeats (from offset 2)         compared
-//   0x01 entry read     0x02   the entry's index (2)           once the unit has shown it repeats it
-//   0x14 map entry read 0x15   the entry's index (2)           always
-//   0x18 map entry write 0x19  the entry's index (2)           once shown
-//   0x24 log config read 0x25  the log number (1)              always (the record's LOG_NUMBER)
-//   0x28 0x2C 0x3A blocks +1   offset (4) and count (1)        always; the count may come lower
-//   0x2E image block write 0x2F offset (4) and count (1)       once shown
-//   0x32 multi-read     0x33   the count (1)                   once shown
+//   request            answer  repeats (from offset 2)
+//   0x01 entry read     0x02   the entry's index (2)
+//   0x14 map entry read 0x15   the entry's index (2)
+//   0x18 map entry write 0x19  the entry's index (2)
+//   0x24 log config read 0x25  the log number (1, the record's LOG_NUMBER)
+//   0x28 0x2C 0x3A blocks +1   offset (4) and count (1); the count may come lower
+//   0x2E image block write 0x2F offset (4) and count (1)
+//   0x32 multi-read     0x33   the count (1)
 //   any other            +1    nothing but the type
 //
-// A refusal (type 0xFF) repeats nothing. The bytes compared once shown are the unit's to fill (the
-// program reads none of them): a unit that leaves them out (zeros) is still answered.
+// Everything an answer repeats is compared with its request, from the first answer on, as a
+// Modbus master checks a confirmation: a byte that differs names another request. What the unit
+// leaves out (all of it zero) names nothing and fits any request. A refusal (type 0xFF) repeats
+// nothing.
 struct Identity {
     std::uint8_t requestType = 0;
     std::uint8_t answerType = 0;
     int echoLength = 0;  // request bytes the answer repeats (0: none)
     std::array<std::uint8_t, 5> echo{};
-    // The echo counts only once the unit's answers have shown that they repeat it.
-    bool learnt = false;
-    // The echo's last byte is a count the answer may lower (a block read past the memory's end).
+    // The echo is an offset (4) and a count the answer may lower (a block read past the memory's
+    // end).
     bool countUpTo = false;
+    // The echo is an offset (4) and a count, each a field of its own.
+    bool offsetAndCount = false;
 };
 
 Identity identityOf(const std::uint8_t* message, int length);
@@ -77,33 +80,17 @@ Identity identityOf(const std::uint8_t* message, int length);
 // How a whole answer frame (a refusal: at least its first four bytes) stands to a request: the one
 // check of what an answer repeats of its request.
 enum class Belongs {
-    No,   // another type, or a repeated part naming another request
+    No,   // another type, or a repeated field naming another request
     Its,  // of its type, naming it where the answer names anything
     Refusal,
 };
-// echoShown: whether a learnt echo counts.
-Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length, bool echoShown);
-// Whether the answers of two requests can be told apart (a refusal never can).
-bool toldApart(const Identity& a, const Identity& b, bool echoShown);
+Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length);
+// Whether the answers of two requests, as the unit gives them, name different requests (a refusal
+// never does; an answer whose fields the unit left out fits both all the same).
+bool toldApart(const Identity& a, const Identity& b);
 
-// What the unit's answers to one request type have shown of the echo learnt (Identity::learnt):
-// it counts once more of them repeated it, naming several requests, than did not.
-class EchoRecord {
-public:
-    // An answer to the request of id that no earlier send can have brought; true when it has shown
-    // the echo now.
-    bool learn(const Identity& id, const std::uint8_t* frameBytes, int length);
-    bool shown() const { return shown_; }
-
-private:
-    int matches_ = 0;
-    int mismatches_ = 0;
-    std::array<std::uint8_t, 5> lastMatch_{};
-    bool shown_ = false;
-};
-
-// An entry's write (its message) changes what this read (its message) brings: its entry's read and
-// the multi-reads that list it. Other writes leave the reads as they were.
+// An entry's write (its message, a value's or a text's) changes what this read (its message) brings:
+// its entry's read and the multi-reads that list it. Other writes leave the reads as they were.
 bool writeChanges(const QByteArray& write, const QByteArray& read);
 
 // The frame length of the unit's answer to a request of this type, as the unit's messages give
@@ -165,8 +152,9 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
-    // About the soonest an answer in time has begun lately (0 while nothing is learnt).
-    std::int64_t LeastNs() const { return leastNs_; }
+    // The soonest of the last answers in time to begin (0 while nothing is learnt): a link that
+    // slowed is judged by its answers since.
+    std::int64_t SoonestNs() const { return soonestNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -175,6 +163,7 @@ public:
 
 private:
     void fit();
+    void noteSoonest(std::int64_t beginNs);
 
     std::int64_t lineByteNs_ = 0;
     // The regression's sums, each weighted by its age (an eighth less a sample).
@@ -186,7 +175,9 @@ private:
     bool whole_ = true;
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
-    std::int64_t leastNs_ = 0;
+    std::int64_t soonestNs_ = 0;
+    std::array<std::int64_t, 16> recentBegins_{};
+    std::size_t recentNext_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };
 

@@ -61,7 +61,6 @@ void FrameEngine::resetLink()
     owed_.clear();
     unsure_ = false;
     dropReceived();
-    echo_.fill(frame::EchoRecord{});
     lastByteNs_ = -1;
     reopenFailedNs_ = -1;
     answered_.clear();
@@ -109,6 +108,23 @@ int FrameEngine::plannedSends() const
     if ((request_.write && tcp()) || silentRepeat())
         return 1;
     return std::max(settings_.retries, 1);
+}
+
+std::int64_t FrameEngine::ownAnswerDueNs() const
+{
+    // Were the answer held a copy, the request's own would have begun by then: the link's learnt
+    // time with its margin (at least a tick), or before anything is learnt the back-off.
+    const std::int64_t allow = clock_.Learnt()
+                                   ? std::max(clock_.AllowNs(request_.frameLength, request_.type), kTickNs)
+                                   : backoffNs();
+    // Its next send's answer needs time too: two thirds of what is left are kept for it.
+    const std::int64_t now = time_->nowNs();
+    return std::min(request_.sendNs.back() + allow, now + (request_.endNs - now) / 3);
+}
+
+int FrameEngine::sendsAllowed() const
+{
+    return plannedSends() + (!request_.write && !request_.candidates.empty() ? 1 : 0);
 }
 
 std::int64_t FrameEngine::toldNs() const
@@ -176,7 +192,7 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
     const bool last = request_.sends >= plannedSends();
     if (last) {
-        if (silentRepeat())
+        if (silentRepeat() && !owedOwnAnswer())
             return std::min(fromNs + beginWaitNs(0), request_.endNs);
         // The last send waits for its answer as long as the request lasts: no request is given
         // up before its own time, whatever the learnt waits say.
@@ -192,8 +208,16 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 bool FrameEngine::silentRepeat() const
 {
     // Only a read that names its block or entry: a download's tries at one block.
-    return !request_.write && request_.id.echoLength > 0 && !request_.id.learnt && !silentMessage_.isEmpty() &&
+    return !request_.write && request_.id.echoLength > 0 && !silentMessage_.isEmpty() &&
            silentMessage_ == request_.message;
+}
+
+bool FrameEngine::owedOwnAnswer() const
+{
+    const std::int64_t now = time_->nowNs();
+    return std::any_of(owed_.begin(), owed_.end(), [this, now](const Owed& o) {
+        return o.typed && sameRead(o.readMessage) && now < o.holdUntilNs;
+    });
 }
 
 bool FrameEngine::sameRead(const QByteArray& readMessage) const
@@ -220,7 +244,10 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
         // The next tries at a block on a line silent since the first went unanswered only look
         // whether the line is back: all of them are told right behind the first, so that the
         // download is told as quickly as a silent unit.
-        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, silentEndNs_ + kSilentRepeatsNs));
+        // An answer still owed to the first try's sends is waited for as any read waits for it (a
+        // late block is taken, not given up), until that try's bound.
+        const std::int64_t until = owedOwnAnswer() ? silentHoldNs_ : silentEndNs_;
+        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, until + kSilentRepeatsNs));
     }
     trace(QStringLiteral("Action is acRead"));
     goOn();
@@ -229,7 +256,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 
 bool FrameEngine::clashes(const Owed& o) const
 {
-    return o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id, echoShown(o.id.requestType));
+    return o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id);
 }
 
 std::int64_t FrameEngine::holdUntilNs() const
@@ -239,8 +266,10 @@ std::int64_t FrameEngine::holdUntilNs() const
     // An answer an earlier request still owes that this one could take for its own: waited for,
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
+    // A read holding a candidate is not held by them: it goes again for an answer alike to the one
+    // held, and an owed answer that comes first is dropped as owed.
     for (const Owed& o : owed_)
-        if (o.answer.isEmpty() && clashes(o))
+        if (o.answer.isEmpty() && clashes(o) && request_.candidates.empty())
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
@@ -252,13 +281,15 @@ std::int64_t FrameEngine::holdUntilNs() const
     if (repeatLateNs_ > 0)
         for (const Answered& a : answered_)
             if (typeOnly(static_cast<int>(a.bytes.size())) && !sameRead(a.readMessage) &&
-                !frame::toldApart(a.id, request_.id, echoShown(a.id.requestType)))
+                !frame::toldApart(a.id, request_.id))
                 ready = std::max(ready, a.atNs + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
-    // Two sends of one request are the back-off apart, also over a connection opened between them.
-    if (request_.sends > 0)
+    // Two sends of one request are the back-off apart, also over a connection opened between them;
+    // but for a read holding a candidate: an answer to it, or a copy, has come, and its next send's
+    // answer tells which at once.
+    if (request_.sends > 0 && request_.candidates.empty())
         ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
     return ready > now ? ready : 0;
 }
@@ -276,6 +307,14 @@ void FrameEngine::goOn()
         return;  // the line closed meanwhile, and that ended the request
     if (!port_.isOpen()) {
         goOn();
+        return;
+    }
+    if (request_.sends > 0 && request_.write && (request_.anyByte || request_.answerBegun)) {
+        // Its answer came, or began, while it waited for its next send: a write is not sent again,
+        // whatever the waits became meanwhile (settings changed); it waits for the rest.
+        state_ = State::Waiting;
+        request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
+        armAlarm();
         return;
     }
     const std::int64_t hold = holdUntilNs();
@@ -390,7 +429,7 @@ void FrameEngine::portBytesAvailable()
         trace("numReturnChars in this packet: %1", reader_.count());
         reader_.judge(*this);
     }
-    if (awaitingAnswer()) {
+    if (awaitingAnswer() && state_ != State::Holding) {
         if (request_.answerBegun)
             ++request_.answerChunks;
         // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
@@ -414,7 +453,7 @@ void FrameEngine::portBytesAvailable()
 
 void FrameEngine::answerMayBegin(int type)
 {
-    if (request_.answerBegun || !request_.active || state_ != State::Waiting ||
+    if (request_.answerBegun || !awaitingAnswer() || state_ == State::Sending ||
         (type >= 0 && type != request_.id.answerType && type != frame::kRejectType))
         return;
     request_.answerBegun = true;
@@ -471,12 +510,12 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
 {
     const bool waiting = awaitingAnswer();
     const bool forRequest =
-        waiting && frame::belongs(request_.id, frameBytes, length, echoShown(request_.type)) != frame::Belongs::No;
+        waiting && frame::belongs(request_.id, frameBytes, length) != frame::Belongs::No;
     // The unit answers in the order it was asked: an answer an earlier send still owes comes
     // before the request's own. Once no longer waited for, one the request could take is its.
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        const frame::Belongs b = frame::belongs(o.id, frameBytes, length, echoShown(o.id.requestType));
+        const frame::Belongs b = frame::belongs(o.id, frameBytes, length);
         if (b == frame::Belongs::Refusal && o.mayReject)
             return {Whose::Owed, static_cast<int>(i)};
         if (b != frame::Belongs::Its || !o.typed)
@@ -495,59 +534,34 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
             return {Whose::Request, static_cast<int>(i), true};
         return {Whose::Owed, static_cast<int>(i)};
     }
-    // A byte-for-byte copy of an answer of the last moments is the link's repeat. Different
-    // requests may rightly bring the same bytes (batches of points all 0, every answer that carries
-    // nothing but its type): one the request could take is a candidate that what else comes in the
-    // send's time tells (takeFrame), so that no request is held for copies that may never come
-    // (but for those of answers that carry nothing but their type: holdUntilNs). On a link that
-    // has shown copies, one that comes sooner than the request's own can is a copy; on one that
-    // has not, "sooner" is only what the link's answers lately were, and a link that jitters
-    // brings its own answer sooner than that: a candidate too.
+    // An answer that carries nothing but its type (a write's confirmation) is alike to every other
+    // of its type: nothing it carries tells whose it is, so it proves nothing (the program reads
+    // back what it wrote). Timing may only doubt it: one sooner than the link's answers come is
+    // not the unit's to this request.
     const std::int64_t now = time_->nowNs();
-    const bool soon = forRequest && tooSoon();
-    const bool mayBeCopy = !forRequest || (!typeOnly(length) && (soon || repeatLateNs_ > 0));
-    for (std::size_t i = answered_.size(); mayBeCopy && i-- > 0;) {
+    if (forRequest && typeOnly(length) && length > 4)
+        return {request_.write && tooSoon() ? Whose::Doubted : Whose::Request, -1};
+    // A byte-for-byte copy of an answer of the last moments may be the link's repeat. Different
+    // requests may rightly bring the same bytes (batches of points all 0): one the request could
+    // take is a candidate, never taken on timing alone; its own answer, or its next send's, tells.
+    // The same read asked again takes either: its values alike.
+    for (std::size_t i = answered_.size(); i-- > 0;) {
         const Answered& a = answered_[i];
-        // The same read asked again takes either: its values alike.
         if (a.copied || now - a.atNs > kRepeatLateMostNs || !alike(a.bytes, frameBytes, length) ||
             (forRequest && sameRead(a.readMessage)))
             continue;
-        // The same read asked again since, and given something else, may have taken a copy:
-        // this may be its own answer.
-        const auto since = answered_.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-        if (!a.readMessage.isEmpty() && std::any_of(since, answered_.end(), [&a](const Answered& b) {
-                return b.readMessage == a.readMessage && b.bytes != a.bytes;
-            }))
-            break;
-        // On a link that has shown no copy, a request answered since with bytes alike to an
-        // earlier answer of another read may have taken the link's copy for its own (nothing
-        // told them apart): one that comes to no request may be that request's own answer.
-        const bool taken = !forRequest && repeatLateNs_ == 0 &&
-                           std::any_of(since, answered_.end(), [this](const Answered& b) { return takenForACopy(b); });
-        return {forRequest && (!soon || repeatLateNs_ == 0) ? Whose::Candidate : Whose::Copy, static_cast<int>(i),
-                false, taken};
+        return {forRequest ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
     }
     return {forRequest ? Whose::Request : Whose::Nobody, -1};
 }
 
-bool FrameEngine::takenForACopy(const Answered& b) const
-{
-    // Answers that carry nothing but their type are alike by rule.
-    if (!b.plain || typeOnly(static_cast<int>(b.bytes.size())))
-        return false;
-    return std::any_of(answered_.begin(), answered_.end(), [&b](const Answered& a) {
-        return a.atNs < b.atNs && b.atNs - a.atNs <= kRepeatLateMostNs && a.bytes == b.bytes &&
-               (a.readMessage.isEmpty() || a.readMessage != b.readMessage);
-    });
-}
-
 bool FrameEngine::tooSoon() const
 {
-    // Sooner after the request's first send than three quarters of the soonest the link's answers
-    // have come lately: no answer of the unit's to it. Below kSoonestToldNs the host's own timing
-    // says nothing.
-    const std::int64_t least = clock_.LeastNs();
-    return least >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < least * 3 / 4;
+    // Sooner after the request's first send than half the soonest the link has ever answered in
+    // time: no answer of the unit's to it. A link's jitter brings answers later than its soonest,
+    // never this much sooner. Below kSoonestToldNs the host's own timing says nothing.
+    const std::int64_t soonest = clock_.SoonestNs();
+    return soonest >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < soonest / 2;
 }
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
@@ -567,7 +581,9 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
             // Whichever it is, the owed answers up to it will not come as others' either.
             retireBefore(owed_[static_cast<std::size_t>(w.index)].lastSend + 1);
         } else {
-            // An earlier send of the same read answered: the answer this request asks for.
+            // An earlier send of the same read answered: the answer this request asks for. Its own
+            // sends' answers are still to come, alike.
+            request_.tookOwed = true;
             Owed& o = owed_[static_cast<std::size_t>(w.index)];
             o.sendNs.erase(o.sendNs.begin());
             const std::uint64_t first = o.firstSend;
@@ -575,8 +591,14 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
                 owed_.erase(owed_.begin() + w.index);
             retireBefore(first);
         }
-        // Taken as its own on a link that has shown no copy: perhaps the link's first copy.
-        accept(bytes, length, w.mayBeOwed, repeatLateNs_ == 0);
+        accept(bytes, length, w.mayBeOwed);
+        break;
+    case Whose::Doubted:
+        // Perhaps the link's copy of an earlier confirmation: the write's own answer may still
+        // come, and is owed.
+        trace("A confirmation sooner than the link answers: the write is not told done. %1 chars.", length);
+        request_.answerBegun = false;
+        endRequest(commstatus::kAnswerCut);
         break;
     case Whose::Owed:
         dropOwed(w.index, bytes, length);
@@ -585,8 +607,6 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         if (awaitingAnswer())
             request_.copiesDropped.push_back(bytesOf(bytes, length));
         copySeen(w.index, length);
-        if (w.mayBeTaken)
-            readAgain();
         break;
     case Whose::Candidate: {
         // Two alike: one is the link's copy, and either carries the request's values (the others
@@ -595,8 +615,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         if (same < 0) {
             trace("An answer alike to an earlier one: what else comes tells whose. %1 chars.", length);
             request_.candidates.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
-            if (request_.againNs < 0 && request_.sends < plannedSends())
-                request_.againNs = std::max(time_->nowNs(), request_.sendNs.back() + sendSpacingNs());
+            if (request_.againNs < 0 && request_.sends < sendsAllowed())
+                request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
             break;
         }
         // Two alike to one send: one of them is the link's copy, and what the request's other
@@ -604,7 +624,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
         // sends' answers.
         const bool copy = request_.sends < 2 || repeatLateNs_ > 0;
         if (copy)
-            copySeen(w.index, length);
+            copySeen(w.index, length, false);
         candidatesWereCopies(same, !copy);
         retireBefore(request_.firstSend);
         request_.untimed = true;
@@ -613,6 +633,10 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
     }
 
     case Whose::Nobody:
+        // An answer of another type, while the request waits: no answer of the request's, and
+        // perhaps the unit's wrong answer to it, which ends it as such if its own never comes.
+        if (awaitingAnswer() && bytes[3] != request_.id.answerType)
+            request_.otherType = true;
         answerToNoRequest(length);
         break;
     }
@@ -625,10 +649,26 @@ void FrameEngine::takeRejection()
     if (w.kind == Whose::Owed) {
         // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
         dropOwed(w.index, rejection, 4);
-    } else if (w.kind == Whose::Request) {
+    } else if (w.kind == Whose::Request || (w.kind == Whose::Candidate && heldAlike(rejection, 4) >= 0)) {
+        // Two refusals to one request: one of them was the link's copy of another's.
+        if (w.kind == Whose::Candidate)
+            candidatesWereCopies(heldAlike(rejection, 4));
+        else
+            candidatesWereCopies(-1);
         retireBefore(request_.firstSend);
+        remember(request_.id, rejection, 4, {});
         request_.answerType = frame::kRejectType;
         endRequest(commstatus::kRejected);
+    } else if (w.kind == Whose::Candidate) {
+        // Alike to a refusal the link brought lately: perhaps its copy. Its own answer, or its next
+        // send's, tells.
+        trace(QStringLiteral("A refusal alike to an earlier one: what else comes tells whose."));
+        request_.candidates.emplace_back(bytesOf(rejection, 4), answered_[static_cast<std::size_t>(w.index)].atNs);
+        if (request_.againNs < 0 && request_.sends < sendsAllowed())
+            request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
+        armAlarm();
+    } else if (w.kind == Whose::Copy) {
+        copySeen(w.index, 4);
     } else {
         answerToNoRequest(4);
     }
@@ -642,17 +682,6 @@ void FrameEngine::retireBefore(std::uint64_t first)
         return;
     trace("%1 answers owed before it will not come.", static_cast<qint64>(n));
     owed_.erase(std::remove_if(owed_.begin(), owed_.end(), lost), owed_.end());
-}
-
-void FrameEngine::learnEcho(const std::uint8_t* frameBytes, int length)
-{
-    // Only an answer that no earlier send can have brought teaches.
-    const frame::Identity& id = request_.id;
-    if (request_.sends > 1 || std::any_of(owed_.begin(), owed_.end(),
-                                          [&id](const Owed& o) { return o.typed && o.id.answerType == id.answerType; }))
-        return;
-    if (echo_[request_.type].learn(id, frameBytes, length))
-        trace("The unit's answers to requests of type %1 name their request.", request_.type);
 }
 
 void FrameEngine::remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
@@ -672,29 +701,24 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
     const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
     const std::int64_t now = time_->nowNs();
     trace("Late answer to an earlier request dropped. %1 chars.", length);
-    if (length > 4)
-        remember(it->id, frameBytes, length, it->readMessage);
+    remember(it->id, frameBytes, length, it->readMessage);
     const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
     if (!it->sendNs.empty())
         it->sendNs.erase(it->sendNs.begin());
-    // A gateway slow to take a connection on held the first exchange over it: that says nothing
-    // of the unit.
-    const bool unitsTime = sentNs >= 0 && !it->firstOnConnection;
     // The link is at least this slow: the sends after it wait for that until an answer comes in
-    // time.
-    if (unitsTime)
+    // time. A gateway slow to take a connection on holds the first exchange over it, which then
+    // says nothing of the unit's pace.
+    if (sentNs >= 0 && !it->firstOnConnection)
         noteLate(now - sentNs);
-    if (!it->taken.isEmpty() && !alike(it->taken, frameBytes, length)) {
-        // Its request took the link's copy for want of it.
-        trace(QStringLiteral("The answer taken was the link's copy."));
-        readAgain();
-    } else if (it->failedWrite) {
+    if (it->failedWrite && length > 4) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
-    } else if (it->unanswered && unitsTime) {
-        // The answer of a request that ended without it: the link is this slow. The technician is
-        // told the back-off that waits for such an answer.
+    } else if (it->unanswered && sentNs >= 0) {
+        // The answer of a request that ended without it: the link is this slow, from its first
+        // exchange on (a far unit) or while a gateway took the connection on; either way the
+        // back-off that waits for such an answer lets the request take it, and the technician is
+        // told it.
         const std::int64_t late = now - sentNs;
         const std::int64_t ticks = (late + late / 4 + kTickNs - 1) / kTickNs;
         if (ticks > settings_.backoffTicks)
@@ -708,7 +732,7 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
         armAlarm();
 }
 
-void FrameEngine::copySeen(int index, int length)
+void FrameEngine::copySeen(int index, int length, bool sure)
 {
     Answered& a = answered_[static_cast<std::size_t>(index)];
     a.copied = true;
@@ -721,7 +745,8 @@ void FrameEngine::copySeen(int index, int length)
     repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
     sinceCopy_ = 0;
     trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
-    tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+    if (sure)
+        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
 }
 
 int FrameEngine::heldAlike(const std::uint8_t* frameBytes, int length) const
@@ -741,21 +766,21 @@ void FrameEngine::candidatesWereCopies(int keep, bool keptAnswered)
     for (std::size_t k = 0; k < held.size(); ++k)
         for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)
             if (answered_[i].atNs == held[k].second && answered_[i].bytes == held[k].first) {
-                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()));
+                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()), false);
                 break;
             }
 }
 
-void FrameEngine::takeCandidate()
+void FrameEngine::endWithoutOwnAnswer()
 {
-    // Alike answers are real too (batches of points all 0): taken, and its request's own answer,
-    // should it still come, owed (oweOtherSends). Two or more held: nothing tells which is its.
-    trace(QStringLiteral("Nothing else came: the answer alike to an earlier one is taken."));
-    const auto held = std::exchange(request_.candidates, {});
-    const QByteArray& bytes = held.back().first;
-    request_.mayBeCopy = true;
-    request_.untimed = true;
-    accept(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<int>(bytes.size()), held.size() > 1);
+    // What it holds may be the link's copy of another read's answer, and its own answer never
+    // came to tell: it ends with a failure rather than with values that may be another's. Its
+    // own may still come, and is owed.
+    trace(QStringLiteral("Nothing told the answer alike to an earlier one the request's own: it ends without it."));
+    request_.candidates.clear();
+    request_.answerBegun = false;
+    // A write's own answer did not come either: the unit may hold it.
+    endRequest(request_.write ? commstatus::kAnswerCut : commstatus::kNoResponse);
 }
 
 void FrameEngine::answerToNoRequest(int length)
@@ -769,10 +794,7 @@ void FrameEngine::answerToNoRequest(int length)
 
 void FrameEngine::readAgain()
 {
-    // What was read must be read again: what it may have taken for its own with it.
-    for (Answered& a : answered_)
-        a.plain = false;
-    tell(QString::fromLatin1(commstatus::linktext::kRepeated));
+    tell(QString::fromLatin1(commstatus::linktext::kReadAgain));
     message(winmsg::WM_COMMREPEAT, 0, 0);
 }
 
@@ -789,11 +811,10 @@ void FrameEngine::unsure()
     unsureNs_ = time_->nowNs();
 }
 
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed, bool plain)
+void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    learnEcho(frameBytes, length);
     bool inTime = false;
     if (request_.firstOnConnection || request_.untimed) {
         // Held, perhaps, by a gateway slow to take the connection on, or perhaps the link's copy:
@@ -821,7 +842,6 @@ void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeO
         readAgain();
     } else {
         remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
-        answered_.back().plain = plain;
     }
     request_.answer = bytesOf(frameBytes, length);
 
@@ -847,10 +867,10 @@ void FrameEngine::retryOrEnd()
     // The time kept for the sends left (a timer fires a little late: half of it will do).
     const bool timeLeft = request_.endNs - now >= std::min(backoffNs(), request_.endNs - request_.submittedNs) / 2;
     const bool again =
-        !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
+        !writeOnce && request_.sends < sendsAllowed() && timeLeft && (port_.isOpen() || !request_.answerBegun);
 
     if (!request_.candidates.empty() && !again) {
-        takeCandidate();
+        endWithoutOwnAnswer();
         return;
     }
     if (writeOnce) {
@@ -997,7 +1017,7 @@ void FrameEngine::oweOtherSends(int status)
         // The unit answers the same request alike: the other sends' answers look like this one.
         // An answer taken for want of another may have been the link's copy: its own may come.
         o.mayReject = false;
-        answered = !request_.mayBeCopy;
+        answered = !request_.tookOwed;
         break;
     case commstatus::kRejected:
         o.typed = false;
@@ -1041,9 +1061,7 @@ void FrameEngine::oweOtherSends(int status)
     const std::int64_t now = time_->nowNs();
     const std::int64_t lastSendNs = request_.sendNs.back();
     o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
-    if (request_.mayBeCopy) {
-        o.taken = request_.answer;
-    } else if (status == commstatus::kSuccess) {
+    if (status == commstatus::kSuccess) {
         const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
         o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
@@ -1058,11 +1076,19 @@ void FrameEngine::oweOtherSends(int status)
 void FrameEngine::endRequest(int status)
 {
     oweOtherSends(status);
+    // Only an answer of another type came: the unit answered, not as this request asks.
+    if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
+        !request_.answerBegun && port_.isOpen())
+        status = commstatus::kUnexpectedResponse;
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only a line that brought nothing at all while the request waited is silent.
     if (status == commstatus::kNoResponse && nothingCame) {
-        if (silentMessage_ != request_.message)
+        if (silentMessage_ != request_.message) {
             silentEndNs_ = request_.endNs;
+            // Its sends' answers are owed until then (oweOtherSends).
+            silentHoldNs_ = request_.sendNs.back() +
+                            std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
+        }
         silentMessage_ = request_.message;
     }
     if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)

@@ -30,10 +30,13 @@ struct FrameSettings {
 // The frame engine: one request at a time, carried as a state machine that the port's events
 // and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
 // frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
-// Whose an answer is, is decided in one place (whose) from what it repeats of the request; what
-// an earlier exchange still owes is either told apart by that or, where nothing tells it apart,
-// waited for before the request goes (Holding), for a bounded time. A link's copies are not
-// waited for: one that comes while a request waits is known by what else comes (a candidate).
+// Whose an answer is, is decided in one place (whose) from what it carries: everything it repeats
+// of the request (frame::belongs) and whether it is byte for byte another request's recent answer.
+// What an earlier exchange still owes is either told apart by that or, where nothing tells it
+// apart, waited for before the request goes (Holding), for a bounded time. An answer alike to
+// another's is never taken on timing alone: it is held (a candidate) until the request's own
+// answer, or its next send's, tells. Timing only bounds the waits, and may doubt a write's bare
+// confirmation, never prove one.
 class FrameEngine : public QObject, private FrameReader::Judge {
     Q_OBJECT
 public:
@@ -74,11 +77,11 @@ public:
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
     // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
-    // of an answer of the last this long is known as one (or, while a request waits on a link that
-    // has shown copies, held as a candidate until what else comes tells).
+    // of an answer of the last this long that comes to no request is known as one, and one that
+    // comes while a request waits is held as a candidate until what else comes tells.
     static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
     // A link's repeats are taken to have stopped once this many exchanges were answered in time
-    // with no copy between them.
+    // with no copy between them: a write no longer waits for the copies of earlier confirmations.
     static constexpr int kRepeatForgetExchanges = 8;
     // Answers sooner than this say nothing of the link: the host's own timing is as large.
     static constexpr std::int64_t kSoonestToldNs = 10'000'000;
@@ -113,9 +116,6 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
-    // Whether the unit's answers of this request type have shown that they repeat what names
-    // the request (an entry read's index, a multi-read's count).
-    bool echoShown(std::uint8_t requestType) const { return echo_[requestType].shown(); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -169,16 +169,15 @@ private:
         int connectTries = 0;
         QByteArray answer;                      // the answer frame taken
         std::vector<QByteArray> copiesDropped;  // copies that came while it waited
-        // Answers it could take, each alike to an earlier answer of another read (and when that
-        // came), on a link that has shown copies: what else comes tells whose they are.
+        // Answers it could take, each alike to an earlier answer of another request (and when that
+        // came): what else comes tells whose they are.
         std::vector<std::pair<QByteArray, std::int64_t>> candidates;
-        // A read holding candidates goes again at this time (-1: not), when its own answer is
-        // expected: the next send's answer, alike to one held or not, tells.
+        // A read holding candidates goes again at this time (-1: not), once its own answer would
+        // have come were they copies: the next send's answer, alike to one held or not, tells.
         std::int64_t againNs = -1;
-        // Its answer was taken so, perhaps the link's copy: its own may still come, and it gives
-        // the link no time.
-        bool mayBeCopy = false;
         bool untimed = false;  // its answer says nothing of the link's time
+        bool tookOwed = false;  // it took the answer an earlier send of the same read owed
+        bool otherType = false;  // an answer of another type came while it waited
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -206,8 +205,6 @@ private:
         std::int64_t holdUntilNs = 0;
         QByteArray readMessage;  // a read's message: the same read asked again takes its answers
         QByteArray answer;       // the answer its request took: its other sends bring it alike
-        // What its request took for want of another, perhaps a copy: one unlike it shows it was.
-        QByteArray taken;
     };
     // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
     struct Answered {
@@ -216,25 +213,19 @@ private:
         QByteArray readMessage;
         std::int64_t atNs = -1;
         bool copied = false;  // its copy has come
-        // Taken as its request's own on a link that had shown no copy, since the program was last
-        // told to read again: one alike to an answer of another read may have been the link's copy.
-        bool plain = false;
     };
     // Whose a whole answer is.
     struct Whose {
         // Candidate: the request's, or a copy of the answer of index; what else comes tells.
-        enum Kind { Request, Owed, Copy, Candidate, Nobody } kind = Nobody;
+        // Doubted: a write's bare confirmation sooner than the link answers, not the write's proof.
+        enum Kind { Request, Owed, Copy, Candidate, Doubted, Nobody } kind = Nobody;
         int index = -1;          // the owed answer, or the answer copied
         bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
-        // A copy, or the own answer of a request that took a copy for it: what was read is read again.
-        bool mayBeTaken = false;
     };
 
     // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
     Whose whose(const std::uint8_t* frameBytes, int length) const;
     void takeFrame(const std::uint8_t* bytes, int length) override;
-    // An answer taken plainly that was alike to one of another read lately: perhaps the link's copy.
-    bool takenForACopy(const Answered& answer) const;
     // An answer coming now is too soon to be the unit's to the request under way.
     bool tooSoon() const;
     void takeRejection() override;
@@ -253,25 +244,31 @@ private:
     std::int64_t toldNs() const;
     // Sends this request is given: a write over TCP goes once.
     int plannedSends() const;
+    // The sends it may make: a read holding a candidate one more, as its next answer tells.
+    int sendsAllowed() const;
+    // When the request's own answer is due after its last send, were what it holds copies.
+    std::int64_t ownAnswerDueNs() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
+    // An answer an earlier send of the same read still owes may come now.
+    bool owedOwnAnswer() const;
     bool sameRead(const QByteArray& readMessage) const;
     // An answer that carries nothing but its type (a write's): alike by rule.
     static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
-    void learnEcho(const std::uint8_t* frameBytes, int length);
-    // plain: taken as the request's own on a link that has shown no copy (Answered::plain).
-    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed, bool plain = false);
+    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
-    void copySeen(int index, int length);
+    // sure: it came to no request, so it can only be a repeat, and the technician is told; one
+    // held while a request waited may as well have been an earlier request's late answer.
+    void copySeen(int index, int length, bool sure = true);
     // The candidate held alike to this answer (-1: none).
     int heldAlike(const std::uint8_t* frameBytes, int length) const;
     // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
     // was one of the request's sends' answers, owed no more (keptAnswered), or the copy of one.
     void candidatesWereCopies(int keep, bool keptAnswered = true);
-    // Nothing else came in the request's sends' time: the last candidate is its answer.
-    void takeCandidate();
+    // Nothing else came in the request's sends' time: what it holds may be a copy, and it fails.
+    void endWithoutOwnAnswer();
     // An answer came to no request: the link repeated or delayed it.
     void answerToNoRequest(int length);
     // A request may have taken another's answer: the program is told to read again.
@@ -284,10 +281,12 @@ private:
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
     void tell(const QString& text);
-    // A request is under way and its answer may come now.
+    // A request is under way and has been sent: its answer may come now, also while it waits
+    // for its next send.
     bool awaitingAnswer() const override
     {
-        return request_.active && (state_ == State::Waiting || state_ == State::Sending);
+        return request_.active && request_.sends > 0 &&
+               (state_ == State::Waiting || state_ == State::Sending || state_ == State::Holding);
     }
     // A byte that can begin the answer of the request under way begins it.
     void answerMayBegin(int type) override;
@@ -323,7 +322,6 @@ private:
     bool unsure_ = false;
     std::int64_t unsureNs_ = 0;
     frame::AnswerClock clock_;
-    std::array<frame::EchoRecord, 256> echo_{};
     std::uint64_t sends_ = 0;
     // The connection opened at this send number: the next send is its first.
     std::uint64_t connectionFirstSend_ = 1;
@@ -340,8 +338,9 @@ private:
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;
-    // When the first of those tries ran out of time.
+    // When the first of those tries ran out of time, and until when its sends' answers are owed.
     std::int64_t silentEndNs_ = 0;
+    std::int64_t silentHoldNs_ = 0;
     // When the unit last sent anything (-1: not since the link opened).
     std::int64_t lastByteNs_ = -1;
     // The status line says the unit is not answering.

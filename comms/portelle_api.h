@@ -44,28 +44,27 @@ KVT_EXPORT void ShowCommSetup();
 // step (WM_COMMPROGRESS 1,1) to the main form on success.
 // Result: a PortelleCommStatus value; 1 when called while another exchange or connect of the
 // engine is still running (from an event handled during its wait): nothing is sent then.
-// An answer is taken for a request only when everything it repeats of the request fits: its type;
-// a block's offset and count, a map entry's index and a log configuration record's log number
-// always; an entry read's index, a multi-read's count and an image block write's offset once the
-// unit's answers have shown that they repeat them. The connection is kept (only CommDisconnect or
-// the link itself ends it): the answer of an earlier request that could be taken for this one's
-// (one that got nothing in its time) is waited for before this request goes, up to that request's
-// time after its last send and 1 s more. A gateway's copy of an answer is known by its bytes when
-// it comes to no request or sooner than the request's own could. Once the link has shown a copy
-// (until 8 exchanges in a row are answered in time without one), an answer that is byte for byte
-// another read's of the last 2 s is held while the request waits: an answer unlike it is the
-// request's own; a second alike, or nothing else by the end of the request's sends, is taken
-// (answers may rightly be alike, as batches of points all 0 are). A write waits before it goes
-// for the copies of earlier confirmations, which nothing tells from its own.
-// A caller asking multi-reads of one count back to back (5 ms apart) behind a gateway that copies
-// every third answer up to 20 ms late gets each its own batch's values (120 of 120 calls, about
-// 1.5 s for all of them with their gaps); the status line says "The link repeated an answer.".
-// What no link can tell: a copy that comes before the link has shown one, while a request of its
-// kind waits, later than that request's own could come, is taken for its own; so is an earlier
-// answer held beyond the wait above. Each following request of that kind may then take the one
-// before's answer, until an answer comes to no request: the engine then says so on the status
-// line and sends WM_COMMREPEAT (0, 0) to the main form. A caller that gets WM_COMMREPEAT reads
-// again what it took since its last read that saw none.
+// An answer is taken for a request only when everything it repeats of the request fits, from the
+// first answer on: its type; an entry read's and a map entry's index, a log configuration record's
+// log number, a block's offset and count, an image block write's offset and count, a multi-read's
+// count. What a unit leaves out (all of it zero) fits any request. The connection is kept (only
+// CommDisconnect or the link itself ends it): the answer of an earlier request that could be taken
+// for this one's (one that got nothing in its time) is waited for before this request goes, up to
+// that request's time after its last send and 1 s more. An answer that is byte for byte an
+// answer of the last 2 s to another request (a gateway's copy, or by chance the same values) is
+// never taken on timing alone: the request's own answer, or its next send's, tells; a read whose
+// own answer never comes ends 4, not with values that may be another's. A copy that comes to no
+// request is dropped, and the status line says "The link repeated an answer.".
+// What a write's answer shows: a write's confirmation carries nothing but its type (05, 07, 17,
+// 27, 3F, 43, ...), alike to every other write's, so it shows that some write of that kind was
+// answered, not that this one was taken. One sooner than the link has ever answered ends 23 (the
+// unit may hold the write); one as late as a real answer cannot be told from the copy of an
+// earlier confirmation. A host program that must know reads back what it wrote (an entry by 01
+// or 32, a block by its read) and writes again what the unit does not hold: a lost write after a
+// copied confirmation can be told no other way. KVT515 does so after each of its writes.
+// An answer that comes to no request and is no copy may have been taken by an earlier request in
+// its place: the engine says so on the status line and sends WM_COMMREPEAT (0, 0) to the main
+// form; a caller that gets it reads again what it took since its last read that saw none.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 

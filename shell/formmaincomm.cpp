@@ -419,7 +419,7 @@ void TFormMain::ShowFirstPanel(const QString& told)
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
     const bool advice = text.startsWith(answeredLate);
     const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
-                          text == QLatin1String(commstatus::linktext::kRepeated) ||
+                          text == QLatin1String(commstatus::linktext::kReadAgain) ||
                           text == QLatin1String(commstatus::linktext::kRepeatedCopy);
     // The advice stays until an exchange succeeds (a box may cover the window meanwhile).
     if (!linkText && ((linkTextTimer_ && linkTextTimer_->isActive()) || adviceShown_)) {

@@ -713,6 +713,25 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
         EXPECT_FALSE(tip.startsWith(commstatus::linktext::kNotAnswering)) << tip.toStdString();
 }
 
+// Every answer 3.3 s late from the first on, at a fresh host's settings (Retries 2, Backoff Timer
+// 5): single-entry reads across the map, then writes each with its read-back. The answers come
+// after their requests' time, while the next request waits: no read takes another entry's answer
+// (each may fail), no write reaches the unit twice, and one told done reached it.
+TEST_F(LinkFaults, EveryAnswerThreePointThreeSecondsLate)
+{
+    newProxy([](PacingProxy& p) { p.setAnswerDelay(3300); });
+    for (int index = 0; index <= 1232; index += 112)
+        tryRead(index);
+    for (int i = 0; i < 4; ++i) {
+        tryWrite(1310 + i, 40 + i);
+        tryRead(1310 + i);
+    }
+    // The last read-back's answer, and its write's, have come by then.
+    wait(1000);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LE(unit_->writes(1310 + i), 1);
+}
+
 // One answer 12 s late, then a silent unit: every silent request after it is told within 3 s
 // (3.5 s for a write over TCP), whatever came before.
 TEST_F(LinkFaults, OneAnswerTwelveSecondsLateThenSilence)

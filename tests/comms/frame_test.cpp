@@ -99,62 +99,56 @@ TEST(Frame, AnAnswerBelongsToARequestByWhatItCarries)
         const char* name;
         std::vector<std::uint8_t> request;
         std::vector<std::uint8_t> answer;
-        bool echoShown;
         Belongs belongs;
     };
+    const std::vector<std::uint8_t> block{0x07, 0x28, 0x90, 0x01, 0, 0, 200};
     const std::vector<Case> cases{
-        {"write answered", {0x08, 0x04, 0x15, 0x00, 1, 0, 0, 0}, {0x02, 0x05}, false, Belongs::Its},
-        {"write, a read's answer",
-         {0x08, 0x04, 0x15, 0x00, 1, 0, 0, 0},
-         {0x06, 0x02, 0x15, 0x00, 1, 0},
-         false,
+        {"write answered", {0x08, 0x04, 0x15, 0x00, 1, 0, 0, 0}, {0x02, 0x05}, Belongs::Its},
+        {"write, a read's answer", {0x08, 0x04, 0x15, 0x00, 1, 0, 0, 0}, {0x06, 0x02, 0x15, 0x00, 1, 0}, Belongs::No},
+        {"refusal", {0x02, 0x0E}, {0x02, 0xFF}, Belongs::Refusal},
+        {"entry read, its index", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x15, 0x00, 7, 0}, Belongs::Its},
+        {"entry read, another index", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x16, 0x00, 7, 0}, Belongs::No},
+        {"entry read, another index's high byte", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x15, 0x01, 7, 0}, Belongs::No},
+        {"entry read, index left out", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x00, 0x00, 7, 0}, Belongs::Its},
+        {"entry read, too short to carry its index", {0x04, 0x01, 0x15, 0x00}, {0x03, 0x02, 0x15}, Belongs::No},
+        {"block, its offset", block, {0x07, 0x29, 0x90, 0x01, 0, 0, 200}, Belongs::Its},
+        {"block, its offset, fewer bytes", block, {0x07, 0x29, 0x90, 0x01, 0, 0, 120}, Belongs::Its},
+        {"block, its offset, more bytes", block, {0x07, 0x29, 0x90, 0x01, 0, 0, 201}, Belongs::No},
+        {"block, another offset", block, {0x07, 0x29, 0xC8, 0x00, 0, 0, 200}, Belongs::No},
+        {"block, offset and count left out", block, {0x07, 0x29, 0, 0, 0, 0, 0}, Belongs::Its},
+        {"block, the first block's", block, {0x07, 0x29, 0, 0, 0, 0, 200}, Belongs::No},
+        {"image write, another count",
+         {0x07, 0x2E, 0x90, 0x01, 0, 0, 200},
+         {0x07, 0x2F, 0x90, 0x01, 0, 0, 100},
          Belongs::No},
-        {"refusal", {0x02, 0x0E}, {0x02, 0xFF}, false, Belongs::Refusal},
-        {"entry read, its index", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x15, 0x00, 7, 0}, true, Belongs::Its},
-        {"entry read, another index", {0x04, 0x01, 0x15, 0x00}, {0x06, 0x02, 0x16, 0x00, 7, 0}, true, Belongs::No},
-        {"entry read, another index, echo not shown",
-         {0x04, 0x01, 0x15, 0x00},
-         {0x06, 0x02, 0x16, 0x00, 7, 0},
-         false,
-         Belongs::Its},
-        {"block, its offset",
-         {0x07, 0x28, 0x90, 0x01, 0, 0, 200},
-         {0x07, 0x29, 0x90, 0x01, 0, 0, 200},
-         false,
-         Belongs::Its},
-        {"block, its offset, fewer bytes",
-         {0x07, 0x28, 0x90, 0x01, 0, 0, 200},
-         {0x07, 0x29, 0x90, 0x01, 0, 0, 120},
-         false,
-         Belongs::Its},
-        {"block, another offset",
-         {0x07, 0x28, 0x90, 0x01, 0, 0, 200},
-         {0x07, 0x29, 0xC8, 0x00, 0, 0, 200},
-         false,
+        {"map entry, its index", {0x04, 0x14, 0x03, 0x00}, {0x09, 0x15, 0x03, 0x00, 1, 2, 3, 4, 5}, Belongs::Its},
+        {"map entry, another index", {0x04, 0x14, 0x03, 0x00}, {0x09, 0x15, 0x04, 0x00, 1, 2, 3, 4, 5}, Belongs::No},
+        {"map entry, index left out", {0x04, 0x14, 0x03, 0x00}, {0x09, 0x15, 0x00, 0x00, 1, 2, 3, 4, 5}, Belongs::Its},
+        {"map entry write, another index",
+         {0x09, 0x18, 0x03, 0x00, 1, 2, 3, 4, 5},
+         {0x04, 0x19, 0x04, 0x00},
          Belongs::No},
-        {"map entry, another index",
-         {0x04, 0x14, 0x03, 0x00},
-         {0x09, 0x15, 0x04, 0x00, 1, 2, 3, 4, 5},
-         false,
-         Belongs::No},
-        {"multi-read, another count", {0x2B, 0x32, 20}, {0x05, 0x33, 7, 1, 2}, true, Belongs::No},
-        {"multi-read, its count", {0x2B, 0x32, 7}, {0x05, 0x33, 7, 1, 2}, true, Belongs::Its},
+        {"log record, its log", {0x03, 0x24, 2}, {0x05, 0x25, 2, 9, 9}, Belongs::Its},
+        {"log record, another log", {0x03, 0x24, 2}, {0x05, 0x25, 3, 9, 9}, Belongs::No},
+        {"log record, zeroed", {0x03, 0x24, 2}, {0x05, 0x25, 0, 0, 0}, Belongs::Its},
+        {"multi-read, another count", {0x2B, 0x32, 20}, {0x05, 0x33, 7, 1, 2}, Belongs::No},
+        {"multi-read, its count", {0x2B, 0x32, 7}, {0x05, 0x33, 7, 1, 2}, Belongs::Its},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const frame::Identity id = frame::identityOf(c.request.data(), int(c.request.size()));
         const auto answer = framed(0x01, c.answer);
-        EXPECT_EQ(frame::belongs(id, answer.data(), int(answer.size()), c.echoShown), c.belongs);
+        EXPECT_EQ(frame::belongs(id, answer.data(), int(answer.size())), c.belongs);
     }
-    // Two requests' answers are told apart by type, or by what both name once it counts.
+    // Two requests' answers are told apart by type, or by what both name.
     const std::vector<std::uint8_t> read5{0x04, 0x01, 0x05, 0x00}, read6{0x04, 0x01, 0x06, 0x00};
     const std::vector<std::uint8_t> write5{0x08, 0x04, 0x05, 0x00, 1, 0, 0, 0},
         write6{0x08, 0x04, 0x06, 0x00, 2, 0, 0, 0};
     const auto id = [](const std::vector<std::uint8_t>& m) { return frame::identityOf(m.data(), int(m.size())); };
-    EXPECT_TRUE(frame::toldApart(id(read5), id(write5), false));
-    EXPECT_FALSE(frame::toldApart(id(read5), id(read6), false));
-    EXPECT_TRUE(frame::toldApart(id(read5), id(read6), true));
-    EXPECT_FALSE(frame::toldApart(id(write5), id(write6), true)) << "a write's empty answer names nothing";
+    EXPECT_TRUE(frame::toldApart(id(read5), id(write5)));
+    EXPECT_TRUE(frame::toldApart(id(read5), id(read6)));
+    EXPECT_FALSE(frame::toldApart(id(read5), id(read5)));
+    EXPECT_FALSE(frame::toldApart(id(write5), id(write6))) << "a write's empty answer names nothing";
 }
 
 TEST(AnswerClock, AFarLinksDelayIsFixedNotSpreadOverTheBytes)

@@ -90,6 +90,12 @@ public:
     std::int64_t acceptHoldNs = 0;
     // Answers sent twice, the copy this long behind the answer (it may come after the next send).
     std::map<int, std::int64_t> repeatAfter;
+    // Each answer's copy this long behind it, by its number and request type (negative: none).
+    std::function<std::int64_t(int number, std::uint8_t type)> repeatBehind;
+    // The next entry write after a write confirmation's copy is lost on its way to the unit.
+    bool loseWriteAfterCopy = false;
+    // Entry writes the unit refuses, by index.
+    std::function<bool(int index)> refuseWrite;
     // Answers whose first bytes come at once and the rest later (those behind wait), by number.
     std::map<int, std::pair<int, std::int64_t>> splitAt;
     // The host is held up from heldUpFromNs until heldUpUntilNs (a busy window, a loaded machine):
@@ -239,8 +245,8 @@ public:
 
     // Whether the answer on its way for request a tells that it is not b's: a refusal never does;
     // a typed answer does against a refusal, an answer of another type, a block that names
-    // another offset, and, once the engine has seen this unit repeat them, an entry read's other
-    // index or a multi-read's other count.
+    // another offset, a log record of another log, an entry read's other index (where this unit
+    // repeats it) or a multi-read's other count.
     bool toldApart(const std::string& a, const std::string& b) const
     {
         if (rejects.count(a))
@@ -258,15 +264,24 @@ public:
             return ma.mid(2, 4) != mb.mid(2, 4);
         if (type == 0x24)
             return ma[2] != mb[2];
-        if (type == 0x01 && engine->echoShown(type))
-            return ma.mid(2, 2) != mb.mid(2, 2);
-        if (type == 0x32 && engine->echoShown(type))
+        // A unit that leaves an entry's index out tells nothing by it.
+        if (type == 0x01)
+            return !zeroIndex && zeroIndexEvery == 0 && ma.mid(2, 2) != mb.mid(2, 2);
+        if (type == 0x32)
             return ma[2] != mb[2];
         return false;
     }
     // When a request of this key first went out, and how often it went.
     std::map<std::string, std::int64_t> firstSentAt;
     std::map<std::string, int> sends;
+    // Whether a whole answer (or a copy) arrived between these times.
+    bool arrivedBetween(std::int64_t from, std::int64_t to) const
+    {
+        return std::any_of(arrived_.begin(), arrived_.end(),
+                           [from, to](const auto& a) { return a.first >= from && a.first <= to; });
+    }
+    // Runs something of the test's at that time (a setting changed while a request waits).
+    void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
 
 private:
     struct Event {
@@ -356,11 +371,17 @@ private:
             --drops;
             return;
         }
-        ++takenSends[key];
         const QByteArray message = frameBytes.mid(2, frameBytes.size() - 4);
         const auto type = static_cast<std::uint8_t>(message[1]);
+        if (type == 0x04 && std::exchange(loseNextWrite_, false))
+            return;
+        const bool refused =
+            rejects.count(key) ||
+            (type == 0x04 && refuseWrite && refuseWrite(std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8)));
+        if (!refused)
+            ++takenSends[key];
         QByteArray answer;
-        if (rejects.count(key)) {
+        if (refused) {
             answer = QByteArray::fromHex("02FF");
         } else if (type == 0x01) {
             // An entry: its index and a value made from it.
@@ -435,6 +456,10 @@ private:
         }
         if (repeatAfter.count(number))
             at(lastAnswerAt_ + repeatAfter[number], {}, give(frameOut));
+        if (const std::int64_t behind = repeatBehind ? repeatBehind(number, type) : -1; behind >= 0) {
+            at(lastAnswerAt_ + behind, {}, give(frameOut));
+            loseNextWrite_ = loseNextWrite_ || (loseWriteAfterCopy && type == 0x04);
+        }
         if (strayAfter.count(number)) {
             lastAnswerAt_ += kMs;
             at(lastAnswerAt_, {}, [this] {
@@ -521,6 +546,7 @@ private:
     std::int64_t answerSentNs_ = 0;
     std::int64_t takenOnNs_ = 0;  // the connection is taken on: what came before waits until then
     int entryAnswers_ = 0;
+    bool loseNextWrite_ = false;
     QByteArray answerFrame_;
     std::vector<std::pair<std::int64_t, QByteArray>> arrived_;
     std::int64_t closedAt_ = -1'000'000'000'000;
@@ -974,8 +1000,11 @@ struct Rig {
                 ++repeatsTold;
         };
     }
-    // One request to its end. A read is never told 4 while its answer came within its time, and
-    // two sends of one request never go within 100 ms.
+    // Answers of different reads come alike: a read's own may be held as another's copy, and the
+    // read end without it.
+    bool answersAlike = false;
+    // One request to its end. A read is never told 4 while its answer came within its time (but
+    // where answersAlike says), and two sends of one request never go within 100 ms.
     int request(const QByteArray& message)
     {
         const std::int64_t submitted = clock->now;
@@ -985,12 +1014,15 @@ struct Rig {
         const std::string key = SimLink::keyOf(message);
         const auto& sent = link->sentAt[key];
         for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it) {
-            if (it != sent.begin() && *(it - 1) >= submitted) {
+            // A read that got an answer alike to another's goes again at once: its next answer
+            // tells whose that was.
+            const bool answered = link->arrivedBetween(*(it - 1), *it);
+            if (it != sent.begin() && *(it - 1) >= submitted && !answered) {
                 EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
             }
         }
         const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
-        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end()) {
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end() && !answersAlike) {
             for (std::int64_t at : link->deliveredAt[key]) {
                 EXPECT_FALSE(at > *firstSend && at < clock->now)
                     << "told 4 while its answer came within its time: " << key << " at " << at / kMs << " sent "
@@ -1096,7 +1128,11 @@ TEST_P(FrameEngineSilentLine, ToldAtOnce)
     const std::vector<Operation> operations{
         {"point write", {Rig::writeEntry(30, 7)}, writeLimit},
         {"sequencer write", {Rig::writeSequencer()}, writeLimit},
-        {"download", {Rig::readBlock(400), Rig::readBlock(400), Rig::readBlock(400)}, c.limitMs},
+        // Its next tries at the block wait for what the first try's sends still owe (a late block is
+        // taken, not given up): the status line tells at once, the download ends within that bound.
+        {"download",
+         {Rig::readBlock(400), Rig::readBlock(400), Rig::readBlock(400)},
+         c.limitMs + (FrameEngine::kOwedBoundNs + 500 * kMs) / kMs},
         {"image upload", {Rig::writeImageBlock(0)}, writeLimit},
     };
     for (const Operation& op : operations) {
@@ -1117,7 +1153,7 @@ TEST_P(FrameEngineSilentLine, ToldAtOnce)
         ASSERT_FALSE(rig.told.empty());
         EXPECT_TRUE(rig.told.front().second.startsWith("The unit is not answering: try "));
         // From the first expired wait: within the first send's wait.
-        EXPECT_LE(rig.told.front().first - start, std::min<std::int64_t>(op.limitMs * kMs, 2'300 * kMs + took / 2));
+        EXPECT_LE(rig.told.front().first - start, std::min<std::int64_t>(c.limitMs * kMs, 2'300 * kMs + took / 2));
         std::printf("%s %s: told after %lld ms, status line after %lld ms\n", c.name, op.name,
                     static_cast<long long>(took / kMs), static_cast<long long>((rig.told.front().first - start) / kMs));
     }
@@ -1197,16 +1233,16 @@ TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(36) + Rig::le16(7));
 }
 
-// Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.6 s
-// late, then one 0.1 s), the second batch's answer comes sooner than the link's answers lately
-// and alike to the first's: with no copy shown by the link, it is held, not dropped as a copy, and
-// with nothing else in the batch's time it is the batch's own: read with success, no repeat told.
-TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
+// Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.5 s
+// late, then one at once), the second batch's answer comes alike to the first's: it may be the
+// link's copy, so it is held, never taken on timing alone. With its next send's answer beyond the
+// batch's time, the batch ends without it; read again, it is read, and nothing is told as repeated.
+TEST(FrameEngineFaults, AnAnswerAlikeToAnotherBatchsIsNeverTakenOnTimingAlone)
 {
     Rig rig(100 * kMs);
     // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
     constexpr int soon = 15 + 9;
-    // The second batch's first answer soon, its second send's (should one go) late.
+    // The second batch's first answer soon, its second send's late.
     rig.link->hold = [](int number, std::uint8_t) {
         return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
     };
@@ -1217,6 +1253,8 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
     for (int batch = 0; batch < 8; ++batch)
         ASSERT_EQ(rig.request(Rig::multiRead(300 + 5 * batch, 5)), commstatus::kSuccess);
     EXPECT_EQ(rig.request(Rig::multiRead(400, 20)), commstatus::kSuccess);
+    rig.answersAlike = true;
+    EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kNoResponse);
     EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("2b3314") + QByteArray(40, '\0'));
     EXPECT_EQ(rig.repeatsTold, 0);
@@ -1225,10 +1263,10 @@ TEST(FrameEngineFaults, AnAnswerAlikeToTheLastComingSoonOnAJitteryLinkIsTaken)
 }
 
 // A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
-// the next entry read waits and is taken, as nothing tells it apart; that read's own answer then
-// comes to no request, alike by chance to an older answer of another entry. The program is told to
-// read again, not only that the link repeated an answer.
-TEST(FrameEngineFaults, TheOwnAnswerOfAReadThatTookTheFirstCopyIsToldEvenAlikeToAnOlderOne)
+// the next entry read waits, and that read's own answer is alike by chance to an older answer of
+// another entry. Neither is taken on timing alone: its next send's answer tells, and the read
+// gets its own value.
+TEST(FrameEngineFaults, TheLinksFirstCopyIsNotTakenByTheNextRead)
 {
     Rig rig(5 * kMs);
     rig.link->zeroIndex = true;
@@ -1242,9 +1280,9 @@ TEST(FrameEngineFaults, TheOwnAnswerOfAReadThatTookTheFirstCopyIsToldEvenAlikeTo
     const int held = rig.link->answersSent;
     rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 300 * kMs : 0; };
     ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
-    ASSERT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99)) << "the copy was not taken";
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(7)) << "the copy was taken";
     rig.link->idleUntil(rig.clock->now + 1000 * kMs);
-    EXPECT_EQ(rig.repeatsTold, 1);
+    EXPECT_EQ(rig.repeatsTold, 0);
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
@@ -1404,6 +1442,95 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
     EXPECT_EQ(rig.toldStarting(commstatus::linktext::kNotAnswering), 0);
 }
 
+// A link 2.8 s late from its very first answer (a far unit, not a gateway slow to take the
+// connection on): the first exchange fails, and its answer, coming after, names the back-off that
+// waits for it; with that back-off the logon works.
+TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
+{
+    Rig rig(5 * kMs);
+    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
+    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
+    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+    int ticks = 0;
+    for (const auto& t : rig.told)
+        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to ")))
+            ticks = t.second.section(QLatin1Char(' '), 10, 10).chopped(1).toInt();
+    ASSERT_GE(ticks, 51);
+    FrameSettings settings = rig.engine->settings();
+    settings.backoffTicks = ticks;
+    rig.engine->setSettings(settings);
+    rig.logon();
+}
+
+// A write on a serial line whose first send went unanswered in its wait, the back-off raised
+// meanwhile: its answer comes while it waits to go again, is taken, and the write is not sent
+// again.
+TEST(FrameEngineFaults, AWritesAnswerWhileItWaitsToGoAgainEndsIt)
+{
+    constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+    Rig rig(5 * kMs, Chunking::ByteByByte, kByte9600);
+    rig.logon();
+    rig.link->hold = [](int, std::uint8_t type) { return type == 0x04 ? 1000 * kMs : 0; };
+    rig.link->schedule(rig.clock->now + 150 * kMs, [&rig] {
+        FrameSettings settings = rig.engine->settings();
+        settings.backoffTicks = 40;
+        rig.engine->setSettings(settings);
+    });
+    EXPECT_EQ(rig.request(Rig::writeEntry(30, 5)), commstatus::kSuccess);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::writeEntry(30, 5))], 1);
+    EXPECT_EQ(rig.taken(Rig::writeEntry(30, 5)), 1);
+    for (const auto& [at, text] : rig.told)
+        EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+}
+
+// A 9600-baud line whose block answers are held 0.5-4.1 s, some past a try's whole time: a
+// download's next tries at a block wait for what the earlier tries' sends owe. Every block is read
+// within three tries, and nothing is told as repeated.
+TEST(FrameEngineFaults, LateBlocksAreWaitedForNotGivenUp)
+{
+    constexpr std::int64_t kByte9600 = 11 * 1'000'000'000LL / 9600;
+    Rig rig(5 * kMs, Chunking::ByteByByte, kByte9600);
+    rig.logon();
+    const std::int64_t holds[] = {500, 3600, 900, 4100, 1200};
+    int block = 0;
+    rig.link->hold = [&holds, &block](int, std::uint8_t type) {
+        return type == 0x28 ? holds[block % 5] * kMs : 0;
+    };
+    for (block = 0; block < 18; ++block) {
+        SCOPED_TRACE(block);
+        int status = commstatus::kNoResponse;
+        for (int attempt = 0; attempt < 3 && status != commstatus::kSuccess; ++attempt)
+            status = rig.request(Rig::readBlock(200 * block));
+        ASSERT_EQ(status, commstatus::kSuccess);
+        EXPECT_EQ(rig.reply().mid(2, 5), Rig::readBlock(200 * block).mid(2, 5));
+    }
+    rig.link->idleUntil(rig.clock->now + 6000 * kMs);
+    for (const auto& [at, text] : rig.told)
+        EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+    EXPECT_EQ(rig.repeatsTold, 0);
+}
+
+// The unit answers a log configuration record's write with another type: no answer of the write's
+// is taken, and once its time is over it ends as answered with another type (the unit may hold
+// it); the next request is answered as usual.
+TEST(FrameEngineFaults, AnAnswerOfAnotherTypeEndsTheRequestAsSuch)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const int wrong = rig.link->answersSent;
+    rig.link->mangle = [wrong](int number, QByteArray& f) {
+        if (number != wrong)
+            return;
+        f[3] = char(0x29);
+        frame::appendCrc(int(f.size()) - 2, reinterpret_cast<std::uint8_t*>(f.data()));
+    };
+    const QByteArray record = QByteArray(1, char(24)) + char(0x26) + char(2) + QByteArray(21, '\x01');
+    EXPECT_EQ(rig.request(record), commstatus::kUnexpectedResponse);
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(record)], 1);
+    ASSERT_EQ(rig.request(Rig::readEntry(7)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(7) + Rig::le16(22));
+}
+
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
 // each read gets its own answer, and whatever fails is told on the status line first.
 TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
@@ -1460,7 +1587,10 @@ enum class Row {
     RepeatedAfterNextSend,
     NeverRepeatsIndex,
     GatewayRepeatsEveryMultiRead,
-    SerialLineLateMultiReads
+    SerialLineLateMultiReads,
+    CopiedMultiRead,
+    CopiedConfirmations,
+    LostWriteAfterCopy
 };
 
 struct RowCase {
@@ -1485,7 +1615,10 @@ std::string rowName(const ::testing::TestParamInfo<RowCase>& info)
                                         "RepeatedAfterNextSend",
                                         "NeverRepeatsIndex",
                                         "GatewayRepeatsEveryMultiRead",
-                                        "SerialLineLateMultiReads"};
+                                        "SerialLineLateMultiReads",
+                                        "CopiedMultiRead",
+                                        "CopiedConfirmations",
+                                        "LostWriteAfterCopy"};
     return std::string(names[int(info.param.row)]) + std::to_string(info.param.seed) +
            (info.param.serial ? "Serial" : "Tcp");
 }
@@ -1587,7 +1720,7 @@ protected:
             EXPECT_EQ(rig_.link->takenSends[key], 1) << "told done, not taken";
         } else {
             EXPECT_TRUE(status == commstatus::kAnswerCut || status == commstatus::kInvalidResponse ||
-                        status == commstatus::kNoResponse)
+                        status == commstatus::kNoResponse || status == commstatus::kRejected)
                 << status;
         }
         return status;
@@ -1779,6 +1912,30 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         link.hold = [this](int, std::uint8_t type) { return std::int64_t(type == 0x32 ? pick(400, 1000) : 0) * kMs; };
         program_ = true;
         break;
+    case Row::CopiedMultiRead:
+        // One multi-read answer in four copied 10-50 ms behind it, while the next request (another
+        // multi-read of its count, back to back) waits: a copy is never taken for another's answer.
+        link.repeatBehind = [this](int, std::uint8_t type) {
+            return type == 0x32 && pick(0, 3) == 0 ? std::int64_t(pick(10, 50)) * kMs : -1;
+        };
+        break;
+    case Row::CopiedConfirmations:
+        // Answers 0.5 s late, each write's confirmation copied 0.1 s behind it, and the unit
+        // refusing one entry write in five: the copy comes sooner than the link answers and is no
+        // write's proof, so no refused write is told done.
+        link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        link.repeatBehind = [](int, std::uint8_t type) { return type == 0x04 ? 100 * kMs : -1; };
+        link.refuseWrite = [](int index) { return index % 5 == 0; };
+        break;
+    case Row::LostWriteAfterCopy:
+        // Answers 0.5 s late, one write confirmation in five copied 0.1-0.2 s behind it and the
+        // write after each copy lost on its way: the copy is no lost write's proof.
+        link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        link.repeatBehind = [this](int, std::uint8_t type) {
+            return type == 0x04 && pick(0, 4) == 0 ? std::int64_t(pick(100, 200)) * kMs : -1;
+        };
+        link.loseWriteAfterCopy = true;
+        break;
     }
     rig_.told.clear();
     if (c.row == Row::HeldMultiRead || c.row == Row::GatewayRepeatsEveryMultiRead ||
@@ -1794,7 +1951,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
             EXPECT_EQ(shown, value(index)) << "point " << index << " shows another point's value";
         if (rig_.repeatsTold > 0) {
             EXPECT_TRUE(std::any_of(rig_.told.begin(), rig_.told.end(), [](const auto& t) {
-                return t.second == QString::fromLatin1(commstatus::linktext::kRepeated);
+                return t.second == QString::fromLatin1(commstatus::linktext::kReadAgain);
             }));
         }
         // Copies are known by their bytes and meet no request: the program is not sent to read
@@ -1820,7 +1977,7 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
     }
     // Reads fail only where the row loses or holds answers.
     if (c.row == Row::Repeated || c.row == Row::Jitter || c.row == Row::StationByteLost ||
-        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend) {
+        c.row == Row::WriteAnswerBroken || c.row == Row::RepeatedAfterNextSend || c.row == Row::CopiedMultiRead) {
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
@@ -1834,7 +1991,8 @@ std::vector<RowCase> rowCases()
     for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
                     Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300,
                     Row::Random2500To3500, Row::HeldMultiRead, Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex,
-                    Row::GatewayRepeatsEveryMultiRead, Row::SerialLineLateMultiReads})
+                    Row::GatewayRepeatsEveryMultiRead, Row::SerialLineLateMultiReads, Row::CopiedMultiRead,
+                    Row::CopiedConfirmations, Row::LostWriteAfterCopy})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
@@ -1873,7 +2031,7 @@ TEST(FrameEngineGateways, AOneClientGatewayThatLosesAnAnswer)
         EXPECT_EQ(rig.reply(), rig.multiReply(first, 20));
     }
     EXPECT_EQ(rig.link->reconnects, 0);
-    EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeated), 0);
+    EXPECT_EQ(rig.toldStarting(commstatus::linktext::kReadAgain), 0);
 
     rig.link->dropAfterSend = true;
     const QByteArray read = Rig::multiRead(900, 20);
@@ -2059,7 +2217,7 @@ TEST(FrameEngineGateways, AGatewayThatRepeatsMultiReadAnswers)
         // the worst of these seeds takes 2.9 s (10.6 s while copies held each multi-read back).
         EXPECT_LE(reading, 5'000 * kMs);
         EXPECT_GT(
-            rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kRepeated),
+            rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kReadAgain),
             0);
     }
 }
@@ -2128,9 +2286,10 @@ TEST(FrameEngineGateways, AGatewaySlowToAcceptIsNoLateUnit)
 }  // namespace
 
 // A cellular link whose answers come 0.2-1.2 s late at random (in order), and batches whose points
-// are all 0, so that every answer is alike: a send goes again while its answer is on its way, and
-// the two sends' alike answers are no copies. Every batch is read with success, nothing told as
-// repeated, and no batch's own answer is dropped as another's.
+// are all 0, so that every answer is alike: nothing tells a batch's answer from another's copy,
+// so each is held until its next send's answer comes alike. A batch whose next answer does not
+// come in its time fails (never with another's values), and is read again as the program reads a
+// failed batch: every batch is read, and nothing is told as repeated, as the link repeated nothing.
 TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
 {
     for (int seed = 1; seed <= 12; ++seed) {
@@ -2143,9 +2302,17 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
         rig.logon();
         for (int index = 1000; index < 2400; ++index)
             rig.link->values[index] = 0;
-        for (int batch = 0; batch < 70; ++batch)
-            EXPECT_EQ(rig.request(Rig::multiRead(1000 + 20 * batch, 20)), commstatus::kSuccess) << batch;
-        EXPECT_EQ(rig.repeatsTold, 0);
+        rig.answersAlike = true;
+        int failed = 0;
+        for (int batch = 0; batch < 70; ++batch) {
+            int status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
+            if (status != commstatus::kSuccess) {
+                ++failed;
+                status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
+            }
+            EXPECT_EQ(status, commstatus::kSuccess) << batch;
+        }
+        std::printf("seed %d: %d of 70 batches read twice\n", seed, failed);
         for (const auto& [at, text] : rig.told)
             EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
     }

@@ -117,14 +117,21 @@ TEST_F(StreamsTab, EnteringReadsExactlyThePagesPointsAndShowsThem)
     int messages = 0;
     const std::vector<int> read = pointsRead(&messages);
     const std::vector<int> expected = streamspage::scanList();
-    EXPECT_EQ(std::multiset<int>(read.begin(), read.end()), std::multiset<int>(expected.begin(), expected.end()));
+    // A batch whose answer is alike to another batch's (the streams' points of the same values)
+    // goes again, its next answer telling that it is its own: each point is read once or twice.
+    EXPECT_EQ(std::set<int>(read.begin(), read.end()), std::set<int>(expected.begin(), expected.end()));
+    const std::multiset<int> times(read.begin(), read.end());
+    for (int id : expected)
+        EXPECT_LE(times.count(id), 2u) << id;
     int texts = 0;
     for (int id : expected) {
         // Texts and baud rates are read one per message.
         const std::string type = DataBase::Instance()->GetPointById(id)->GetTypeName();
         texts += type == "text" || type == "Acceleration ";
     }
-    EXPECT_EQ(messages, texts + (static_cast<int>(expected.size()) - texts + 19) / 20);
+    const int least = texts + (static_cast<int>(expected.size()) - texts + 19) / 20;
+    EXPECT_GE(messages, least);
+    EXPECT_LE(messages, least + (static_cast<int>(read.size()) - static_cast<int>(expected.size())));
 
     EXPECT_EQ(dynamic_cast<TQLabeledEdit*>(set(3, streamspage::tabOf(analyzer::Zero))->BoxWidget(Box::ledSampleDelay))
                   ->Text(),

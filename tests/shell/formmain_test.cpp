@@ -473,7 +473,7 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     tip(QStringLiteral("a hint"));
     EXPECT_EQ(form->StatusPanelText(0), "a hint") << "no link text: a hint shows at once";
     // The link's words on a repeated or a late answer stay as well.
-    for (const QString& text : {QStringLiteral("The link repeated an answer: the values are read again."),
+    for (const QString& text : {QStringLiteral("An answer came out of turn: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
                                 QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to 64.")}) {
         tip(text);

@@ -119,7 +119,7 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
 
     // The link's words on a repeat (told just before its message) stay long enough to be read,
     // as its other words do: the traffic states that follow do not clear them at once.
-    const QString repeated = QStringLiteral("The link repeated an answer: the values are read again.");
+    const QString repeated = QStringLiteral("An answer came out of turn: the values are read again.");
     QStatusTipEvent tip(repeated);
     QCoreApplication::sendEvent(form.get(), &tip);
     QCoreApplication::sendEvent(form.get(), &message);
