@@ -67,6 +67,17 @@ void pumpOnce()
     QThread::msleep(1);
 }
 
+// The caller's clock, which stays the caller's when the engine goes.
+class LineClock : public FrameClock {
+public:
+    explicit LineClock(FrameClock& clock) : clock_(clock) {}
+    std::int64_t nowNs() const override { return clock_.nowNs(); }
+    void setAlarm(std::int64_t dueNs) override { clock_.setAlarm(dueNs); }
+
+private:
+    FrameClock& clock_;
+};
+
 void selectText(QComboBox* box, const QString& text)
 {
     box->setCurrentIndex(box->findText(text));
@@ -82,20 +93,7 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
 
     commPort_ = new CommPort(this);
     commPort_->setObjectName(QStringLiteral("CommPort"));
-    engine_ = new FrameEngine(*commPort_, nullptr, this);
-    engine_->setObjectName(QStringLiteral("FrameEngine"));
-    engine_->windowMessage = [this](int message, std::intptr_t wParam, std::intptr_t lParam) {
-        sendWinMessage(message, wParam, lParam);
-    };
-    engine_->reopen = [this] { return reopenLink(); };
-    engine_->gatewayText = [this](const QByteArray& text) { HandleCciReply(text); };
-    // The main window shows status tips on its status line's first panel.
-    engine_->statusText = [this](const QString& text) {
-        if (QWidget* form = exchangeForm_ ? exchangeForm_.data() : appcontext::mainForm()) {
-            QStatusTipEvent tip(text);
-            QCoreApplication::sendEvent(form, &tip);
-        }
-    };
+    makeEngine(*commPort_, nullptr);
     connect(commPort_, &CommPort::triggerOutSent, engine_, &FrameEngine::portSent);
     connect(commPort_, &CommPort::triggerAvail, engine_, &FrameEngine::portBytesAvailable);
     connect(commPort_, &CommPort::wsConnect, this, &TComm::CommPortWsConnect);
@@ -128,6 +126,62 @@ TComm::TComm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTo
     pushSettings();
 }
 
+void TComm::makeEngine(FramePort& port, std::unique_ptr<FrameClock> clock)
+{
+    engine_ = new FrameEngine(port, std::move(clock), this);
+    engine_->setObjectName(QStringLiteral("FrameEngine"));
+    engine_->windowMessage = [this](int message, std::intptr_t wParam, std::intptr_t lParam) {
+        sendWinMessage(message, wParam, lParam);
+    };
+    engine_->reopen = [this] { return reopenLink(); };
+    engine_->gatewayText = [this](const QByteArray& text) { HandleCciReply(text); };
+    // The main window shows status tips on its status line's first panel.
+    engine_->statusText = [this](const QString& text) {
+        if (QWidget* form = exchangeForm_ ? exchangeForm_.data() : appcontext::mainForm()) {
+            QStatusTipEvent tip(text);
+            QCoreApplication::sendEvent(form, &tip);
+        }
+    };
+}
+
+void TComm::attachLine(void* line)
+{
+    auto* given = static_cast<FrameLine*>(line);
+    if (!given || !given->port || !given->clock || engine_->busy() || busy_ > 0)
+        return;
+    commPort_->close();
+    commPort_->disconnect(engine_);
+    delete engine_;
+    line_ = given;
+    makeEngine(*line_->port, std::make_unique<LineClock>(*line_->clock));
+    line_->log = &commPort_->log();
+    FrameEngine* engine = engine_;
+    line_->sent = [engine] { engine->portSent(); };
+    line_->bytesAvailable = [engine] { engine->portBytesAvailable(); };
+    line_->alarm = [engine] { engine->alarm(); };
+    // As the socket's own: a reopen is told to the engine, a close ends what waits.
+    line_->opened = [this] { CommPortWsConnect(); };
+    line_->closed = [this] {
+        if (reopening_)
+            CommPortWsError(QAbstractSocket::ConnectionRefusedError, QStringLiteral("Connection refused"));
+        else
+            CommPortWsDisconnect();
+    };
+    pushSettings();
+}
+
+bool TComm::waitForLine()
+{
+    if (!line_->open())
+        return false;
+    while (!line_->port->isOpen() && !userCancel_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!line_->idle())
+            break;
+    }
+    return line_->port->isOpen();
+}
+
 void TComm::createDialers()
 {
     TapiDevice = new ModemDevice(commPort_, this);
@@ -142,6 +196,11 @@ void TComm::createDialers()
 
 TComm::~TComm()
 {
+    if (line_) {
+        line_->port->close();
+        line_->log = nullptr;
+        line_->sent = line_->bytesAvailable = line_->opened = line_->closed = line_->alarm = nullptr;
+    }
     // The port's own destruction must not call back into a half-destroyed engine.
     commPort_->disconnect(this);
     commPort_->disconnect(engine_);
@@ -401,7 +460,14 @@ int TComm::SendReceive(const std::uint8_t* request, int length, std::uint8_t* re
             delayTicks(2);
             break;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!line_) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            continue;
+        }
+        // A line of the caller's own: its time moves on to its next event when no window event waits.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (engine_->busy() && !userCancel_)
+            line_->idle();
     }
     const int result = engine_->result();
     if (result == commstatus::kSuccess) {
@@ -429,7 +495,7 @@ bool TComm::reopenLink()
     commPort_->setWsPort(ledPort->text());
     setWinsockIcon(2);
     reopening_ = true;
-    if (!commPort_->open()) {
+    if (line_ ? !line_->open() : !commPort_->open()) {
         reopening_ = false;
         linkState_ = LinkDown;
         return false;
@@ -556,6 +622,8 @@ int TComm::Connect()
     // A call the modem holds is the link itself: closing the port would end it.
     if (!(connectType_ == Modem && TapiDevice->portOpen()))
         commPort_->close();
+    if (line_)
+        line_->port->close();
     linkState_ = LinkDown;
     if (connectType_ == Modem && !connectModem()) {
         sendWinMessage(winmsg::WM_COMMSTATE, 0, 0);
@@ -573,8 +641,12 @@ int TComm::Connect()
         return 1;
     }
     // The modem's device has opened the port itself.
-    bool opened = connectType_ == Modem ? commPort_->isOpen() : commPort_->open();
-    if (opened && (connectType_ == Tcp || connectType_ == DialUp))
+    bool opened = false;
+    if (line_)
+        opened = waitForLine();
+    else
+        opened = connectType_ == Modem ? commPort_->isOpen() : commPort_->open();
+    if (opened && !line_ && (connectType_ == Tcp || connectType_ == DialUp))
         opened = waitForTcp();
     if (!opened) {
         if (connectType_ == Serial) {
@@ -668,6 +740,8 @@ void TComm::Disconnect(bool onlyReset)
         else if (connectType_ == DialUp)
             RasDialer->Hangup();
         commPort_->close();
+        if (line_)
+            line_->port->close();
     }
     // A disconnect right after an answer (the logoff behind a reboot) stays disconnected.
     engine_->linkDown();

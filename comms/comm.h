@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class DialUpDialer;
@@ -69,6 +70,10 @@ public:
     int connectionType() const { return connectType_; }
     std::uint32_t packetCount() const { return engine_->packetCount(); }
     FrameEngine& frameEngine() { return *engine_; }
+    // Runs the link over the caller's line and clock (a FrameLine, given as void* so that a program
+    // that loaded the library can hand it over by name) in place of the port, from now on. The line
+    // must outlive this link.
+    Q_INVOKABLE void attachLine(void* line);
     // The engine's settings as the form's controls give them.
     FrameSettings frameSettings() const;
     QStringList gatewayConnections() const { return cciConnections_; }
@@ -132,6 +137,9 @@ private slots:
 
 private:
     void buildControls();
+    // The engine over this port and clock (null: the steady clock), its ends joined to the form.
+    void makeEngine(FramePort& port, std::unique_ptr<FrameClock> clock);
+    bool waitForLine();
     QWidget* buildLoggingGroup();
     void FormShow();
     // Adds the typed address to the book (Enter in the address box, or "OK" with checks off).
@@ -176,6 +184,7 @@ private:
     CommSettings design_;
 
     FrameEngine* engine_ = nullptr;
+    FrameLine* line_ = nullptr;
     bool reopening_ = false;
     std::array<std::uint8_t, 512> transmitArea_{};
     bool userCancel_ = false;

@@ -185,10 +185,8 @@ int answerFrameBytes(std::uint8_t requestType)
 void AnswerClock::noteSoonest(std::int64_t beginNs)
 {
     recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
-    soonestNs_ = beginNs;
-    for (std::int64_t b : recentBegins_)
-        if (b > 0)
-            soonestNs_ = std::min(soonestNs_, b);
+    const auto kept = recentBegins_.begin() + static_cast<std::ptrdiff_t>(std::min(recentNext_, recentBegins_.size()));
+    soonestNs_ = *std::min_element(recentBegins_.begin(), kept);
 }
 
 void AnswerClock::Reset()
@@ -230,6 +228,8 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
     if (Learnt()) {
         if (beginNs > AllowBytesNs(bytes)) {
             NoteLate(beginNs);
+            // A late answer teaches no round trip, but the link answers no sooner than that.
+            noteSoonest(beginNs);
             return false;
         }
         const std::int64_t expected = ExpectNs(bytes);

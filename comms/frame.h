@@ -152,8 +152,8 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
-    // The soonest of the last answers in time to begin (0 while nothing is learnt): a link that
-    // slowed is judged by its answers since.
+    // The soonest of the last 16 answers to a request sent once to begin (0 while nothing is
+    // learnt): a link that slowed is judged by its answers since.
     std::int64_t SoonestNs() const { return soonestNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }

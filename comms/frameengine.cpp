@@ -649,24 +649,21 @@ void FrameEngine::takeRejection()
     if (w.kind == Whose::Owed) {
         // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
         dropOwed(w.index, rejection, 4);
-    } else if (w.kind == Whose::Request || (w.kind == Whose::Candidate && heldAlike(rejection, 4) >= 0)) {
-        // Two refusals to one request: one of them was the link's copy of another's.
+    } else if ((w.kind == Whose::Request || w.kind == Whose::Candidate) && tooSoon()) {
+        // Sooner than the link answers, and alike to every other refusal: not the unit's to this
+        // request (the link's copy of an earlier one). Its own answer is still waited for.
+        trace(QStringLiteral("A refusal sooner than the link answers: not this request's."));
+        request_.answerBegun = false;
         if (w.kind == Whose::Candidate)
-            candidatesWereCopies(heldAlike(rejection, 4));
+            copySeen(w.index, 4, false);
         else
-            candidatesWereCopies(-1);
+            unsure();
+    } else if (w.kind == Whose::Request || w.kind == Whose::Candidate) {
+        candidatesWereCopies(-1);
         retireBefore(request_.firstSend);
         remember(request_.id, rejection, 4, {});
         request_.answerType = frame::kRejectType;
         endRequest(commstatus::kRejected);
-    } else if (w.kind == Whose::Candidate) {
-        // Alike to a refusal the link brought lately: perhaps its copy. Its own answer, or its next
-        // send's, tells.
-        trace(QStringLiteral("A refusal alike to an earlier one: what else comes tells whose."));
-        request_.candidates.emplace_back(bytesOf(rejection, 4), answered_[static_cast<std::size_t>(w.index)].atNs);
-        if (request_.againNs < 0 && request_.sends < sendsAllowed())
-            request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
-        armAlarm();
     } else if (w.kind == Whose::Copy) {
         copySeen(w.index, 4);
     } else {

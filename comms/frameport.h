@@ -60,3 +60,25 @@ private:
     std::int64_t dueNs_;
     std::int64_t timerDueNs_ = 0;
 };
+
+// A line of the caller's own in place of the link's port, with its clock: the tests run the
+// library's link over a simulated line and time with it. The caller sets port, clock, open and
+// idle; the link (TComm::attachLine) sets the rest, the ends the line and the clock call, and
+// clears them when it goes.
+struct FrameLine {
+    FramePort* port = nullptr;
+    FrameClock* clock = nullptr;
+    // Starts opening the line (a connect, or a request's reopen): the line calls opened once it is
+    // up, closed when it fails; false when it cannot start.
+    std::function<bool()> open;
+    // An exchange waits and no window event is pending: the line lets its time pass to its next
+    // event and runs it; false when nothing is ever due.
+    std::function<bool()> idle;
+
+    CommLog* log = nullptr;
+    std::function<void()> sent;
+    std::function<void()> bytesAvailable;
+    std::function<void()> opened;
+    std::function<void()> closed;
+    std::function<void()> alarm;
+};

@@ -72,7 +72,7 @@ bool FlowHold::Stopped() const
     return it != engine_->flows_.end() && it->second.stopped;
 }
 
-void FlowHold::Leaves(std::string unitHolds, bool failed)
+void FlowHold::Leaves(std::string unitHolds, bool failed, std::vector<int> named)
 {
     if (!engine_)
         return;
@@ -80,6 +80,7 @@ void FlowHold::Leaves(std::string unitHolds, bool failed)
     if (it == engine_->flows_.end())
         return;
     it->second.left = std::move(unitHolds);
+    it->second.named = std::move(named);
     it->second.failed = it->second.failed || failed;
 }
 
@@ -99,7 +100,16 @@ FlowPart::FlowPart(int total, std::string counted)
         flow->done = 0;
         flow->total = total;
         flow->counted = std::move(counted);
+        flow->countsOnly.reset();
     }
+}
+
+FlowPart::FlowPart(int total, std::string counted, UnitMessageType only) : FlowPart(total, std::move(counted))
+{
+    if (!gWatching)
+        return;
+    if (auto* flow = gWatching->Counting())
+        flow->countsOnly = only;
 }
 
 // The count reached stays the flow's progress; a part under one that ended does not reset it.
@@ -134,6 +144,14 @@ void FlowNowLeavesIfStopped(std::string unitHolds)
         return;
     if (auto* flow = gWatching->Counting())
         flow->flow.leftIfStopped = std::move(unitHolds);
+}
+
+void FlowAnswerRefused()
+{
+    if (!gWatching || !gWatching->current_)
+        return;
+    if (auto* flow = gWatching->Counting(); flow && flow->done > 0)
+        --flow->done;
 }
 
 RunPause::RunPause(ActiveObjectEngine* engine) : engine_(engine)
@@ -172,8 +190,10 @@ FlowReport engineflow::State::Report() const
         report.progress = std::to_string(std::min(done, total)) + " of " + std::to_string(total) + " " + counted;
     report.leftIfStopped = left.empty() ? flow.leftIfStopped : left;
     report.failed = failed;
-    // A counted flow at its last exchange has nothing more to stop; one of steps always has.
-    const bool lastExchange = !held && total > 0 && done + 1 >= total;
+    report.named = named;
+    // A counted flow at its last exchange has nothing more to stop; one of steps always has, and so
+    // has one whose count leaves some of its requests out.
+    const bool lastExchange = !held && !countsOnly && total > 0 && done + 1 >= total;
     report.asksAtOnce = !flow.leftIfStopped.empty() && !lastExchange;
     report.stopped = stopped;
     return report;
@@ -221,7 +241,7 @@ void ActiveObjectEngine::Answered(UnitMessageType type)
 {
     if (!current_ || !ChangesUnit(type))
         return;
-    if (FlowState* flow = Counting())
+    if (FlowState* flow = Counting(); flow && (!flow->countsOnly || *flow->countsOnly == type))
         ++flow->done;
 }
 
@@ -468,7 +488,11 @@ void ActiveObjectEngine::RunNext()
         stoppedReports_.push_back(use_->Report());
     else if (use_ && use_->changed && use_->failed)
         failedReports_.push_back(use_->Report());
+    const bool done = use_ && use_->changed && !use_->stopped && !use_->failed && failure.empty() &&
+                      entry.command->Succeeded() && flows_.empty();
     use_.reset();
+    if (done && changeDone_)
+        changeDone_(*entry.command);
     // A stopped flow's own cancel is no failure: the leave tells what it left.
     if (!failure.empty() && stoppedFailure)
         failure.clear();

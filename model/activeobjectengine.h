@@ -29,6 +29,9 @@ struct FlowReport {
     bool asksAtOnce = false;
     bool stopped = false;  // a leave stopped it: nothing more of it is sent
     bool failed = false;   // it ended part way on a failure its command has told
+    // The points whose hold leftIfStopped tells: a leave names them by it alone, not again among
+    // the edits not written.
+    std::vector<int> named;
 };
 
 namespace engineflow {
@@ -41,7 +44,9 @@ struct State {
     int done = 0;  // changes answered in the part under way
     int total = 0;
     std::string counted;
-    std::string left;  // what its command told the unit holds as it ended part way
+    std::optional<UnitMessageType> countsOnly;  // the part counts these requests alone
+    std::string left;                           // what its command told the unit holds as it ended part way
+    std::vector<int> named;
     bool failed = false;
     FlowReport Report() const;
 };
@@ -65,7 +70,7 @@ public:
     // What the unit holds as the flow ends part way (failed: on a failure its owner tells), in
     // place of what the flow said it would hold if stopped: a stop's report and a failure's carry
     // it (FlowLeaves, for the owner of a held flow).
-    void Leaves(std::string unitHolds, bool failed);
+    void Leaves(std::string unitHolds, bool failed, std::vector<int> named = {});
     // What the flow's work last told the unit holds as it ended part way (FlowLeaves); empty: none.
     std::string Left() const;
 
@@ -82,6 +87,9 @@ private:
 class FlowPart {
 public:
     FlowPart(int total, std::string counted);
+    // Counting only the answers to requests of one type (a Modbus map's registers, not its header
+    // writes), as the page that made the change counts it.
+    FlowPart(int total, std::string counted, UnitMessageType only);
     ~FlowPart();
     FlowPart(const FlowPart&) = delete;
     FlowPart& operator=(const FlowPart&) = delete;
@@ -102,6 +110,9 @@ bool FlowIsHeld();
 // part of its work to the next (an opened file's points, then its Modbus map and timers). Outside
 // the engine's work it does nothing.
 void FlowNowLeavesIfStopped(std::string unitHolds);
+// The last answer counted refused its request (an answer of another type): it is not counted as
+// written. Outside the engine's work it does nothing.
+void FlowAnswerRefused();
 
 // While it lives the engine starts nothing new (a command already under way goes on): a leave's
 // question is about what runs when it is asked.
@@ -204,6 +215,9 @@ public:
 
     // How a failure that leaves a command is shown (a message box with its text by default).
     void SetFailureReporter(std::function<void(const std::string&)> reporter) { reportFailure_ = std::move(reporter); }
+    // Told when a command that changed the unit on its own (no held change around it) ended whole:
+    // it succeeded, nothing stopped or failed it.
+    void SetChangeDoneReporter(std::function<void(const Command&)> reporter) { changeDone_ = std::move(reporter); }
 
 private:
     friend class FlowHold;
@@ -211,6 +225,7 @@ private:
     friend void FlowLeaves(std::string, bool);
     friend bool FlowIsStopped();
     friend void FlowNowLeavesIfStopped(std::string);
+    friend void FlowAnswerRefused();
     friend bool FlowIsHeld();
     friend class RunPause;
     struct Entry {
@@ -253,6 +268,7 @@ private:
     const Command* current_ = nullptr;
     std::shared_ptr<Outcome> currentOutcome_;
     std::function<void(const std::string&)> reportFailure_;
+    std::function<void(const Command&)> changeDone_;
 };
 
 class MyActiveObjectEngine : public ActiveObjectEngine {

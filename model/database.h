@@ -140,6 +140,7 @@ public:
     struct WriteLeft {
         int underWay = -1;
         std::vector<int> notSent;
+        int written = 0;  // points answered as written
     };
     const WriteLeft& LastWriteLeft() const { return writeLeft_; }
     // What the last WriteDirect that ended part way left on the unit, in the technician's words
@@ -254,8 +255,10 @@ private:
     // Sends the points picked out, *sending the one under way, each sent that changes the unit's
     // value listed in *sent for its read-back (each sent counted in *count); as it ends part way,
     // those sent are taken as the unit's.
+    // before: told each point before it is sent.
     void SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
-                    std::vector<DatabasePoint*>* sent, int* count = nullptr);
+                    std::vector<DatabasePoint*>* sent, int* count = nullptr,
+                    const std::function<void(const DatabasePoint&)>& before = {});
     // Reads back the points a write sent, twenty a message: each the unit holds is its; one it does
     // not hold keeps the value sent pending. What was found, a line a point not held as written
     // or not read back; empty when the unit holds them all (or a leave stopped the work).

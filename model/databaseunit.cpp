@@ -366,6 +366,10 @@ int DataBase::WriteAll()
     try {
         WriteAllSteps(edited, &sending, &sent);
     } catch (const FlowStopped&) {
+        // Stopped before its next point went: what the unit holds is what was answered. A block
+        // stopped before the points (the Modbus map) has told its own.
+        if (sending)
+            FlowLeaves(unitholds::OfEdits(writeLeft_.written), false);
         throw;
     } catch (const ReadBackError&) {
         throw;
@@ -385,7 +389,8 @@ int DataBase::WriteAll()
         const std::string unit =
             unitholds::Lines({upload ? upload->held : std::string(), sending ? unitholds::OfValue(point) : ""});
         if (FlowIsStopped())
-            FlowLeaves(unitholds::Lines({"The unit holds the values written, but they are not stored.", unit}), false);
+            FlowLeaves(unitholds::Lines({sending ? unitholds::OfEdits(writeLeft_.written) : std::string(), unit}),
+                       false);
         else if (!unit.empty())
             FlowLeaves(unit, true);
         std::function<std::string()> readBack = upload ? upload->readBack : nullptr;
@@ -472,11 +477,22 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         ReadBackBlock("timer configuration", [this] { return timers_.ReadBack(); });
     }
     const FlowPart part(CountPoints(edited), "points written");
-    SendPoints(edited, sending, sent);
+    SendPoints(edited, sending, sent, &writeLeft_.written, [&](const DatabasePoint& point) {
+        // What a stop would leave, named, should a leave ask while this point is under way.
+        std::vector<std::string> after;
+        bool past = false;
+        for (const auto& q : points_) {
+            past = past || q.get() == &point;
+            if (past && q && q.get() != &point && edited(*q))
+                after.push_back(q->GetName());
+        }
+        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, point.GetName(), after));
+    });
 }
 
 void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
-                          std::vector<DatabasePoint*>* sent, int* count)
+                          std::vector<DatabasePoint*>* sent, int* count,
+                          const std::function<void(const DatabasePoint&)>& before)
 {
     // A value that changes the unit's is the unit's once read back (ReadBackSent); one the unit
     // was read holding already needs no read-back, whatever became of its write. A write that
@@ -485,6 +501,8 @@ void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which
         for (const auto& p : points_)
             if (p && which(*p)) {
                 *sending = p.get();
+                if (before)
+                    before(*p);
                 if (p->IsFresh() && !p->IsModified())
                     p->WriteToUnit();
                 else if (p->SendToUnit() == 0)
@@ -548,7 +566,12 @@ int DataBase::WriteDirect()
         std::vector<DatabasePoint*> sent;
         {
             const FlowPart part(total, "points written");
-            SendPoints(configuration, &sending, &sent, &written);
+            SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
+                FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
+                    directIsFile_, unitholds::ConfigPart::Points,
+                    unitholds::OfConfigurationPoints(directIsFile_, written, total,
+                                                     unitholds::UnderWay(point.GetName()))));
+            });
         }
         if (const std::string found = ReadBackSent(sent); !found.empty())
             throw notHeld(unitholds::Lines(
@@ -558,10 +581,20 @@ int DataBase::WriteDirect()
         FlowNowLeavesIfStopped(
             unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
         TraceModbusList();
-        try {
-            modbusList_.UploadToUnit();
-        } catch (const NotHeldAsWritten& e) {
-            throw notHeld(left(written, total, true, false, {}, e.what(), {}));
+        {
+            // A stop during the map leaves it as the map's own words say, within the whole.
+            ModbusList::SetStopWordsWithin([file = directIsFile_](const std::string& map) {
+                return unitholds::OfConfigurationWrite(file, unitholds::ConfigPart::ModbusMapAndTimers,
+                                                       unitholds::Lines({map, "The timers were not sent."}));
+            });
+            struct Unset {
+                ~Unset() { ModbusList::SetStopWordsWithin(nullptr); }
+            } unset;
+            try {
+                modbusList_.UploadToUnit();
+            } catch (const NotHeldAsWritten& e) {
+                throw notHeld(left(written, total, true, false, {}, e.what(), {}));
+            }
         }
         timersUnderWay = true;
         if (timers_.IsValid()) {

@@ -29,7 +29,7 @@ constexpr int kAlwaysDisabledLog = 5;
 // when the unit may hold it, the rest as they were.
 std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, bool atSent,
                           unitholds::Hold hold, const std::array<LogRecordBytes, logrecord::kLogs>* readBack,
-                          bool readBackNext = false)
+                          const std::array<bool, logrecord::kLogs>& refused, bool readBackNext = false)
 {
     const int firstNotSent = atSent ? at + 1 : at;
     std::vector<int> written;
@@ -42,7 +42,7 @@ std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, i
         const auto k = static_cast<std::size_t>(i);
         if (readBack)
             ((*readBack)[k] == unitrecord::toBytes(sent[k]) && i < firstNotSent ? written : asItWas).push_back(i);
-        else if (i < at)
+        else if (i < at && !refused[k])
             written.push_back(i);
         else if (i == at && hold == unitholds::Hold::MayHold)
             notKnown.push_back(i);
@@ -129,11 +129,13 @@ void WriteLogConfig::Execute()
     DataBase* db = DataBase::Instance();
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     bool allTaken = true;
+    std::array<bool, logrecord::kLogs> refused{};
     int at = 0;
     try {
         const FlowPart part(logrecord::kLogs, "log records written");
         for (int i = 0; i < logrecord::kLogs; ++i) {
             at = i;
+            FlowNowLeavesIfStopped(unitholds::LogConfigurationIfStopped(i));
             LogRecord& record = db->LogRecords()[static_cast<std::size_t>(i)];
             record.LOG_NUMBER = static_cast<std::uint8_t>(i);
             record.Parameters[0] = kClockPoint;
@@ -141,19 +143,24 @@ void WriteLogConfig::Execute()
                 record.Enable = 0;
             const bool taken = facade->WriteLogRecord(unitrecord::toBytes(record));
             allTaken = allTaken && taken;
+            refused[static_cast<std::size_t>(i)] = !taken;
+            if (!taken)
+                FlowAnswerRefused();
             status(frame(), taken ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
         db->TraceLogConfig();
         // The per-record status text is overwritten by the next record's; a refusal must not
         // pass unnoticed.
-        if (!allTaken)
+        if (!allTaken) {
+            status(frame(), "");
             DialogService::showMessage("Write Log Config. Fail");
+        }
         // A confirmation shows only that some answer of its type came: what the unit holds is
         // read back, and told where it is not all as written (or a record was not confirmed).
         const std::vector<int> all = {0, 1, 2, 3, 4, 5};
         const auto held = readBackLogConfig(*facade);
         const std::string found =
-            held ? logConfigLeft(db->LogRecords(), logrecord::kLogs, true, unitholds::Hold::Taken, &*held)
+            held ? logConfigLeft(db->LogRecords(), logrecord::kLogs, true, unitholds::Hold::Taken, &*held, refused)
                  : unitholds::OfLogConfiguration({}, {}, all, {});
         const bool whole = held && found == unitholds::OfLogConfiguration(all, {}, {}, {});
         SetSucceeded(allTaken && whole);
@@ -162,13 +169,15 @@ void WriteLogConfig::Execute()
             DialogService::showMessage(QString::fromStdString(found));
         }
     } catch (const CommStatusError& e) {
+        // The last record's word on the status line is not left beside the failure.
+        status(frame(), "");
         // The unit may hold some records written and the rest as they were: the command's own
         // words first, with what the unit holds from what was answered; a record the unit may
         // have taken is read back after that, and what the unit holds told again.
         const unitholds::Hold hold = unitholds::OfFailure(e);
         const bool quiet = unitcommand::quietForLeave(e);
         const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
-        const std::string left = logConfigLeft(db->LogRecords(), at, e.sent, hold, nullptr, readNext);
+        const std::string left = logConfigLeft(db->LogRecords(), at, e.sent, hold, nullptr, refused, readNext);
         FlowLeaves(left, !quiet);
         if (!quiet)
             DialogService::showMessage("Write Log Config. error!\n" + unitcommand::failureText(e) + "\n" +
@@ -177,7 +186,8 @@ void WriteLogConfig::Execute()
             // Read back as a read is: a pass the link told a repeat in is read again, and one that
             // never ends clean tells nothing.
             const auto held = readBackLogConfig(*facade);
-            const std::string found = logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr);
+            const std::string found =
+                logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr, refused);
             FlowLeaves(found, !FlowIsStopped());
             if (!FlowIsStopped())
                 DialogService::showMessage(QString::fromStdString(found));

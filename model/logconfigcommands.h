@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command.h"
+#include "unitholds.h"
 
 // The six log configuration records between the database and the unit. Both do nothing while
 // the window is logged off.
@@ -16,7 +17,6 @@ public:
     void Execute() override;
     UnitFlow Flow() const override
     {
-        return {"The write of the log configuration",
-                "The unit holds the log records written, but they are not stored."};
+        return {"The write of the log configuration", unitholds::LogConfigurationIfStopped(0)};
     }
 };

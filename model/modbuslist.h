@@ -41,6 +41,9 @@ public:
     void UploadToUnit();
     // What the last upload that ended part way left on the unit's map, in the technician's words.
     static const std::string& LastUploadLeft();
+    // What a stop would leave while an upload runs as a step of a held change (an opened file's
+    // write): the change words its whole around the map's words. Null: the map's words alone.
+    static void SetStopWordsWithin(std::function<std::string(const std::string& map)> within);
     // The exchanges of LoadFromUnit should the unit's header be the one held now (the read counts
     // them so, and corrects the count once the unit's header has come), and of UploadToUnit.
     int ExchangesToLoad() const;

@@ -67,21 +67,22 @@ struct UploadStep {
 
 // What the unit's Modbus map holds after an upload that ended part way: from its header read back
 // when it could be (readBack), else from what was answered and the rule's word on the request
-// under way (hold); counted in records as the leave's question counts the upload.
+// under way (hold); counted in registers as the Modbus page lists them and the leave's question
+// counts them.
 std::pair<unitholds::MapHolds, int> mapHolds(const UploadStep& step, const ModmapHeaderBytes& wanted,
                                              const ModmapHeaderBytes* readBack, unitholds::Hold hold)
 {
     using unitholds::MapHolds;
-    int written = step.entriesWritten + (step.cleared ? 1 : 0);
+    const int written = step.entriesWritten;
     if (readBack) {
         if (*readBack == wanted)
-            return {MapHolds::Whole, step.entries + 2};
+            return {MapHolds::Whole, step.entries};
         const auto header = unitrecord::fromBytes<ModmapHeader>(*readBack);
         bool none = true;
         for (const ModmapBlock& block : header.Blocks)
             none = none && block.BlockSize == 0;
         if (none)
-            return {MapHolds::Empty, written + (step.clearing ? 1 : 0)};
+            return {MapHolds::Empty, written};
         if (!step.zeroHeaderFirst && step.entriesWritten > 0)
             return {MapHolds::Part, written};
         return {MapHolds::AsItWas, written};
@@ -97,11 +98,28 @@ std::pair<unitholds::MapHolds, int> mapHolds(const UploadStep& step, const Modma
     return {MapHolds::AsItWas, written};
 }
 
+std::function<std::string(const std::string&)> gStopWordsWithin;
+
+// What stopping the upload now would leave, as it stands before its next request. A held change
+// (an opened file's write) tells it among its other parts.
+void mapIfStopped(const UploadStep& step)
+{
+    using unitholds::MapHolds;
+    if (FlowIsHeld() && !gStopWordsWithin)
+        return;
+    const MapHolds standing = step.final      ? MapHolds::EmptyOrWhole
+                              : step.cleared  ? MapHolds::Empty
+                              : step.clearing ? MapHolds::MayBeEmpty
+                                              : MapHolds::Part;
+    const std::string map = unitholds::ModbusMapIfStopped(standing, step.entriesWritten, step.entries);
+    FlowNowLeavesIfStopped(gStopWordsWithin ? gStopWordsWithin(map) : map);
+}
+
 std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, const ModmapHeaderBytes* readBack,
                     unitholds::Hold hold, bool readBackNext = false)
 {
     const auto [holds, written] = mapHolds(step, wanted, readBack, hold);
-    return unitholds::OfModbusMap(holds, written, step.entries + 2, readBackNext);
+    return unitholds::OfModbusMap(holds, written, step.entries, readBackNext);
 }
 
 }  // namespace
@@ -109,6 +127,11 @@ std::string mapLeft(const UploadStep& step, const ModmapHeaderBytes& wanted, con
 const std::string& ModbusList::LastUploadLeft()
 {
     return gLastUploadLeft;
+}
+
+void ModbusList::SetStopWordsWithin(std::function<std::string(const std::string& map)> within)
+{
+    gStopWordsWithin = std::move(within);
 }
 
 void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirst) const
@@ -133,10 +156,12 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
         }
     }
     const ModmapHeaderBytes wanted = unitrecord::toBytes(header);
-    // The entries and the two header writes: the records a leave's question and the failure count.
-    const FlowPart part(step.entries + 2, "Modbus map records written");
+    // The registers as the page lists them: what a leave's question and the failure count.
+    const FlowPart part(step.entries, step.entries == 1 ? "register written" : "registers written",
+                        UnitMessageType::WriteModmapEntry);
     const auto clear = [&] {
         step.clearing = true;
+        mapIfStopped(step);
         facade->WriteModmapHeader(zeroHeader);
         step.clearing = false;
         step.cleared = true;
@@ -145,12 +170,14 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
         if (zeroHeaderFirst)
             clear();
         for (int index = 0; index < step.entries; ++index) {
+            mapIfStopped(step);
             facade->WriteModmapEntry(static_cast<std::uint16_t>(index), unitrecord::toBytes(adapter.GetEntry(index)));
             ++step.entriesWritten;
         }
         if (!zeroHeaderFirst)
             clear();
         step.final = true;
+        mapIfStopped(step);
         facade->WriteModmapHeader(wanted);
     } catch (const FlowStopped&) {
         // A leave stopped it: what was answered tells what the map holds; nothing more is asked.

@@ -68,10 +68,19 @@ std::string Lines(const std::vector<std::string>& parts)
     return text;
 }
 
+Settled UnderWay(const std::string& name)
+{
+    Settled value{name, Hold::MayHold};
+    value.underWay = true;
+    return value;
+}
+
 std::string OfValue(const Settled& value, bool edit)
 {
     const std::string& name = value.name;
     const std::string again = edit ? ": the edit stays to be written again." : ".";
+    if (value.underWay)
+        return name + " is under way: what the unit holds of it is told once its exchange has ended.";
     switch (value.hold) {
     case Hold::Taken:
         return "The unit holds " + name + " as written.";
@@ -101,11 +110,63 @@ std::string EditsNotSent(const std::vector<std::string>& names)
     return names.empty() ? std::string() : "Not sent, kept to be written again: " + List(names) + ".";
 }
 
+std::string OfEdits(int written)
+{
+    if (written <= 0)
+        return "The unit confirmed none of the points.";
+    return "The unit holds the " + std::to_string(written) + (written == 1 ? " point" : " points") +
+           " written, not stored.";
+}
+
+std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent)
+{
+    std::string text = written <= 0 ? std::string("The unit holds none of the edits yet.") : OfEdits(written);
+    if (!underWay.empty())
+        text += " " + OfValue(UnderWay(underWay));
+    if (!notSent.empty())
+        text += " " + EditsNotSent(notSent);
+    return text;
+}
+
+namespace {
+const std::string kMapAgain = " Writing the list again restores it.";
+
+std::string registersWritten(int written, int registers)
+{
+    return Count(written, registers, registers == 1 ? "register written" : "registers written");
+}
+}  // namespace
+
+std::string ModbusMapIfStopped(MapHolds standing, int written, int registers)
+{
+    const std::string count = registersWritten(written, registers);
+    switch (standing) {
+    case MapHolds::MayBeEmpty:
+        return "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's " +
+               std::to_string(registers) + (registers == 1 ? " register is" : " registers are") + " written after it." +
+               kMapAgain;
+    case MapHolds::Empty:
+        return "Stopped now, the unit's Modbus map is left empty: its header was cleared, and " + count + "." +
+               kMapAgain;
+    case MapHolds::Part:
+        return "Stopped now, the unit's Modbus map holds part of the list under its old header: " + count +
+               ", and the register under way if the unit takes it." + kMapAgain;
+    case MapHolds::EmptyOrWhole:
+        return "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under "
+               "way." +
+               kMapAgain;
+    case MapHolds::Whole:
+    case MapHolds::AsItWas:
+        break;
+    }
+    return "Stopped now, the unit's Modbus map is as it was." + kMapAgain;
+}
+
 std::string OfModbusMap(MapHolds holds, int recordsWritten, int records, bool readBackNext)
 {
     const std::string notRead = readBackNext ? "is read back next" : "could not be read back";
-    static const std::string again = " Writing the list again restores it.";
-    const std::string count = Count(recordsWritten, records, "Modbus map records written");
+    const std::string& again = kMapAgain;
+    const std::string count = registersWritten(recordsWritten, records);
     switch (holds) {
     case MapHolds::Whole:
         return "The unit's Modbus map holds the whole list: it took the last request.";
@@ -171,6 +232,26 @@ std::string OfLogConfiguration(const std::vector<int>& written, const std::vecto
     if (!notSent.empty())
         text += "\nNot sent: " + logSeries(notSent) + ". Writing the log configuration again sends them.";
     return text;
+}
+
+std::string LogConfigurationIfStopped(int at)
+{
+    std::vector<int> written;
+    std::vector<int> asItWas;
+    for (int i = 0; i < logrecord::kLogs; ++i)
+        if (i < at)
+            written.push_back(i);
+        else if (i > at)
+            asItWas.push_back(i);
+    const std::string underWay = OfValue(UnderWay(LogName(at)), false);
+    if (written.empty())
+        return "The unit holds its log configuration as it was. " + underWay +
+               " Taken, it makes the log configuration mixed: " + LogName(at) + " as written, " + asTheyWere(asItWas) +
+               ".";
+    if (asItWas.empty())
+        return "The unit holds " + logSeries(written) + " as written. " + underWay;
+    return "The unit holds a mixed log configuration: " + logSeries(written) + " as written, " + asTheyWere(asItWas) +
+           ". " + underWay;
 }
 
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay)
@@ -326,8 +407,8 @@ const char* const kFlashMayBeStoring =
 const char* const kFlashNotKnown =
     "The unit took the permanent write; whether its configuration was stored is not "
     "known. The permanent configuration write again makes sure it is.";
-const char* const kFlashReached =
-    "The permanent configuration write reached the unit: it may still be storing its configuration.";
+// Short enough to be read whole on the main window's status line, where it stays.
+const char* const kFlashReached = "The permanent write reached the unit: it may still be storing it.";
 
 std::string OfFirmware(long long block, long long blocks, bool sent, Hold underWay)
 {

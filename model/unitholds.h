@@ -44,7 +44,11 @@ struct Settled {
     Hold hold = Hold::Taken;
     ReadBack readBack = ReadBack::NotTried;
     bool cancelled = false;  // the link's cancel ended it while its answer was awaited
+    bool underWay = false;   // its exchange has not ended yet (a leave's question)
 };
+
+// The value whose exchange is under way as a leave asks: the unit may take it.
+Settled UnderWay(const std::string& name);
 
 // --- the words -----------------------------------------------------------------------------------
 
@@ -63,6 +67,12 @@ std::string Lines(const std::vector<std::string>& parts);
 std::string OfValue(const Settled& value, bool edit = true);
 // The edits a write of the edits did not send: "Not sent, kept to be written again: A; B.".
 std::string EditsNotSent(const std::vector<std::string>& names);
+// What the unit holds of a write of the edits whose first `written` points were answered as
+// written: "The unit holds the 2 points written, not stored.".
+std::string OfEdits(int written);
+// What stopping a write of the edits now leaves: the points written, the one under way and those
+// not sent, named.
+std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent);
 
 // The unit's Modbus map after a write of the list that ended part way.
 enum class MapHolds {
@@ -73,10 +83,14 @@ enum class MapHolds {
     EmptyOrWhole,  // the list's own header under way, not read back
     MayBeEmpty,    // the clearing under way, not read back
 };
-// records: the list's entries and its two header writes ("3 of 10 Modbus map records written"),
-// as a leave's question counts them.
+// registers: the list's entries, as the Modbus page lists them ("3 of 8 registers written"), and
+// as a leave's question counts them (the header writes are not counted).
 // readBackNext: told before the header is read back ("its header is read back next").
-std::string OfModbusMap(MapHolds holds, int recordsWritten, int records, bool readBackNext = false);
+std::string OfModbusMap(MapHolds holds, int registersWritten, int registers, bool readBackNext = false);
+// What stopping a write of the list now leaves, as the write stands: its header being cleared
+// (MayBeEmpty), cleared with registers under way (Empty), registers under way under its old header
+// (Part), or its own header under way (EmptyOrWhole).
+std::string ModbusMapIfStopped(MapHolds standing, int registersWritten, int registers);
 
 // The six log configuration records by the names the log setup window gives them.
 const std::string& LogName(int log);
@@ -86,6 +100,10 @@ const std::string& LogName(int log);
 std::string OfLogConfiguration(const std::vector<int>& written, const std::vector<int>& asItWas,
                                const std::vector<int>& notKnown, const std::vector<int>& notSent,
                                bool readBackNext = false);
+
+// What stopping the write of the log configuration now leaves: the records before `at` as written,
+// record `at` under way, the rest as they were.
+std::string LogConfigurationIfStopped(int at);
 
 // An analog input's calibration of several values, written one after another, that ended part way:
 // the first `taken` went in; `underWay` is the value whose write ended it (hold Taken: none); the

@@ -320,7 +320,7 @@ void TFormMain::BuildWindow()
     linkTextTimer_->setInterval(commstatus::linktext::kShownMs);
     connect(linkTextTimer_, &QTimer::timeout, this, [this] {
         if (pendingPanel_ && !adviceShown_)
-            ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
+            ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt), pendingHint_);
     });
     startupTimer_ = new QTimer(this);
     startupTimer_->setObjectName("Timer1");

@@ -288,6 +288,9 @@ public:
     // clamp, a conversion) or that a read or a file brought is none. A box of a point in except
     // is left out (a message has named it already).
     QStringList UnsentEdits(const std::vector<int>& except = {}) const;
+    // Tells on panel 0 what stays to be read: a change's end, a saved file, a leave's wait. Empty:
+    // nothing stays.
+    void TellOnFirstPanel(const QString& text);
 
 private:
     // formmainunsent.cpp
@@ -428,8 +431,11 @@ private:
     void SetLinkIcons();
     void ListenForSuspend();
     // Panel 0's text: the link's own words stay linktext::kShownMs before another text (a
-    // traffic state, a hint, the link's all clear) takes their place.
-    void ShowFirstPanel(const QString& text);
+    // traffic state, a hint, the link's all clear) takes their place. A text that tells the unit's
+    // state or a change's end stays until another replaces it: an empty one (the link gone idle, a
+    // hint's end) shows it again. hint: a control's passing hint.
+    void ShowFirstPanel(const QString& text, bool hint = false);
+
     // The count of the work under way ("localPBarMax" and the link's steps) as both progress bars
     // show it; a change is painted with the link's traffic.
     bool WorkUnderWay() const;
@@ -501,8 +507,11 @@ private:
     // While it runs, a link text is on panel 0; what would replace it waits in pendingPanel_.
     QTimer* linkTextTimer_ = nullptr;
     std::optional<QString> pendingPanel_;
+    bool pendingHint_ = false;
     // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
     bool adviceShown_ = false;
+    // What panel 0 shows when nothing else has to be said (TellOnFirstPanel, a late write's word).
+    QString lastingText_;
     bool waitRepaintDue_ = false;
     // The work's count changed since the Wait window's bar last showed it.
     bool waitBarDue_ = false;

@@ -13,6 +13,7 @@
 #include "shellwindows.h"
 #include "statemgr.h"
 #include "systembusprobe.h"
+#include "toolkitcolor.h"
 #include "toolkitdate.h"
 #include "waitwindow.h"
 #include "winmsg.h"
@@ -342,7 +343,7 @@ bool TFormMain::event(QEvent* event)
         return true;
     case QEvent::StatusTip:
         // Hints go to panel 0, beside the other panels, not over the whole line.
-        ShowFirstPanel(static_cast<QStatusTipEvent*>(event)->tip());
+        ShowFirstPanel(static_cast<QStatusTipEvent*>(event)->tip(), true);
         return true;
     default:
         return QMainWindow::event(event);
@@ -403,7 +404,7 @@ void TFormMain::OnCommRepeat()
     engine_->AddCommand(command, linkrepeats::kReadAgainParam);
 }
 
-void TFormMain::ShowFirstPanel(const QString& told)
+void TFormMain::ShowFirstPanel(const QString& told, bool hint)
 {
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     if (!panel)
@@ -411,27 +412,47 @@ void TFormMain::ShowFirstPanel(const QString& told)
     // The late answer to a write told as not confirmed is worded as that write is: one that cannot
     // be read back (the permanent write) is not said to be.
     const bool reached = told == QLatin1String(commstatus::linktext::kWriteReached);
-    const QString text = reached ? QString::fromStdString(unitholds::ReachedWords()) : told;
     // The link tells that the unit is not answering or answers late, that a write it was told of
     // reached the unit after all, or that it repeated an answer: the next traffic state would clear
     // that within a tick, before anyone read it.
     static const QString answeredLate =
         QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
-    const bool advice = text.startsWith(answeredLate);
-    const bool linkText = advice || text.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
-                          text == QLatin1String(commstatus::linktext::kReadAgain) ||
-                          text == QLatin1String(commstatus::linktext::kRepeatedCopy);
+    const bool advice = told.startsWith(answeredLate);
+    const bool linkText = advice || told.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
+                          told == QLatin1String(commstatus::linktext::kReadAgain) ||
+                          told == QLatin1String(commstatus::linktext::kRepeatedCopy);
+    // What the unit holds stays to be read until something else is said: the link going idle or a
+    // control's hint that ends says nothing, and what stays shows again.
+    if (reached)
+        lastingText_ = QString::fromStdString(unitholds::ReachedWords());
+    else if (!told.isEmpty() && (!hint || linkText))
+        lastingText_.clear();
+    const QString text = reached ? lastingText_ : told.isEmpty() ? lastingText_ : told;
     // The advice stays until an exchange succeeds (a box may cover the window meanwhile).
     if (!linkText && ((linkTextTimer_ && linkTextTimer_->isActive()) || adviceShown_)) {
-        pendingPanel_ = text;
+        pendingPanel_ = told;
+        pendingHint_ = hint;
         return;
     }
     pendingPanel_.reset();
     adviceShown_ = advice;
     panel->setText(text);
     // The panel may be narrower than the text in a small window: the whole of it on hovering.
-    panel->setToolTip(linkText ? text : QString());
+    panel->setToolTip(text);
     if (linkText && linkTextTimer_)
+        linkTextTimer_->start();
+}
+
+void TFormMain::TellOnFirstPanel(const QString& text)
+{
+    lastingText_ = text;
+    pendingPanel_.reset();
+    if (LocalStatusBarMsg)
+        LocalStatusBarMsg(this, text.toUtf8().constData(), toolkitcolor::clBtnFace, false);
+    if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)))
+        panel->setToolTip(text);
+    // Given its time before a hint or a traffic state may cover it.
+    if (!text.isEmpty() && linkTextTimer_)
         linkTextTimer_->start();
 }
 
@@ -509,7 +530,7 @@ void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
 {
     if (wParam == 1 && std::exchange(adviceShown_, false) && pendingPanel_ &&
         !(linkTextTimer_ && linkTextTimer_->isActive()))
-        ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt));
+        ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt), pendingHint_);
     if (statusBar_) {
         if (statusMaximum_ != localPBarMax_)
             statusMaximum_ = localPBarMax_;

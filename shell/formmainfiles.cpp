@@ -12,7 +12,6 @@
 #include "sequencerpage.h"
 #include "statemgr.h"
 #include "streamspage.h"
-#include "toolkitcolor.h"
 #include "unitholds.h"
 #include "upgradewindow.h"
 #include "waitwindow.h"
@@ -126,9 +125,8 @@ bool TFormMain::FetchAndSave(const QString& fileName)
             QStringLiteral("Configuration could not be saved to file \"%1\".\n%2").arg(fileName, error));
         return false;
     }
-    if (LocalStatusBarMsg)
-        LocalStatusBarMsg(this, ("Configuration successfully saved to file \"" + fileName + "\"").toUtf8().constData(),
-                          toolkitcolor::clBtnFace, false);
+    // It stays to be read: the link going idle right after does not take it away.
+    TellOnFirstPanel("Configuration successfully saved to file \"" + fileName + "\"");
     return true;
 }
 
@@ -185,6 +183,7 @@ void TFormMain::tbtnOpenClick()
         } else {
             LeaveGoesAhead();
             saveFileName_ = fileName;
+            TellOnFirstPanel(QStringLiteral("Configuration loaded from file \"%1\"").arg(fileName));
             if (loggedOn) {
                 SetEnabled("tbtnSave", true);
                 SetEnabled("tbtnSaveAs", true);
@@ -229,6 +228,8 @@ void TFormMain::WriteOpenedFileIntoUnit()
     }
     // The box is for a technician who stays; one who chose to wait for the write to end asked for
     // the program to leave by itself, reboot included.
+    TellOnFirstPanel(QStringLiteral("The configuration file \"%1\" was written into the unit; the unit reboots.")
+                         .arg(saveFileName_));
     if (!LeaveWaits())
         DialogService::warn(QStringLiteral("Please press OK button.\n") +
                             "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +

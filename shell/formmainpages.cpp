@@ -190,6 +190,8 @@ void TFormMain::SetStatusText(const QString& text)
 void TFormMain::SetMessageText(const QString& text)
 {
     ShowFirstPanel(text);
+    // A page's word on what it did stays until another replaces it.
+    lastingText_ = text;
 }
 
 void TFormMain::SetProgressMaximum(int maximum)

@@ -176,6 +176,13 @@ void TFormMain::RegisterCommands()
 {
     engine_ = &pageServices_->engine;
     ::RegisterCommands(engine_, this);
+    // A write that ended whole leaves its word on the status line, to stay until another replaces
+    // it: the technician who looked away sees how it ended.
+    engine_->SetChangeDoneReporter([this](const Command& command) {
+        for (const char* write : {"WriteMain", "WriteConfig", "WriteLogConfig"})
+            if (engine_->FindCommand(write) == &command)
+                TellOnFirstPanel(QString::fromStdString(command.Flow().name) + " is complete.");
+    });
 }
 
 void TFormMain::Timer1Timer()

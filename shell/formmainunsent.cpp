@@ -14,7 +14,6 @@
 #include "dialogservice.h"
 #include "imagecommands.h"
 #include "startup.h"
-#include "toolkitcolor.h"
 #include "unitholds.h"
 #include "waitwindow.h"
 #include "writecommands.h"
@@ -84,8 +83,7 @@ QString midSentence(const std::string& name)
 
 void leaveStatusOf(TFormMain* form, const QString& text)
 {
-    if (form->LocalStatusBarMsg)
-        form->LocalStatusBarMsg(form, text.toUtf8().constData(), toolkitcolor::clBtnFace, false);
+    form->TellOnFirstPanel(text);
 }
 
 QString goes(bool exit)
@@ -403,7 +401,7 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     // The point a write of the edits had under way as it ended is named by the write's own report
     // (what the unit holds of it); the edits left are named once, without it.
     const auto namedByWrite = [&](const FlowReport& report) {
-        std::vector<int> named;
+        std::vector<int> named = report.named;
         if (report.name == writeName && database_ && database_->LastWriteLeft().underWay >= 0)
             named.push_back(database_->LastWriteLeft().underWay);
         return named;

@@ -119,6 +119,11 @@ void TfrmIOStatus::ForgetUnitState()
     TPageFrame::ForgetUnitState();
     for (const auto& [label, design] : powerCaptions_)
         quiet::setText(label, design);
+    // The last mA values, left in their white boxes, would look live: the next read fills them.
+    for (auto* edit : findChildren<TQLabeledEdit*>(QRegularExpression("^edtAO\\dDesc$")))
+        quiet::setText(edit->Edit(), QString());
+    for (auto* edit : findChildren<TQEdit*>(QRegularExpression("^edAIR\\d$")))
+        quiet::setText(edit, QString());
 }
 
 const QStringList& TfrmIOStatus::ScanOrder()

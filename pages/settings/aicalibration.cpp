@@ -309,8 +309,9 @@ void TTfraAICalibration::RunWrites()
         if (hold.Stopped())
             break;
         const bool last = written + 1 == writes.size();
-        hold =
-            host->HoldChange(UnitFlow{name, last ? std::string() : unitholds::OfCalibration(names, written + 1, {})});
+        hold = host->HoldChange(
+            UnitFlow{name, last ? std::string()
+                                : unitholds::OfCalibration(names, written, unitholds::UnderWay(names[written]))});
         const std::uint64_t before = host->SinglePointWritesAccepted();
         const std::uint64_t sent = database_.LastPointWrite().serial;
         host->WriteSinglePoint(write.pointId, write.text);
@@ -344,7 +345,10 @@ void TTfraAICalibration::RunWrites()
         if (hold.Stopped()) {
             // A leave stopped the calibration once the write under way had ended: the leave tells
             // what the unit holds, as the write found it.
-            hold.Leaves(held, false);
+            std::vector<int> points;
+            for (const aicalmath::Write& write : writes)
+                points.push_back(write.pointId);
+            hold.Leaves(held, false, points);
         } else {
             const bool notKnown =
                 underWay.hold == unitholds::Hold::MayHold && underWay.readBack != unitholds::ReadBack::AsItWas;

@@ -4,6 +4,7 @@
 #include "appcontext.h"
 #include "commsettings.h"
 #include "commtestsupport.h"
+#include "pacedlink.h"
 #include "pacingproxy.h"
 #include "portellelibrary.h"
 #include "testenv.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <functional>
@@ -122,15 +122,23 @@ protected:
         ASSERT_TRUE(emulator_->start());
         // The proxy's thread carries the bytes: a held-up thread is no silent line.
         emulator_->setInterFrameGapMs(1000);
-        proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
-        ASSERT_TRUE(proxy_->start());
+        quint16 port = emulator_->tcpPort();
+        if (simulated) {
+            proxy_ = std::make_unique<PacedLink>(std::make_unique<SimLine>(*unit_));
+        } else {
+            auto real = std::make_unique<PacingProxy>(emulator_->tcpPort());
+            ASSERT_TRUE(real->start());
+            port = real->port();
+            proxy_ = std::make_unique<PacedLink>(std::move(real));
+        }
         // The product's own link settings: Retries 2, Backoff Timer 5 ticks.
-        CommSettings s = commtest::loopbackSettings(proxy_->port());
+        CommSettings s = commtest::loopbackSettings(port);
         s.backoffTimer = CommSettings().backoffTimer;
         s.retries = CommSettings().retries;
         s.store();
         lib->initialize();
         lib->setUserCancel(false);
+        attachLine();
         ASSERT_EQ(lib->commConnect(), 0);
     }
     void TearDown() override
@@ -173,7 +181,17 @@ protected:
     commtest::MainFormSpy form_;
     EntryUnit* unit_ = nullptr;
     std::unique_ptr<UnitEmulator> emulator_;
-    std::unique_ptr<PacingProxy> proxy_;
+    // The library's new link takes the simulated line.
+    void attachLine()
+    {
+        if (proxy_->simulated())
+            ASSERT_TRUE(proxy_->sim().attach(*lib->comm));
+    }
+
+    // What is checked is the link's lateness, held by a simulated line in its own time; a fixture
+    // that checks what only the proxy's sockets show says so in its constructor.
+    bool simulated = true;
+    std::unique_ptr<PacedLink> proxy_;
 };
 commtest::Portelle* FarLink::lib = nullptr;
 
@@ -312,7 +330,7 @@ TEST_F(FarLink, ADeadLineIsToldAtOnce)
         read(i);
     write(400, 1);
     QStringList tips;
-    QElapsedTimer clock;
+    LinkTimer clock(*proxy_);
     qint64 tippedAfter = -1;
     struct TipSpy : QObject {
         std::function<void(const QString&)> seen;
@@ -384,14 +402,11 @@ TEST_F(FarLink, AnswersHeldOnALearntLink)
     else
         EXPECT_EQ(late, 4);
     // The late answer comes in; then the line dies.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    proxy_->wait(2200);
     proxy_->setDead(true);
     for (const QByteArray& request : {QByteArray::fromHex("0401") + le16(8),
                                       QByteArray::fromHex("0804") + le16(502) + le16(3) + QByteArray(2, '\0')}) {
-        QElapsedTimer clock;
+        LinkTimer clock(*proxy_);
         clock.start();
         EXPECT_EQ(exchange(request, &reply), request[1] == 0x04 ? 23 : 4);
         const qint64 limit = request[1] == 0x01 ? 3000 : 3500;
@@ -459,10 +474,11 @@ protected:
     {
         lib->commDisconnect(false);
         lib->cleanup();
-        proxy_ = std::make_unique<PacingProxy>(emulator_->tcpPort());
-        ASSERT_TRUE(proxy_->start());
-        setUp(*proxy_);
-        CommSettings s = commtest::loopbackSettings(proxy_->port());
+        auto real = std::make_unique<PacingProxy>(emulator_->tcpPort());
+        ASSERT_TRUE(real->start());
+        setUp(*real);
+        CommSettings s = commtest::loopbackSettings(real->port());
+        proxy_ = std::make_unique<PacedLink>(std::move(real));
         s.backoffTimer = CommSettings().backoffTimer;
         s.retries = CommSettings().retries;
         s.store();
@@ -477,13 +493,7 @@ protected:
         form_.installEventFilter(&spy_);
         return tips_;
     }
-    void wait(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    void wait(int ms) { proxy_->wait(ms); }
     void TearDown() override
     {
         form_.removeEventFilter(&spy_);
@@ -588,7 +598,7 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
         SCOPED_TRACE(l.request.left(2).toHex().toStdString() + " " + std::to_string(l.ms));
         tips_.clear();
         proxy_->holdAnswer(l.answerType, 1, l.ms);
-        QElapsedTimer clock;
+        LinkTimer clock(*proxy_);
         clock.start();
         QByteArray reply;
         EXPECT_EQ(exchange(l.request, &reply), 23);
@@ -612,10 +622,21 @@ TEST_F(LinkFaults, AWritesAnswerFiveOrTenSecondsLate)
     EXPECT_EQ(unit_->blockWrites(0x08), 1);
 }
 
+namespace {
+
+// The gateways whose sockets are what is checked (one client at a time, a serial server's line that
+// outlives its connections): behind the pacing proxy, in real time.
+class GatewayFaults : public LinkFaults {
+protected:
+    GatewayFaults() { simulated = false; }
+};
+
+}  // namespace
+
 // A gateway that takes one client and refuses new connections for 300 ms after a close, the answer
 // to the twentieth of forty multi-reads lost: every call ends 0 with its own points' values, over
 // the one connection the link keeps; so it does when the gateway holds new connections 3 s.
-TEST_F(LinkFaults, AOneClientGatewayThatLosesOneAnswerInForty)
+TEST_F(GatewayFaults, AOneClientGatewayThatLosesOneAnswerInForty)
 {
     proxy_->setOneClient(true, 300);
     proxy_->loseAnswerTo(0x32, 20);
@@ -631,7 +652,7 @@ TEST_F(LinkFaults, AOneClientGatewayThatLosesOneAnswerInForty)
 // A serial server (its line outlives the connections): a multi-read answer 3.6 s late, a log's
 // configuration answer 3.6 s late and another's sent twice: no call ends 0 with another request's
 // answer, and every log's record that is read is its own.
-TEST_F(LinkFaults, ASerialServersLateAndRepeatedAnswers)
+TEST_F(GatewayFaults, ASerialServersLateAndRepeatedAnswers)
 {
     newProxy([](PacingProxy& p) { p.setSerialServer(true); });
     for (int i = 0; i < 3; ++i)
@@ -698,11 +719,12 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     // The technician sets that back-off and connects again.
     lib->commDisconnect(false);
     lib->cleanup();
-    CommSettings s = commtest::loopbackSettings(proxy_->port());
+    CommSettings s = commtest::loopbackSettings(emulator_->tcpPort());
     s.backoffTimer = QString::number(ticks);
     s.retries = CommSettings().retries;
     s.store();
     lib->initialize();
+    attachLine();
     ASSERT_EQ(lib->commConnect(), 0);
     tips_.clear();
     EXPECT_EQ(tryRead(22), 0);
@@ -713,11 +735,22 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
         EXPECT_FALSE(tip.startsWith(commstatus::linktext::kNotAnswering)) << tip.toStdString();
 }
 
+namespace {
+
+// The library's own functions over real sockets: what the simulated line cannot show of a real
+// proxy's timing.
+class LateLink : public LinkFaults {
+protected:
+    LateLink() { simulated = false; }
+};
+
+}  // namespace
+
 // Every answer 3.3 s late from the first on, at a fresh host's settings (Retries 2, Backoff Timer
 // 5): single-entry reads across the map, then writes each with its read-back. The answers come
 // after their requests' time, while the next request waits: no read takes another entry's answer
 // (each may fail), no write reaches the unit twice, and one told done reached it.
-TEST_F(LinkFaults, EveryAnswerThreePointThreeSecondsLate)
+TEST_F(LateLink, EveryAnswerThreePointThreeSecondsLate)
 {
     newProxy([](PacingProxy& p) { p.setAnswerDelay(3300); });
     for (int index = 0; index <= 1232; index += 112)
@@ -744,7 +777,7 @@ TEST_F(LinkFaults, OneAnswerTwelveSecondsLateThenSilence)
     proxy_->setDead(true);
     for (const QByteArray& request :
          {QByteArray::fromHex("0401") + le16(11), writeEntry(1400, 1), QByteArray::fromHex("0401") + le16(12)}) {
-        QElapsedTimer clock;
+        LinkTimer clock(*proxy_);
         clock.start();
         QByteArray reply;
         EXPECT_EQ(exchange(request, &reply), request[1] == 0x04 ? 23 : 4);
@@ -781,7 +814,7 @@ TEST_F(LinkFaults, ADownloadAt1200BaudToldWithinTenSeconds)
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(exchange(block(200 * i), &reply), 0);
     proxy_->setDead(true);
-    QElapsedTimer clock;
+    LinkTimer clock(*proxy_);
     clock.start();
     for (int attempt = 0; attempt < 3; ++attempt)
         EXPECT_EQ(exchange(block(800), &reply), 4);

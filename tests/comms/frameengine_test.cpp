@@ -1924,6 +1924,9 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         // refusing one entry write in five: the copy comes sooner than the link answers and is no
         // write's proof, so no refused write is told done.
         link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        // The link shows its pace before the copies begin.
+        for (int index = 380; index < 396; ++index)
+            read(index);
         link.repeatBehind = [](int, std::uint8_t type) { return type == 0x04 ? 100 * kMs : -1; };
         link.refuseWrite = [](int index) { return index % 5 == 0; };
         break;
@@ -1931,6 +1934,8 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         // Answers 0.5 s late, one write confirmation in five copied 0.1-0.2 s behind it and the
         // write after each copy lost on its way: the copy is no lost write's proof.
         link.hold = [](int, std::uint8_t) { return 500 * kMs; };
+        for (int index = 380; index < 396; ++index)
+            read(index);
         link.repeatBehind = [this](int, std::uint8_t type) {
             return type == 0x04 && pick(0, 4) == 0 ? std::int64_t(pick(100, 200)) * kMs : -1;
         };

@@ -222,6 +222,9 @@ TEST_F(LogConfigCommandTest, ARecordNotConfirmedOrNotTakenIsToldByNameAfterTheRe
         std::vector<std::string> expected{"Writing Log Config.", "localPBarMax=6"};
         for (int i = 0; i < logrecord::kLogs; ++i)
             expected.push_back(i == 2 && !c.confirmed ? "Write Log Config. Fail" : "Write Log Config. Successful");
+        // Cleared before the refusal's box, so that no "Successful" stands beside it.
+        if (!c.confirmed)
+            expected.push_back("");
         expected.push_back("");
         EXPECT_EQ(frame.texts, expected);
         EXPECT_TRUE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));

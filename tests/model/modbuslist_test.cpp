@@ -231,10 +231,10 @@ TEST_F(ModbusTest, AFailedUploadStopsWhereItIs)
     } catch (const PartWayError& e) {
         EXPECT_EQ(e.status, commstatus::kUnexpectedResponse);
         // The header cleared, one entry written: the map is empty, and the message says so, in
-        // records as the leave counts the upload (the entries and the two header writes).
+        // registers as the page lists them and the leave counts them.
         const std::string empty =
             "The unit's Modbus map is now empty: its header was cleared and the list was not all "
-            "written (2 of 5 Modbus map records written). Writing the list again restores it.";
+            "written (1 of 3 registers written). Writing the list again restores it.";
         EXPECT_EQ(e.held, empty);
         // Told first; the entry under way, which the unit may hold, is read back after: only the
         // header is read, and it says the same.

@@ -122,8 +122,8 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back."},
         {"Modbus list, cleared", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, false,
          kReadModmapHeader, 1, mapFirst,
-         "The unit's Modbus map is now empty: its header was cleared and the list was not all written (1 of 4 "
-         "Modbus map records written)." +
+         "The unit's Modbus map is now empty: its header was cleared and the list was not all written (0 of 2 "
+         "registers written)." +
              mapAgain},
         {"Modbus list, link dead", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, true,
          kReadModmapHeader, 1, mapFirst,
@@ -220,18 +220,71 @@ TEST_F(PartWayTest, AWriteOfEditsKeepsWhatItDidNotSendAndAFailureIsToldOnce)
     EXPECT_EQ(link.countType(kWriteModmapEntry), 2);
 }
 
+// While a Modbus list is written, a leave's question counts the registers the page lists, not the
+// header writes, and says before each request what a stop would leave: the map emptied while its
+// header is cleared and the registers go, empty or whole while its own header goes (still a
+// question there: the registers counted are not all it sends). An opened file's write says it
+// within the whole.
+TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
+{
+    const std::string again = " Writing the list again restores it.";
+    const std::string emptied = "Stopped now, the unit's Modbus map is left empty: its header was cleared, and ";
+    std::vector<FlowReport> asked;
+    link.onSend = [&](std::uint8_t type) {
+        if (type == kWriteModmapHeader || type == kWriteModmapEntry)
+            asked.push_back(engine->FlowsUnderWay().front());
+    };
+    ListOfTwo();
+    engine->ExecuteCommandAndWait("WriteMain", "");
+    ASSERT_EQ(asked.size(), 4u);
+    const std::pair<std::string, std::string> expected[] = {
+        {"0 of 2 registers written",
+         "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 registers "
+         "are written after it." +
+             again},
+        {"0 of 2 registers written", emptied + "0 of 2 registers written." + again},
+        {"1 of 2 registers written", emptied + "1 of 2 registers written." + again},
+        {"2 of 2 registers written",
+         "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under way." +
+             again},
+    };
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(asked[i].progress, expected[i].first);
+        EXPECT_EQ(asked[i].leftIfStopped, expected[i].second);
+        EXPECT_TRUE(asked[i].asksAtOnce);
+    }
+
+    asked.clear();
+    db->SetDirectIsFile(true);
+    engine->ExecuteCommandAndWait("WriteDirect", "1");
+    link.onSend = {};
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[1].leftIfStopped,
+              "The unit holds the file's points, not stored. " + emptied + "0 of 2 registers written." + again +
+                  "\nThe timers were not sent. Not sent: its log configuration and sequencer. The unit was not "
+                  "rebooted.");
+}
+
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no
 // box is shown, and the stopped report says what the unit holds and what was not sent. Stopped
 // while the record under way is not confirmed, the unit's hold of it is not known, and nothing is
-// called mixed that may not be.
+// called mixed that may not be. A record the unit refused is as it was, and not counted written.
 TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
 {
     struct Case {
         const char* what;
         bool notConfirmed;
         const char* left;
+        bool firstRefused = false;  // the unit answers Log On Run with another type
+        const char* progress = nullptr;
     };
     const Case cases[] = {
+        {"between two records, Log On Run refused", false,
+         "The unit holds a mixed log configuration: Log Hourly as written, Log On Run, Log Daily, Log Periodic 1, Log "
+         "Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+         "Periodic 3. Writing the log configuration again sends them.",
+         true, "1 of 6 log records written"},
         {"between two records", false,
          "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Daily, Log Periodic 1, "
          "Log Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
@@ -247,6 +300,8 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
         testenv::dialogs().clear();
         link.sent.clear();
         link.onSend = [&](std::uint8_t type) {
+            if (c.firstRefused)
+                link.wrongAnswerTo = type == kWriteLogRecord && link.countType(kWriteLogRecord) == 1 ? type : -1;
             if (type == kWriteLogRecord && link.countType(kWriteLogRecord) == 2) {
                 engine->StopFlows();
                 if (c.notConfirmed)
@@ -260,7 +315,10 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
         EXPECT_EQ(link.countType(kReadLogRecord), 0);
         const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
         ASSERT_EQ(stopped.size(), 1u);
-        EXPECT_EQ(stopped[0].progress, c.notConfirmed ? "1 of 6 log records written" : "2 of 6 log records written");
+        // The count agrees with the words: a record refused is not counted written.
+        EXPECT_EQ(stopped[0].progress, c.progress       ? c.progress
+                                       : c.notConfirmed ? "1 of 6 log records written"
+                                                        : "2 of 6 log records written");
         EXPECT_EQ(stopped[0].leftIfStopped, c.left);
         EXPECT_TRUE(engine->TakeFailedReports().empty());
     }

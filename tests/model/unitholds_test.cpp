@@ -127,3 +127,50 @@ TEST(UnitHolds, ALogConfigurationIsMixedOnlyWhenItIs)
     EXPECT_EQ(unitholds::OfLogConfiguration({0, 1, 2, 3, 4, 5}, {}, {}, {}),
               "The unit holds the whole log configuration as written.");
 }
+
+// What a stop would leave, as a leave's question says it before the choice: the request under way
+// by name and never as taken, nothing written claimed where the count says none, and the state a
+// stop leaves worse than either end (an empty Modbus map, a mixed log configuration) said so, in
+// the Modbus page's registers.
+TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
+{
+    const std::string underWay = "is under way: what the unit holds of it is told once its exchange has ended.";
+    struct Case {
+        const char* what;
+        std::string told;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"edits, none answered", unitholds::EditsIfStopped(0, "Purge Time", {"Unit Site"}),
+         "The unit holds none of the edits yet. Purge Time " + underWay +
+             " Not sent, kept to be written again: Unit Site."},
+        {"edits, two answered", unitholds::EditsIfStopped(2, "Purge Time", {}),
+         "The unit holds the 2 points written, not stored. Purge Time " + underWay},
+        {"edits at the stop", unitholds::OfEdits(1), "The unit holds the 1 point written, not stored."},
+        {"edits at the stop, none", unitholds::OfEdits(0), "The unit confirmed none of the points."},
+        {"map, clearing", unitholds::ModbusMapIfStopped(unitholds::MapHolds::MayBeEmpty, 0, 8),
+         "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 8 registers "
+         "are written after it. Writing the list again restores it."},
+        {"map, cleared", unitholds::ModbusMapIfStopped(unitholds::MapHolds::Empty, 3, 8),
+         "Stopped now, the unit's Modbus map is left empty: its header was cleared, and 3 of 8 registers written. "
+         "Writing the list again restores it."},
+        {"map, under its old header", unitholds::ModbusMapIfStopped(unitholds::MapHolds::Part, 3, 8),
+         "Stopped now, the unit's Modbus map holds part of the list under its old header: 3 of 8 registers written, "
+         "and the register under way if the unit takes it. Writing the list again restores it."},
+        {"log configuration, first record", unitholds::LogConfigurationIfStopped(0),
+         "The unit holds its log configuration as it was. Log On Run " + underWay +
+             " Taken, it makes the log configuration mixed: Log On Run as written, Log Hourly, Log Daily, Log "
+             "Periodic 1, Log Periodic 2 and Log Periodic 3 as they were."},
+        {"log configuration, third record", unitholds::LogConfigurationIfStopped(2),
+         "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Periodic 1, Log "
+         "Periodic 2 and Log Periodic 3 as they were. Log Daily " +
+             underWay},
+        {"calibration, first value",
+         unitholds::OfCalibration({"Zero Value Scaled", "Zero Offset"}, 0, unitholds::UnderWay("Zero Value Scaled")),
+         "Zero Value Scaled " + underWay + "\nStill the old: Zero Offset."},
+        {"file's points", unitholds::OfConfigurationPoints(true, 0, 975, unitholds::UnderWay("Unit ID")),
+         "The unit holds none of the file's 975 points for certain. Unit ID " + underWay},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.told, c.expected) << c.what;
+}

@@ -129,14 +129,22 @@ TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
 }
 
 // Exit during a calibration's six writes: asked about as one change, with what the unit holds
-// should it stop after the write under way. Don't exit lets it end whole; Stop now sends nothing
-// after the write under way, and the program tells what the unit holds before it ends.
+// should it stop after the write under way, which it names as under way, not as new. Don't exit
+// lets it end whole; Stop now sends nothing after the write under way, and the program tells what
+// the unit holds before it ends.
 TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
 {
     readyToCaptureSpan();
     emulator->setTurnaroundMs(150);
     const QString held2 =
         "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled.\n"
+        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
+        "Factor; Analog Input 1: Zero Offset.\n"
+        "The input reads by a calibration made of both until it is calibrated again.";
+    const QString asked =
+        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
+        "Analog Input 1: Span Value Scaled is under way: what the unit holds of it is told once its exchange has "
+        "ended.\n"
         "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
         "Factor; Analog Input 1: Zero Offset.\n"
         "The input reads by a calibration made of both until it is calibrated again.";
@@ -178,7 +186,7 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
         EXPECT_EQ(shown.first(),
                   "The calibration of Analog Input #1 is not finished.\n\nStop now: the exchange under "
                   "way ends and nothing more of it is sent. " +
-                      held2 + "\nWait: the program exits once it has ended.");
+                      asked + "\nWait: the program exits once it has ended.");
         if (answer == QMessageBox::Retry) {
             EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4);
             EXPECT_TRUE(

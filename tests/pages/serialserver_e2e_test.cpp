@@ -8,7 +8,6 @@
 #include "logdbmgr.h"
 #include "sequencerpage.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 
@@ -26,7 +25,11 @@ struct Line {
     bool logOnAtPace;  // else over a fast line, the pace set after
 };
 
-class SerialServerLines : public SerialServer, public ::testing::WithParamInterface<Line> {};
+// The paces over the proxy's sockets, bytes crossing as the kernel buffers them.
+class SerialServerLines : public SerialServer, public ::testing::WithParamInterface<Line> {
+protected:
+    SerialServerLines() { simulated = false; }
+};
 
 }  // namespace
 
@@ -103,19 +106,15 @@ TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
     ASSERT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     proxy->setDead(true);
     choose(ports()->Port(3)->Parity(), "Odd");
-    QElapsedTimer clock;
-    clock.start();
+    LinkTimer clock(*proxy);
     qint64 toldAfter = -1;
-    QTimer watch;
-    watch.setInterval(10);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    proxy->watch(10, [&] {
         if (toldAfter < 0 && form->StatusPanelText(0).startsWith("The unit is not answering"))
             toldAfter = clock.elapsed();
     });
-    watch.start();
     form->tbtnWriteClick();
     ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
-    watch.stop();
+    proxy->watch(0, nullptr);
     EXPECT_GE(toldAfter, 0) << "the status line never said so";
     EXPECT_LT(toldAfter, 3000);
 }
@@ -182,18 +181,15 @@ protected:
     // requests.
     void downloadChangingTheLine(const std::function<void()>& change, int blocks = 3)
     {
-        QTimer watch;
-        watch.setInterval(5);
         bool changed = false;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
+        proxy->watch(5, [&] {
             if (!changed && unit->receivedCount(kArchiveBlock) >= blocks) {
                 changed = true;
                 change();
             }
         });
-        watch.start();
         engine()->ExecuteCommandAndWait("ReadALog", "");
-        watch.stop();
+        proxy->watch(0, nullptr);
         ASSERT_TRUE(changed);
     }
 };
@@ -202,7 +198,7 @@ protected:
 // ones are refused. The technician is told within 3 s, with what was read.
 TEST_F(SerialServerDownload, AServerThatStopsAnsweringIsToldWithinThreeSeconds)
 {
-    QElapsedTimer sinceStop;
+    LinkTimer sinceStop(*proxy);
     downloadChangingTheLine([&] {
         proxy->setUnreachable(true);
         sinceStop.start();
@@ -219,7 +215,7 @@ TEST_F(SerialServerDownload, ASlowLineThatDiesIsToldWithinTenSeconds)
 {
     proxy->setForwarding(PacingProxy::Forwarding::Whole);
     proxy->setBaudRate(1200);
-    QElapsedTimer sinceDeath;
+    LinkTimer sinceDeath(*proxy);
     // Once the link has shown its pace (a fast logon: the first block's answer comes late).
     downloadChangingTheLine(
         [&] {
@@ -241,7 +237,14 @@ TEST_F(SerialServerDownload, ALogoffDuringTheWaitSaysNothingOfErrors)
 {
     downloadChangingTheLine([&] {
         proxy->setDead(true);
-        QTimer::singleShot(300, form.get(), [&] { form->tbtnLogoffClick(); });
+        // The click 300 ms into the line's silence.
+        const qint64 deadAt = proxy->nowMs();
+        proxy->watch(10, [&, deadAt] {
+            if (proxy->nowMs() - deadAt >= 300) {
+                proxy->watch(0, nullptr);
+                form->tbtnLogoffClick();
+            }
+        });
     });
     settle();
     for (const QString& text : shownTexts())

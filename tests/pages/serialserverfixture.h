@@ -7,6 +7,7 @@
 #include "commportspage.h"
 #include "dbchoices.h"
 #include "factorypage.h"
+#include "pacedlink.h"
 #include "pacingproxy.h"
 #include "portframe.h"
 #include "writecommands.h"
@@ -32,11 +33,19 @@ protected:
         // The serial server's line never pauses inside a frame; a thread of this busy test
         // process that is held up must not look like one that did.
         emulator->setInterFrameGapMs(1000);
-        proxy = std::make_unique<PacingProxy>(emulator->tcpPort());
-        ASSERT_TRUE(proxy->start());
-        // The product's own back-off: the line is learnt, not configured.
-        testenv::pointLinkAtLoopback(proxy->port(), "5");
+        if (simulated) {
+            proxy = std::make_unique<PacedLink>(std::make_unique<SimLine>(*unit));
+            // The product's own back-off: the line is learnt, not configured.
+            testenv::pointLinkAtLoopback(emulator->tcpPort(), "5");
+        } else {
+            auto real = std::make_unique<PacingProxy>(emulator->tcpPort());
+            ASSERT_TRUE(real->start());
+            testenv::pointLinkAtLoopback(real->port(), "5");
+            proxy = std::make_unique<PacedLink>(std::move(real));
+        }
         FormMainFixture::SetUp();
+        if (simulated)
+            ASSERT_TRUE(proxy->sim().attach());
         auto poll = std::make_unique<ExpressRead2Command>();
         poll->SetFrameComm(form.get());
         engine()->RegisterCommand("ExpressRead2", std::move(poll));
@@ -46,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        if (proxy)
+            proxy->watch(0, nullptr);
         showLinkLogOnFailure();
         WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
         PageWithUnit::TearDown();
@@ -91,7 +102,10 @@ protected:
         EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
     }
 
-    std::unique_ptr<PacingProxy> proxy;
+    // The link in simulated time, its lateness what is checked; a fixture that checks what only
+    // the proxy's sockets show sets it false in its constructor.
+    bool simulated = true;
+    std::unique_ptr<PacedLink> proxy;
 
 private:
     // The link's log, kept through the test as a technician keeps it in the Communications Setup

@@ -61,6 +61,8 @@ const OwnValue kOwnValues[] = {
 
 class HeldAnswers : public SerialServer {
 protected:
+    // The link's lateness is what these check: in the simulated line's time.
+    HeldAnswers() { simulated = true; }
     void TearDown() override
     {
         SerialServer::TearDown();
@@ -280,14 +282,13 @@ protected:
         SCOPED_TRACE(tab);
         if (form->PageControlMain()->currentIndex() == tab)
             enterTab(kEventsTab);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = proxy->nowMs();
         enterTab(tab);
-        const qint64 readMs = clock.elapsed();
+        const qint64 readMs = proxy->nowMs() - start;
         for (int wait = 0; wait < 8; ++wait) {
             settle();
             const std::uint64_t seen = linkrepeats::Count();
-            QTest::qWait(1100);
+            proxy->wait(1100);
             if (!engine()->IsBusy() && linkrepeats::Count() == seen)
                 break;
         }
@@ -355,26 +356,41 @@ namespace {
 // The main window on a link that slows to 2.8 s after a fast logon, at the default settings.
 class SlowingLink : public RepeatedAnswers {
 protected:
-    // What the status line shows, from when the link slowed.
+    // What the status line shows, from when the link slowed, in the link's time.
     class TimedTips : public QObject {
     public:
+        explicit TimedTips(const PacedLink& link) : link_(link) {}
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::StatusTip)
-                tips.emplace_back(clock.elapsed(), static_cast<QStatusTipEvent*>(event)->tip());
+                tips.emplace_back(link_.nowMs() - startMs_, static_cast<QStatusTipEvent*>(event)->tip());
             return false;
         }
-        QElapsedTimer clock;
+        void start() { startMs_ = link_.nowMs(); }
         std::vector<std::pair<qint64, QString>> tips;
+
+    private:
+        const PacedLink& link_;
+        qint64 startMs_ = 0;
     };
-    // The boxes shown every 50 ms while the tab reads, each against its own point's value: a box
-    // showing anything else is written down with the text it showed.
+    // The boxes shown while the tab reads, each against its own point's value (after each of the
+    // simulated line's events, or every 50 ms on a real one): a box showing anything else is
+    // written down with the text it showed.
     class BoxWatch {
     public:
-        BoxWatch(const QWidget* page, const Texts& own) : page_(page), own_(own)
+        BoxWatch(const QWidget* page, const Texts& own, PacedLink& link) : page_(page), own_(own), link_(link)
         {
+            if (link.simulated()) {
+                link.sim().watch(50, [this] { look(); });
+                return;
+            }
             QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
             timer_.start(50);
+        }
+        ~BoxWatch()
+        {
+            if (link_.simulated())
+                link_.sim().watch(0, nullptr);
         }
         void look()
         {
@@ -389,6 +405,7 @@ protected:
     private:
         const QWidget* page_;
         const Texts& own_;
+        PacedLink& link_;
         QTimer timer_;
     };
     // Shows the tab afresh and waits until its read has ended, each exchange 2.8 s.
@@ -437,15 +454,15 @@ TEST_F(SlowingLink, ALinkThatSlowsToTwoPointEightSecondsAfterTheLogon)
     const Texts& global = own[kGlobalTab];
     ASSERT_GT(global.size(), 10u);
 
-    TimedTips tips;
+    TimedTips tips(*proxy);
     form->installEventFilter(&tips);
     {
-        BoxWatch watch(form->Frame(kGlobalTab), global);
-        tips.clock.start();
+        BoxWatch watch(form->Frame(kGlobalTab), global, *proxy);
+        tips.start();
         proxy->setAnswerDelay(2800);
         enterOnTheSlowLink(kGlobalTab);
         // The answer of the read's first send comes after the read has ended.
-        waitFor([&] { return ticksNamed(tips) > 0; }, 3000);
+        proxy->waitFor([&] { return ticksNamed(tips) > 0; }, 3000);
         watch.look();
         EXPECT_GT(watch.looks, 20);
         EXPECT_TRUE(watch.wrong.empty())
@@ -504,6 +521,9 @@ constexpr int kLogRecordAnswer = 0x25;
 // out of some answers.
 class Gateways : public RepeatedAnswers {
 protected:
+    // One client at a time and a serial server's line that outlives its connections are the
+    // proxy's sockets'.
+    Gateways() { simulated = false; }
     // Nothing the unit received since it was cleared changes it.
     void expectNothingWritten() const
     {

@@ -13,7 +13,9 @@
 #include "unitemulator.h"
 #include "unitmodel.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -290,6 +292,47 @@ TEST_F(ConfigFilesWithUnit, LoggedOnSaveReadsTheUnitFirst)
     EXPECT_TRUE(
         fileContent(path).contains("<LogRecord LOG_NUMBER=\"4\"><LOG Enable=\"0\" Frequency=\"0\" "
                                    "LogIDCode=\"73\""));
+    // The saved file stays named on the status line while the link goes on working and falls idle,
+    // and a passing hint does not take it away.
+    const QString saved = "Configuration successfully saved to file \"" + path + "\"";
+    EXPECT_EQ(form->StatusPanelText(0), saved);
+    form->tbtnPollClick();
+    QStatusTipEvent hint(QStringLiteral("a hint"));
+    QApplication::sendEvent(form.get(), &hint);
+    QStatusTipEvent hintEnds{QString()};
+    QApplication::sendEvent(form.get(), &hintEnds);
+    QTest::qWait(5200);
+    EXPECT_EQ(form->StatusPanelText(0), saved);
+    EXPECT_GT(unit->receivedCount(0x32) + unit->receivedCount(0x01), 10);
+}
+
+// A write that ended whole says so on the status line, and the word stays through the read after
+// it and the link falling idle; one that failed leaves no such word.
+TEST_F(ConfigFilesWithUnit, AWriteThatEndedWholeLeavesItsWordOnTheStatusLine)
+{
+    logOn(true);
+    form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    auto* purge = form->findChild<TQLabeledEdit*>("ledPurgeTime");
+    ASSERT_NE(purge, nullptr);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        QTest::keyClick(purge->Edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(purge->Edit(), refused ? "46" : "45");
+        QTest::keyClick(purge->Edit(), Qt::Key_Return);
+        testenv::dialogs().clear();
+        form->TellOnFirstPanel(QString());
+        UnitModel::MessageFault reject;
+        reject.requestType = 0x04;
+        reject.kind = UnitModel::MessageFault::Kind::Reject;
+        if (refused)
+            unit->addFault(reject);
+        form->tbtnWriteClick();
+        QTest::qWait(500);
+        EXPECT_EQ(unit->value(10).toInt(), 45);
+        EXPECT_EQ(form->StatusPanelText(0), refused ? QString() : QStringLiteral("The write of the edits is complete."))
+            << messages().join(" | ").toStdString();
+        unit->clearFaults();
+    }
 }
 
 TEST_F(ConfigFilesWithUnit, ASaveAsksAboutUnsentEditsSoTheFileHoldsWhatTheScreenShows)
@@ -369,6 +412,9 @@ TEST_F(ConfigFilesWithUnit, OpeningAGoodFileAndAnsweringYesWritesItMakesItPerman
     EXPECT_EQ(unit->timers(), timersInFile);
     EXPECT_TRUE(form->GetBool("LoggingOn")) << "logged off";
     EXPECT_TRUE(form->Button("tbtnSave")->isEnabled());
+    EXPECT_EQ(form->StatusPanelText(0),
+              "The configuration file \"" + path + "\" was written into the unit; the unit reboots.")
+        << "how it ended stays to be read";
 }
 
 TEST_F(ConfigFilesWithUnit, AnsweringNoLeavesTheUnitUntouched)

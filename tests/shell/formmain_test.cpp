@@ -21,6 +21,7 @@
 #include "startup.h"
 #include "statuspanels.h"
 #include "systembusprobe.h"
+#include "unitholds.h"
 #include "waitwindow.h"
 #include "winmsg.h"
 
@@ -446,7 +447,8 @@ TEST_F(FormMainTest, LinkStatesSetTheTrafficIconsAndTexts)
 
 // The link's own words stay at least 3 s: the traffic states, a hint and the link's all clear that
 // come sooner wait, the latest of them shown once the time is over; a later link text replaces
-// them at once.
+// them at once. Words of what the unit holds (a late write's) stay until another text replaces
+// them: the link's all clear and a hint's end bring them back.
 TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
 {
     const auto tip = [&](const QString& text) {
@@ -468,10 +470,17 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
     tip(QString());
     EXPECT_EQ(form->StatusPanelText(0), reached);
-    // Then the latest of what waited: the all clear.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanelText(0).isEmpty(); }, 10'000));
+    // Past the link's time, the all clear that waited does not take them away.
+    QTest::qWait(commstatus::linktext::kShownMs + 200);
+    EXPECT_EQ(form->StatusPanelText(0), reached);
     tip(QStringLiteral("a hint"));
     EXPECT_EQ(form->StatusPanelText(0), "a hint") << "no link text: a hint shows at once";
+    tip(QString());
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    EXPECT_EQ(form->StatusPanelText(0), reached) << "a hint's end brings them back";
+    form->SetMessageText("Loaded Modbus list from file");
+    tip(QString());
+    EXPECT_EQ(form->StatusPanelText(0), "Loaded Modbus list from file") << "replaced, for good";
     // The link's words on a repeated or a late answer stay as well.
     for (const QString& text : {QStringLiteral("An answer came out of turn: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
@@ -496,7 +505,10 @@ TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
         form->show();
         QApplication::processEvents();
         const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
-        EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(advice)) << size.width() << " x " << size.height();
+        // The words of the permanent write's late answer, which stay, are read whole as well.
+        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)})
+            EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))
+                << text.toStdString() << " at " << size.width() << " x " << size.height();
     }
     auto* shown = form->findChild<QTimer*>(QStringLiteral("LinkTextTimer"));
     ASSERT_NE(shown, nullptr);

@@ -90,11 +90,14 @@ std::vector<LeaveCase> allCases()
     return cases;
 }
 
+// The unit behind a simulated line, whose time the slow exchanges pass in.
 class LeaveTable : public PageWithUnit, public ::testing::WithParamInterface<LeaveCase> {
 protected:
     void SetUp() override
     {
         PageWithUnit::SetUp();
+        line = std::make_unique<PacedLink>(std::make_unique<SimLine>(*unit));
+        ASSERT_TRUE(line->sim().attach());
         WriteImageCommand::SetPollPause(0);
         WriteConfigCommand::SetPollDelay(50);
     }
@@ -102,8 +105,13 @@ protected:
     {
         WriteImageCommand::SetPollPause(WriteImageCommand::kPollPauseMs);
         WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
+        if (line)
+            line->watch(0, nullptr);
         PageWithUnit::TearDown();
+        line.reset();
     }
+
+    std::unique_ptr<PacedLink> line;
 
     int received(const std::vector<int>& types) const
     {
@@ -185,7 +193,7 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     settle();
     const std::function<void()> start = Prepare(flow);
     // Each exchange of the flow takes a while, as on a slow line.
-    emulator->setTurnaroundMs(flow.asksAtOnce ? 120 : 400);
+    line->setAnswerDelay(flow.asksAtOnce ? 120 : 400);
     unit->clearReceived();
     testenv::dialogs().clear();
 
@@ -194,11 +202,11 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     int atClick = -1;
     int atQuestion = -1;
     QString statusAtClick;
-    UnitEmulator::Clock::time_point answered{};
+    qint64 answered = -1;
     testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
         if (atQuestion < 0 && atClick >= 0 && shown.text.startsWith(flow.question))
             atQuestion = received(flow.types);
-        answered = UnitEmulator::Clock::now();
+        answered = line->markNs();
     });
     // A stopped flow's or a kept leave's boxes are answered as the case says; the rest take OK.
     if (flow.asksAtOnce) {
@@ -206,15 +214,13 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     } else if (c.leave != TableLeave::Logoff) {
         testenv::dialogs().answerButton(c.answer);  // "Continue logging off and exit?" once it ended
     }
-    QTimer leaver;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
+    line->watch(10, [&] {
         if (atClick >= 0 || received(flow.types) < 1)
             return;
         atClick = received(flow.types);
         LeaveNow(c.leave);
         statusAtClick = form->StatusPanelText(0);
     });
-    leaver.start(10);
     QTimer::singleShot(0, form.get(), start);
 
     const bool stays = c.answer == QMessageBox::No;
@@ -227,8 +233,8 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
             << messages().join(" | ").toStdString();
     else
         ASSERT_TRUE(waitFor([&] { return atClick >= 0 && !engine()->IsBusy(); }, 30000));
-    leaver.stop();
-    waitFor([] { return false; }, 300);  // what the link would still carry arrives meanwhile
+    line->watch(0, nullptr);
+    line->wait(300);  // what the link would still carry arrives meanwhile
 
     const QStringList shown = messages();
     ASSERT_GE(atClick, 1);
@@ -265,13 +271,9 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
     } else if (!flow.asksAtOnce) {
         EXPECT_EQ(received(flow.types), flow.whole) << "let end, it ended whole";
     }
-    if (!stays && answered != UnitEmulator::Clock::time_point{}) {
+    if (!stays && answered >= 0) {
         // Nothing reaches the unit once the technician has agreed to stop or to leave.
-        int after = 0;
-        for (const auto& frame : emulator->frames())
-            if (frame.forUs && frame.receivedAt > answered)
-                ++after;
-        EXPECT_EQ(after, 0);
+        EXPECT_EQ(line->framesTakenSince(answered, *emulator), 0);
     }
 }
 
@@ -279,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFlow, LeaveTable, ::testing::ValuesIn(allCases()),
 
 namespace {
 
-// The program behind the pacing proxy: a far link whose every answer comes 0.2-1.2 s late.
+// The program behind a far link whose every answer comes 0.2-1.2 s late.
 class FarLeave : public PageWithUnitBehindProxy {
 protected:
     FarLeave() : PageWithUnitBehindProxy("100") {}
@@ -313,22 +315,20 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         if (!clicks.empty() && clicks.back().second < 0)
             clicks.back().second = pointWrites();
     });
-    UnitEmulator::Clock::time_point stopped{};
-    QTimer leaver;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
+    qint64 stopped = -1;
+    proxy->watch(20, [&] {
         const std::size_t due = pointWrites() >= 6 ? 2 : pointWrites() >= 3 ? 1 : 0;
         if (clicks.size() >= due)
             return;
         clicks.emplace_back(pointWrites(), -1);
         form->tbtnExitClick();
         if (clicks.size() == 2)
-            stopped = UnitEmulator::Clock::now();
+            stopped = proxy->markNs();
     });
-    leaver.start(20);
     form->tbtnOpenClick();
     ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 60000)) << messages().join(" | ").toStdString();
-    leaver.stop();
-    waitFor([] { return false; }, 1500);  // a late answer would still come
+    proxy->watch(0, nullptr);
+    proxy->wait(1500);  // a late answer would still come
 
     const QStringList shown = messages();
     ASSERT_EQ(clicks.size(), 2u);
@@ -342,23 +342,26 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         << shown[2].toStdString();
     EXPECT_TRUE(shown[3].startsWith("The write of the configuration file was stopped: 6 of "))
         << shown[3].toStdString();
-    // The question and the stop name the same parts, in the order the write sends them.
-    EXPECT_TRUE(
-        shown[1].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus map, "
-                          "timers, log configuration and sequencer. The unit was not rebooted."))
-        << shown[1].toStdString();
+    // The question and the stop name the same parts, in the order the write sends them; the
+    // question counts what was answered and names the point under way as such.
     const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
+    EXPECT_TRUE(
+        shown[1].contains("points written.\n\nStop now: the exchange under way ends and nothing more of it "
+                          "is sent. The unit holds the first 2 of the file's " +
+                          total + " points, not stored. "))
+        << shown[1].toStdString();
+    EXPECT_TRUE(
+        shown[1].contains(" is under way: what the unit holds of it is told once its exchange has ended. Not "
+                          "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
+                          "unit was not rebooted."))
+        << shown[1].toStdString();
     EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " + total +
                                   " points, not stored. Not sent: its other points, Modbus map, timers, log "
                                   "configuration and sequencer. The unit was not rebooted."))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);
-    int after = 0;
-    for (const auto& frame : emulator->frames())
-        if (frame.forUs && frame.receivedAt > stopped)
-            ++after;
-    EXPECT_EQ(after, 0);
+    EXPECT_EQ(proxy->framesTakenSince(stopped, *emulator), 0);
     EXPECT_EQ(unit->receivedCount(kTableWriteFlash), 0);
     EXPECT_EQ(unit->counters().reboots, 0);
 }
@@ -380,19 +383,17 @@ TEST_F(FarLeave, AWaitedChangeThatFailsIsToldAndTheTechnicianMayStay)
         if (shown.text.startsWith("The permanent configuration write is not finished"))
             proxy->setUnreachable(true);
     });
-    QTimer leaver;
     bool left = false;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
+    proxy->watch(10, [&] {
         if (left || unit->receivedCount(kTableFlashStatus) < 2)
             return;
         left = true;
         form->tbtnExitClick();
     });
-    leaver.start(10);
     engine()->ExecuteCommand("WriteConfig", "");
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 30000))
         << messages().join(" | ").toStdString();
-    leaver.stop();
+    proxy->watch(0, nullptr);
     settle();
     WriteConfigCommand::SetPollDelay(WriteConfigCommand::kPollMs);
 

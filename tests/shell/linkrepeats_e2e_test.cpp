@@ -31,6 +31,35 @@ protected:
         return {unit->receivedCount(kRepeatsMultiRead), unit->receivedCount(kRepeatsReadEntry)};
     }
     QString specialPanel() const { return form->SpecialPanel()->text(); }
+    // The batches read since the first `from` multi-reads the unit received: the link asks a batch
+    // whose answer is alike to another's (points all 0) once more at once, which reads it once.
+    int batchesRead(int from = 0) const
+    {
+        int batches = 0;
+        int multiReads = 0;
+        QByteArray last;
+        for (const QByteArray& message : unit->received()) {
+            if (message.size() < 2 || static_cast<unsigned char>(message[1]) != kRepeatsMultiRead)
+                continue;
+            if (multiReads++ >= from && message != last)
+                ++batches;
+            last = message;
+        }
+        return batches;
+    }
+    // The batches of one whole read of the unit that saw no repeat. The poll is stopped for good:
+    // its reads would count too.
+    int batchesOfACleanWholeRead()
+    {
+        StopPolling = true;
+        settle();
+        unit->clearReceived();
+        const std::uint64_t before = linkrepeats::Count();
+        const auto outcome = engine()->AddCommandAndWait(engine()->FindCommand("ReadFull"), "");
+        EXPECT_EQ(outcome, ActiveObjectEngine::Outcome::Succeeded);
+        EXPECT_EQ(linkrepeats::Count(), before);
+        return batchesRead();
+    }
 };
 
 }  // namespace
@@ -56,10 +85,7 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     logOn();
     atLogon.stop();
     ASSERT_TRUE(toldAtLogon);
-    constexpr int kReadAllMultiReads = 63;
-    // The read under way when the repeat was told, or the next when it was told between two.
-    EXPECT_GE(unit->receivedCount(kRepeatsMultiRead), sentWhenTold + kReadAllMultiReads);
-    EXPECT_LE(unit->receivedCount(kRepeatsMultiRead), sentWhenTold + 1 + kReadAllMultiReads);
+    const int readAfterTold = batchesRead(sentWhenTold);
     settle();
     unit->clearReceived();
     enterTab(kRepeatsGlobalTab);
@@ -129,6 +155,13 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     }
     EXPECT_EQ(form->StatusPanelText(0), repeated);
     settle();
+
+    // Back to the logon: after the repeat came one whole read (the read under way when it was
+    // told, or the next when it was told between two, then the whole read), not the rest of the
+    // pass first nor two whole reads.
+    const int wholeRead = batchesOfACleanWholeRead();
+    EXPECT_GE(readAfterTold, wholeRead);
+    EXPECT_LE(readAfterTold, wholeRead + 1);
 }
 
 // A link that repeats answers through every pass of the full read: no configuration file is
@@ -136,7 +169,9 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
 TEST_F(LinkRepeats, NoFileIsSavedFromAReadThatKeptSeeingRepeats)
 {
     logOn();
-    settle();
+    // Also keeps the poll from reading after the save: a clean read of its own would rightly take
+    // the words off the status line.
+    const int wholeRead = batchesOfACleanWholeRead();
     QTemporaryDir dir;
     const QString path = dir.filePath("repeated.cfg");
     unit->clearReceived();
@@ -154,9 +189,10 @@ TEST_F(LinkRepeats, NoFileIsSavedFromAReadThatKeptSeeingRepeats)
     during.stop();
     settle();
     EXPECT_FALSE(QFile::exists(path));
-    // Three passes: the first two ended at their first reads, the last read everything.
-    EXPECT_GE(unit->receivedCount(kRepeatsMultiRead), 63);
-    EXPECT_LT(unit->receivedCount(kRepeatsMultiRead), 2 * 63);
+    // Three passes: the first two ended at their first reads (the same batch, asked again at once,
+    // which counts once), the last read everything.
+    EXPECT_GE(batchesRead(), wholeRead);
+    EXPECT_LT(batchesRead(), 2 * wholeRead);
     EXPECT_TRUE(messages().contains("The configuration could not be read from the unit; the file was not saved."))
         << messages().join(" | ").toStdString();
     EXPECT_EQ(specialPanel(), linkrepeats::kStillRepeating);

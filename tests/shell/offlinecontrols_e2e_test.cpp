@@ -12,6 +12,7 @@
 #include "boardtester.h"
 #include "commportspage.h"
 #include "dbdisplays.h"
+#include "dbtextentry.h"
 #include "discreteinputpage.h"
 #include "factorypage.h"
 #include "globalpage.h"
@@ -238,6 +239,15 @@ TEST_F(PageControls, OffLineEveryLampShowsAsBeforeTheFirstLogon)
         return static_cast<TQImage*>(nullptr);
     };
     auto caption = [&](const char* name) { return status->findChild<QLabel*>(name)->text(); };
+    // The analog values in their white boxes: blank off line, as nothing the unit holds now.
+    auto values = [&] {
+        QStringList texts;
+        for (int n = 1; n <= 6; ++n)
+            texts << status->findChild<TQLabeledEdit*>(QStringLiteral("edtAO%1Desc").arg(n))->Edit()->text();
+        for (int n = 1; n <= 4; ++n)
+            texts << status->findChild<QLineEdit*>(QStringLiteral("edAIR%1").arg(n))->text();
+        return texts;
+    };
     auto banner = [&] { return analysis->findChild<QLabel*>("labStream3"); };
 
     const std::pair<const char*, std::function<void()>> waysOffLine[] = {
@@ -262,6 +272,7 @@ TEST_F(PageControls, OffLineEveryLampShowsAsBeforeTheFirstLogon)
             EXPECT_EQ(lamp(name)->pixmap().toImage(), lamps::system(lamps::SystemRed).toImage()) << name.toStdString();
         EXPECT_EQ(caption("labACPower"), "AC Power Connected");
         EXPECT_TRUE(banner()->isVisibleTo(analysis));
+        EXPECT_EQ(values().filter(QRegularExpression("\\d")).size(), 10) << values().join(" | ").toStdString();
 
         goOffLine();
         settle();
@@ -276,6 +287,7 @@ TEST_F(PageControls, OffLineEveryLampShowsAsBeforeTheFirstLogon)
         EXPECT_EQ(caption("labACPower"), "AC Power Status");
         EXPECT_EQ(caption("labDCPower"), "DC Power Status");
         EXPECT_FALSE(banner()->isVisibleTo(analysis));
+        EXPECT_EQ(values(), QStringList(10, QString())) << values().join(" | ").toStdString();
         testenv::dialogs().clear();
     }
 }

@@ -18,18 +18,7 @@
 #include <QThread>
 #include <functional>
 
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testenv::waitFor;
 
 class PageWithUnit : public FormMainFixture {
 protected:

@@ -11,7 +11,9 @@
 #include "analoginputpage.h"
 #include "database.h"
 #include "dbtextentry.h"
+#include "logconfigwindow.h"
 #include "modbuspage.h"
+#include "shellwindows.h"
 #include "unitholds.h"
 #include "writecommands.h"
 
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -98,7 +101,9 @@ protected:
         enterTab(kPartWayAnalogInputTab);
         auto* page = qobject_cast<TfrAnalogInputs*>(form->Frame(kPartWayAnalogInputTab));
         QWidget* frame = page->Calibration(0);
-        frame->findChild<QAbstractButton*>("btnCalibrateAI1")->click();
+        // Once: a calibration stopped earlier leaves the frame calibrating.
+        if (!frame->findChild<QAbstractButton*>("btnCaptureSpan")->isEnabled())
+            frame->findChild<QAbstractButton*>("btnCalibrateAI1")->click();
         frame->findChild<TQLabeledEdit*>("edScaledZero")->Edit()->setText("4.5");
         settle();
         unit->clearReceived();
@@ -121,15 +126,15 @@ protected:
         return {};
     }
     // Clicks the leave once the unit has received the first request of the type.
-    void leaveAtFirst(QTimer& leaver, int requestType, std::function<void()> leave)
+    void leaveAtFirst(int requestType, std::function<void()> leave)
     {
-        QObject::connect(&leaver, &QTimer::timeout, [this, &leaver, requestType, leave] {
-            if (unit->receivedCount(requestType) < 1)
+        auto left = std::make_shared<bool>(false);
+        proxy->watch(10, [this, left, requestType, leave] {
+            if (*left || unit->receivedCount(requestType) < 1)
                 return;
-            leaver.stop();
+            *left = true;
             leave();
         });
-        leaver.start(10);
     }
 
 private:
@@ -231,18 +236,17 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
     listOfTwoOnTheModbusPage();
     testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
     proxy->holdAnswer(kPartWayWriteHeaderAnswer, 1, kPartWayLateMs);
-    QTimer leaver;
-    leaveAtFirst(leaver, kPartWayWriteHeader, [this] { form->tbtnExitClick(); });
+    leaveAtFirst(kPartWayWriteHeader, [this] { form->tbtnExitClick(); });
     form->tbtnWriteClick();
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 4; }, 15000)) << messages().join(" | ").toStdString();
     settle();
 
     const QString empty =
         "The unit's Modbus map is now empty: its header was cleared and the list was not all "
-        "written (1 of 4 Modbus map records written). Writing the list again restores it.";
+        "written (0 of 2 registers written). Writing the list again restores it.";
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 4 Modbus map records written."))
+    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 2 registers written."))
         << shown[0].toStdString();
     EXPECT_EQ(shown[1], "Error writing to database\n" + kNotConfirmedText +
                             "\nThe unit's Modbus map may be empty (its header may have been cleared): it is read "
@@ -259,7 +263,9 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
 
 // Logoff while a change's first answer is 5 s late, Stop now: the exchange under way ends not
 // confirmed, nothing more is sent, nothing is read back, and the stop says the unit's hold of it is
-// not known, in the words of the question, naming what was not sent. The unit took it.
+// not known, in the words of the question, naming what was not sent. The question said, before the
+// choice, what a stop leaves: the request under way by name, never as taken, and its count and its
+// words agree. The unit took it. The same with the line dead once the request went.
 TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
 {
     form->show();
@@ -273,10 +279,30 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
         std::vector<int> answers;   // the answer types held
         std::vector<int> requests;  // the change's requests
         std::function<void()> start;
-        const char* question;  // how the question begins
-        QString stopped;       // the stop, whole or its start and end
+        QString question;  // the question, whole or its start and what a stop leaves
+        QString leaves;
+        QString stopped;  // the stop, whole or its start and end
         QString stoppedEnd;
         std::function<void()> check;  // the unit's state
+    };
+    const QString stopNow = "\n\nStop now: the exchange under way ends and nothing more of it is sent. ";
+    const QString logsOff = "\nWait: the program logs off once it has ended.";
+    // The log configuration's write, by its command or by Log Setup's button, says the same.
+    const QString logQuestion =
+        "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
+        "The unit holds its log configuration as it was. Log On Run is under way: what the unit holds of it is told "
+        "once its exchange has ended. Taken, it makes the log configuration mixed: Log On Run as written, Log Hourly, "
+        "Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +
+        logsOff;
+    const QString logStopped =
+        "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
+        "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
+        "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
+        "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.";
+    const auto logOnRunTaken = [this] {
+        const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
+        EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
+            << "the unit took Log On Run";
     };
     QWidget* calibration = nullptr;
     const std::vector<Case> cases = {
@@ -285,28 +311,52 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteStringAnswer},
          {kPartWayWriteString, kPartWayWriteEntry},
          [this] { form->tbtnWriteClick(); },
-         "The write of the edits is not finished: 0 of 3 points written.",
-         "The write of the edits was stopped: 0 of 3 points written. The unit holds the values written, but they are "
-         "not stored.\nWhether the unit took Unit ID is not known: it could not be read back.\nNot written to the "
-         "unit: "
-         "Global: Unit Site; Global: Unit Location.",
+         "The write of the edits is not finished: 0 of 3 points written." + stopNow +
+             "The unit holds none of the edits yet. Unit ID is under way: what the unit holds of it is told once its "
+             "exchange has ended. Not sent, kept to be written again: Unit Site; Unit Location." +
+             logsOff,
+         {},
+         "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
+         "the unit took Unit ID is not known: it could not be read back.\nNot written to the unit: Global: Unit Site; "
+         "Global: Unit Location.",
          {},
          [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
+        {"the Modbus list",
+         [this] { listOfTwoOnTheModbusPage(); },
+         {kPartWayWriteHeaderAnswer},
+         {kPartWayWriteHeader, kPartWayWriteEntryOfMap},
+         [this] { form->tbtnWriteClick(); },
+         "The write of the edits is not finished: 0 of 2 registers written." + stopNow +
+             "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 "
+             "registers are written after it. Writing the list again restores it." +
+             logsOff,
+         {},
+         "The write of the edits was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its header "
+         "may have been cleared): it could not be read back. Writing the list again restores it.",
+         {},
+         [this] { EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty"; }},
         {"the log configuration",
          [] {},
          {kPartWayWriteLogRecordAnswer},
          {kPartWayWriteLogRecord},
          [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
-         "The write of the log configuration is not finished: 0 of 6 log records written.",
-         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
-         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
-         "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
-         "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.",
+         logQuestion,
          {},
-         [this] {
-             const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
-             EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
-                 << "the unit took Log On Run";
+         logStopped,
+         {},
+         logOnRunTaken},
+        {"Log Setup's Write to Analyzer",
+         [] {},
+         {kPartWayWriteLogRecordAnswer},
+         {kPartWayWriteLogRecord},
+         [] { shellwindows::Get<TLogFrm>("LogFrm")->findChild<QAbstractButton*>("btnWrite")->click(); },
+         logQuestion,
+         {},
+         logStopped,
+         {},
+         [this, logOnRunTaken] {
+             EXPECT_TRUE(form->StatusPanelText(1).isEmpty()) << "no word of success beside the stop";
+             logOnRunTaken();
          }},
         {"an opened file",
          [] {},
@@ -319,6 +369,10 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              form->tbtnOpenClick();
          },
          "The write of the configuration file is not finished: 0 of ",
+         " points for certain. Unit ID is under way: what the unit holds of it is told once its exchange has ended. "
+         "Not sent: its other points, Modbus map, timers, log configuration and sequencer. The unit was not "
+         "rebooted." +
+             logsOff,
          "The write of the configuration file was stopped: 0 of ",
          " is not known: it could not be read back. Not sent: its other points, Modbus map, timers, log "
          "configuration and sequencer. The unit was not rebooted.",
@@ -328,65 +382,74 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteEntryAnswer},
          {kPartWayWriteEntry},
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
-         "The calibration of Analog Input #1 is not finished.",
+         "The calibration of Analog Input #1 is not finished." + stopNow +
+             "Analog Input 1: Zero Value Scaled is under way: what the unit holds of it is told once its exchange has "
+             "ended.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: Zero Value Raw; Analog Input "
+             "1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset." +
+             logsOff,
+         {},
          "The calibration of Analog Input #1 was stopped. Whether the unit took Analog Input 1: Zero Value Scaled is "
          "not known: it could not be read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
          "Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset.",
          {},
          [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (form->GetBool("LoggingOn"))
-            logOn();
-        c.prepare();
-        unit->clearReceived();
-        testenv::dialogs().clear();
-        if (std::string(c.what) != "an opened file")
-            testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
-        for (const int answer : c.answers)
-            proxy->holdAnswer(answer, 1, kPartWayLateMs);
-        const auto sent = [&] {
-            int n = 0;
-            for (const int type : c.requests)
-                n += unit->receivedCount(type);
-            return n;
-        };
-        QTimer leaver;
-        QObject::connect(&leaver, &QTimer::timeout, [&] {
-            if (sent() < 1)
-                return;
-            leaver.stop();
-            form->tbtnLogoffClick();
-        });
-        leaver.start(10);
-        QTimer::singleShot(0, form.get(), c.start);
-        ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
-            << messages().join(" | ").toStdString();
-        leaver.stop();
-        waitFor([] { return false; }, 300);
+    for (const bool dead : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (dead ? ", the line dead after its first request" : ", 5 s late"));
+            if (form->GetBool("LoggingOn"))
+                logOn();
+            c.prepare();
+            unit->clearReceived();
+            testenv::dialogs().clear();
+            if (std::string(c.what) != "an opened file")
+                testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+            for (const int answer : c.answers)
+                proxy->holdAnswer(answer, 1, kPartWayLateMs);
+            const auto sent = [&] {
+                int n = 0;
+                for (const int type : c.requests)
+                    n += unit->receivedCount(type);
+                return n;
+            };
+            bool left = false;
+            proxy->watch(10, [&] {
+                if (left || sent() < 1)
+                    return;
+                left = true;
+                if (dead)
+                    proxy->setDead(true);
+                form->tbtnLogoffClick();
+            });
+            QTimer::singleShot(0, form.get(), c.start);
+            ASSERT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsBusy(); }, 20000))
+                << messages().join(" | ").toStdString();
+            proxy->watch(0, nullptr);
+            proxy->wait(300);
+            proxy->setDead(false);
 
-        QStringList shown = messages();
-        // The opened file's own question comes first.
-        if (!shown.isEmpty() && shown.first().startsWith("Do you wish to write this configuration"))
-            shown.removeFirst();
-        ASSERT_EQ(shown.size(), 2) << "the question and the stop, no failure of the command's own"
-                                   << shown.join(" | ").toStdString();
-        EXPECT_TRUE(shown[0].startsWith(c.question)) << shown[0].toStdString();
-        if (c.stoppedEnd.isEmpty()) {
-            EXPECT_EQ(shown[1], c.stopped) << shown[1].toStdString();
-        } else {
-            EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
-            EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
-            // The question named the same parts as not sent.
-            EXPECT_TRUE(
-                shown[0].contains("The unit holds part of the file's points, not stored. Not sent: its Modbus "
-                                  "map, timers, log configuration and sequencer. The unit was not rebooted."))
-                << shown[0].toStdString();
+            QStringList shown = messages();
+            // The opened file's own question comes first.
+            if (!shown.isEmpty() && shown.first().startsWith("Do you wish to write this configuration"))
+                shown.removeFirst();
+            ASSERT_EQ(shown.size(), 2) << "the question and the stop, no failure of the command's own"
+                                       << shown.join(" | ").toStdString();
+            if (c.leaves.isEmpty()) {
+                EXPECT_EQ(shown[0], c.question) << shown[0].toStdString();
+            } else {
+                EXPECT_TRUE(shown[0].startsWith(c.question)) << shown[0].toStdString();
+                EXPECT_TRUE(shown[0].endsWith(c.leaves)) << shown[0].toStdString();
+            }
+            if (c.stoppedEnd.isEmpty()) {
+                EXPECT_EQ(shown[1], c.stopped) << shown[1].toStdString();
+            } else {
+                EXPECT_TRUE(shown[1].startsWith(c.stopped)) << shown[1].toStdString();
+                EXPECT_TRUE(shown[1].endsWith(c.stoppedEnd)) << shown[1].toStdString();
+            }
+            EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
+            c.check();
+            DataBase::Instance()->DiscardEdits();
         }
-        EXPECT_EQ(sent(), 1) << "nothing sent after the exchange under way";
-        c.check();
-    }
 }
 
 // The permanent write whose answer comes 5 s late: the box says the unit may be storing its
@@ -405,9 +468,14 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     EXPECT_EQ(messages().first(),
               " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
     EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
-    ASSERT_TRUE(waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
+    ASSERT_TRUE(
+        proxy->waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
         << form->StatusPanelText(0).toStdString();
     EXPECT_EQ(unit->counters().flashWrites, 1) << "the unit took it";
+    // It stays to be read while the link goes on and falls idle, until another text replaces it.
+    form->tbtnPollClick();
+    waitFor([] { return false; }, commstatus::linktext::kShownMs + 500);
+    EXPECT_EQ(form->StatusPanelText(0), QLatin1String(unitholds::kFlashReached));
 }
 
 // Exit during the permanent write, Wait, then the unit goes silent (the link stays up): the
@@ -426,14 +494,13 @@ TEST_F(PartWay, AWaitedPermanentWriteThatMeetsASilentUnitIsToldAndTheTechnicianM
         if (shown.text.startsWith("The permanent configuration write is not finished"))
             proxy->setDead(true);
     });
-    QTimer leaver;
-    QObject::connect(&leaver, &QTimer::timeout, [&] {
-        if (unit->receivedCount(kPartWayFlashStatus) < 2)
+    bool left = false;
+    proxy->watch(10, [&] {
+        if (left || unit->receivedCount(kPartWayFlashStatus) < 2)
             return;
-        leaver.stop();
+        left = true;
         form->tbtnExitClick();
     });
-    leaver.start(10);
     engine()->ExecuteCommand("WriteConfig", "");
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 3 || engine()->IsStopRequested(); }, 15000))
         << messages().join(" | ").toStdString();
@@ -469,7 +536,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
     const std::vector<Case> cases = {
         {"the Modbus list", kPartWayWriteEntryOfMap, 1, [this] { form->tbtnWriteClick(); },
          "The write of the edits failed. The unit's Modbus map is now empty: its header was cleared and the list was "
-         "not all written (2 of 4 Modbus map records written)."},
+         "not all written (1 of 2 registers written)."},
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
          "The permanent configuration write failed. The unit holds the values written in its working configuration, "
          "not stored"},
@@ -492,7 +559,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
          "The write of the edits failed. The unit did not take Unit Site: the edit stays to be written again."},
     };
-    emulator->setTurnaroundMs(150);
+    proxy->setAnswerDelay(150);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string what = c.what;
@@ -511,11 +578,10 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         unit->addFault(refuse);
         if (what != "an opened file")
             testenv::dialogs().answerButton(QMessageBox::Retry);  // Wait
-        QTimer leaver;
         const int first = what == "an opened file"    ? kPartWayWriteEntry
                           : what == "the Modbus list" ? kPartWayWriteHeader
                                                       : c.refused;
-        leaveAtFirst(leaver, first, [this] { form->tbtnExitClick(); });
+        leaveAtFirst(first, [this] { form->tbtnExitClick(); });
         QTimer::singleShot(0, form.get(), c.start);
         ASSERT_TRUE(waitFor(
             [&] {
@@ -524,7 +590,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
             },
             20000))
             << messages().join(" | ").toStdString();
-        leaver.stop();
+        proxy->watch(0, nullptr);
         settle();
 
         const auto& boxes = testenv::dialogs().shown();

@@ -1,6 +1,9 @@
 #include "testenv.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QThread>
 #include <QtGlobal>
 
 namespace testenv {
@@ -31,4 +34,17 @@ void testenv::pointLinkAtLoopback(int tcpPort, const char* backoffTicks)
     settings.setValue("Comm/BackoffTimer", backoffTicks);
     settings.setValue("Comm/Retries", "2");
     settings.sync();
+}
+
+bool testenv::waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <functional>
 
 // Where this test process keeps its settings and data (fresh temporary folders).
 namespace testenv {
@@ -15,6 +16,8 @@ void pointLinkAtLoopback(int tcpPort, const char* backoffTicks = "10");
 // The room a page has on its tab of the main window at the window's default size (1020 x 735,
 // the tabs in two rows), on the test platform; the page walk checks it against the window.
 inline constexpr QSize kTabSize{1016, 557};
+// Handles the window's events until done, at most timeoutMs of real time; false when it never was.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000);
 }  // namespace testenv
 
 #include "dialogservice.h"

@@ -63,6 +63,11 @@ KVT_EXPORT bool IsOnline()
     return false;
 }
 
+KVT_EXPORT void WriteToCommLog(const char*)
+{
+    ++calls["WriteToCommLog"];
+}
+
 KVT_EXPORT int CommConnect()
 {
     ++calls["CommConnect"];

@@ -1,5 +1,6 @@
 #include "pacingproxy.h"
 
+#include "answerholds.h"
 #include "linetime.h"
 
 #include <QByteArray>
@@ -41,17 +42,8 @@ public:
     std::atomic<int> refused{0};
 
     // Set in the worker's thread (through a blocking call).
-    void setRandomDelay(int minMs, int maxMs, quint32 seed)
-    {
-        randomMinMs_ = std::max(0, minMs);
-        randomMaxMs_ = std::max(randomMinMs_, maxMs);
-        random_.seed(seed);
-    }
-    void addHold(int type, int nth, int ms)
-    {
-        if (nth >= 1)
-            holds_.push_back({type == PacingProxy::kAnyType ? type : type & 0xFF, nth, std::max(0, ms)});
-    }
+    void setRandomDelay(int minMs, int maxMs, quint32 seed) { holds_.setRandomDelay(minMs, maxMs, seed); }
+    void addHold(int type, int nth, int ms) { holds_.addHold(type, nth, ms); }
     void addLoss(int requestType, int nth)
     {
         if (nth >= 1)
@@ -343,9 +335,9 @@ private:
         }
         // Holds, random delays, losses and stray bytes are decided per answer: the answers are
         // gathered whole for them.
-        const bool perAnswer = answers && (randomMaxMs_ > 0 || !holds_.empty() || strayAfterMs_ >= 0 ||
-                                           splitFirst_ > 0 || repeatNext_ || corruptOffset_ >= 0 || dropOffset_ >= 0 ||
-                                           repeatEvery_ > 0 || lateEvery_ > 0 || !losses_.empty());
+        const bool perAnswer =
+            answers && (holds_.any() || strayAfterMs_ >= 0 || splitFirst_ > 0 || repeatNext_ || corruptOffset_ >= 0 ||
+                        dropOffset_ >= 0 || repeatEvery_ > 0 || lateEvery_ > 0 || !losses_.empty());
         if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers) {
@@ -497,28 +489,12 @@ private:
     // The time an answer is held beyond the line's, by the rules set.
     int extraMs(const QByteArray& frameBytes)
     {
-        int ms = 0;
-        if (randomMaxMs_ > 0)
-            ms += std::uniform_int_distribution<int>(randomMinMs_, randomMaxMs_)(random_);
-        if (frameBytes.size() > 3) {
-            const int type = std::uint8_t(frameBytes[3]);
-            for (auto it = holds_.begin(); it != holds_.end();) {
-                if ((it->type == type || it->type == PacingProxy::kAnyType) && --it->left == 0) {
-                    ms += it->ms;
-                    it = holds_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
+        const int ms = holds_.extraMs(frameBytes);
         heldMs += ms;
         return ms;
     }
 
-    int randomMinMs_ = 0;
-    int randomMaxMs_ = 0;
-    std::mt19937 random_;
-    std::vector<Hold> holds_;
+    AnswerHolds holds_;
     std::vector<Hold> losses_;  // by request type
     int strayAfterMs_ = -1;
     int splitFirst_ = 0;
