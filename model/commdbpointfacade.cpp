@@ -99,6 +99,20 @@ void CommDBPointFacade::ExpectType(UnitMessageType request) const
         throw CommStatusError(commstatus::kUnexpectedResponse);
 }
 
+bool CommDBPointFacade::SendConfirmedWrite(UnitMessageType type, int payloadLength)
+{
+    // The link takes no answer of another type for a request: one that got only such answers ends
+    // as unexpected, which these writes tell as not confirmed, as an answer of another type is.
+    try {
+        Send(type, payloadLength);
+    } catch (const CommStatusError& e) {
+        if (e.status != commstatus::kUnexpectedResponse)
+            throw;
+        return false;
+    }
+    return AnswerTypeIs(type);
+}
+
 void CommDBPointFacade::PutU16(int at, std::uint16_t value)
 {
     request_[at] = static_cast<std::uint8_t>(value);
@@ -373,8 +387,9 @@ LogRecordBytes CommDBPointFacade::ReadLogRecord(std::uint8_t logNumber)
     LogRecordBytes record;
     ExpectLength(2 + static_cast<int>(record.size()));
     // The record names its log first: an answer naming another is another read's (a gateway's
-    // repeat, a late answer), not the unit's record of this log.
-    if (answer_[2] != logNumber)
+    // repeat, a late answer), not the unit's record of this log. A zeroed record names none, and
+    // fits any log.
+    if (answer_[2] != logNumber && answer_[2] != 0)
         throw CommStatusError(commstatus::kIndexMismatch);
     std::copy_n(answer_.begin() + 2, record.size(), record.begin());
     return record;
@@ -384,8 +399,7 @@ bool CommDBPointFacade::WriteLogRecord(const LogRecordBytes& record)
 {
     Begin();
     std::copy(record.begin(), record.end(), request_.begin() + 2);
-    Send(UnitMessageType::WriteLogConfig, static_cast<int>(record.size()));
-    return AnswerTypeIs(UnitMessageType::WriteLogConfig);
+    return SendConfirmedWrite(UnitMessageType::WriteLogConfig, static_cast<int>(record.size()));
 }
 
 // --- memories and the firmware image ----------------------------------------------------------
@@ -510,8 +524,7 @@ bool CommDBPointFacade::WriteSequencerConfig(const SequencerBytes& config)
 {
     Begin();
     std::copy(config.begin(), config.end(), request_.begin() + 2);
-    Send(UnitMessageType::WriteSequencerConfig, static_cast<int>(config.size()));
-    return AnswerTypeIs(UnitMessageType::WriteSequencerConfig);
+    return SendConfirmedWrite(UnitMessageType::WriteSequencerConfig, static_cast<int>(config.size()));
 }
 
 TimerBytes CommDBPointFacade::ReadTimerConfig()
@@ -529,6 +542,5 @@ bool CommDBPointFacade::WriteTimerConfig(const TimerBytes& config)
 {
     Begin();
     std::copy(config.begin(), config.end(), request_.begin() + 2);
-    Send(UnitMessageType::WriteTimerConfig, static_cast<int>(config.size()));
-    return AnswerTypeIs(UnitMessageType::WriteTimerConfig);
+    return SendConfirmedWrite(UnitMessageType::WriteTimerConfig, static_cast<int>(config.size()));
 }

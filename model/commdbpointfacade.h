@@ -189,6 +189,8 @@ private:
     // Sends the request built in the areas (payload from byte 2) with its length and type.
     void Send(UnitMessageType type, int payloadLength, bool notify = true);
     bool AnswerTypeIs(UnitMessageType request) const;
+    // A block write whose answer of another type is told as false, not raised.
+    bool SendConfirmedWrite(UnitMessageType type, int payloadLength);
     // Raises 21 unless the answer has the request's type plus one.
     void ExpectType(UnitMessageType request) const;
     // Raises 21 unless the answer holds at least length bytes.

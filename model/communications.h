@@ -56,6 +56,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write whose every request was confirmed, and whose read-back found the unit does not hold all
+// of it as written (a confirmation shows only that an answer of its type came): what it found, in
+// the technician's words. What the unit does not hold stays to be written again.
+class NotHeldAsWritten : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A change of the unit that ended part way on a failure with this status: what the unit then holds
 // and what was not sent, in the technician's words, for the command's message after the failure's
 // own words. Where the unit may hold the request under way, the failure is told first and the

@@ -250,7 +250,25 @@ private:
     void TraceTimerBlock(class WriteTrace& trace, bool direct);
     static bool HasUsage(const DatabasePoint& point) { return point.GetUsageFlags() & ridovaz::kUseAny; }
     // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
-    void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending);
+    void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
+                       std::vector<DatabasePoint*>* sent);
+    // Sends the points picked out, *sending the one under way, each sent that changes the unit's
+    // value listed in *sent for its read-back (each sent counted in *count); as it ends part way,
+    // those sent are taken as the unit's.
+    // before: told each point before it is sent.
+    void SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
+                    std::vector<DatabasePoint*>* sent, int* count = nullptr,
+                    const std::function<void(const DatabasePoint&)>& before = {});
+    // Reads back the points a write sent, twenty a message: each the unit holds is its; one it does
+    // not hold keeps the value sent pending. What was found, a line a point not held as written
+    // or not read back; empty when the unit holds them all (or a leave stopped the work).
+    std::string ReadBackSent(const std::vector<DatabasePoint*>& sent);
+    // A block's read-back after its write (true: held as written): a failed read raises
+    // ReadBackError, a block not held NotHeldAsWritten.
+    void ReadBackBlock(const std::string& block, const std::function<bool()>& readBack);
+    template <typename Take>
+    void ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
+                               int valuesLength, Take take);
     // Reads back an edit the unit may hold: its edit stays pending unless the unit holds it.
     unitholds::ReadBack ReadBackEdit(DatabasePoint& point);
 

@@ -277,13 +277,48 @@ void TypedDatabasePoint<T, Traits>::ReadFromUnit()
 template <typename T, typename Traits>
 int TypedDatabasePoint<T, Traits>::WriteToUnit()
 {
+    const int sent = SendToUnit();
+    if (sent == 0)
+        TakeSent();
+    return sent;
+}
+
+template <typename T, typename Traits>
+int TypedDatabasePoint<T, Traits>::SendToUnit()
+{
     const int k = GetUnitIndex();
     if (k < 0)
         return -1;
     Traits::write(facade(), static_cast<std::uint16_t>(k), pending_);
+    return 0;
+}
+
+template <typename T, typename Traits>
+bool TypedDatabasePoint<T, Traits>::ReceiveReadBack(const std::string& text)
+{
+    value_ = Traits::parseLoad(text);
+    NotifyObservers();
+    return !IsModified();
+}
+
+template <typename T, typename Traits>
+bool TypedDatabasePoint<T, Traits>::ReadBackFromUnit()
+{
+    const int k = GetUnitIndex();
+    if (k >= 0) {
+        T v = value_;
+        Traits::read(facade(), static_cast<std::uint16_t>(k), v);
+        value_ = v;
+    }
+    NotifyObservers();
+    return !IsModified();
+}
+
+template <typename T, typename Traits>
+void TypedDatabasePoint<T, Traits>::TakeSent()
+{
     value_ = pending_;
     NotifyObservers();
-    return 0;
 }
 
 template class TypedDatabasePoint<std::uint8_t, pointtraits::U8>;

@@ -49,6 +49,16 @@ public:
     virtual void ReadFromUnit() = 0;
     // -1 when the connected map does not have the point; 0 once written.
     virtual int WriteToUnit() = 0;
+    // Sends the pending value without taking it for the unit's: a confirmation shows only that an
+    // answer of its type came, and the value is the unit's once read back (ReceiveReadBack,
+    // ReadBackFromUnit) or taken as confirmed (TakeSent). -1 as WriteToUnit.
+    virtual int SendToUnit() = 0;
+    // The unit's value as the read-back of a sent value brings it: the value sent stays pending
+    // where the unit does not hold it (an edit to write again). True when the unit holds it.
+    virtual bool ReceiveReadBack(const std::string& text) = 0;
+    virtual bool ReadBackFromUnit() = 0;
+    // The value sent is taken for the unit's, unread.
+    virtual void TakeSent() = 0;
 
     const std::string& GetName() const { return name_; }
     int GetType() const { return typeCode_; }
@@ -103,6 +113,10 @@ public:
     bool DiffersFromUnit(const std::string& text) const override;
     void ReadFromUnit() override;
     int WriteToUnit() override;
+    int SendToUnit() override;
+    bool ReceiveReadBack(const std::string& text) override;
+    bool ReadBackFromUnit() override;
+    void TakeSent() override;
 
     T GetValue() const { return value_; }
     T GetPending() const { return pending_; }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,8 +57,38 @@ void DataBase::ReadBatched(Selected selected)
     flush();
 }
 
-void DataBase::UnpackMultiRead(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
-                               int valuesLength, bool markFresh)
+namespace {
+
+// One value of a multi-read answer as its point's text; none for a type the multi-read does not
+// carry.
+std::optional<std::string> multiReadText(const DatabasePoint& point, const std::uint8_t* v)
+{
+    const std::string type = point.GetTypeName();
+    if (type == "float") {
+        float f;
+        std::memcpy(&f, v, 4);
+        return floatfmt::toolkitText(f);
+    }
+    if (type == "unsigned short")
+        return std::to_string(v[0] | (v[1] << 8));
+    if (type == "unsigned long") {
+        const std::uint32_t u = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<std::uint32_t>(v[3]) << 24);
+        return std::to_string(static_cast<std::int32_t>(u));
+    }
+    // A bit mask of one byte takes its text as the byte itself.
+    if (type == "unsigned char")
+        return dynamic_cast<const Bits8DatabasePoint*>(&point) ? std::string(1, static_cast<char>(v[0]))
+                                                               : std::to_string(v[0]);
+    if (type == "boolean")
+        return std::string(v[0] ? "True" : "False");
+    return std::nullopt;
+}
+
+}  // namespace
+
+template <typename Take>
+void DataBase::ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
+                                     int valuesLength, Take take)
 {
     const int count = std::min<int>({answerCount, request.count, MultiReadRequest::kMaxIndexes});
     const RidovazInterface* map = RidovazManager::Instance()->GetMap();
@@ -72,33 +103,25 @@ void DataBase::UnpackMultiRead(const MultiReadRequest& request, int answerCount,
         at += width;
         if (!point)
             continue;
-        const std::string type = point->GetTypeName();
-        std::string text;
-        if (type == "float") {
-            float f;
-            std::memcpy(&f, v, 4);
-            text = floatfmt::toolkitText(f);
-        } else if (type == "unsigned short") {
-            text = std::to_string(v[0] | (v[1] << 8));
-        } else if (type == "unsigned long") {
-            const std::uint32_t u = v[0] | (v[1] << 8) | (v[2] << 16) | (static_cast<std::uint32_t>(v[3]) << 24);
-            text = std::to_string(static_cast<std::int32_t>(u));
-        } else if (type == "unsigned char") {
-            text = std::to_string(v[0]);
-        } else if (type == "boolean") {
-            text = v[0] ? "True" : "False";
-        } else {
-            continue;
-        }
-        point->Receive(text);
-        if (markFresh)
-            point->SetFresh(true);
-        try {
-            point->NotifyObservers();
-        } catch (...) {
-            // An observer's failure must not stop the other values from loading.
-        }
+        if (const auto text = multiReadText(*point, v))
+            take(k, *point, *text);
     }
+}
+
+void DataBase::UnpackMultiRead(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
+                               int valuesLength, bool markFresh)
+{
+    ForEachMultiReadValue(request, answerCount, values, valuesLength,
+                          [markFresh](int, DatabasePoint& point, const std::string& text) {
+                              point.Receive(text);
+                              if (markFresh)
+                                  point.SetFresh(true);
+                              try {
+                                  point.NotifyObservers();
+                              } catch (...) {
+                                  // An observer's failure must not stop the other values from loading.
+                              }
+                          });
 }
 
 int DataBase::CountMessages(const std::vector<int>& ids) const
@@ -235,6 +258,92 @@ unitholds::ReadBack DataBase::ReadBackEdit(DatabasePoint& point)
     }
 }
 
+std::string DataBase::ReadBackSent(const std::vector<DatabasePoint*>& sent)
+{
+    using unitholds::ReadBack;
+    std::vector<ReadBack> found(sent.size(), ReadBack::NotTried);
+    const auto takeUnread = [&] {
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (found[i] == ReadBack::NotTried)
+                sent[i]->TakeSent();
+    };
+    // A leave stopped the work: nothing more is sent, and what was confirmed stands.
+    if (sent.empty() || FlowIsStopped()) {
+        takeUnread();
+        return {};
+    }
+    const auto settle = [&](std::size_t i, bool held) {
+        found[i] = held ? ReadBack::AsWritten : ReadBack::AsItWas;
+        sent[i]->SetFresh(true);
+    };
+    // Twenty values a message; a value the multi-read does not carry (a text, or past a short
+    // answer's count) is read on its own.
+    const auto pass = [&] {
+        std::fill(found.begin(), found.end(), ReadBack::NotTried);
+        MultiReadRequest request;
+        std::vector<std::size_t> of;
+        const auto flush = [&] {
+            if (request.count == 0)
+                return;
+            const MultiReadAnswer answer = CommDBPointFacade::Instance()->MultiRead(request);
+            ForEachMultiReadValue(request, answer.count, answer.values.data(), static_cast<int>(answer.values.size()),
+                                  [&](int k, DatabasePoint& point, const std::string& text) {
+                                      settle(of[static_cast<std::size_t>(k)], point.ReceiveReadBack(text));
+                                  });
+            request = MultiReadRequest{};
+            of.clear();
+        };
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (IsReadSingly(*sent[i]))
+                continue;
+            request.indexes[request.count++] = sent[i]->GetIndex();
+            of.push_back(i);
+            if (request.count == MultiReadRequest::kMaxIndexes)
+                flush();
+        }
+        flush();
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (found[i] == ReadBack::NotTried)
+                settle(i, sent[i]->ReadBackFromUnit());
+    };
+    bool clean = false;
+    try {
+        clean = linkrepeats::ReadUntilNoRepeat(pass, [] {});
+    } catch (const FlowStopped&) {
+        takeUnread();
+        return {};
+    } catch (const CommStatusError&) {
+    }
+    // What a read that failed, or one the link kept repeating answers through, found differing
+    // tells nothing: the value sent stays to be written again, its hold not known.
+    std::vector<std::string> told;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (found[i] == ReadBack::AsWritten)
+            continue;
+        const ReadBack readBack = clean && found[i] == ReadBack::AsItWas ? ReadBack::AsItWas : ReadBack::Failed;
+        told.push_back(unitholds::OfValue({sent[i]->GetName(), unitholds::Hold::MayHold, readBack}));
+    }
+    return unitholds::Lines(told);
+}
+
+void DataBase::ReadBackBlock(const std::string& block, const std::function<bool()>& readBack)
+{
+    bool held = false;
+    try {
+        held = readBack();
+    } catch (const FlowStopped&) {
+        throw;
+    } catch (const CommStatusError& e) {
+        throw ReadBackError(block, e.status);
+    }
+    if (!held) {
+        const std::string found =
+            unitholds::OfValue({"the " + block, unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas});
+        FlowLeaves(found, true);
+        throw NotHeldAsWritten(found);
+    }
+}
+
 int DataBase::WriteAll()
 {
     writeLeft_ = {};
@@ -253,8 +362,9 @@ int DataBase::WriteAll()
             }
         return unitholds::EditsNotSent(names);
     };
+    std::vector<DatabasePoint*> sent;
     try {
-        WriteAllSteps(edited, &sending);
+        WriteAllSteps(edited, &sending, &sent);
     } catch (const FlowStopped&) {
         // Stopped before its next point went: what the unit holds is what was answered. A block
         // stopped before the points (the Modbus map) has told its own.
@@ -290,6 +400,11 @@ int DataBase::WriteAll()
                 return unitholds::OfValue(point);
             };
         throw PartWayError(e.status, unitholds::Lines({unit, notSent()}), std::move(readBack));
+    } catch (const NotHeldAsWritten& e) {
+        const std::string rest = notSent();
+        if (rest.empty())
+            throw;
+        throw NotHeldAsWritten(std::string(e.what()) + "\n" + rest);
     } catch (const BlockNotConfirmed& e) {
         const std::string rest = notSent();
         if (rest.empty())
@@ -301,10 +416,17 @@ int DataBase::WriteAll()
             throw;
         throw std::runtime_error(std::string(e.what()) + "\n" + rest);
     }
+    // Every request was confirmed; the points are the unit's as it holds them, read back.
+    const std::string found = ReadBackSent(sent);
+    if (!found.empty()) {
+        FlowLeaves(found, true);
+        throw NotHeldAsWritten(found);
+    }
     return 0;
 }
 
-void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending)
+void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
+                             std::vector<DatabasePoint*>* sent)
 {
     DatabasePoint* streams = GetPointById(kStreamsPointId);
     const int s = streams ? static_cast<int>(numtext::cStrtol(streams->ToString())) : 0;
@@ -321,9 +443,14 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         TrimCalibrationStreams(s);
     // The write counts what it sends, now that the pages have given their values: a block not
     // held is not sent, and the sequencer is read back.
-    workprogress::Expect((page == 7 ? modbusList_.ExchangesToUpload() : 0) +
+    std::vector<int> edits;
+    for (const auto& p : points_)
+        if (p && edited(*p))
+            edits.push_back(p->GetId());
+    workprogress::Expect((page == 7 ? 2 * modbusList_.ExchangesToUpload() - 1 : 0) +
                          (page == 12 || streamsModified_ ? (sequencer_.IsValid() ? 2 : 1) : 0) +
-                         (writeTimers && timers_.IsDirty() && timers_.IsValid() ? 1 : 0) + CountPoints(edited));
+                         (writeTimers && timers_.IsDirty() && timers_.IsValid() ? 2 : 0) +
+                         static_cast<int>(edits.size()) + CountMessages(edits));
     if (page == 7) {
         TraceModbusList();
         modbusList_.UploadToUnit();
@@ -335,31 +462,61 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         if (!sequencer_.WriteToUnit() && sequencer_.IsValid())
             throw BlockNotConfirmed(unitholds::kSequencerNotConfirmed);
         TraceSequencerConfig();
-        try {
+        ReadBackBlock("sequencer configuration", [this] {
+            // One the program never held is read for the screen.
+            if (sequencer_.IsValid())
+                return sequencer_.ReadBack();
             sequencer_.ReadFromUnit();
-        } catch (const FlowStopped&) {
-            throw;
-        } catch (const CommStatusError& e) {
-            throw ReadBackError("sequencer configuration", e.status);
-        }
+            return true;
+        });
     }
     TracePoints(false);
-    if (writeTimers && timers_.IsDirty() && !timers_.WriteToUnit() && timers_.IsValid())
-        throw BlockNotConfirmed(unitholds::kTimersNotConfirmed);
+    if (writeTimers && timers_.IsDirty() && timers_.IsValid()) {
+        if (!timers_.WriteToUnit())
+            throw BlockNotConfirmed(unitholds::kTimersNotConfirmed);
+        ReadBackBlock("timer configuration", [this] { return timers_.ReadBack(); });
+    }
     const FlowPart part(CountPoints(edited), "points written");
-    for (const auto& p : points_)
-        if (p && edited(*p)) {
-            *sending = p.get();
-            // What a stop would leave, named, should a leave ask while this point is under way.
-            std::vector<std::string> after;
-            for (const auto& q : points_)
-                if (q && q != p && edited(*q))
-                    after.push_back(q->GetName());
-            FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, p->GetName(), after));
-            p->WriteToUnit();
-            ++writeLeft_.written;
+    SendPoints(edited, sending, sent, &writeLeft_.written, [&](const DatabasePoint& point) {
+        // What a stop would leave, named, should a leave ask while this point is under way.
+        std::vector<std::string> after;
+        bool past = false;
+        for (const auto& q : points_) {
+            past = past || q.get() == &point;
+            if (past && q && q.get() != &point && edited(*q))
+                after.push_back(q->GetName());
         }
-    *sending = nullptr;
+        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, point.GetName(), after));
+    });
+}
+
+void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
+                          std::vector<DatabasePoint*>* sent, int* count,
+                          const std::function<void(const DatabasePoint&)>& before)
+{
+    // A value that changes the unit's is the unit's once read back (ReadBackSent); one the unit
+    // was read holding already needs no read-back, whatever became of its write. A write that
+    // ends part way takes those confirmed before it as the unit's, unread.
+    try {
+        for (const auto& p : points_)
+            if (p && which(*p)) {
+                *sending = p.get();
+                if (before)
+                    before(*p);
+                if (p->IsFresh() && !p->IsModified())
+                    p->WriteToUnit();
+                else if (p->SendToUnit() == 0)
+                    sent->push_back(p.get());
+                if (count)
+                    ++*count;
+            }
+        *sending = nullptr;
+    } catch (...) {
+        for (DatabasePoint* point : *sent)
+            point->TakeSent();
+        sent->clear();
+        throw;
+    }
 }
 
 int DataBase::WriteDirect()
@@ -370,7 +527,14 @@ int DataBase::WriteDirect()
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
     const int total = CountPoints(configuration);
-    workprogress::Expect(total + modbusList_.ExchangesToUpload() + (timers_.IsValid() ? 1 : 0));
+    std::vector<int> changing;
+    for (const auto& p : points_)
+        if (p && configuration(*p) && (!p->IsFresh() || p->IsModified()))
+            changing.push_back(p->GetId());
+    // The points, the list and the timers, each followed by its read-back (the points' of those
+    // the write changes).
+    workprogress::Expect(total + CountMessages(changing) + 2 * modbusList_.ExchangesToUpload() - 1 +
+                         (timers_.IsValid() ? 2 : 0));
     int written = 0;
     DatabasePoint* sending = nullptr;
     bool pointsDone = false;
@@ -391,21 +555,28 @@ int DataBase::WriteDirect()
         return unitholds::OfConfiguration(file, ConfigPart::ModbusMapAndTimers,
                                           "The unit holds the Modbus map. " + unitholds::OfValue(timers, false));
     };
+    // What a read-back found the unit does not hold as written ends the write there: nothing more
+    // is sent, least of all the store.
+    const auto notHeld = [this](const std::string& found) {
+        directLeft_ = found;
+        FlowLeaves(directLeft_ + unitholds::NotRebooted(directIsFile_), true);
+        return NotHeldAsWritten(directLeft_);
+    };
     try {
+        std::vector<DatabasePoint*> sent;
         {
             const FlowPart part(total, "points written");
-            for (const auto& p : points_)
-                if (p && configuration(*p)) {
-                    sending = p.get();
-                    FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
-                        directIsFile_, unitholds::ConfigPart::Points,
-                        unitholds::OfConfigurationPoints(directIsFile_, written, total,
-                                                         unitholds::UnderWay(p->GetName()))));
-                    p->WriteToUnit();
-                    ++written;
-                }
-            sending = nullptr;
+            SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
+                FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
+                    directIsFile_, unitholds::ConfigPart::Points,
+                    unitholds::OfConfigurationPoints(directIsFile_, written, total,
+                                                     unitholds::UnderWay(point.GetName()))));
+            });
         }
+        if (const std::string found = ReadBackSent(sent); !found.empty())
+            throw notHeld(unitholds::Lines(
+                {unitholds::OfConfiguration(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers, {}, false),
+                 found}));
         pointsDone = true;
         FlowNowLeavesIfStopped(
             unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
@@ -419,10 +590,19 @@ int DataBase::WriteDirect()
             struct Unset {
                 ~Unset() { ModbusList::SetStopWordsWithin(nullptr); }
             } unset;
-            modbusList_.UploadToUnit();
+            try {
+                modbusList_.UploadToUnit();
+            } catch (const NotHeldAsWritten& e) {
+                throw notHeld(left(written, total, true, false, {}, e.what(), {}));
+            }
         }
         timersUnderWay = true;
-        timers_.WriteToUnit();
+        if (timers_.IsValid()) {
+            timers_.WriteToUnit();
+            if (!timers_.ReadBack())
+                throw notHeld(left(written, total, true, true, {}, {},
+                                   {"its timers", unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}));
+        }
     } catch (const CommStatusError& e) {
         const bool stopped = dynamic_cast<const FlowStopped*>(&e) != nullptr;
         const auto* upload = dynamic_cast<const PartWayError*>(&e);

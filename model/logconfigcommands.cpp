@@ -52,6 +52,26 @@ std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, i
     return unitholds::OfLogConfiguration(written, asItWas, notKnown, notSent, readBackNext);
 }
 
+// The six records as the unit holds them, read as a read is: a pass the link told a repeat in is
+// read again, and one that never ends clean tells nothing (none, as a failed read).
+std::optional<std::array<LogRecordBytes, logrecord::kLogs>> readBackLogConfig(CommDBPointFacade& facade)
+{
+    std::array<LogRecordBytes, logrecord::kLogs> records;
+    try {
+        if (linkrepeats::ReadUntilNoRepeat(
+                [&] {
+                    for (int i = 0; i < logrecord::kLogs; ++i)
+                        records[static_cast<std::size_t>(i)] = facade.ReadLogRecord(static_cast<std::uint8_t>(i));
+                },
+                [] {}))
+            return records;
+    } catch (const FlowStopped&) {
+        throw;
+    } catch (const CommStatusError&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void ReadLogConfig::Execute()
@@ -129,12 +149,24 @@ void WriteLogConfig::Execute()
             status(frame(), taken ? "Write Log Config. Successful" : "Write Log Config. Fail");
         }
         db->TraceLogConfig();
-        SetSucceeded(allTaken);
         // The per-record status text is overwritten by the next record's; a refusal must not
         // pass unnoticed.
         if (!allTaken) {
             status(frame(), "");
             DialogService::showMessage("Write Log Config. Fail");
+        }
+        // A confirmation shows only that some answer of its type came: what the unit holds is
+        // read back, and told where it is not all as written (or a record was not confirmed).
+        const std::vector<int> all = {0, 1, 2, 3, 4, 5};
+        const auto held = readBackLogConfig(*facade);
+        const std::string found =
+            held ? logConfigLeft(db->LogRecords(), logrecord::kLogs, true, unitholds::Hold::Taken, &*held, refused)
+                 : unitholds::OfLogConfiguration({}, {}, all, {});
+        const bool whole = held && found == unitholds::OfLogConfiguration(all, {}, {}, {});
+        SetSucceeded(allTaken && whole);
+        if ((!allTaken || !whole) && !FlowIsStopped()) {
+            FlowLeaves(found, true);
+            DialogService::showMessage(QString::fromStdString(found));
         }
     } catch (const CommStatusError& e) {
         // The last record's word on the status line is not left beside the failure.
@@ -153,19 +185,7 @@ void WriteLogConfig::Execute()
         if (readNext) {
             // Read back as a read is: a pass the link told a repeat in is read again, and one that
             // never ends clean tells nothing.
-            std::optional<std::array<LogRecordBytes, logrecord::kLogs>> held;
-            try {
-                std::array<LogRecordBytes, logrecord::kLogs> records;
-                if (linkrepeats::ReadUntilNoRepeat(
-                        [&] {
-                            for (int i = 0; i < logrecord::kLogs; ++i)
-                                records[static_cast<std::size_t>(i)] =
-                                    facade->ReadLogRecord(static_cast<std::uint8_t>(i));
-                        },
-                        [] {}))
-                    held = records;
-            } catch (const CommStatusError&) {
-            }
+            const auto held = readBackLogConfig(*facade);
             const std::string found =
                 logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr, refused);
             FlowLeaves(found, !FlowIsStopped());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commdbpointfacade.h"
 #include "modbuslistpublisher.h"
 #include "modmapadapterimage.h"
 
@@ -263,6 +264,10 @@ protected:
     // Entries first, then the header; zeroHeaderFirst sends the cleared header before the
     // entries instead of after them.
     void Upload(const ModmapAdapter& adapter, bool zeroHeaderFirst) const;
+    // After an upload every request of which was confirmed: reads the list back, and raises
+    // NotHeldAsWritten with what the unit holds when it is not the list as written.
+    static void ReadBackUpload(const ModmapAdapter& adapter, bool zeroHeaderFirst, int entries,
+                               const ModmapHeaderBytes& wanted);
 
 private:
     struct Slot {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 void ModbusList::LoadFromUnit()
 {
@@ -210,6 +211,49 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
             };
         throw PartWayError(e.status, gLastUploadLeft, std::move(readBack));
     }
+    ReadBackUpload(adapter, zeroHeaderFirst, step.entries, wanted);
+}
+
+void MBGroupCollection::ReadBackUpload(const ModmapAdapter& adapter, bool zeroHeaderFirst, int entries,
+                                       const ModmapHeaderBytes& wanted)
+{
+    // Every request was confirmed, which shows only that an answer of its type came: the list is
+    // the unit's once read back, its header and each entry.
+    if (FlowIsStopped())
+        return;
+    CommDBPointFacade* facade = CommDBPointFacade::Instance();
+    std::optional<ModmapHeaderBytes> header;
+    std::vector<std::string> notHeld;
+    try {
+        const bool clean = linkrepeats::ReadUntilNoRepeat(
+            [&] {
+                notHeld.clear();
+                header = facade->ReadModmapHeader();
+                for (int index = 0; index < entries; ++index)
+                    if (facade->ReadModmapEntry(static_cast<std::uint16_t>(index)).entry !=
+                        unitrecord::toBytes(adapter.GetEntry(index)))
+                        notHeld.push_back(unitholds::OfValue({"Modbus map record " + std::to_string(index + 1),
+                                                              unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas},
+                                                             false));
+            },
+            [] {});
+        if (!clean)
+            header.reset();
+    } catch (const FlowStopped&) {
+        return;
+    } catch (const CommStatusError&) {
+        header.reset();
+    }
+    if (header && *header == wanted && notHeld.empty())
+        return;
+    UploadStep step;
+    step.zeroHeaderFirst = zeroHeaderFirst;
+    step.entries = step.entriesWritten = entries;
+    step.cleared = step.final = true;
+    gLastUploadLeft = unitholds::Lines({mapLeft(step, wanted, header ? &*header : nullptr, unitholds::Hold::MayHold),
+                                        header ? unitholds::Lines(notHeld) : std::string()});
+    FlowLeaves(gLastUploadLeft, true);
+    throw NotHeldAsWritten(gLastUploadLeft);
 }
 
 void EnronMBGroupCollection::ReadFromUnit(const ModmapHeader& header)

@@ -17,6 +17,9 @@ public:
     // Sends the image; false without sending while it has never been valid, and false when the
     // unit answered with another message.
     bool WriteToUnit();
+    // Reads the unit's configuration after a write: true when it holds the image as written (the
+    // screen is told it); otherwise the image keeps what was written, to write again.
+    bool ReadBack();
     // Drops the steps of streams above the highest stream in use (0 for one stream).
     void TrimToStreams(int highestStream);
 

@@ -14,3 +14,11 @@ bool Sequencer::WriteToUnit()
         return false;
     return CommDBPointFacade::Instance()->WriteSequencerConfig(unitrecord::toBytes(image_));
 }
+
+bool Sequencer::ReadBack()
+{
+    if (CommDBPointFacade::Instance()->ReadSequencerConfig() != unitrecord::toBytes(image_))
+        return false;
+    Notify(0, &image_);
+    return true;
+}

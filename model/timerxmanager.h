@@ -14,6 +14,9 @@ public:
     // Sends the image while it is valid; true when the unit took it. The block stays dirty when
     // the unit answered with another message, so that the next write sends it again.
     bool WriteToUnit();
+    // Reads the unit's timers after a write: true when it holds the image as written; otherwise
+    // the image keeps what was written and is dirty again, to write again.
+    bool ReadBack();
     // Dirty when any byte differs (a dirty block stays dirty); no notification.
     void SetImage(const TimerXConfiguration& image);
     // Limits the analysis masks of the timers that start sequences to the streams in use, marks

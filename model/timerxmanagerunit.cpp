@@ -18,3 +18,11 @@ bool TimerXManager::WriteToUnit()
         dirty_ = false;
     return taken;
 }
+
+bool TimerXManager::ReadBack()
+{
+    const bool asWritten = CommDBPointFacade::Instance()->ReadTimerConfig() == unitrecord::toBytes(image_);
+    if (!asWritten)
+        dirty_ = true;
+    return asWritten;
+}

@@ -300,22 +300,34 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
     if (!begin(ConfigPart::Sequencer))
         return stopped({});
     QString blocksFailed;
+    bool blockNotHeld = false;
     const Outcome blocks = engine_->RunExchangeAndWait(
-        [this, logAndTimers, &blocksFailed] {
+        [this, logAndTimers, &blocksFailed, &blockNotHeld] {
+            // A confirmation shows only that an answer of its type came: each block is read back,
+            // and one the unit does not hold as written ends the write, told by its name.
+            const auto notHeld = [&](const char* block) {
+                FlowLeaves(unitholds::OfValue({block, unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}, false),
+                           true);
+                blockNotHeld = true;
+            };
             try {
                 Sequencer& sequencer = database_->GetSequencer();
-                // A block neither the file nor the unit has given is not sent.
-                workprogress::Expect((sequencer.IsValid() ? 1 : 0) +
-                                     (logAndTimers && database_->GetTimerXManager().IsValid() ? 1 : 0));
+                // A block neither the file nor the unit has given is not sent; one sent is read back.
+                workprogress::Expect((sequencer.IsValid() ? 2 : 0) +
+                                     (logAndTimers && database_->GetTimerXManager().IsValid() ? 2 : 0));
                 if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
                     blocksFailed = unitholds::kSequencerNotConfirmed;
                     return;
                 }
                 database_->TraceSequencerConfig();
+                if (sequencer.IsValid() && !sequencer.ReadBack())
+                    return notHeld("the sequencer configuration");
                 if (logAndTimers) {
                     TimerXManager& timers = database_->GetTimerXManager();
                     if (!timers.WriteToUnit() && timers.IsValid())
                         blocksFailed = unitholds::kTimersNotConfirmed;
+                    else if (timers.IsValid() && !timers.ReadBack())
+                        notHeld("the timer configuration");
                 }
             } catch (const CommStatusError& e) {
                 blocksFailed = Communications::Instance()->GetErrorText(e.status);
@@ -326,6 +338,8 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
         return stopped({});
     if (!blocksFailed.isEmpty())
         return stopped(blocksFailed);
+    if (blockNotHeld)
+        return stopped({});
 
     if (!begin(ConfigPart::Store) || Run("WriteConfig", {}, next) != Outcome::Succeeded)
         return stopped({});

@@ -327,7 +327,19 @@ void TTfraAICalibration::RunWrites()
         }
         ++written;
     }
+    // Every value confirmed, which shows only that an answer of its type came: each is read back,
+    // and one the unit does not hold as written is told by its name.
+    std::vector<std::string> notHeld;
+    for (std::size_t i = 0; written == writes.size() && !hold.Stopped() && i < writes.size(); ++i) {
+        host->ReadSinglePoint(writes[i].pointId);
+        const DatabasePoint* point = database_.GetPointById(writes[i].pointId);
+        if (point && point->IsFresh() && point->DiffersFromUnit(writes[i].text))
+            notHeld.push_back(
+                unitholds::OfValue({names[i], unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}, false));
+    }
     writing_ = false;
+    if (!notHeld.empty())
+        host->TellChangeFailure(QString::fromStdString(unitholds::Lines(notHeld)));
     if (written < writes.size()) {
         const std::string held = unitholds::OfCalibration(names, written, underWay);
         if (hold.Stopped()) {

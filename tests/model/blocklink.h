@@ -46,7 +46,8 @@ QByteArray recordBytes(const Record& record)
 }
 
 // A unit that records every request. Scripted answers (or link statuses) are taken first; else
-// block reads answer from the fields below and every other request with its type plus one.
+// block reads answer from the fields below, which a Modbus map write answered so fills, and every
+// other request with its type plus one.
 class BlockLink : public MessageLink {
 public:
     int SendReceive(const std::uint8_t* message, std::uint8_t* answer, int capacity, bool) override
@@ -77,10 +78,13 @@ public:
     std::map<int, QByteArray> modmapEntries;  // 5 bytes each by entry index; zero when absent
 
 private:
-    QByteArray defaultAnswer(const std::uint8_t* message) const
+    QByteArray defaultAnswer(const std::uint8_t* message)
     {
         const int type = message[1];
         switch (type) {
+        case 0x16:
+            modmapHeader = QByteArray(reinterpret_cast<const char*>(message + 2), 17);
+            return unitMessage(type + 1);
         case 0x12:
             return unitMessage(type + 1, modmapHeader);
         case 0x14: {
@@ -90,6 +94,7 @@ private:
                                              (found != modmapEntries.end() ? found->second : QByteArray(5, '\0')));
         }
         case 0x18:
+            modmapEntries[message[2] | (message[3] << 8)] = QByteArray(reinterpret_cast<const char*>(message + 4), 5);
             return unitMessage(type + 1, QByteArray(2, '\0'));
         case 0x3C:
             return unitMessage(type + 1, QByteArray(228, '\0'));

@@ -135,7 +135,11 @@ TEST_F(EmulatedUnitTest, TheModbusMapRoundTripsThroughTheUnitInEveryMode)
             ASSERT_GE(list.AddPoint(points[i], c.codes[i]), 0);
         list.RebuildImage();
         list.UploadToUnit();
-        EXPECT_EQ(receivedTypes(), c.uploadTypes);
+        // Then read back: its header and each entry.
+        std::vector<int> types = c.uploadTypes;
+        types.push_back(0x12);
+        types.insert(types.end(), c.codes.size(), 0x14);
+        EXPECT_EQ(receivedTypes(), types);
 
         ModmapImage expected = list.GetImage();
         expected.Header = c.header;

@@ -396,6 +396,12 @@ TEST_F(FacadeTest, AnswersOfTheWrongTypeFollowEachOperationsPolicy)
         case ReturnsFalse:
             EXPECT_EQ(status, -1);
             EXPECT_FALSE(result);
+            // So also when the link takes no answer of another type and ends the request as
+            // unexpected.
+            link.fail(commstatus::kUnexpectedResponse);
+            result = true;
+            EXPECT_EQ(statusOf([&] { result = c.op(); }), -1);
+            EXPECT_FALSE(result);
             break;
         case Accepted:
             EXPECT_EQ(status, -1);
@@ -585,6 +591,9 @@ TEST_F(FacadeTest, ModbusAndRecordAnswersAreHandedBack)
     // A record names its log first: one naming another log is not this read's.
     link.answer(message(0x25, bytesOf(counting<22>())));
     EXPECT_EQ(statusOf([&] { facade.ReadLogRecord(counting<22>()[0] + 1); }), commstatus::kIndexMismatch);
+    // A zeroed record names no log, and is any log's.
+    link.answer(message(0x25, QByteArray(22, '\0')));
+    EXPECT_EQ(facade.ReadLogRecord(3), LogRecordBytes{});
 
     link.answer(message(0x3D, bytesOf(counting<228>())));
     EXPECT_EQ(facade.ReadSequencerConfig(), counting<228>());

@@ -179,9 +179,11 @@ TEST_F(DataBaseTest, WritesOnlyFreshModifiedWritablePoints)
     db->SetPointText(4, "True");
     db->SetPointText(500, "1");  // read-only
     EXPECT_EQ(db->WriteAll(), 0);
-    ASSERT_EQ(link.sent.size(), 1u);
+    // The write, then its read-back.
+    ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[0][1], 0x04);
     EXPECT_EQ(link.sent[0][2], indexOf(4));
+    EXPECT_EQ(link.sent[1][1], 0x32);
     EXPECT_FALSE(db->GetPointById(4)->IsModified());
     EXPECT_EQ(db->WritePoint(500), kWritePointRefused);
 
@@ -191,7 +193,7 @@ TEST_F(DataBaseTest, WritesOnlyFreshModifiedWritablePoints)
     EXPECT_TRUE(db->GetPointById(1)->IsModified());
     EXPECT_EQ(db->WriteAll(), 0);
     EXPECT_EQ(db->WritePoint(1), kWritePointRefused);
-    EXPECT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent.size(), 2u);
 }
 
 TEST_F(DataBaseTest, CalibrationStreamsClampToTheStreamCount)
@@ -378,8 +380,9 @@ TEST_F(DataBaseTest, StreamsChangeTrimsAndWritesTheSequencerBeforeThePoints)
     std::vector<std::uint8_t> types;
     for (const auto& m : link.sent)
         types.push_back(m[1]);
-    // Sequencer written and read back, then the two changed points (20, and 1614 clamped to 0).
-    EXPECT_EQ(types, (std::vector<std::uint8_t>{0x3E, 0x3C, 0x04, 0x04}));
+    // Sequencer written and read back, then the two changed points (20, and 1614 clamped to 0),
+    // read back in one message.
+    EXPECT_EQ(types, (std::vector<std::uint8_t>{0x3E, 0x3C, 0x04, 0x04, 0x32}));
     EXPECT_EQ(db->GetPointText(1614), "0");
 }
 
@@ -448,7 +451,7 @@ TEST_F(DataBaseTest, MinusZeroIsWrittenAsZero)
     ASSERT_TRUE(db->SetPointText(12, "-0"));
     EXPECT_EQ(db->GetPointText(12), "0");
     EXPECT_EQ(db->WriteAll(), 0);
-    ASSERT_EQ(link.sent.size(), 1u);
+    ASSERT_EQ(link.sent.size(), 2u);  // the write and its read-back
     const std::vector<std::uint8_t>& message = link.sent[0];
     ASSERT_GE(message.size(), 8u);
     EXPECT_EQ(std::vector<std::uint8_t>(message.begin() + 4, message.begin() + 8),

@@ -4,6 +4,7 @@
 #include "securitychk.h"
 
 #include <QFile>
+#include <functional>
 
 namespace {
 
@@ -176,27 +177,83 @@ TEST_F(LogConfigCommandTest, WriteForcesTheClockParameterAndSendsLogFiveDisabled
     EXPECT_TRUE(testenv::dialogs().texts().isEmpty());
 }
 
-TEST_F(LogConfigCommandTest, ARefusedRecordGoesOnToTheLastAndIsReported)
+// A record answered with another type is told "Fail" and the write goes on to the last record and
+// the trace, whether the link hands that answer on or ends the record's request as unexpected
+// (21); then the six are read back, and what the unit holds told by the records' names. A unit that
+// confirms a record it does not take is told the same way.
+TEST_F(LogConfigCommandTest, ARecordNotConfirmedOrNotTakenIsToldByNameAfterTheReadBack)
 {
-    fault(0x26, UnitModel::MessageFault::Kind::AnswerType, 2);
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;  // record 2's write
+        bool confirmed;
+        QStringList told;
+    };
+    const QString mixed =
+        "The unit holds a mixed log configuration: Log On Run, Log Hourly, Log Periodic 1, Log "
+        "Periodic 2 and Log Periodic 3 as written, Log Daily as it was.";
+    const Case cases[] = {
+        {"taken, answered with another type",
+         [&] { fault(0x26, UnitModel::MessageFault::Kind::AnswerType, 2); },
+         false,
+         {"Write Log Config. Fail", "The unit holds the whole log configuration as written."}},
+        {"not taken, the link ending it as unexpected",
+         [&] {
+             int records = 0;
+             link.onSend = [&, records](std::uint8_t type) mutable {
+                 if (type == 0x26 && records++ == 2)
+                     link.failTypeWith[0x26] = commstatus::kUnexpectedResponse;
+             };
+         },
+         false,
+         {"Write Log Config. Fail", mixed}},
+        {"confirmed, not taken", [&] { fault(0x26, UnitModel::MessageFault::Kind::Drop, 2); }, true, {mixed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::dialogs().clear();
+        frame.texts.clear();
+        link.sent.clear();
+        c.spoil();
+        engine->ExecuteCommandAndWait("WriteLogConfig", "");
+        link.onSend = nullptr;
+        EXPECT_EQ(link.countType(0x26), 6);
+        EXPECT_EQ(link.countType(0x24), 6) << "read back";
+        std::vector<std::string> expected{"Writing Log Config.", "localPBarMax=6"};
+        for (int i = 0; i < logrecord::kLogs; ++i)
+            expected.push_back(i == 2 && !c.confirmed ? "Write Log Config. Fail" : "Write Log Config. Successful");
+        // Cleared before the refusal's box, so that no "Successful" stands beside it.
+        if (!c.confirmed)
+            expected.push_back("");
+        expected.push_back("");
+        EXPECT_EQ(frame.texts, expected);
+        EXPECT_TRUE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));
+        // The status line moves on; the refusal and what the unit holds stay in front of the user.
+        EXPECT_EQ(testenv::dialogs().texts(), c.told);
+        EXPECT_FALSE(engine->Find<WriteLogConfig>("WriteLogConfig")->Succeeded());
+        TearDown();
+        SetUp();
+    }
+}
+
+// Nothing but the records' own write is told of a write the unit took whole.
+TEST_F(LogConfigCommandTest, AWriteTheUnitTookWholeIsToldNothingMore)
+{
     engine->ExecuteCommandAndWait("WriteLogConfig", "");
-    EXPECT_EQ(link.countType(0x26), 6);
-    const std::vector<std::string> expected{"Writing Log Config.",
-                                            "localPBarMax=6",
-                                            "Write Log Config. Successful",
-                                            "Write Log Config. Successful",
-                                            "Write Log Config. Fail",
-                                            "Write Log Config. Successful",
-                                            "Write Log Config. Successful",
-                                            "Write Log Config. Successful",
-                                            "",
-                                            ""};
-    EXPECT_EQ(frame.texts, expected);
-    EXPECT_TRUE(QFile::exists(SecurityChk::Instance()->DataFilePath("LogWrite.dbg")));
-    // The status line moves on, cleared before the box, so no "Successful" stands beside the
-    // refusal, which stays in front of the user.
-    EXPECT_EQ(testenv::dialogs().texts(), QStringList{"Write Log Config. Fail"});
-    EXPECT_FALSE(engine->Find<WriteLogConfig>("WriteLogConfig")->Succeeded());
+    EXPECT_EQ(link.countType(0x24), 6) << "read back";
+    EXPECT_TRUE(testenv::dialogs().texts().isEmpty());
+    EXPECT_TRUE(engine->Find<WriteLogConfig>("WriteLogConfig")->Succeeded());
+}
+
+// A zeroed record names no log: it is the unit's record of the log asked for.
+TEST_F(LogConfigCommandTest, AZeroedRecordIsRead)
+{
+    link.unit.setLogRecord(3, QByteArray(22, '\0'));
+    engine->ExecuteCommandAndWait("ReadLogConfig", "");
+    EXPECT_TRUE(engine->Find<ReadLogConfig>("ReadLogConfig")->Succeeded());
+    EXPECT_TRUE(testenv::dialogs().texts().isEmpty());
+    EXPECT_EQ(db->LogRecords()[3].Frequency, 0);
+    EXPECT_EQ(db->LogRecords()[4].LogIDCode, 41);
 }
 
 TEST_F(LogConfigCommandTest, ALinkFailureStopsTheWriteWithoutTrace)

@@ -43,6 +43,14 @@ QByteArray entryRead(int index)
     return unitMessage(0x14, QByteArray(reinterpret_cast<const char*>(&index), 2));
 }
 
+// An upload's read-back: the header, then each of its entries.
+void addReadBack(std::vector<QByteArray>& sent, int entries)
+{
+    sent.push_back(unitMessage(0x12));
+    for (int i = 0; i < entries; ++i)
+        sent.push_back(entryRead(i));
+}
+
 // A database of the real map over a recording unit, and its Modbus list.
 class ModbusTest : public ::testing::Test {
 protected:
@@ -165,6 +173,7 @@ TEST_F(ModbusTest, ModiconSixteenUploadsEntriesBetweenTheTwoHeaders)
         expected.push_back(entryWrite(i, entry(0, 8, 0, writable[i]->GetId())));
     expected.push_back(entryWrite(5, entry(0, 5, 0, writable[5]->GetId())));
     expected.push_back(headerWrite(header(1, {{2, 3}, {0, 2}, {5, 1}, {6, 0}})));
+    addReadBack(expected, 6);
     EXPECT_EQ(link.sent, expected);
 }
 
@@ -175,13 +184,14 @@ TEST_F(ModbusTest, EnronUploadClearsTheHeaderFirst)
     list->AddPoint(writable[1], 2);
     list->RebuildImage();
     list->UploadToUnit();
-    const std::vector<QByteArray> expected = {
+    std::vector<QByteArray> expected = {
         headerWrite(ModmapHeader{}),
         entryWrite(0, entry(0, 8, 1, writable[0]->GetId())),
         entryWrite(1, entry(0, 8, 0, readOnly[0]->GetId())),
         entryWrite(2, entry(0, 4, 1, writable[1]->GetId())),
         headerWrite(header(0, {{0, 2}, {2, 0}, {2, 1}, {3, 0}})),
     };
+    addReadBack(expected, 3);
     EXPECT_EQ(link.sent, expected);
 }
 
@@ -194,7 +204,7 @@ TEST_F(ModbusTest, ModiconThirtyTwoUploadsEntriesThenBothHeaders)
     list->AddPoint(writable[3], 15);
     list->RebuildImage();
     list->UploadToUnit();
-    const std::vector<QByteArray> expected = {
+    std::vector<QByteArray> expected = {
         entryWrite(0, entry(0, 8, 1, writable[0]->GetId())),
         entryWrite(1, entry(0, 2, 0, writable[2]->GetId())),
         entryWrite(2, entry(1, 0, 0, writable[1]->GetId())),
@@ -202,6 +212,7 @@ TEST_F(ModbusTest, ModiconThirtyTwoUploadsEntriesThenBothHeaders)
         headerWrite(ModmapHeader{}),
         headerWrite(header(2, {{1, 0}, {0, 1}, {1, 2}, {3, 1}})),
     };
+    addReadBack(expected, 4);
     EXPECT_EQ(link.sent, expected);
 }
 

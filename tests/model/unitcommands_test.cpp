@@ -9,7 +9,9 @@
 #include "writecommands.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -302,11 +304,14 @@ TEST_F(UnitCommandTest, WriteMainWritesTheEditsAndRestoresTheWindow)
 {
     ASSERT_TRUE(db->SetPointTextChecked(10, "33"));
     run("WriteMain");
-    EXPECT_EQ(link.sent, std::vector<Bytes>{write(10, 33)});
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(link.sent[0], write(10, 33));
+    EXPECT_EQ(link.sent[1][1], 0x32) << "read back";
     EXPECT_TRUE(succeeded("WriteMain"));
-    // The write counts its own exchanges once the pages have given their values: one point.
+    // The write counts its own exchanges once the pages have given their values: one point and
+    // its read-back.
     EXPECT_EQ(frame.calls,
-              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1", "localPBarMax=1",
+              (Texts{"StatusLineSpecialPanel:Writing...", "localPBarMax=1", "DisablePages=1", "localPBarMax=2",
                      "StatusLineSpecialPanel:Write Successful", "EnablePages=1", "StatusLineSpecialPanel:"}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
@@ -347,6 +352,83 @@ TEST_F(UnitCommandTest, AFailedBulkWriteShowsWhyAndRestoresTheWindow)
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
     EXPECT_EQ(frame.calls.at(frame.calls.size() - 2), "EnablePages=1");
+}
+
+// A unit that confirms a write it does not carry out: the read-back after the write finds it, tells
+// that point by name, and keeps its edit to be written again; the points it took are not told and
+// are no edits any more. The next write sends only the edit kept.
+TEST_F(UnitCommandTest, AWriteConfirmedButNotTakenIsToldByNameAndKeptToWriteAgain)
+{
+    const std::map<int, std::string> edits = {{4, "True"}, {10, "33"}, {12, "2.5"}};
+    std::vector<int> order;
+    for (const auto& [id, text] : edits) {
+        ASSERT_TRUE(db->SetPointTextChecked(id, text));
+        order.push_back(id);
+    }
+    std::sort(order.begin(), order.end(), [](int a, int b) { return indexOf(a) < indexOf(b); });
+    UnitModel::MessageFault drop;
+    drop.requestType = 0x04;
+    drop.kind = Kind::Drop;
+    drop.after = 1;
+    link.unit.addFault(drop);
+    run("WriteMain");
+    const int dropped = order[1];
+    const std::string name = db->GetPointName(dropped);
+    EXPECT_FALSE(succeeded("WriteMain"));
+    EXPECT_EQ(shown(), QStringList{QString::fromStdString("Error writing to database\nRead back, the unit holds " +
+                                                          name + " as it was: the edit stays to be written again.")});
+    EXPECT_EQ(link.countType(0x32), 1) << "the three read back in one message";
+    for (const int id : order) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(db->GetPointById(id)->IsModified(), id == dropped);
+        EXPECT_EQ(db->GetPointText(id), edits.at(id));
+    }
+
+    testenv::dialogs().clear();
+    link.sent.clear();
+    run("WriteMain");
+    EXPECT_TRUE(succeeded("WriteMain"));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(link.countType(0x04), 1);
+    EXPECT_FALSE(db->IsModified());
+}
+
+// The same in an opened file's write: nothing after its points is sent (least of all a store of
+// what the unit does not hold), and the point is told by name.
+TEST_F(UnitCommandTest, AConfigurationPointConfirmedButNotTakenEndsTheWriteByName)
+{
+    // The first unsigned short configuration point past the fortieth entry write, edited.
+    int sentBefore = 0;
+    DatabasePoint* dropped = nullptr;
+    for (int i = 0; i < db->GetPointCount() && !dropped; ++i) {
+        DatabasePoint* p = db->GetPointByIndex(i);
+        // Counted as the unit's faults count them: the entry writes (texts go as another message).
+        if (!p || !(p->GetUsageFlags() & ridovaz::kUseAny) || !(p->GetUsageFlags() & ridovaz::kUseConfig) ||
+            !p->IsWritable() || p->GetUnitIndex() < 0 || p->GetTypeName() == "text")
+            continue;
+        if (sentBefore >= 40 && p->GetTypeName() == "unsigned short")
+            dropped = p;
+        else
+            ++sentBefore;
+    }
+    ASSERT_NE(dropped, nullptr);
+    dropped->SetPending(dropped->ToString() == "7" ? "8" : "7");
+    UnitModel::MessageFault drop;
+    drop.requestType = 0x04;
+    drop.kind = Kind::Drop;
+    drop.after = sentBefore;
+    link.unit.addFault(drop);
+    run("WriteDirect", "5");
+    EXPECT_FALSE(succeeded("WriteDirect"));
+    EXPECT_EQ(link.countType(0x16), 0) << "the Modbus map not sent";
+    const std::string prefix = "Error writing to database\n";
+    EXPECT_EQ(shown(), QStringList{QString::fromStdString(
+                           prefix +
+                           "The unit holds the file's points, not stored. Not sent: its Modbus map, timers, log "
+                           "configuration and sequencer.\nRead back, the unit holds " +
+                           dropped->GetName() + " as it was: the edit stays to be written again.")});
+    EXPECT_EQ(prefix + db->LastDirectLeft(), shown().value(0).toStdString());
+    EXPECT_TRUE(dropped->IsModified()) << "kept to be written again";
 }
 
 TEST_F(UnitCommandTest, WriteDirectTakesItsProgressMaximumFromTheParameter)

@@ -453,12 +453,30 @@ TEST_F(ConfigFilesWithUnit, AFailedStepStopsBeforeTheFlashWriteAndTheReboot)
         int faultType;
         std::vector<std::string> ran;
         int sequencerWrites;
+        UnitModel::MessageFault::Kind kind = UnitModel::MessageFault::Kind::AnswerType;
+        QString told;  // in the last message
     };
+    // Confirmed and not carried out: found by the block's read-back, and told by its name.
+    const auto dropped = UnitModel::MessageFault::Kind::Drop;
     const std::vector<Case> cases = {
         {"direct write fails", false, 0, {"WriteDirect"}, 0},
         {"log record refused", true, 0x26, {"WriteDirect"}, 0},
         {"sequencer refused", true, 0x3E, {"WriteDirect"}, 1},
         {"timers refused", true, 0x42, {"WriteDirect"}, 1},
+        {"sequencer dropped",
+         true,
+         0x3E,
+         {"WriteDirect"},
+         1,
+         dropped,
+         "Read back, the unit holds the sequencer configuration as it was."},
+        {"timers dropped",
+         true,
+         0x42,
+         {"WriteDirect"},
+         1,
+         dropped,
+         "Read back, the unit holds the timer configuration as it was."},
     };
     logOn();
     for (const Case& c : cases) {
@@ -466,10 +484,13 @@ TEST_F(ConfigFilesWithUnit, AFailedStepStopsBeforeTheFlashWriteAndTheReboot)
         writeStandIns(c.directSucceeds);
         const QString path = fileWithBlocks();
         unit->clearFaults();
+        // The unit's blocks as they were before any case wrote the file's.
+        unit->setSequencer(QByteArray(UnitModel::kSequencerSize, '\0'));
+        unit->setTimers(QByteArray(UnitModel::kTimerSize, '\0'));
         if (c.faultType) {
             UnitModel::MessageFault fault;
             fault.requestType = c.faultType;
-            fault.kind = UnitModel::MessageFault::Kind::AnswerType;
+            fault.kind = c.kind;
             unit->addFault(fault);
         }
         unit->clearReceived();
@@ -482,6 +503,7 @@ TEST_F(ConfigFilesWithUnit, AFailedStepStopsBeforeTheFlashWriteAndTheReboot)
         EXPECT_EQ(unit->receivedCount(0x3E), c.sequencerWrites);
         ASSERT_FALSE(messages().isEmpty());
         EXPECT_TRUE(messages().last().startsWith(kNotWritten)) << messages().join(" | ").toStdString();
+        EXPECT_TRUE(messages().last().contains(c.told)) << messages().last().toStdString();
         EXPECT_FALSE(form->GetBool("LoggingOn")) << "still logged on";
     }
 }

@@ -352,10 +352,12 @@ TEST_F(LogonWithUnit, BothProgressBarsFollowOneCountOfTheWorkUnderWay)
     form->tbtnWriteClick();
     waitFor([&] { return !engine()->IsBusy(); });
     emulator->setTurnaroundMs(0);
-    EXPECT_EQ(watch.steps.size(), 3u);
+    // The three writes, then their read-back: the two texts on their own, the number in a
+    // multi-read.
+    EXPECT_EQ(watch.steps.size(), 6u);
     oneCount("the write");
     EXPECT_TRUE(std::any_of(watch.painted.begin(), watch.painted.end(), [](const auto& p) {
-        return p.statusText && p.statusMaximum == 3 && p.status == 2;
+        return p.statusText && p.statusMaximum == 6 && p.status == 2;
     })) << "the write's own count shown under way";
 
     // Idle, and off line: no work shown.

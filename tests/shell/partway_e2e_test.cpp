@@ -196,6 +196,36 @@ TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
     }
 }
 
+// A unit that confirms the write of Unit Site and does not carry it out: the read-back after the
+// write tells it by name, its box keeps what was typed as an edit not written (the leave names it),
+// and the two the unit took are neither told nor edits any more. Written again, it is taken.
+TEST_F(PartWay, AWriteConfirmedButNotTakenIsToldByNameAndItsBoxStaysAnEdit)
+{
+    logOnAndTypeThreeGlobalEdits();
+    UnitModel::MessageFault drop;
+    drop.requestType = kPartWayWriteString;
+    drop.kind = UnitModel::MessageFault::Kind::Drop;
+    drop.after = 1;
+    unit->addFault(drop);
+    form->tbtnWriteClick();
+    settle();
+    EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Unit Site as it was: the "
+                                      "edit stays to be written again."});
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 3);
+    EXPECT_EQ(unit->value(0).toString(), "KVT-515") << "the unit took Unit ID";
+    EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+    EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+    EXPECT_EQ(form->UnsentEdits(), QStringList{"Global: Unit Site"});
+
+    testenv::dialogs().clear();
+    unit->clearReceived();
+    form->tbtnWriteClick();
+    settle();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1);
+    EXPECT_TRUE(form->UnsentEdits().isEmpty());
+}
+
 // The Modbus page's list, the answer to the header's clearing 5 s late, while an exit waits for the
 // write: the question, the failure, the read-back and the final question count the same records of
 // the same list, and the map is told empty as the unit holds it.

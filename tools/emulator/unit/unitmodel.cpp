@@ -243,6 +243,8 @@ const char* faultKindName(UnitModel::MessageFault::Kind kind)
         return "count";
     case UnitModel::MessageFault::Kind::Offset:
         return "offset";
+    case UnitModel::MessageFault::Kind::Drop:
+        return "drop";
     }
     return "";
 }
@@ -445,7 +447,8 @@ bool UnitModel::applyLocked(const QJsonObject& s, const QString& baseDir, QStrin
         const QString kind = o.value(QStringLiteral("kind")).toString(QStringLiteral("silence"));
         static const MessageFault::Kind kinds[] = {MessageFault::Kind::Silence,    MessageFault::Kind::Reject,
                                                    MessageFault::Kind::AnswerType, MessageFault::Kind::Length,
-                                                   MessageFault::Kind::Count,      MessageFault::Kind::Offset};
+                                                   MessageFault::Kind::Count,      MessageFault::Kind::Offset,
+                                                   MessageFault::Kind::Drop};
         const auto k = std::find_if(std::begin(kinds), std::end(kinds),
                                     [&](MessageFault::Kind c) { return kind == QLatin1String(faultKindName(c)); });
         if (k == std::end(kinds))
@@ -846,6 +849,10 @@ std::optional<QByteArray> UnitModel::handleMessage(const QByteArray& message)
         for (int i = 0; i < 4; ++i)
             earlier[2 + i] = static_cast<char>((before >> (8 * i)) & 0xFF);
         a = answer(earlier);
+    } else if (fault && fault->kind == MessageFault::Kind::Drop) {
+        const Configuration held = config_;
+        a = answer(message);
+        config_ = held;
     } else {
         a = answer(message);
     }

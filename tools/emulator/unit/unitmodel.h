@@ -47,7 +47,8 @@
 //   "imageNeverStored": true   every image poll is answered busy: no block is ever stored
 //   "imageCorruptAt": n    the image byte at offset n is read back inverted (-1: none)
 //   "rebootSilenceMs": n   how long the unit stays silent after answering a reboot
-//   "faults": [{"type": request type, "kind": "silence" | "reject" | "answerType" | "length" | "count",
+//   "faults": [{"type": request type, "kind": "silence" | "reject" | "answerType" | "length" | "count"
+//               | "offset" | "drop",
 //               "answerType": n, "length": n, "count": n, "after": n, "times": n}, ...]
 //   "dump":      path the state is written to when the unit is destroyed
 // Hex texts may contain blanks.
@@ -76,6 +77,7 @@ public:
                          // bytes past the count zeroed; longer, zeros past the bytes it has
             Offset,      // a memory block answered naming the offset 200 below the one asked
                          // for, with that block's bytes (the late answer to the block before)
+            Drop,        // answered as taken, but not carried out: the unit holds what it held
         };
         int requestType = 0;
         Kind kind = Kind::Silence;
