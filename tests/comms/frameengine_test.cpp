@@ -1014,10 +1014,9 @@ struct Rig {
         const std::string key = SimLink::keyOf(message);
         const auto& sent = link->sentAt[key];
         for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it) {
-            // A read that got an answer alike to another's goes again at once: its next answer
-            // tells whose that was.
-            const bool answered = link->arrivedBetween(*(it - 1), *it);
-            if (it != sent.begin() && *(it - 1) >= submitted && !answered) {
+            // A read that got an answer alike to another's goes again once it came, sooner than the
+            // back-off: its next answer tells whose that was.
+            if (it != sent.begin() && *(it - 1) >= submitted && !link->arrivedBetween(*(it - 1), *it)) {
                 EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
             }
         }
