@@ -427,6 +427,8 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
             proxy->watch(0, nullptr);
             proxy->wait(300);
             proxy->setDead(false);
+            // The late answer comes before the next change's logon.
+            proxy->wait(kPartWayLateMs);
 
             QStringList shown = messages();
             // The opened file's own question comes first.
