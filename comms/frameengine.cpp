@@ -114,9 +114,8 @@ std::int64_t FrameEngine::ownAnswerDueNs() const
 {
     // Were the answer held a copy, the request's own would have begun by then: the link's learnt
     // time with its margin (at least a tick), or before anything is learnt the back-off.
-    const std::int64_t allow = clock_.Learnt()
-                                   ? std::max(clock_.AllowNs(request_.frameLength, request_.type), kTickNs)
-                                   : backoffNs();
+    const std::int64_t allow =
+        clock_.Learnt() ? std::max(clock_.AllowNs(request_.frameLength, request_.type), kTickNs) : backoffNs();
     // Its next send's answer needs time too: two thirds of what is left are kept for it.
     const std::int64_t now = time_->nowNs();
     return std::min(request_.sendNs.back() + allow, now + (request_.endNs - now) / 3);
@@ -510,8 +509,7 @@ int FrameEngine::longestAwaited(std::uint8_t type) const
 FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length) const
 {
     const bool waiting = awaitingAnswer();
-    const bool forRequest =
-        waiting && frame::belongs(request_.id, frameBytes, length) != frame::Belongs::No;
+    const bool forRequest = waiting && frame::belongs(request_.id, frameBytes, length) != frame::Belongs::No;
     // The unit answers in the order it was asked: an answer an earlier send still owes comes
     // before the request's own. Once no longer waited for, one the request could take is its.
     for (std::size_t i = 0; i < owed_.size(); ++i) {
@@ -1096,8 +1094,8 @@ void FrameEngine::endRequest(int status)
         if (silentMessage_ != request_.message) {
             silentEndNs_ = request_.endNs;
             // Its sends' answers are owed until then (oweOtherSends).
-            silentHoldNs_ = request_.sendNs.back() +
-                            std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
+            silentHoldNs_ = request_.sendNs.back() + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) +
+                            kOwedBoundNs;
         }
         silentMessage_ = request_.message;
     }

@@ -175,8 +175,8 @@ private:
         // A read holding candidates goes again at this time (-1: not), once its own answer would
         // have come were they copies: the next send's answer, alike to one held or not, tells.
         std::int64_t againNs = -1;
-        bool untimed = false;  // its answer says nothing of the link's time
-        bool tookOwed = false;  // it took the answer an earlier send of the same read owed
+        bool untimed = false;    // its answer says nothing of the link's time
+        bool tookOwed = false;   // it took the answer an earlier send of the same read owed
         bool otherType = false;  // an answer of another type came while it waited
         // It took one of two alike answers to its two sends, one perhaps the link's copy: its
         // other send's answer may or may not come.

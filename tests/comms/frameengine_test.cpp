@@ -1492,9 +1492,7 @@ TEST(FrameEngineFaults, LateBlocksAreWaitedForNotGivenUp)
     rig.logon();
     const std::int64_t holds[] = {500, 3600, 900, 4100, 1200};
     int block = 0;
-    rig.link->hold = [&holds, &block](int, std::uint8_t type) {
-        return type == 0x28 ? holds[block % 5] * kMs : 0;
-    };
+    rig.link->hold = [&holds, &block](int, std::uint8_t type) { return type == 0x28 ? holds[block % 5] * kMs : 0; };
     for (block = 0; block < 18; ++block) {
         SCOPED_TRACE(block);
         int status = commstatus::kNoResponse;
@@ -1992,11 +1990,11 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
 std::vector<RowCase> rowCases()
 {
     std::vector<RowCase> cases;
-    for (Row row : {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken,
-                    Row::WriteAnswerLate, Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300,
-                    Row::Random2500To3500, Row::HeldMultiRead, Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex,
-                    Row::GatewayRepeatsEveryMultiRead, Row::SerialLineLateMultiReads, Row::CopiedMultiRead,
-                    Row::CopiedConfirmations, Row::LostWriteAfterCopy})
+    for (Row row :
+         {Row::HeldAtRandom, Row::HeldFromTheStart, Row::Repeated, Row::WriteAnswerBroken, Row::WriteAnswerLate,
+          Row::StationByteLost, Row::Jitter, Row::Fixed2800, Row::Fixed3300, Row::Random2500To3500, Row::HeldMultiRead,
+          Row::RepeatedAfterNextSend, Row::NeverRepeatsIndex, Row::GatewayRepeatsEveryMultiRead,
+          Row::SerialLineLateMultiReads, Row::CopiedMultiRead, Row::CopiedConfirmations, Row::LostWriteAfterCopy})
         for (int seed = 1; seed <= 12; ++seed)
             // Answers held for seconds or repeated are a far link's or a serial server's, over TCP;
             // a serial line breaks or loses bytes.
