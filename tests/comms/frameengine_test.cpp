@@ -1070,6 +1070,22 @@ struct Rig {
     }
     static QByteArray readLog(int log) { return QByteArray::fromHex("0324") + char(log); }
     // The link's words that start so, and when.
+    // The Backoff Timer the last advice for answers this late named (0: none).
+    int backoffAdvised(const char* late) const
+    {
+        int ticks = 0;
+        const QString advice = QStringLiteral("The unit answered %1 s late: set Backoff Timer to ").arg(late);
+        for (const auto& t : told)
+            if (t.second.startsWith(advice))
+                ticks = t.second.mid(advice.size()).chopped(1).toInt();
+        return ticks;
+    }
+    void setBackoff(int ticks)
+    {
+        FrameSettings settings = engine->settings();
+        settings.backoffTicks = ticks;
+        engine->setSettings(settings);
+    }
     int toldStarting(const char* start) const
     {
         return int(std::count_if(told.begin(), told.end(),
@@ -1420,14 +1436,9 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
     rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
     EXPECT_EQ(rig.request(Rig::readEntry(60)), commstatus::kNoResponse);
     EXPECT_EQ(rig.request(Rig::readEntry(61)), commstatus::kNoResponse);
-    int ticks = 0;
-    for (const auto& t : rig.told)
-        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to ")))
-            ticks = t.second.section(QLatin1Char(' '), 10, 10).chopped(1).toInt();
+    const int ticks = rig.backoffAdvised("2.8");
     ASSERT_EQ(ticks, 64);
-    FrameSettings settings = rig.engine->settings();
-    settings.backoffTicks = ticks;
-    rig.engine->setSettings(settings);
+    rig.setBackoff(ticks);
     rig.told.clear();
     for (int index = 62; index < 65; ++index) {
         ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess);
@@ -1450,14 +1461,9 @@ TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
     rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
     EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
     rig.link->idleUntil(rig.clock->now + 3000 * kMs);
-    int ticks = 0;
-    for (const auto& t : rig.told)
-        if (t.second.startsWith(QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to ")))
-            ticks = t.second.section(QLatin1Char(' '), 10, 10).chopped(1).toInt();
+    const int ticks = rig.backoffAdvised("2.8");
     ASSERT_GE(ticks, 51);
-    FrameSettings settings = rig.engine->settings();
-    settings.backoffTicks = ticks;
-    rig.engine->setSettings(settings);
+    rig.setBackoff(ticks);
     rig.logon();
 }
 
