@@ -152,7 +152,7 @@ public:
     std::int64_t AllowNs(int requestBytes, std::uint8_t requestType) const;
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
-    // The soonest of the last 16 answers to a request sent once to begin (0 while nothing is
+    // The soonest of the last 32 answers to a request sent once to begin (0 while nothing is
     // learnt): a link that slowed is judged by its answers since.
     std::int64_t SoonestNs() const { return soonestNs_; }
     std::int64_t FixedNs() const { return fixedNs_; }
@@ -176,7 +176,7 @@ private:
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
     std::int64_t soonestNs_ = 0;
-    std::array<std::int64_t, 16> recentBegins_{};
+    std::array<std::int64_t, 32> recentBegins_{};
     std::size_t recentNext_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };

@@ -563,11 +563,11 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
 
 bool FrameEngine::tooSoon() const
 {
-    // Sooner after the request's first send than half the soonest the link has ever answered in
-    // time: no answer of the unit's to it. A link's jitter brings answers later than its soonest,
-    // never this much sooner. Below kSoonestToldNs the host's own timing says nothing.
+    // Sooner after the request's first send than a third of the soonest of the link's last answers:
+    // no answer of the unit's to it. A link's jitter brings answers later than its soonest, never
+    // this much sooner. Below kSoonestToldNs the host's own timing says nothing.
     const std::int64_t soonest = clock_.SoonestNs();
-    return soonest >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < soonest / 2;
+    return soonest >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < soonest / 3;
 }
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)

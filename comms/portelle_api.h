@@ -57,7 +57,7 @@ KVT_EXPORT void ShowCommSetup();
 // request is dropped, and the status line says "The link repeated an answer.".
 // What a write's answer shows: a write's confirmation carries nothing but its type (05, 07, 17,
 // 27, 3F, 43, ...), alike to every other write's, so it shows that some write of that kind was
-// answered, not that this one was taken. One sooner than the link has ever answered ends 23 (the
+// answered, not that this one was taken. One sooner than a third of the link's soonest lately ends 23 (the
 // unit may hold the write); one as late as a real answer cannot be told from the copy of an
 // earlier confirmation. A host program that must know reads back what it wrote (an entry by 01
 // or 32, a block by its read) and writes again what the unit does not hold: a lost write after a

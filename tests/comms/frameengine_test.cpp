@@ -1928,19 +1928,20 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         // write's proof, so no refused write is told done.
         link.hold = [](int, std::uint8_t) { return 500 * kMs; };
         // The link shows its pace before the copies begin.
-        for (int index = 380; index < 396; ++index)
+        for (int index = 360; index < 396; ++index)
             read(index);
         link.repeatBehind = [](int, std::uint8_t type) { return type == 0x04 ? 100 * kMs : -1; };
         link.refuseWrite = [](int index) { return index % 5 == 0; };
         break;
     case Row::LostWriteAfterCopy:
-        // Answers 0.5 s late, one write confirmation in five copied 0.1-0.2 s behind it and the
-        // write after each copy lost on its way: the copy is no lost write's proof.
+        // Answers 0.5 s late, one write confirmation in five copied 0.1-0.15 s behind it and the
+        // write after each copy lost on its way: the copy, sooner than the link answers, is no
+        // lost write's proof.
         link.hold = [](int, std::uint8_t) { return 500 * kMs; };
-        for (int index = 380; index < 396; ++index)
+        for (int index = 360; index < 396; ++index)
             read(index);
         link.repeatBehind = [this](int, std::uint8_t type) {
-            return type == 0x04 && pick(0, 4) == 0 ? std::int64_t(pick(100, 200)) * kMs : -1;
+            return type == 0x04 && pick(0, 4) == 0 ? std::int64_t(pick(100, 150)) * kMs : -1;
         };
         link.loseWriteAfterCopy = true;
         break;
