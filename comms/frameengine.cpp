@@ -773,7 +773,7 @@ void FrameEngine::candidatesWereCopies(int keep, bool keptAnswered)
     for (std::size_t k = 0; k < held.size(); ++k)
         for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)
             if (answered_[i].atNs == held[k].second && answered_[i].bytes == held[k].first) {
-                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()), false);
+                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()));
                 break;
             }
 }

@@ -264,8 +264,9 @@ private:
     void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
-    // sure: it came to no request, so it can only be a repeat, and the technician is told; one
-    // held while a request waited may as well have been an earlier request's late answer.
+    // sure: it came to no request, or unlike the answer the request then took, so it can only be
+    // a repeat, and the technician is told; of two alike to one request, which was the copy is not
+    // known, and nothing is told.
     void copySeen(int index, int length, bool sure = true);
     // The candidate held alike to this answer (-1: none).
     int heldAlike(const std::uint8_t* frameBytes, int length) const;

@@ -380,11 +380,10 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
     } else {
         deliver(out, frame);
     }
-    // The copy right behind it, in the same write: one a millisecond behind comes while the next
-    // request waits on a host as quick as this one's simulated link (a case the link cannot tell
-    // and leaves to the program's reading again).
+    // The copy a millisecond behind it, as the pacing proxy sends it: it comes while the next
+    // request waits, and is held as the copy it may be until that request's own answer comes.
     if (std::exchange(repeatNext_, false))
-        deliver(lastOutNs_, frame);
+        deliver(lastOutNs_ + kMs, frame);
     if (lateEvery_ > 0 && frame.size() > 3 && std::uint8_t(frame[3]) == lateType_ && ++lateSeen_ % lateEvery_ == 0) {
         // The copy holds up nothing behind it: the gateway sends it when it will.
         const int ms = std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(lateRandom_);
