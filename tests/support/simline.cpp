@@ -76,22 +76,6 @@ void SimLine::loseAnswerTo(int requestType, int nth)
         losses_.push_back({requestType & 0xFF, nth});
 }
 
-void SimLine::repeatEveryAnswer(int every)
-{
-    repeatEvery_ = std::max(0, every);
-    answersSeen_ = 0;
-}
-
-void SimLine::repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed)
-{
-    lateType_ = type & 0xFF;
-    lateEvery_ = std::max(0, every);
-    lateMinMs_ = std::max(0, minMs);
-    lateMaxMs_ = std::max(lateMinMs_, maxMs);
-    lateSeen_ = 0;
-    lateRandom_.seed(seed);
-}
-
 // ---- time ----
 
 void SimLine::at(std::int64_t when, std::function<void()> run)
@@ -365,8 +349,6 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
         frame[std::exchange(corruptOffset_, -1)] = char(corruptValue_);
     if (dropOffset_ >= 0 && dropOffset_ < frame.size())
         frame.remove(std::exchange(dropOffset_, -1), 1);
-    if (repeatEvery_ > 0 && ++answersSeen_ % repeatEvery_ == 0)
-        repeatNext_ = true;
     if (splitFirst_ > 0 && splitFirst_ < frame.size()) {
         // The rest holds up those behind it.
         lastOutNs_ = out + std::int64_t(splitRestMs_) * kMs;
@@ -382,11 +364,9 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
     }
     // The copy a millisecond behind it, as the pacing proxy sends it: it comes while the next
     // request waits, and is held as the copy it may be until that request's own answer comes.
-    if (std::exchange(repeatNext_, false))
+    if (repeats_.copyBehind())
         deliver(lastOutNs_ + kMs, frame);
-    if (lateEvery_ > 0 && frame.size() > 3 && std::uint8_t(frame[3]) == lateType_ && ++lateSeen_ % lateEvery_ == 0) {
-        // The copy holds up nothing behind it: the gateway sends it when it will.
-        const int ms = std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(lateRandom_);
+    if (const int ms = repeats_.lateCopyMs(frame); ms >= 0) {
         deliver(out + std::int64_t(ms) * kMs, frame);
         ++lateRepeats_;
     }

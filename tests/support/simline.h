@@ -49,9 +49,12 @@ public:
     void holdAnswer(int type, int nth, int ms) { holds_.addHold(type, nth, ms); }
     void loseAnswerTo(int requestType, int nth);
     void stallNextAnswer(int ms) { stallMs_ = ms; }
-    void repeatNextAnswer() { repeatNext_ = true; }
-    void repeatEveryAnswer(int every);
-    void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed);
+    void repeatNextAnswer() { repeats_.repeatNext(); }
+    void repeatEveryAnswer(int every) { repeats_.setEvery(every); }
+    void repeatAnswersLate(int type, int every, int minMs, int maxMs, quint32 seed)
+    {
+        repeats_.setLate(type, every, minMs, maxMs, seed);
+    }
     int lateRepeats() const { return lateRepeats_; }
     void cutNextAnswer() { cutNext_ = true; }
     void splitNextAnswer(int firstBytes, int restMs)
@@ -154,16 +157,8 @@ private:
     AnswerHolds holds_;
     std::vector<Loss> losses_;
     int stallMs_ = 0;
-    bool repeatNext_ = false;
-    int repeatEvery_ = 0;
-    int answersSeen_ = 0;
-    int lateType_ = 0;
-    int lateEvery_ = 0;
-    int lateMinMs_ = 0;
-    int lateMaxMs_ = 0;
-    int lateSeen_ = 0;
+    AnswerRepeats repeats_;
     int lateRepeats_ = 0;
-    std::mt19937 lateRandom_;
     bool cutNext_ = false;
     int splitFirst_ = 0;
     int splitRestMs_ = 0;

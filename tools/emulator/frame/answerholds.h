@@ -1,11 +1,13 @@
 // What a serial server holds an answer beyond its line's time, by the rules set: every answer a
 // random time (from a generator of a seed, the caller keeping the order) and the nth answer of a
-// type. The pacing proxy and the tests' simulated line both hold answers by it.
+// type; and which answers a repeating gateway sends twice. The pacing proxy and the tests'
+// simulated line both hold and repeat answers by them.
 #pragma once
 
 #include <QByteArray>
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 class AnswerHolds {
@@ -57,4 +59,54 @@ private:
     int randomMaxMs_ = 0;
     std::mt19937 random_;
     std::vector<Hold> holds_;
+};
+
+// Which answers a gateway sends twice: the next one, or every nth, right behind it; every nth of a
+// type a random time late (the copy holds up nothing behind it).
+class AnswerRepeats {
+public:
+    void repeatNext() { next_ = true; }
+    void setEvery(int every)
+    {
+        every_ = std::max(0, every);
+        seen_ = 0;
+    }
+    void setLate(int type, int every, int minMs, int maxMs, quint32 seed)
+    {
+        lateType_ = type & 0xFF;
+        lateEvery_ = std::max(0, every);
+        lateMinMs_ = std::max(0, minMs);
+        lateMaxMs_ = std::max(lateMinMs_, maxMs);
+        lateSeen_ = 0;
+        random_.seed(seed);
+    }
+    bool any() const { return next_ || every_ > 0 || lateEvery_ > 0; }
+
+    // Whether this answer, as it is let go, is copied right behind it.
+    bool copyBehind()
+    {
+        if (every_ > 0 && ++seen_ % every_ == 0)
+            next_ = true;
+        return std::exchange(next_, false);
+    }
+    // How long after this answer frame ([station][kind][length][type]...) its late copy comes (-1:
+    // none).
+    int lateCopyMs(const QByteArray& frame)
+    {
+        if (lateEvery_ <= 0 || frame.size() <= 3 || static_cast<unsigned char>(frame[3]) != lateType_ ||
+            ++lateSeen_ % lateEvery_ != 0)
+            return -1;
+        return std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(random_);
+    }
+
+private:
+    bool next_ = false;
+    int every_ = 0;
+    int seen_ = 0;
+    int lateType_ = 0;
+    int lateEvery_ = 0;
+    int lateMinMs_ = 0;
+    int lateMaxMs_ = 0;
+    int lateSeen_ = 0;
+    std::mt19937 random_;
 };

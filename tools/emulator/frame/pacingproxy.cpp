@@ -55,26 +55,17 @@ public:
         splitFirst_ = std::max(1, firstBytes);
         splitRestMs_ = std::max(0, restMs);
     }
-    void addRepeat() { repeatNext_ = true; }
+    void addRepeat() { repeats_.repeatNext(); }
     void addCorrupt(int offset, quint8 value)
     {
         corruptOffset_ = offset;
         corruptValue_ = value;
     }
     void addDrop(int offset) { dropOffset_ = offset; }
-    void setRepeatEvery(int every)
-    {
-        repeatEvery_ = std::max(0, every);
-        answersSeen_ = 0;
-    }
+    void setRepeatEvery(int every) { repeats_.setEvery(every); }
     void setLateRepeats(int type, int every, int minMs, int maxMs, quint32 seed)
     {
-        lateType_ = type & 0xFF;
-        lateEvery_ = std::max(0, every);
-        lateMinMs_ = std::max(0, minMs);
-        lateMaxMs_ = std::max(lateMinMs_, maxMs);
-        lateSeen_ = 0;
-        lateRandom_.seed(seed);
+        repeats_.setLate(type, every, minMs, maxMs, seed);
     }
     void setOneClient(bool one, int refuseMs)
     {
@@ -335,9 +326,8 @@ private:
         }
         // Holds, random delays, losses and stray bytes are decided per answer: the answers are
         // gathered whole for them.
-        const bool perAnswer =
-            answers && (holds_.any() || strayAfterMs_ >= 0 || splitFirst_ > 0 || repeatNext_ || corruptOffset_ >= 0 ||
-                        dropOffset_ >= 0 || repeatEvery_ > 0 || lateEvery_ > 0 || !losses_.empty());
+        const bool perAnswer = answers && (holds_.any() || strayAfterMs_ >= 0 || splitFirst_ > 0 || repeats_.any() ||
+                                           corruptOffset_ >= 0 || dropOffset_ >= 0 || !losses_.empty());
         if (!perAnswer && (!answers || forwarding.load() == int(PacingProxy::Forwarding::ByteByByte))) {
             Clock::time_point t = std::max(now, d.lineFree);
             if (answers) {
@@ -415,8 +405,6 @@ private:
             d.frame.remove(dropOffset_, 1);
             dropOffset_ = -1;
         }
-        if (repeatEvery_ > 0 && ++answersSeen_ % repeatEvery_ == 0)
-            repeatNext_ = true;
         if (splitFirst_ > 0 && splitFirst_ < d.frame.size()) {
             const Clock::time_point rest = out + std::chrono::milliseconds(splitRestMs_);
             push(out, to, d.frame.left(splitFirst_), toClient);
@@ -431,15 +419,11 @@ private:
         } else {
             push(out, to, d.frame, toClient);
         }
-        if (repeatNext_) {
+        if (repeats_.copyBehind()) {
             d.lastOut += std::chrono::milliseconds(1);
             push(d.lastOut, to, d.frame, toClient);
-            repeatNext_ = false;
         }
-        if (lateEvery_ > 0 && d.frame.size() > 3 && std::uint8_t(d.frame[3]) == lateType_ &&
-            ++lateSeen_ % lateEvery_ == 0) {
-            // The copy holds up nothing behind it: the gateway sends it when it will.
-            const int ms = std::uniform_int_distribution<int>(lateMinMs_, lateMaxMs_)(lateRandom_);
+        if (const int ms = repeats_.lateCopyMs(d.frame); ms >= 0) {
             push(out + std::chrono::milliseconds(ms), to, d.frame, toClient);
             ++lateRepeats;
         }
@@ -495,22 +479,14 @@ private:
     }
 
     AnswerHolds holds_;
+    AnswerRepeats repeats_;
     std::vector<Hold> losses_;  // by request type
     int strayAfterMs_ = -1;
     int splitFirst_ = 0;
     int splitRestMs_ = 0;
-    bool repeatNext_ = false;
     int corruptOffset_ = -1;
     quint8 corruptValue_ = 0;
     int dropOffset_ = -1;
-    int repeatEvery_ = 0;
-    int answersSeen_ = 0;
-    int lateType_ = 0;
-    int lateEvery_ = 0;
-    int lateMinMs_ = 0;
-    int lateMaxMs_ = 0;
-    int lateSeen_ = 0;
-    std::mt19937 lateRandom_;
     bool oneClient_ = false;
     int refuseMs_ = 0;
     int refusals_ = 0;  // refusal periods under way
