@@ -375,16 +375,18 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
     const QWidget* hourglass = wait->findChild<QWidget*>("AniIcon1");
     ASSERT_NE(hourglass, nullptr);
     counter.animation = hourglass->geometry();
-    QApplication::processEvents();
+    // What the logon state and the window's showing left to paint is painted before counting.
+    QTest::qWait(2 * TFormMain::kTrafficPaintMs);
     wait->installEventFilter(&counter);
     QLabel* rx = form->findChild<QLabel*>("imlRx");
     const qint64 iconBefore = rx->pixmap().cacheKey();
 
-    // The download is a command's work, counted.
+    // The download is a command's work, counted. The burst's time runs from the command's start,
+    // which may itself arm the paint: on a loaded machine the command's body starts a while later.
+    QElapsedTimer burst;
+    burst.start();
     standIn("ReadALog", [&] {
         form->SetInt("localPBarMax", 1000);
-        QElapsedTimer burst;
-        burst.start();
         for (int block = 0; block < 200; ++block) {
             sendMessage(form.get(), winmsg::WM_COMMSTATE, 2);
             sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
