@@ -138,7 +138,10 @@ void TFormMain::tbtnLogonClick()
         for (const char* name : {"tbtnPoll", "tbtnSave", "tbtnSaveAs", "tbtnOpen"})
             SetEnabled(name, true);
     }
-    wait->Progress()->setRange(0, 100);
+    // The Wait window's bar stays on the status line's count: reset on its own here, the two
+    // showed apart until the next exchange repainted them.
+    waitBarDue_ = true;
+    ShowWorkCount();
 }
 
 void TFormMain::tbtnLogoffClick()
