@@ -128,6 +128,20 @@ protected:
                                   answer, &length, false);
     }
 
+    // Cancels once the stand-in has been asked for its n-th "connection up", so the cancel falls
+    // inside that dial however late a loaded machine starts it.
+    void cancelDuringDial(qsizetype n)
+    {
+        auto* poll = new QTimer(comm_.get());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, n] {
+            if (nm_.calls().filter(QStringLiteral("connection up")).size() < n)
+                return;
+            comm_->SetUserCancel(true);
+            poll->deleteLater();
+        });
+        poll->start(10);
+    }
+
     StandIns nm_;
     commtest::MainFormSpy form_;
     std::unique_ptr<UnitEmulator> unit_;
@@ -209,7 +223,7 @@ TEST_F(DialUpTest, FailuresReportNotConnected)
 TEST_F(DialUpTest, CancelledDialEndsWithoutAMessage)
 {
     nm_.write(QStringLiteral("up_delay"), "20");
-    QTimer::singleShot(300, [this] { comm_->SetUserCancel(true); });
+    cancelDuringDial(1);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(comm_->Connect(), 1);
@@ -229,7 +243,7 @@ TEST_F(DialUpTest, ACancelDuringTheRedialOfARequestIsACancel)
     QFile::remove(nm_.path(QStringLiteral("state")));
     nm_.write(QStringLiteral("up_delay"), "20");
     comm_->commPort().close();
-    QTimer::singleShot(300, [this] { comm_->SetUserCancel(true); });
+    cancelDuringDial(2);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(exchange(bytes({0x02, 0x0E})), commstatus::kCancelled);
