@@ -25,10 +25,24 @@ protected:
         PageWithUnit::SetUp();
         linkrepeats::Reset();
     }
-    // What the Global page's read sends: its multi-reads and its single reads.
-    std::pair<int, int> readsSent() const
+    // What the Global page's read sends: its multi-reads and its single reads. A request sent
+    // again right behind itself counts once, unless countAskedAgain. The link asks a batch again
+    // at once when its answer is alike to another answered in the last moments (points all 0),
+    // and how many such fall within those moments depends on the machine's pace.
+    std::pair<int, int> readsSent(bool countAskedAgain = false) const
     {
-        return {unit->receivedCount(kRepeatsMultiRead), unit->receivedCount(kRepeatsReadEntry)};
+        std::pair<int, int> sent;
+        QByteArray last;
+        for (const QByteArray& message : unit->received()) {
+            const int type = message.size() < 2 ? -1 : static_cast<unsigned char>(message[1]);
+            const bool counted = countAskedAgain || message != last;
+            last = message;
+            if (counted && type == kRepeatsMultiRead)
+                ++sent.first;
+            else if (counted && type == kRepeatsReadEntry)
+                ++sent.second;
+        }
+        return sent;
     }
     QString specialPanel() const { return form->SpecialPanel()->text(); }
     // The batches read since the first `from` multi-reads the unit received: the link asks a batch
@@ -110,7 +124,8 @@ TEST_F(LinkRepeats, TheReadUnderWayAndThePageShownAreReadAgain)
     settle();
     during.stop();
     ASSERT_TRUE(told);
-    const auto twice = readsSent();
+    // Told during the read's first request, the read again begins with that same request.
+    const auto twice = readsSent(true);
     EXPECT_GT(twice.first + twice.second, once.first + once.second);
     EXPECT_LT(twice.first + twice.second, 2 * (once.first + once.second));
     EXPECT_GE(twice.first, once.first);
