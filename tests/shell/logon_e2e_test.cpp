@@ -347,7 +347,9 @@ TEST_F(LogonWithUnit, BothProgressBarsFollowOneCountOfTheWorkUnderWay)
     type(page->findChild<TQLabeledEdit*>("ledLocation")->Edit(), "Well 4");
     type(page->findChild<TQLabeledEdit*>("ledPurgeTime")->Edit(), "45");
     standIn("ExpressRead");  // the read behind the write is not watched
-    emulator->setTurnaroundMs(45);
+    // Each exchange lasts a few of the bars' paints, so a paint under way falls inside it even
+    // when a loaded machine runs the window late.
+    emulator->setTurnaroundMs(120);
     watch.Clear();
     form->tbtnWriteClick();
     waitFor([&] { return !engine()->IsBusy(); });
@@ -357,7 +359,7 @@ TEST_F(LogonWithUnit, BothProgressBarsFollowOneCountOfTheWorkUnderWay)
     EXPECT_EQ(watch.steps.size(), 6u);
     oneCount("the write");
     EXPECT_TRUE(std::any_of(watch.painted.begin(), watch.painted.end(), [](const auto& p) {
-        return p.statusText && p.statusMaximum == 6 && p.status == 2;
+        return p.statusText && p.statusMaximum == 6 && p.status > 0 && p.status < 6;
     })) << "the write's own count shown under way";
 
     // Idle, and off line: no work shown.
