@@ -311,6 +311,7 @@ void TFormMain::BuildWindow()
     clockTimer_->setInterval(1000);
     connect(clockTimer_, &QTimer::timeout, this, &TFormMain::StatusBarTimerTimer);
     trafficPaintTimer_ = new QTimer(this);
+    trafficPaintTimer_->setObjectName("TrafficPaintTimer");
     trafficPaintTimer_->setSingleShot(true);
     trafficPaintTimer_->setInterval(kTrafficPaintMs);
     connect(trafficPaintTimer_, &QTimer::timeout, this, &TFormMain::PaintTraffic);

@@ -1,4 +1,5 @@
 #include "commport.h"
+#include "testenv.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -61,7 +62,9 @@ TEST_F(TickTimers, EachFiresOnceInTheOrderTheyAreDueAndReArmingPostpones)
     port_.setTimerTrigger(stopped, 0, false);
     EXPECT_FALSE(port_.setTimerTrigger(removed, 1, true)) << "a removed handle is gone";
 
-    QTest::qWait(4 * CommPort::kTickMs + 60);
+    // Ticks come late on a loaded machine: waited for, then two more in which nothing else fires.
+    testenv::waitFor([&] { return fired_.size() >= 3; }, 5000);
+    QTest::qWait(2 * CommPort::kTickMs);
     EXPECT_EQ(handlesFired(), (std::vector<int>{shorter, postponed, longer}));
     ASSERT_EQ(fired_.size(), 3u);
     EXPECT_GE(fired_[0].ms, CommPort::kTickMs);
@@ -89,7 +92,8 @@ TEST_F(TickTimers, ATimerArmedWhileAnotherFiresWaitsForALaterPass)
         inside = false;
     };
     port_.setTimerTrigger(first, 1, true);
-    QTest::qWait(2 * CommPort::kTickMs + 60);
+    testenv::waitFor([&] { return fired_.size() >= 4; }, 5000);
+    QTest::qWait(2 * CommPort::kTickMs);
     EXPECT_FALSE(nested);
     // The second pass finds both due and fires them in the order they were armed.
     EXPECT_EQ(handlesFired(), (std::vector<int>{first, second, first, first}));

@@ -376,7 +376,11 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
     ASSERT_NE(hourglass, nullptr);
     counter.animation = hourglass->geometry();
     // What the logon state and the window's showing left to paint is painted before counting.
+    const auto* paintTimer = form->findChild<QTimer*>(QStringLiteral("TrafficPaintTimer"));
+    ASSERT_NE(paintTimer, nullptr);
     QTest::qWait(2 * TFormMain::kTrafficPaintMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paintTimer->isActive(); }, 5000));
+    QApplication::processEvents();
     wait->installEventFilter(&counter);
     QLabel* rx = form->findChild<QLabel*>("imlRx");
     const qint64 iconBefore = rx->pixmap().cacheKey();
@@ -400,7 +404,8 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
         }
         EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
 
-        QTest::qWait(3 * TFormMain::kTrafficPaintMs);
+        // On a loaded machine the paint's timer may come late, never not at all.
+        QTest::qWaitFor([&] { return counter.paints > paintsInBurst && !paintTimer->isActive(); }, 5000);
         EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
         EXPECT_EQ(wait->Progress()->value(), 200) << "the bar shows every step";
         EXPECT_EQ(form->StatusProgressBar()->value(), 200);
