@@ -165,12 +165,18 @@ TEST(BoundedBuffer, CloseReleasesAProducerWaitingForRoom)
 {
     std::vector<std::uint8_t> area(4);
     boundedBuffer buffer(area.data(), area.size());
-    const std::vector<std::uint8_t> data(10, 0x55);
+    const std::vector<std::uint8_t> data(12, 0x55);
     auto producer = std::async(std::launch::async, [&] { return buffer.Put(data.data(), data.size()); });
+    // Once a ring's worth can be taken the producer is inside its put, however late a loaded
+    // machine started it; it then fills the ring again and waits for room.
+    std::uint8_t taken[4];
+    ASSERT_EQ(buffer.Get(taken, sizeof taken, sizeof taken), 4u);
     std::this_thread::sleep_for(20ms);
     buffer.Close();
     ASSERT_TRUE(finishes(producer));
-    EXPECT_EQ(producer.get(), 4u);  // what fitted before the close
+    const std::size_t put = producer.get();  // what fitted before the close
+    EXPECT_GE(put, 4u);
+    EXPECT_LE(put, 8u);
 
     // A ring of no room at all never stores and never hangs once closed.
     boundedBuffer none(nullptr, 0);
