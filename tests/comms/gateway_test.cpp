@@ -63,9 +63,11 @@ TEST_F(GatewayTest, DetectListSelectAndTalkThroughTheChosenConnection)
 {
     UnitEmulator::Gateway gateway;
     gateway.connections = {{"line1", 5}, {"line2", 7}};
-    // The answers come in small pieces, each its own read.
+    // The answers come in small pieces, written one by one. Not apart in time: a gateway's reply
+    // ends once the line is quiet for a tick, and a loaded machine can hold the emulated gateway
+    // that long between two timed pieces.
     gateway.chunkSize = 3;
-    gateway.gapMs = 5;
+    gateway.gapMs = 0;
     start(gateway, 7);
     ASSERT_TRUE(control<QPushButton>("btnCCIDetect")->isEnabled());
     comm_->btnCCIDetectClick();

@@ -63,6 +63,10 @@ protected:
         unit = model.get();
         emulator = std::make_unique<UnitEmulator>(std::move(model));
         ASSERT_TRUE(emulator->start());
+        // A unit takes a while to answer, as a real one does. Answering at once, the few answers
+        // of a fresh link were timed by how late a loaded machine ran the test, and a write's
+        // confirmation that came quickly after them looked too soon to be the write's.
+        emulator->setTurnaroundMs(20);
         testenv::pointLinkAtLoopback(emulator->tcpPort());
         comms = std::make_unique<Communications>(LibraryBinder::programDir());
         ASSERT_TRUE(comms->IsLoaded());
