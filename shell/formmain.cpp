@@ -325,6 +325,7 @@ void TFormMain::BuildWindow()
     BuildPages();
     layout->addWidget(pageControl_, 1);
     layout->addWidget(pageControl_->TabRows());
+    pageControl_->TabRows()->installEventFilter(this);
     setCentralWidget(central);
     BuildStatusLine();
     focus_ = new FocusKeeper(this, pageControl_, [this] { return closing_; });
@@ -500,6 +501,11 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == statusBar() && event->type() == QEvent::Resize)
         FitStatusLine();
+    // The technician chooses a page (the program's own page changes, a logon's or a mode's, are
+    // none of the technician's commands).
+    if (pageControl_ && watched == pageControl_->TabRows() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        TechnicianCommands();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -655,7 +661,6 @@ void TFormMain::OnPageChanged(int index)
     if (previousPage_ == maintenance && index != maintenance)
         TabSheetFCHide();
     previousPage_ = index;
-    TechnicianCommands();
     EnterPage(index);
     if (focus_)
         focus_->PageChanged();

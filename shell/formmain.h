@@ -295,8 +295,8 @@ public:
     // meanwhile. Empty: nothing stays. guarded: a hint waits linktext::kShownMs before it may
     // cover it.
     void TellOnFirstPanel(const QString& text, bool guarded = true);
-    // The technician gives a command (a tool button, a menu item, a page, a page's control): the
-    // word that stayed on panel 0 goes, and what the link said meanwhile shows.
+    // The technician gives a command (a tool button, a menu item, a tab chosen):
+    // the word that stayed on panel 0 goes, and what the link said meanwhile shows.
     void TechnicianCommands();
     // The status line's panels 1 and 2 step aside while panel 0's text needs their room, so that
     // it reads whole; back once it no longer does.

@@ -166,7 +166,6 @@ void TFormMain::WriteSinglePoint(int pointId, const std::string& value)
     // An id outside the map's 16 bits would name a different point once cut, so it is refused.
     if (!engine_ || pointId < 0 || pointId > 0xFFFF)
         return;
-    TechnicianCommands();
     // The point id and the text travel in this use's queue entry: a write of another point under
     // way (this call came in during its wait) keeps its own.
     engine_->ExecuteCommandWithAndWait(

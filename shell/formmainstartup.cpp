@@ -243,8 +243,6 @@ void TFormMain::Queue(const char* command)
 // after that command, so it is left queued and the caller goes on at once.
 void TFormMain::Queue(const char* command, const std::string& parameter)
 {
-    // A page's control the technician used.
-    TechnicianCommands();
     Run(command, parameter);
 }
 

@@ -1542,9 +1542,12 @@ TEST_F(FormMainTest, AWordThatStaysOutlastsTheLinksWordsUntilTheNextCommand)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return form->StatusPanelText(0).isEmpty(); }, commstatus::linktext::kShownMs + 2000));
 
-    // Without a link word meanwhile, the next command leaves the panel to what it says itself.
+    // Without a link word meanwhile, the next command (a tab the technician chooses) leaves the
+    // panel to what it says itself; the program's own page changes are none.
     form->TellOnFirstPanel(complete);
     form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    EXPECT_EQ(form->StatusPanelText(0), complete);
+    QTest::keyClick(form->PageControlMain()->TabRows(), Qt::Key_Right);
     EXPECT_EQ(form->StatusPanelText(0), QString());
 }
 
