@@ -1590,3 +1590,39 @@ TEST_F(FormMainTest, TheWaitWindowStepsBackWhileAMessageBoxIsUp)
         dialogs.clear();
     }
 }
+
+// A logon that fails at a late unit: the link's advice, told during the logon, reads whole after
+// the "Communication error!" box, which no Wait window covered, and stays until an exchange
+// succeeds.
+TEST_F(FormMainTest, TheAdviceOfAFailedLogonReadsWholeAfterItsBox)
+{
+    const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(3.1, 0, 'f', 1).arg(72);
+    form->resize(1009, 731);
+    form->show();
+    bool waitShown = false;
+    standIn("Logon", [&] {
+        waitShown = TWait::Instance()->isVisible();
+        QStatusTipEvent tip(advice);
+        QApplication::sendEvent(form.get(), &tip);
+        form->SetText("StatusLineSpecialPanel", "Reading All...");
+        DialogService::showMessage("Communication error!");
+        form->SetState("tbtnLogon", true);
+        form->SetText("StatusLineSpecialPanel", "Logon error.");
+        sendMessage(form.get(), winmsg::WM_COMMSTATE, 0);
+        form->SetText("StatusLineSpecialPanel", "");
+    });
+    form->tbtnLogonClick();
+    ASSERT_TRUE(waitShown) << "the logon shows its Wait window";
+    const std::vector<ScriptedDialogService::Shown>& shown = testenv::dialogs().shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Communication error!");
+    EXPECT_TRUE(shown.back().onTop.isEmpty()) << shown.back().onTop.join(", ").toStdString();
+    EXPECT_FALSE(TWait::Instance()->isVisible());
+    auto* panel = qobject_cast<QLabel*>(statuspanels::panels(form->statusBar()).value(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(form->StatusPanelText(0), advice);
+    const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+    EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(advice));
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    EXPECT_EQ(form->StatusPanelText(0), advice);
+}
