@@ -513,11 +513,14 @@ TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
         form->resize(size);
         form->show();
         QApplication::processEvents();
-        const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
         // The words of the permanent write's late answer, which stay, are read whole as well.
-        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)})
+        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)}) {
+            form->TellOnFirstPanel(text);
+            const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
             EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))
                 << text.toStdString() << " at " << size.width() << " x " << size.height();
+        }
+        form->TellOnFirstPanel(QString());
     }
     auto* shown = form->findChild<QTimer*>(QStringLiteral("LinkTextTimer"));
     ASSERT_NE(shown, nullptr);
@@ -1457,6 +1460,9 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
     const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(3.1, 0, 'f', 1).arg(72);
     const QString texts[] = {
         advice,
+        // The advice in full, where the Backoff Timer is set.
+        QStringLiteral("The unit answered 3.1 s late: in Communications Setup, TimeOuts, set Backoff Timer to 72 "
+                       "(ticks of 55 ms)."),
         QString::fromLatin1(unitholds::kFlashReached),
         QStringLiteral("The write of the edits is complete."),
         QStringLiteral("Configuration successfully saved to file \"Demo Plant SRU line 2.cfg\""),
