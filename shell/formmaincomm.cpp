@@ -480,8 +480,9 @@ void TFormMain::SetFirstPanel(const QString& text, const QString& toolTip)
 void TFormMain::TellOnFirstPanel(const QString& text, bool guarded)
 {
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
-    // The back-off advice still holds until an exchange succeeds: it waits behind the word.
-    heldLink_ = adviceShown_ && panel ? panel->text() : QString();
+    // The back-off advice still holds until an exchange succeeds: it waits behind the word (shown
+    // now, or waiting behind the word before).
+    heldLink_ = adviceShown_ && panel ? panel->text() : isBackoffAdvice(heldLink_) ? heldLink_ : QString();
     adviceShown_ = false;
     lastingText_ = text;
     pendingPanel_.reset();

@@ -1527,6 +1527,11 @@ TEST_F(FormMainTest, AWordThatStaysOutlastsTheLinksWordsUntilTheNextCommand)
         EXPECT_EQ(form->StatusPanelText(0), complete) << link.toStdString();
     }
     EXPECT_TRUE(panel->toolTip().startsWith(complete));
+    // Another word that stays takes its place; the advice still waits behind it.
+    const QString saved = QStringLiteral("Configuration successfully saved to file \"unit.cfg\"");
+    form->TellOnFirstPanel(saved);
+    EXPECT_EQ(panel->toolTip(), saved + "\n" + advice);
+    form->TellOnFirstPanel(complete);
     tip(QStringLiteral("a hint"));
     EXPECT_EQ(form->StatusPanelText(0), complete) << "given its time first";
     QTest::qWait(commstatus::linktext::kShownMs + 200);
