@@ -9,11 +9,121 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QWidget>
+#include <algorithm>
 
 namespace {
 constexpr char kServiceName[] = "kvt.dialogService";
 constexpr char kSilencedProperty[] = "kvt.dialogsSilenced";
+constexpr char kBoxesUpProperty[] = "kvt.boxesUp";
+// Set by a window that steps back while a box is up; kSteppedBack marks one that stepped back and
+// is to come back once the last box has closed.
+constexpr char kStepsBackProperty[] = "kvt.stepsBackForBoxes";
+constexpr char kSteppedBackProperty[] = "kvt.steppedBack";
+
+void setBoxesUp(int count)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kBoxesUpProperty, count);
+}
+
+QWidgetList stepsBack()
+{
+    QWidgetList windows;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->property(kStepsBackProperty).toBool())
+                windows << window;
+    return windows;
+}
+
+// A window that stays on top of the others, as a message box's own place sees it.
+bool onTop(const QWidget* window)
+{
+    return window->isWindow() && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
 }  // namespace
+
+void DialogService::stepsBackForBoxes(QWidget* window)
+{
+    if (window)
+        window->setProperty(kStepsBackProperty, true);
+}
+
+int DialogService::boxesUp()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app ? app->property(kBoxesUpProperty).toInt() : 0;
+}
+
+DialogService::BoxUp::BoxUp()
+{
+    const int up = boxesUp();
+    setBoxesUp(up + 1);
+    if (up > 0)
+        return;
+    for (QWidget* window : stepsBack()) {
+        if (!window->isVisible())
+            continue;
+        window->hide();
+        window->setProperty(kSteppedBackProperty, true);
+    }
+}
+
+DialogService::BoxUp::~BoxUp()
+{
+    const int up = std::max(boxesUp() - 1, 0);
+    setBoxesUp(up);
+    if (up > 0)
+        return;
+    for (QWidget* window : stepsBack()) {
+        if (!window->property(kSteppedBackProperty).toBool())
+            continue;
+        window->setProperty(kSteppedBackProperty, QVariant());
+        window->show();
+    }
+    if (QWidget* form = appcontext::mainForm()) {
+        QEvent closed(kBoxesClosed);
+        QCoreApplication::sendEvent(form, &closed);
+    }
+}
+
+bool DialogService::keptBack(QWidget* window, bool visible)
+{
+    if (!window || !window->property(kStepsBackProperty).toBool())
+        return false;
+    if (!visible) {
+        // Its work ended: it does not come back after the box.
+        window->setProperty(kSteppedBackProperty, QVariant());
+        return false;
+    }
+    if (boxesUp() == 0)
+        return false;
+    window->setProperty(kSteppedBackProperty, true);
+    return true;
+}
+
+QWidget* DialogService::boxParent()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && !active->property(kSteppedBackProperty).toBool())
+        return active;
+    QWidget* form = appcontext::mainForm();
+    return form && form->isVisible() ? form : active && active->isVisible() ? active : nullptr;
+}
+
+QStringList DialogService::windowsOnTop()
+{
+    QStringList names;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return names;
+    // A box stands on the window it is shown over, whichever way that stays.
+    const QWidget* over = boxParent();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != over && onTop(window))
+            names << window->objectName();
+    return names;
+}
 
 void DialogService::setSilenced(bool silenced)
 {
@@ -145,7 +255,8 @@ QMessageBox::StandardButton QtDialogService::message(QMessageBox::Icon icon, con
                                                      const QString& text, QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    const BoxUp up;
+    QMessageBox box(icon, caption, text, buttons, boxParent());
     box.setObjectName("MessageBox");
     for (const auto& [button, words] : takeButtonTexts())
         if (QAbstractButton* shown = box.button(button))
@@ -160,19 +271,21 @@ QMessageBox::StandardButton QtDialogService::message(QMessageBox::Icon icon, con
 
 QString QtDialogService::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    const BoxUp up;
+    return QFileDialog::getOpenFileName(boxParent(), caption, dir, filter);
 }
 
 QString QtDialogService::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    const BoxUp up;
+    return QFileDialog::getSaveFileName(boxParent(), caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool QtDialogService::inputText(const QString& caption, const QString& prompt, QString& value, bool password)
 {
+    const BoxUp up;
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
+    const QString text = QInputDialog::getText(boxParent(), caption, prompt,
                                                password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
         value = text;
@@ -181,6 +294,7 @@ bool QtDialogService::inputText(const QString& caption, const QString& prompt, Q
 
 int QtDialogService::execDialog(QDialog& dialog)
 {
+    const BoxUp up;
     return dialog.exec();
 }
 
@@ -188,7 +302,8 @@ QMessageBox::StandardButton ScriptedDialogService::message(QMessageBox::Icon, co
                                                            const QString& text, QMessageBox::StandardButtons buttons,
                                                            QMessageBox::StandardButton defaultButton)
 {
-    shown_.push_back({Kind::Message, caption, text, buttons, takePlacement()});
+    const BoxUp up;
+    record(Kind::Message, caption, text, buttons, takePlacement());
     takeButtonTexts();
     if (whileShowing_) {
         // The hook may show boxes of its own; it sees this one as it was given.
@@ -219,21 +334,41 @@ QString ScriptedDialogService::nextText()
     return text;
 }
 
+namespace {
+int coveredBoxes = 0;
+}
+
+int ScriptedDialogService::covered()
+{
+    return coveredBoxes;
+}
+
+void ScriptedDialogService::record(Kind kind, const QString& caption, const QString& text,
+                                   QMessageBox::StandardButtons buttons, std::optional<QPoint> at)
+{
+    shown_.push_back({kind, caption, text, buttons, at, windowsOnTop()});
+    if (!shown_.back().onTop.isEmpty())
+        ++coveredBoxes;
+}
+
 QString ScriptedDialogService::openFileName(const QString& caption, const QString&, const QString& filter)
 {
-    shown_.push_back({Kind::OpenFile, caption, filter, {}, std::nullopt});
+    const BoxUp up;
+    record(Kind::OpenFile, caption, filter, {}, std::nullopt);
     return nextText();
 }
 
 QString ScriptedDialogService::saveFileName(const QString& caption, const QString&, const QString& filter)
 {
-    shown_.push_back({Kind::SaveFile, caption, filter, {}, std::nullopt});
+    const BoxUp up;
+    record(Kind::SaveFile, caption, filter, {}, std::nullopt);
     return nextText();
 }
 
 bool ScriptedDialogService::inputText(const QString& caption, const QString& prompt, QString& value, bool)
 {
-    shown_.push_back({Kind::Input, caption, prompt, {}, std::nullopt});
+    const BoxUp up;
+    record(Kind::Input, caption, prompt, {}, std::nullopt);
     if (texts_.empty())
         return false;
     const QString text = nextText();
@@ -245,7 +380,8 @@ bool ScriptedDialogService::inputText(const QString& caption, const QString& pro
 
 int ScriptedDialogService::execDialog(QDialog& dialog)
 {
-    shown_.push_back({Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}, std::nullopt});
+    const BoxUp up;
+    record(Kind::Dialog, dialog.windowTitle(), dialog.objectName(), {}, std::nullopt);
     if (dialogs_.empty())
         return QDialog::Rejected;
     DialogAnswer answer = std::move(dialogs_.front());

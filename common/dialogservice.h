@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QObject>
 #include <QPoint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 // Every message box, file dialog and prompt goes through here, so that tests can answer them
 // without a modal window and read the exact caption and text shown.
@@ -90,6 +92,33 @@ public:
                                                     QMessageBox::StandardButtons buttons, const ButtonTexts& texts,
                                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // Held while a box, file dialog, prompt or modal dialog is up: nothing stays on top of it. The
+    // windows that stay on top of the others (the Wait window, the splash) step back (are hidden)
+    // when the first box comes up, and come back when the last has closed, unless their work
+    // ended meanwhile. Then the main form is sent kBoxesClosed, so that what it showed while the
+    // box was up is read after it. Every module's boxes share the count (a property of qApp).
+    class BoxUp {
+    public:
+        BoxUp();
+        ~BoxUp();
+        BoxUp(const BoxUp&) = delete;
+        BoxUp& operator=(const BoxUp&) = delete;
+    };
+    static constexpr QEvent::Type kBoxesClosed = static_cast<QEvent::Type>(QEvent::User + 0x0B0C);
+    // How many boxes are up now.
+    static int boxesUp();
+    // Marks a window that steps back while a box is up (one that stays on top of the others).
+    static void stepsBackForBoxes(QWidget* window);
+    // For a window that stays on top, from its setVisible: while a box is up a show only marks it
+    // to come back after the box (true: the call is taken, nothing to do), and a hide takes that
+    // mark away (its work ended). False: go on as usual.
+    static bool keptBack(QWidget* window, bool visible);
+    // The window a box is shown over: the active one, unless it stepped back (the main form then).
+    static QWidget* boxParent();
+    // The windows (by objectName) shown now that stay on top of the others, but for the one a box
+    // would be shown over.
+    static QStringList windowsOnTop();
+
 protected:
     // Where the box now being shown was asked to appear, once: a box it shows in turn is placed
     // as usual. Unset: where the window system puts it.
@@ -127,6 +156,9 @@ public:
         QMessageBox::StandardButtons buttons;
         // A message box's top left corner on the screen, when it was placed there.
         std::optional<QPoint> at;
+        // The windows (by objectName) shown on top of the others while it was up: none, when
+        // every such window stepped back.
+        QStringList onTop;
     };
 
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& caption, const QString& text,
@@ -147,6 +179,9 @@ public:
     void whileShowing(std::function<void(const Shown&)> hook) { whileShowing_ = std::move(hook); }
 
     const std::vector<Shown>& shown() const { return shown_; }
+    // How many boxes of any scripted service came up with a window on top of them: the test entry
+    // fails a test during which this grew.
+    static int covered();
     QStringList texts() const;
     // The texts of the message boxes alone, without the file and text dialogs.
     QStringList messageTexts() const;
@@ -161,6 +196,9 @@ public:
 
 private:
     QString nextText();
+    // Records what is shown, with the windows on top of it now.
+    void record(Kind kind, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons,
+                std::optional<QPoint> at);
 
     std::vector<Shown> shown_;
     std::deque<QMessageBox::StandardButton> buttons_;

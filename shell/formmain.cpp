@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -199,6 +200,28 @@ int StatusTextPanelWidth(const QFontMetrics& metrics)
     return metrics.horizontalAdvance(QString::fromLatin1(kLongestStatusText)) + 2 * 4 + 2 * kSpecialPanelInset;
 }
 
+// Panel 0: a text wider than the room the line leaves it (a long file name) is cut at its end,
+// where a message puts the name, and marked so; the whole of it is its tool tip.
+class FirstPanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect room = contentsRect().adjusted(margin() + std::max(indent(), 0), margin(), -margin(), -margin());
+        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
@@ -302,6 +325,7 @@ void TFormMain::BuildWindow()
     BuildPages();
     layout->addWidget(pageControl_, 1);
     layout->addWidget(pageControl_->TabRows());
+    pageControl_->TabRows()->installEventFilter(this);
     setCentralWidget(central);
     BuildStatusLine();
     focus_ = new FocusKeeper(this, pageControl_, [this] { return closing_; });
@@ -365,7 +389,10 @@ void TFormMain::BuildToolBars()
         button->setStatusTip(hint.contains('|') ? hint.section('|', 1) : hint);
         button->setCheckable(b.toggle);
         button->setEnabled(b.enabled);
-        connect(button, &QToolButton::clicked, this, [this, click = b.click] { (this->*click)(); });
+        connect(button, &QToolButton::clicked, this, [this, click = b.click] {
+            TechnicianCommands();
+            (this->*click)();
+        });
         bars[b.bar]->addWidget(button);
         toolButtons_[b.name] = button;
     }
@@ -400,6 +427,7 @@ void TFormMain::BuildMenus()
             connect(action, &QAction::triggered, this, [this, action, click = item.click] {
                 if (action->isCheckable())
                     action->setChecked(!action->isChecked());
+                TechnicianCommands();
                 (this->*click)();
             });
         }
@@ -432,7 +460,10 @@ void TFormMain::BuildStatusLine()
     for (int i = 0; i < 7; ++i) {
         QWidget* panel = nullptr;
         if (i == 0 || i == 3) {
-            auto* label = new QLabel(line);
+            auto* label = i == 0 ? new FirstPanelLabel(line) : new QLabel(line);
+            // The text's room is the panel's less its frame and this indent, whatever the style.
+            if (i == 0)
+                label->setIndent(3);
             label->setAlignment(i == 3 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
             label->setFrameShape(QFrame::Panel);
             label->setFrameShadow(QFrame::Sunken);
@@ -454,15 +485,28 @@ void TFormMain::BuildStatusLine()
             panel->setFixedWidth(std::max(kPanelWidths[3], ClockPanelWidth(panel->fontMetrics())));
         if (i == 1)
             panel->setFixedWidth(std::max(kPanelWidths[1], StatusTextPanelWidth(panel->fontMetrics())));
-        // The message panel takes what the others and the line's own margins leave of the
-        // window's width (at most its own), so the whole line stays in the window.
+        // The message panel takes all the others and the line's own margins leave of the
+        // window's width, so the whole line stays in the window and its texts read whole.
         if (i == 0) {
             panel->setMinimumWidth(200);
-            panel->setMaximumWidth(kPanelWidths[0]);
+            panel->setMaximumWidth(QWIDGETSIZE_MAX);
         }
         line->addWidget(panel, i == 0 ? 1 : 0);
         panels_.push_back(panel);
     }
+    line->installEventFilter(this);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == statusBar() && event->type() == QEvent::Resize)
+        FitStatusLine();
+    // The technician chooses a page (the program's own page changes, a logon's or a mode's, are
+    // none of the technician's commands).
+    if (pageControl_ && watched == pageControl_->TabRows() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        TechnicianCommands();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 int TFormMain::ClockPanelWidth(const QFontMetrics& metrics)

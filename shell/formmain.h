@@ -263,6 +263,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The status line's width changed: its panels are fitted to panel 0's text again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // formmain.cpp
@@ -288,9 +290,17 @@ public:
     // clamp, a conversion) or that a read or a file brought is none. A box of a point in except
     // is left out (a message has named it already).
     QStringList UnsentEdits(const std::vector<int>& except = {}) const;
-    // Tells on panel 0 what stays to be read: a change's end, a saved file, a leave's wait. Empty:
-    // nothing stays.
-    void TellOnFirstPanel(const QString& text);
+    // Tells on panel 0 what stays to be read: a change's end, a saved file, a leave's wait. It
+    // stays until the technician's next command (or another such word), whatever the link says
+    // meanwhile. Empty: nothing stays. guarded: a hint waits linktext::kShownMs before it may
+    // cover it.
+    void TellOnFirstPanel(const QString& text, bool guarded = true);
+    // The technician gives a command (a tool button, a menu item, a tab chosen):
+    // the word that stayed on panel 0 goes, and what the link said meanwhile shows.
+    void TechnicianCommands();
+    // The status line's panels 1 and 2 step aside while panel 0's text needs their room, so that
+    // it reads whole; back once it no longer does.
+    void FitStatusLine();
 
 private:
     // formmainunsent.cpp
@@ -432,9 +442,12 @@ private:
     void ListenForSuspend();
     // Panel 0's text: the link's own words stay linktext::kShownMs before another text (a
     // traffic state, a hint, the link's all clear) takes their place. A text that tells the unit's
-    // state or a change's end stays until another replaces it: an empty one (the link gone idle, a
-    // hint's end) shows it again. hint: a control's passing hint.
+    // state or a change's end (lastingText_) stays until the technician's next command: an empty
+    // one (the link gone idle, a hint's end) shows it again, and the link's words and states wait
+    // behind it (heldLink_; whole on hovering) until that command. hint: a control's passing hint.
     void ShowFirstPanel(const QString& text, bool hint = false);
+    // Shows a text on panel 0 (the whole of it on hovering) and fits the line to it.
+    void SetFirstPanel(const QString& text, const QString& toolTip);
 
     // The count of the work under way ("localPBarMax" and the link's steps) as both progress bars
     // show it; a change is painted with the link's traffic.
@@ -510,8 +523,14 @@ private:
     bool pendingHint_ = false;
     // The back-off the link advised is on panel 0: it stays until an exchange succeeds.
     bool adviceShown_ = false;
-    // What panel 0 shows when nothing else has to be said (TellOnFirstPanel, a late write's word).
+    // What panel 0 shows when nothing else has to be said (TellOnFirstPanel, a late write's word),
+    // until the technician's next command.
     QString lastingText_;
+    // What the link said while lastingText_ stood: shown once the technician's next command has
+    // taken that away.
+    QString heldLink_;
+    // Panel 0 shows a control's hint.
+    bool hintShown_ = false;
     bool waitRepaintDue_ = false;
     // The work's count changed since the Wait window's bar last showed it.
     bool waitBarDue_ = false;

@@ -7,6 +7,7 @@
 #include "commstatus.h"
 #include "communications.h"
 #include "database.h"
+#include "dialogservice.h"
 #include "linkrepeats.h"
 #include "pagecatalog.h"
 #include "shareddialogs.h"
@@ -22,6 +23,7 @@
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QProgressBar>
@@ -53,6 +55,14 @@ QPixmap linkIcon(int state)
     painter.setBrush(colours[state]);
     painter.drawEllipse(1, 1, 12, 12);
     return pixmap;
+}
+
+// The link's advice on the Backoff Timer, whatever lateness and ticks it names.
+bool isBackoffAdvice(const QString& text)
+{
+    static const QString answeredLate =
+        QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
+    return text.startsWith(answeredLate);
 }
 
 }  // namespace
@@ -341,6 +351,12 @@ bool TFormMain::event(QEvent* event)
     case winmsg::WM_SEND_TO_DATABASE:
     case winmsg::WM_AFTER_SEND_TO_DATABASE:
         return true;
+    case DialogService::kBoxesClosed:
+        // What the link said while a box was up is read after it: its time starts again (the
+        // back-off advice stays until an exchange succeeds as before).
+        if (linkTextTimer_ && (linkTextTimer_->isActive() || adviceShown_))
+            linkTextTimer_->start();
+        return true;
     case QEvent::StatusTip:
         // Hints go to panel 0, beside the other panels, not over the whole line.
         ShowFirstPanel(static_cast<QStatusTipEvent*>(event)->tip(), true);
@@ -406,8 +422,7 @@ void TFormMain::OnCommRepeat()
 
 void TFormMain::ShowFirstPanel(const QString& told, bool hint)
 {
-    auto* panel = qobject_cast<QLabel*>(panels_.value(0));
-    if (!panel)
+    if (!qobject_cast<QLabel*>(panels_.value(0)))
         return;
     // The late answer to a write told as not confirmed is worded as that write is: one that cannot
     // be read back (the permanent write) is not said to be.
@@ -415,19 +430,28 @@ void TFormMain::ShowFirstPanel(const QString& told, bool hint)
     // The link tells that the unit is not answering or answers late, that a write it was told of
     // reached the unit after all, or that it repeated an answer: the next traffic state would clear
     // that within a tick, before anyone read it.
-    static const QString answeredLate =
-        QString::fromLatin1(commstatus::linktext::kAnsweredLate).section(QLatin1String("%1"), 0, 0);
-    const bool advice = told.startsWith(answeredLate);
+    const bool advice = isBackoffAdvice(told);
     const bool linkText = advice || told.startsWith(QLatin1String(commstatus::linktext::kNotAnswering)) || reached ||
                           told == QLatin1String(commstatus::linktext::kReadAgain) ||
                           told == QLatin1String(commstatus::linktext::kRepeatedCopy);
-    // What the unit holds stays to be read until something else is said: the link going idle or a
-    // control's hint that ends says nothing, and what stays shows again.
-    if (reached)
-        lastingText_ = QString::fromStdString(unitholds::ReachedWords());
-    else if (!told.isEmpty() && (!hint || linkText))
-        lastingText_.clear();
-    const QString text = reached ? lastingText_ : told.isEmpty() ? lastingText_ : told;
+    if (reached) {
+        // What the unit holds stays to be read, as the words of a change's end do.
+        TellOnFirstPanel(QString::fromStdString(unitholds::ReachedWords()));
+        return;
+    }
+    // The link's words and states wait behind a word that stays (a write complete, a file saved):
+    // whole on hovering meanwhile, on the panel once the technician's next command has taken that
+    // word away. A control's hint still shows while the pointer is on it.
+    if (!lastingText_.isEmpty() && !told.isEmpty() && (linkText || !hint)) {
+        // The latest of them, but the advice, which holds until an exchange succeeds, before the
+        // others, and the link's words before its traffic states.
+        if (heldLink_.isEmpty() || (linkText && (advice || !isBackoffAdvice(heldLink_))))
+            heldLink_ = told;
+        if (!hintShown_)
+            SetFirstPanel(lastingText_, lastingText_ + QLatin1Char('\n') + heldLink_);
+        return;
+    }
+    const QString text = told.isEmpty() ? lastingText_ : told;
     // The advice stays until an exchange succeeds (a box may cover the window meanwhile).
     if (!linkText && ((linkTextTimer_ && linkTextTimer_->isActive()) || adviceShown_)) {
         pendingPanel_ = told;
@@ -436,24 +460,86 @@ void TFormMain::ShowFirstPanel(const QString& told, bool hint)
     }
     pendingPanel_.reset();
     adviceShown_ = advice;
-    panel->setText(text);
-    // The panel may be narrower than the text in a small window: the whole of it on hovering.
-    panel->setToolTip(text);
+    hintShown_ = hint && !linkText && !told.isEmpty();
+    SetFirstPanel(text, !heldLink_.isEmpty() && text == lastingText_ ? text + QLatin1Char('\n') + heldLink_ : text);
     if (linkText && linkTextTimer_)
         linkTextTimer_->start();
 }
 
-void TFormMain::TellOnFirstPanel(const QString& text)
+void TFormMain::SetFirstPanel(const QString& text, const QString& toolTip)
 {
+    auto* panel = qobject_cast<QLabel*>(panels_.value(0));
+    if (!panel)
+        return;
+    panel->setText(text);
+    // The panel may be narrower than the text in a small window: the whole of it on hovering.
+    panel->setToolTip(toolTip);
+    FitStatusLine();
+}
+
+void TFormMain::TellOnFirstPanel(const QString& text, bool guarded)
+{
+    auto* panel = qobject_cast<QLabel*>(panels_.value(0));
+    // The back-off advice still holds until an exchange succeeds: it waits behind the word (shown
+    // now, or waiting behind the word before).
+    heldLink_ = adviceShown_ && panel ? panel->text() : isBackoffAdvice(heldLink_) ? heldLink_ : QString();
+    adviceShown_ = false;
     lastingText_ = text;
     pendingPanel_.reset();
+    hintShown_ = false;
     if (LocalStatusBarMsg)
         LocalStatusBarMsg(this, text.toUtf8().constData(), toolkitcolor::clBtnFace, false);
-    if (auto* panel = qobject_cast<QLabel*>(panels_.value(0)))
-        panel->setToolTip(text);
-    // Given its time before a hint or a traffic state may cover it.
-    if (!text.isEmpty() && linkTextTimer_)
+    else if (panel)
+        panel->setText(text);
+    if (panel)
+        panel->setToolTip(heldLink_.isEmpty() || text.isEmpty() ? text : text + QLatin1Char('\n') + heldLink_);
+    FitStatusLine();
+    // Given its time before a hint may cover it.
+    if (guarded && !text.isEmpty() && linkTextTimer_)
         linkTextTimer_->start();
+    // Nothing stays: the advice it would have waited behind shows again.
+    if (text.isEmpty() && !heldLink_.isEmpty())
+        ShowFirstPanel(std::exchange(heldLink_, QString()));
+}
+
+void TFormMain::TechnicianCommands()
+{
+    if (lastingText_.isEmpty() && heldLink_.isEmpty())
+        return;
+    lastingText_.clear();
+    const QString held = std::exchange(heldLink_, QString());
+    if (!held.isEmpty()) {
+        // Said after the word that stood, with its own time from now.
+        if (linkTextTimer_)
+            linkTextTimer_->stop();
+        adviceShown_ = false;
+        ShowFirstPanel(held);
+    } else if (!hintShown_) {
+        SetFirstPanel(QString(), QString());
+    }
+}
+
+void TFormMain::FitStatusLine()
+{
+    auto* panel = qobject_cast<QLabel*>(panels_.value(0));
+    if (!panel || panels_.size() < 3)
+        return;
+    // The bar's own panels come back first; each then steps aside while the text needs its room,
+    // the progress bar before the commands' text.
+    QWidget* aside[] = {panels_[2], panels_[1]};
+    for (QWidget* other : aside)
+        other->setVisible(true);
+    const QString text = panel->text();
+    const auto room = [&] {
+        statusBar()->layout()->activate();
+        return panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+    };
+    const int needed = panel->fontMetrics().horizontalAdvance(text);
+    for (QWidget* other : aside) {
+        if (text.isEmpty() || needed <= room())
+            break;
+        other->setVisible(false);
+    }
 }
 
 void TFormMain::SetLinkIcons()
@@ -528,6 +614,9 @@ void TFormMain::EndWorkCount()
 
 void TFormMain::OnCommProgress(int wParam, int /*lParam*/)
 {
+    // The advice that waited behind a word that stays no longer holds.
+    if (wParam == 1 && isBackoffAdvice(heldLink_))
+        heldLink_.clear();
     if (wParam == 1 && std::exchange(adviceShown_, false) && pendingPanel_ &&
         !(linkTextTimer_ && linkTextTimer_->isActive()))
         ShowFirstPanel(*std::exchange(pendingPanel_, std::nullopt), pendingHint_);

@@ -125,8 +125,9 @@ bool TFormMain::FetchAndSave(const QString& fileName)
             QStringLiteral("Configuration could not be saved to file \"%1\".\n%2").arg(fileName, error));
         return false;
     }
-    // It stays to be read: the link going idle right after does not take it away.
-    TellOnFirstPanel("Configuration successfully saved to file \"" + fileName + "\"");
+    // It stays to be read: the link going idle right after does not take it away. The file by its
+    // name, after the outcome: a folder's path would push both out of the panel.
+    TellOnFirstPanel("Configuration successfully saved to file \"" + QFileInfo(fileName).fileName() + "\"");
     return true;
 }
 
@@ -183,7 +184,8 @@ void TFormMain::tbtnOpenClick()
         } else {
             LeaveGoesAhead();
             saveFileName_ = fileName;
-            TellOnFirstPanel(QStringLiteral("Configuration loaded from file \"%1\"").arg(fileName));
+            TellOnFirstPanel(
+                QStringLiteral("Configuration loaded from file \"%1\"").arg(QFileInfo(fileName).fileName()));
             if (loggedOn) {
                 SetEnabled("tbtnSave", true);
                 SetEnabled("tbtnSaveAs", true);
@@ -228,8 +230,8 @@ void TFormMain::WriteOpenedFileIntoUnit()
     }
     // The box is for a technician who stays; one who chose to wait for the write to end asked for
     // the program to leave by itself, reboot included.
-    TellOnFirstPanel(QStringLiteral("The configuration file \"%1\" was written into the unit; the unit reboots.")
-                         .arg(saveFileName_));
+    TellOnFirstPanel(QStringLiteral("Written into the unit, which reboots: configuration file \"%1\"")
+                         .arg(QFileInfo(saveFileName_).fileName()));
     if (!LeaveWaits())
         DialogService::warn(QStringLiteral("Please press OK button.\n") +
                             "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +

@@ -189,9 +189,8 @@ void TFormMain::SetStatusText(const QString& text)
 
 void TFormMain::SetMessageText(const QString& text)
 {
-    ShowFirstPanel(text);
-    // A page's word on what it did stays until another replaces it.
-    lastingText_ = text;
+    // A page's word on what it did stays, as a change's end does.
+    TellOnFirstPanel(text, false);
 }
 
 void TFormMain::SetProgressMaximum(int maximum)

@@ -15,11 +15,9 @@
 #include "imagecommands.h"
 #include "startup.h"
 #include "unitholds.h"
-#include "waitwindow.h"
 #include "writecommands.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -35,29 +33,6 @@ void forEachBox(QWidget* page, Visit visit)
         if (auto* box = dynamic_cast<DbControl*>(w); box && box->IsAttached())
             visit(w, box);
 }
-
-// The leave's questions stand alone in front: the Wait window of a read under way (the question
-// comes in its wait) steps aside while they are asked and comes back if the program stays.
-class WaitAside {
-public:
-    WaitAside() : wait_(TWait::Instance())
-    {
-        if (wait_ && wait_->isVisible())
-            wait_->hide();
-        else
-            wait_ = nullptr;
-    }
-    ~WaitAside()
-    {
-        if (wait_)
-            wait_->show();
-    }
-    WaitAside(const WaitAside&) = delete;
-    WaitAside& operator=(const WaitAside&) = delete;
-
-private:
-    QPointer<QWidget> wait_;
-};
 
 bool confirmExit(const QStringList& handControl)
 {
@@ -157,7 +132,6 @@ bool TFormMain::MayLeave(Leaving leaving)
     const bool away = leaving == Leaving::Exit || leaving == Leaving::Logoff;
     const QStringList hand = away && loggedOn ? HandControlOn() : QStringList();
     {
-        const WaitAside aside;
         // What runs is what is asked about: nothing new starts while the question is up.
         const RunPause pause(engine_);
         if (leaving == Leaving::Exit && loggedOn && !agreed && !confirmExit(hand))
@@ -167,7 +141,6 @@ bool TFormMain::MayLeave(Leaving leaving)
     if (!names.isEmpty()) {
         QMessageBox::StandardButton answer;
         {
-            const WaitAside aside;
             const RunPause pause(engine_);
             answer = DialogService::ask(
                 QMessageBox::Question, "Confirm",
@@ -270,7 +243,6 @@ void TFormMain::LeaveDuringFlows(Leaving leaving, const std::vector<FlowReport>&
     }
     QMessageBox::StandardButton answer;
     {
-        const WaitAside aside;
         answer = AskAboutFlow(leaving, *asked, false);
     }
     if (answer == QMessageBox::Yes) {
@@ -318,7 +290,6 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
     FlowReport waited;
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     {
-        const WaitAside aside;
         const RunPause pause(engine_);
         flows = engine_->FlowsUnderWay();
         const bool exit = leave_->leaving == Leaving::Exit;
@@ -515,7 +486,6 @@ bool TFormMain::LeaveAfterFailure(const PendingLeave& leave, const std::vector<F
         return true;
     told.removeDuplicates();
     const bool exit = leave.leaving == Leaving::Exit;
-    const WaitAside aside;
     const auto answer = DialogService::askWithTexts(
         QMessageBox::Warning, "Warning",
         told.join(QStringLiteral("\n\n")) + "\n\n" +
@@ -609,7 +579,6 @@ bool TFormMain::ReleaseHandControlForLeave(Leaving leaving, bool inExchange)
     if (ran && !notKnown.isEmpty())
         leads << QStringLiteral("Whether the unit took the end of %1 is not known (it could not be read back)")
                      .arg(notKnown.join(", "));
-    const WaitAside aside;
     return DialogService::ask(QMessageBox::Warning, "Warning",
                               leads.join(QStringLiteral("; ")) +
                                   QStringLiteral(": its outputs may stay as they were set by hand.\n\n%1 all "

@@ -1,5 +1,7 @@
 #include "modalrun.h"
 
+#include "dialogservice.h"
+
 #include <QDialog>
 
 namespace {
@@ -14,6 +16,8 @@ namespace modal {
 
 int exec(QDialog& dialog)
 {
+    // No window stays on top of a modal dialog, as of a message box.
+    const DialogService::BoxUp up;
     if (runner()) {
         // Each use starts from "cancelled", as exec() does, so a runner that presses nothing cancels.
         dialog.setResult(QDialog::Rejected);

@@ -52,6 +52,8 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QDialog(parent)
     setWindowTitle("Sentrel515 Analyzer Graphical User Interface");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kWidth, kHeight);
+    // A box of the start-up ("Unable to load libPanekit.so.") is not hidden behind it.
+    DialogService::stepsBackForBoxes(this);
     // The picture fills the client area; the bar and the line of text lie on its light band.
     auto* picture = new QLabel(this);
     picture->setObjectName("Image1");

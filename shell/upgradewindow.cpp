@@ -110,6 +110,8 @@ TfmUpgrade::TfmUpgrade(QWidget* parent)
     setObjectName("fmUpgrade");
     setWindowTitle("Upgrade");
     setFixedSize(602, 122);
+    // Centred on the main window, it would cover the middle of the upgrade's boxes.
+    DialogService::stepsBackForBoxes(this);
 
     title_ = makeLabel(this, "belStep2", "Upgrade Firmware Status");
     QFont bold = title_->font();
@@ -328,6 +330,12 @@ void TfmUpgrade::HideBClick()
     HideWithBackground();
 }
 
+void TfmUpgrade::setVisible(bool visible)
+{
+    if (!DialogService::keptBack(this, visible))
+        QWidget::setVisible(visible);
+}
+
 void TfmUpgrade::showEvent(QShowEvent* event)
 {
     timer_->start();
@@ -357,6 +365,7 @@ TBack::TBack(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
     setWindowTitle("Display Background");
     setFixedSize(kWidth, kHeight);
     setWindowOpacity(kOpacity);
+    DialogService::stepsBackForBoxes(this);
     auto* image = new QLabel(this);
     image->setObjectName("Image1");
     image->setGeometry(0, 0, kWidth, kHeight);
@@ -369,6 +378,12 @@ TBack::TBack(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindow
         if (auto* upgrade = qobject_cast<TfmUpgrade*>(shellwindows::Existing("fmUpgrade")))
             upgrade->PopupMenu1()->popup(mapToGlobal(at));
     });
+}
+
+void TBack::setVisible(bool visible)
+{
+    if (!DialogService::keptBack(this, visible))
+        QWidget::setVisible(visible);
 }
 
 bool TBack::event(QEvent* event)

@@ -125,6 +125,9 @@ public:
     static bool BlinkPhase();
     static void ResetBlinkPhase();
 
+    // Steps back while a message box is up, as the Wait window does.
+    void setVisible(bool visible) override;
+
 public slots:
     // True when the saved status records a stage: the window is then shown at start.
     bool IsStagePending() const;
@@ -160,6 +163,7 @@ public:
     static constexpr double kOpacity = 200.0 / 255.0;
 
     explicit TBack(QWidget* parent = nullptr);
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "waitwindow.h"
 
 #include "aniicon.h"
+#include "dialogservice.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -49,6 +50,8 @@ TWait::TWait(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setCursor(Qt::WaitCursor);
     setFixedSize(267, 54);
+    // Centred on the main window as the boxes are, it would cover the middle of their texts.
+    DialogService::stepsBackForBoxes(this);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* text = new QLabel("Processing Data, Please Wait...", this);
@@ -72,6 +75,12 @@ TWait* TWait::Instance()
 void TWait::ReleaseInstance()
 {
     delete gWait.data();
+}
+
+void TWait::setVisible(bool visible)
+{
+    if (!DialogService::keptBack(this, visible))
+        QDialog::setVisible(visible);
 }
 
 void TWait::ShowAnimated()

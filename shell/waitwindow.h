@@ -16,6 +16,10 @@ public:
     static TWait* Instance();
     static void ReleaseInstance();
 
+    // While a message box is up the window stays back: a show then only marks it to come back
+    // once the box has closed.
+    void setVisible(bool visible) override;
+
     void ShowAnimated();
     void ShowProgress(int maximum);
     AniIcon* AniIcon1() const { return aniIcon_; }

@@ -63,3 +63,39 @@ TEST(QtDialogs, AnExistingFileIsAskedAboutOnce)
     EXPECT_EQ(chosen, existing);
     EXPECT_EQ(questions.join(" | ").toStdString(), "program: kept.csv already exists.\nDo you want to replace it?");
 }
+
+// The toolkit's box: a window that stays on top steps back while it is up (the box is not shown
+// over it) and comes back once it has closed; a window that does not step back stays.
+TEST(QtDialogs, AWindowOnTopStepsBackWhileABoxIsUp)
+{
+    ScriptedDialogService& scripted = testenv::dialogs();
+    QtDialogService qt;
+    DialogService::install(&qt);
+    QWidget busy(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    busy.setObjectName("Busy");
+    DialogService::stepsBackForBoxes(&busy);
+    busy.show();
+    QWidget other(nullptr, Qt::Window);
+    other.show();
+    bool busyShown = true;
+    bool otherShown = false;
+    QWidget* over = nullptr;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            busyShown = busy.isVisible();
+            otherShown = other.isVisible();
+            over = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    user.start(10);
+    DialogService::warn("Error writing to database");
+    user.stop();
+    DialogService::install(&scripted);
+    EXPECT_FALSE(busyShown);
+    EXPECT_TRUE(otherShown);
+    EXPECT_NE(over, &busy);
+    EXPECT_TRUE(busy.isVisible()) << "back once the box has closed";
+    EXPECT_EQ(DialogService::boxesUp(), 0);
+}

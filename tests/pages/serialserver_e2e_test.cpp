@@ -112,7 +112,8 @@ TEST_F(SerialServer, ADeadLineIsToldWithinThreeSecondsAfterAStall)
         if (toldAfter < 0 && form->StatusPanelText(0).startsWith("The unit is not answering"))
             toldAfter = clock.elapsed();
     });
-    form->tbtnWriteClick();
+    // Clicked: the first write's word on the status line gives way to the technician's next command.
+    form->Button("tbtnWrite")->click();
     ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty(); }, 10000));
     proxy->watch(0, nullptr);
     EXPECT_GE(toldAfter, 0) << "the status line never said so";

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,7 +150,7 @@ TEST_F(ConfigFiles, LoggedOffSaveWritesTheDatabaseAndSaveThenReusesTheFile)
     ASSERT_TRUE(QFile::exists(saved)) << messages().join(" | ").toStdString();
     EXPECT_TRUE(fileContent(saved).contains("LogIDCode=\"57\""));
     EXPECT_EQ(form->SaveDialogFileName(), saved);
-    EXPECT_EQ(form->StatusPanelText(0), "Configuration successfully saved to file \"" + saved + "\"");
+    EXPECT_EQ(form->StatusPanelText(0), "Configuration successfully saved to file \"first.cfg\"");
     ASSERT_EQ(testenv::dialogs().shown().size(), 1u);
     EXPECT_EQ(testenv::dialogs().shown()[0].text, "Sentrel515 Configuration (*.cfg *.CFG)");
 
@@ -294,7 +295,7 @@ TEST_F(ConfigFilesWithUnit, LoggedOnSaveReadsTheUnitFirst)
                                    "LogIDCode=\"73\""));
     // The saved file stays named on the status line while the link goes on working and falls idle,
     // and a passing hint does not take it away.
-    const QString saved = "Configuration successfully saved to file \"" + path + "\"";
+    const QString saved = "Configuration successfully saved to file \"" + QFileInfo(path).fileName() + "\"";
     EXPECT_EQ(form->StatusPanelText(0), saved);
     form->tbtnPollClick();
     QStatusTipEvent hint(QStringLiteral("a hint"));
@@ -413,7 +414,7 @@ TEST_F(ConfigFilesWithUnit, OpeningAGoodFileAndAnsweringYesWritesItMakesItPerman
     EXPECT_TRUE(form->GetBool("LoggingOn")) << "logged off";
     EXPECT_TRUE(form->Button("tbtnSave")->isEnabled());
     EXPECT_EQ(form->StatusPanelText(0),
-              "The configuration file \"" + path + "\" was written into the unit; the unit reboots.")
+              "Written into the unit, which reboots: configuration file \"" + QFileInfo(path).fileName() + "\"")
         << "how it ended stays to be read";
 }
 

@@ -488,7 +488,9 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     form->SetMessageText("Loaded Modbus list from file");
     tip(QString());
     EXPECT_EQ(form->StatusPanelText(0), "Loaded Modbus list from file") << "replaced, for good";
-    // The link's words on a repeated or a late answer stay as well.
+    // The link's words on a repeated or a late answer stay as well (no word stays in front of them
+    // once the technician has given the next command).
+    form->TechnicianCommands();
     for (const QString& text : {QStringLiteral("An answer came out of turn: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
                                 QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to 64.")}) {
@@ -511,11 +513,14 @@ TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
         form->resize(size);
         form->show();
         QApplication::processEvents();
-        const int room = panel->contentsRect().width() - 2 * panel->margin() - panel->indent();
         // The words of the permanent write's late answer, which stay, are read whole as well.
-        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)})
+        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)}) {
+            form->TellOnFirstPanel(text);
+            const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
             EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))
                 << text.toStdString() << " at " << size.width() << " x " << size.height();
+        }
+        form->TellOnFirstPanel(QString());
     }
     auto* shown = form->findChild<QTimer*>(QStringLiteral("LinkTextTimer"));
     ASSERT_NE(shown, nullptr);
@@ -1443,4 +1448,192 @@ TEST(LogonDialogs, AreWideEnoughForTheirCaptions)
         EXPECT_GT(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100)
             << dialog->objectName().toStdString();
     }
+}
+// Every word of panel 0 reads whole at the window's default size and at its smallest: the file by
+// its name after the outcome, the link's advice, the words that stay. The panel takes the whole
+// line; the commands' text and the progress bar step aside only while a text needs their room.
+TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
+{
+    const QList<QWidget*> panels = statuspanels::panels(form->statusBar());
+    auto* panel = qobject_cast<QLabel*>(panels.value(0));
+    ASSERT_NE(panel, nullptr);
+    const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(3.1, 0, 'f', 1).arg(72);
+    const QString texts[] = {
+        advice,
+        // The advice in full, where the Backoff Timer is set.
+        QStringLiteral("The unit answered 3.1 s late: in Communications Setup, TimeOuts, set Backoff Timer to 72 "
+                       "(ticks of 55 ms)."),
+        QString::fromLatin1(unitholds::kFlashReached),
+        QStringLiteral("The write of the edits is complete."),
+        QStringLiteral("Configuration successfully saved to file \"Demo Plant SRU line 2.cfg\""),
+        QStringLiteral("Configuration loaded from file \"Demo Plant SRU line 2.cfg\""),
+        QStringLiteral("Written into the unit, which reboots: configuration file \"Demo Plant SRU line 2.cfg\""),
+    };
+    for (const QSize size : {QSize(1020, 735), QSize(1009, 731)}) {
+        form->resize(size);
+        form->show();
+        QApplication::processEvents();
+        ASSERT_EQ(form->width(), size.width());
+        // A command's last word stays in its own panel beside them ("Logoff Successful.").
+        for (const char* special : {"", "Logoff Successful."}) {
+            form->SetText("StatusLineSpecialPanel", special);
+            for (const QString& text : texts) {
+                form->TellOnFirstPanel(text);
+                QApplication::processEvents();
+                const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+                EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString() << " at " << size.width() << " x " << size.height();
+                // The line ends at the window's edge: nothing beside the panels is left empty.
+                QWidget* last = panels.last();
+                EXPECT_EQ(last->mapTo(form.get(), QPoint(last->width(), 0)).x(), form->width());
+            }
+        }
+        // A short text leaves the others where they are.
+        form->TellOnFirstPanel(QStringLiteral("The write of the edits is complete."));
+        EXPECT_TRUE(panels.value(1)->isVisible());
+        EXPECT_TRUE(panels.value(2)->isVisible());
+        // A name too long for any panel shows its outcome and is cut at its end, whole on hovering.
+        const QString longName =
+            QStringLiteral("Configuration successfully saved to file \"%1.cfg\"").arg(QString(120, QLatin1Char('x')));
+        form->TellOnFirstPanel(longName);
+        EXPECT_EQ(panel->toolTip(), longName);
+        EXPECT_FALSE(panels.value(1)->isVisible());
+        const QImage picture = panel->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+    }
+    form->SetText("StatusLineSpecialPanel", "");
+}
+
+// A word that stays (a write complete, a file saved) stays until the technician's next command,
+// whatever the link says meanwhile: its words wait behind it, whole on hovering, and show once the
+// next command has taken it away; a control's hint still shows while the pointer is on it.
+TEST_F(FormMainTest, AWordThatStaysOutlastsTheLinksWordsUntilTheNextCommand)
+{
+    const auto tip = [&](const QString& text) {
+        QStatusTipEvent event(text);
+        QApplication::sendEvent(form.get(), &event);
+    };
+    const QString complete = QStringLiteral("The write of the edits is complete.");
+    const QString repeated = QString::fromLatin1(commstatus::linktext::kRepeatedCopy);
+    const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(2.8, 0, 'f', 1).arg(64);
+    auto* panel = qobject_cast<QLabel*>(statuspanels::panels(form->statusBar()).value(0));
+    ASSERT_NE(panel, nullptr);
+    form->TellOnFirstPanel(complete);
+    for (const QString& link : {repeated, QStringLiteral("The unit is not answering: try 1 of 2..."), advice}) {
+        tip(link);
+        for (int state : {2, 3, 1, 5, 0})
+            sendMessage(form.get(), winmsg::WM_COMMSTATE, state);
+        tip(QString());
+        EXPECT_EQ(form->StatusPanelText(0), complete) << link.toStdString();
+    }
+    EXPECT_TRUE(panel->toolTip().startsWith(complete));
+    // Another word that stays takes its place; the advice still waits behind it.
+    const QString saved = QStringLiteral("Configuration successfully saved to file \"unit.cfg\"");
+    form->TellOnFirstPanel(saved);
+    EXPECT_EQ(panel->toolTip(), saved + "\n" + advice);
+    form->TellOnFirstPanel(complete);
+    tip(QStringLiteral("a hint"));
+    EXPECT_EQ(form->StatusPanelText(0), complete) << "given its time first";
+    QTest::qWait(commstatus::linktext::kShownMs + 200);
+    tip(QStringLiteral("a hint"));
+    EXPECT_EQ(form->StatusPanelText(0), "a hint");
+    tip(QString());
+    EXPECT_EQ(form->StatusPanelText(0), complete) << "back when the hint ends";
+    // A box shown and closed meanwhile changes nothing of it.
+    DialogService::warn(QStringLiteral("Error writing to database"));
+    EXPECT_EQ(form->StatusPanelText(0), complete);
+
+    // The technician's next command (a menu item) takes it away: what the link said last shows.
+    form->MenuItem("About1")->trigger();
+    EXPECT_EQ(form->StatusPanelText(0), advice);
+    EXPECT_EQ(panel->toolTip(), advice);
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    EXPECT_EQ(form->StatusPanelText(0), advice) << "the advice stays until an exchange succeeds";
+    sendMessage(form.get(), winmsg::WM_COMMPROGRESS, 1, 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->StatusPanelText(0).isEmpty(); }, commstatus::linktext::kShownMs + 2000));
+
+    // Without a link word meanwhile, the next command (a tab the technician chooses) leaves the
+    // panel to what it says itself; the program's own page changes are none.
+    form->TellOnFirstPanel(complete);
+    form->PageControlMain()->setCurrentIndex(TfraAnalyzerGlobal::kDecl.tab);
+    EXPECT_EQ(form->StatusPanelText(0), complete);
+    QTest::keyClick(form->PageControlMain()->TabRows(), Qt::Key_Right);
+    EXPECT_EQ(form->StatusPanelText(0), QString());
+}
+
+// No window stays on top of a message box: the Wait window steps back while one is up, at the
+// window's default and smallest size, and comes back after it only while its work still runs.
+TEST_F(FormMainTest, TheWaitWindowStepsBackWhileAMessageBoxIsUp)
+{
+    TWait* wait = TWait::Instance();
+    for (const QSize size : {QSize(1020, 735), QSize(1009, 731)}) {
+        form->resize(size);
+        form->show();
+        QApplication::processEvents();
+        auto& dialogs = testenv::dialogs();
+        dialogs.clear();
+        std::vector<bool> waitShown;
+        dialogs.whileShowing([&](const ScriptedDialogService::Shown&) { waitShown.push_back(wait->isVisible()); });
+        wait->ShowAnimated();
+        DialogService::warn(QStringLiteral("Error writing to database"));
+        EXPECT_TRUE(wait->isVisible()) << "its work still runs";
+        // The work ends while the box is up: it does not come back.
+        dialogs.whileShowing([&](const ScriptedDialogService::Shown&) {
+            waitShown.push_back(wait->isVisible());
+            wait->hide();
+        });
+        DialogService::warn(QStringLiteral("Communication error!"));
+        EXPECT_FALSE(wait->isVisible());
+        // Work that begins while a box is up shows its Wait window once the box has closed.
+        dialogs.whileShowing([&](const ScriptedDialogService::Shown&) {
+            wait->ShowAnimated();
+            waitShown.push_back(wait->isVisible());
+        });
+        DialogService::instance()->openFileName(QStringLiteral("Open"), QString(), QStringLiteral("*.cfg"));
+        DialogService::warn(QStringLiteral("Read error: No Response from unit."));
+        EXPECT_TRUE(wait->isVisible());
+        EXPECT_EQ(waitShown, (std::vector<bool>{false, false, false})) << size.width();
+        for (const ScriptedDialogService::Shown& shown : dialogs.shown())
+            EXPECT_TRUE(shown.onTop.isEmpty())
+                << shown.text.toStdString() << ": " << shown.onTop.join(", ").toStdString();
+        wait->hide();
+        dialogs.clear();
+    }
+}
+
+// A logon that fails at a late unit: the link's advice, told during the logon, reads whole after
+// the "Communication error!" box, which no Wait window covered, and stays until an exchange
+// succeeds.
+TEST_F(FormMainTest, TheAdviceOfAFailedLogonReadsWholeAfterItsBox)
+{
+    const QString advice = QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(3.1, 0, 'f', 1).arg(72);
+    form->resize(1009, 731);
+    form->show();
+    bool waitShown = false;
+    standIn("Logon", [&] {
+        waitShown = TWait::Instance()->isVisible();
+        QStatusTipEvent tip(advice);
+        QApplication::sendEvent(form.get(), &tip);
+        form->SetText("StatusLineSpecialPanel", "Reading All...");
+        DialogService::showMessage("Communication error!");
+        form->SetState("tbtnLogon", true);
+        form->SetText("StatusLineSpecialPanel", "Logon error.");
+        sendMessage(form.get(), winmsg::WM_COMMSTATE, 0);
+        form->SetText("StatusLineSpecialPanel", "");
+    });
+    form->tbtnLogonClick();
+    ASSERT_TRUE(waitShown) << "the logon shows its Wait window";
+    const std::vector<ScriptedDialogService::Shown>& shown = testenv::dialogs().shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Communication error!");
+    EXPECT_TRUE(shown.back().onTop.isEmpty()) << shown.back().onTop.join(", ").toStdString();
+    EXPECT_FALSE(TWait::Instance()->isVisible());
+    auto* panel = qobject_cast<QLabel*>(statuspanels::panels(form->statusBar()).value(0));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(form->StatusPanelText(0), advice);
+    const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+    EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(advice));
+    sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
+    EXPECT_EQ(form->StatusPanelText(0), advice);
 }

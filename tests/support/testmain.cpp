@@ -144,6 +144,20 @@ bool takeSources(int& argc, char** argv, std::vector<std::string>& sources)
     return found;
 }
 
+// No message box of any test comes up under a window that stays on top of the others (the Wait
+// window, the upgrade's windows): the boxes' service records each one that did, and the test that
+// showed it fails.
+class NoBoxCovered : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { before_ = ScriptedDialogService::covered(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (ScriptedDialogService::covered() != before_)
+            ADD_FAILURE() << ScriptedDialogService::covered() - before_
+                          << " message box(es) came up under a window that stays on top";
+    }
+    int before_ = 0;
+};
+
 // The threads of this process besides the calling one (-1 when that cannot be read).
 int otherThreads()
 {
@@ -190,6 +204,7 @@ int runTests(int argc, char** argv)
     ScriptedDialogService dialogs;
     DialogService::install(&dialogs);
     ::testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new NoBoxCovered);
     if (group && !selectGroup(sources)) {
         DialogService::install(nullptr);
         return 1;
