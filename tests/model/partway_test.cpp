@@ -16,6 +16,7 @@ constexpr int kTapeVolts = 12;  // "Black Tape Detect Volts (mV)"
 constexpr int kPurgeTime = 10;  // "Purge Time"
 constexpr std::uint8_t kWritePoint = 0x04;
 constexpr std::uint8_t kReadPoint = 0x01;
+constexpr std::uint8_t kMultiRead = 0x32;
 constexpr std::uint8_t kWriteModmapHeader = 0x16;
 constexpr std::uint8_t kWriteModmapEntry = 0x18;
 constexpr std::uint8_t kReadModmapHeader = 0x12;
@@ -114,11 +115,13 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
                                  "back next." +
                                  mapAgain + "\nNot sent, kept to be written again: Purge Time.";
     const std::vector<Case> cases = {
-        {"edits, taken", [this] { EditThree("True"); }, "WriteMain", kWritePoint, true, false, kReadPoint, 1,
+        {"edits, taken", [this] { EditThree("True"); }, "WriteMain", kWritePoint, true, false, kMultiRead, 1,
          editsFirst, "Read back, the unit holds Backlight Lock On as written."},
-        {"edits, not taken", [this] { EditThree("False"); }, "WriteMain", kWritePoint, false, false, kReadPoint, 1,
+        // Differing, it is read once more before it is told.
+        {"edits, not taken", [this] { EditThree("False"); }, "WriteMain", kWritePoint, false, false, kMultiRead, 2,
          editsFirst, "Read back, the unit holds Backlight Lock On as it was: the edit stays to be written again."},
-        {"edits, link dead", [this] { EditThree("False"); }, "WriteMain", kWritePoint, true, true, kReadPoint, 1,
+        // The failed batch is tried point by point (a read of the entry alone) before it is told.
+        {"edits, link dead", [this] { EditThree("False"); }, "WriteMain", kWritePoint, true, true, kMultiRead, 1,
          editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back."},
         {"Modbus list, cleared", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true, false,
          kReadModmapHeader, 1, mapFirst,
@@ -140,7 +143,7 @@ TEST_F(PartWayTest, EachChangeNotConfirmedIsToldFirstThenReadBack)
          "Whether it took Log On Run is not known: the log configuration could not be read back." +
              notSentLogs},
         {"edits, read back through repeats", [this] { EditThree("False"); }, "WriteMain", kWritePoint, true, false,
-         kReadPoint, 3, editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back.",
+         kMultiRead, 3, editsFirst, "Whether the unit took Backlight Lock On is not known: it could not be read back.",
          true},
         {"Modbus list, read back through repeats", [this] { ListOfTwo(); }, "WriteMain", kWriteModmapHeader, true,
          false, kReadModmapHeader, 3, mapFirst,
@@ -228,7 +231,9 @@ TEST_F(PartWayTest, AWriteOfEditsKeepsWhatItDidNotSendAndAFailureIsToldOnce)
 TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
 {
     const std::string again = " Writing the list again restores it.";
-    const std::string emptied = "Stopped now, the unit's Modbus map is left empty: its header was cleared, and ";
+    const std::string emptied =
+        "Stopped now, the unit's Modbus map may be left empty: the unit confirmed the clearing of its header, and ";
+    const std::string unread = "; a stop reads nothing back.";
     std::vector<FlowReport> asked;
     link.onSend = [&](std::uint8_t type) {
         if (type == kWriteModmapHeader || type == kWriteModmapEntry)
@@ -242,11 +247,11 @@ TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
          "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 registers "
          "are written after it." +
              again},
-        {"0 of 2 registers written", emptied + "0 of 2 registers written." + again},
-        {"1 of 2 registers written", emptied + "1 of 2 registers written." + again},
+        {"0 of 2 registers written", emptied + "0 of 2 registers written" + unread + again},
+        {"1 of 2 registers written", emptied + "1 of 2 registers written" + unread + again},
         {"2 of 2 registers written",
-         "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under way." +
-             again},
+         "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under way" +
+             unread + again},
     };
     for (std::size_t i = 0; i < asked.size(); ++i) {
         SCOPED_TRACE(i);
@@ -261,15 +266,15 @@ TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
     link.onSend = {};
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[1].leftIfStopped,
-              "The unit holds the file's points, not stored. " + emptied + "0 of 2 registers written." + again +
+              "The unit holds the file's points, not stored. " + emptied + "0 of 2 registers written" + unread + again +
                   "\nThe timers were not sent. Not sent: its log configuration and sequencer. The unit was not "
                   "rebooted.");
 }
 
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no
-// box is shown, and the stopped report says what the unit holds and what was not sent. Stopped
-// while the record under way is not confirmed, the unit's hold of it is not known, and nothing is
-// called mixed that may not be. A record the unit refused is as it was, and not counted written.
+// box is shown, and the stopped report says what was not sent and that the records sent are not
+// known (a stop reads nothing back), however each was answered: confirmed, refused or not
+// confirmed. A record the unit refused is not counted written.
 TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
 {
     struct Case {
@@ -279,21 +284,14 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
         bool firstRefused = false;  // the unit answers Log On Run with another type
         const char* progress = nullptr;
     };
+    const char* left =
+        "The unit holds Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took "
+        "Log On Run and Log Hourly is not known: a stop reads nothing back.\nNot sent: Log Daily, Log Periodic 1, "
+        "Log Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.";
     const Case cases[] = {
-        {"between two records, Log On Run refused", false,
-         "The unit holds a mixed log configuration: Log Hourly as written, Log On Run, Log Daily, Log Periodic 1, Log "
-         "Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
-         "Periodic 3. Writing the log configuration again sends them.",
-         true, "1 of 6 log records written"},
-        {"between two records", false,
-         "The unit holds a mixed log configuration: Log On Run and Log Hourly as written, Log Daily, Log Periodic 1, "
-         "Log Periodic 2 and Log Periodic 3 as they were.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log "
-         "Periodic 3. Writing the log configuration again sends them."},
-        {"its record not confirmed", true,
-         "The unit holds a mixed log configuration: Log On Run as written, Log Daily, Log Periodic 1, Log Periodic 2 "
-         "and Log Periodic 3 as they were. Whether it took Log Hourly is not known: the log configuration could not "
-         "be read back.\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3. Writing the log "
-         "configuration again sends them."},
+        {"between two records, Log On Run refused", false, left, true, "1 of 6 log records written"},
+        {"between two records", false, left},
+        {"its record not confirmed", true, left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
