@@ -283,6 +283,8 @@ private:
     static std::string TraceValueText(const DatabasePoint& point);
     void TraceTimerBlock(class WriteTrace& trace, bool direct);
     static bool HasUsage(const DatabasePoint& point) { return point.GetUsageFlags() & ridovaz::kUseAny; }
+    // WritePoint (readBack: a value, read back before it ends) and WriteRequest (a request).
+    int WriteOnePoint(int pointId, bool readBack);
     // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
     void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
                        std::vector<DatabasePoint*>* sent, BlockUnderWay* underWay);

@@ -688,12 +688,23 @@ int DataBase::WriteDirect()
 
 int DataBase::WritePoint(int pointId)
 {
+    return WriteOnePoint(pointId, true);
+}
+
+int DataBase::WriteRequest(int pointId)
+{
+    return WriteOnePoint(pointId, false);
+}
+
+int DataBase::WriteOnePoint(int pointId, bool readBack)
+{
     DatabasePoint* point = GetPointById(pointId);
     if (!point)
         return 30;
     pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried, false, 0,
                              0,       point->ToString(),         pointWrite_.serial + 1};
-    // A value that did not reach the unit is not left behind for a later write to send.
+    // A value that did not reach the unit is not left behind for a later write to send: a request
+    // (a clock, a tape advance) would reach the unit long after it was meant.
     if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {
         DiscardEdit(*point);
         return kWritePointRefused;
@@ -701,7 +712,11 @@ int DataBase::WritePoint(int pointId)
     TracePoints(false, point);
     std::exception_ptr failure;
     try {
-        point->SendToUnit();
+        // A request is told as sent and confirmed; a value is the unit's once read back.
+        if (readBack)
+            point->SendToUnit();
+        else
+            point->WriteToUnit();
         pointWrite_.hold = unitholds::Hold::Taken;
     } catch (const std::exception& e) {
         failure = std::current_exception();
@@ -709,6 +724,13 @@ int DataBase::WritePoint(int pointId)
         const auto* link = dynamic_cast<const CommStatusError*>(&e);
         pointWrite_.status = link ? link->status : 0;
         pointWrite_.cancelled = link && link->status == commstatus::kCancelled && link->sent;
+    }
+    if (!readBack) {
+        if (failure) {
+            DiscardEdit(*point);
+            std::rethrow_exception(failure);
+        }
+        return 0;
     }
     // Whatever its exchange's status, a value that went is read back: only what the unit answers
     // a read of the point with names what it holds. A cancel or a leave's stop reads nothing.
@@ -727,34 +749,6 @@ int DataBase::WritePoint(int pointId)
     if (failure)
         std::rethrow_exception(failure);
     return pointWrite_.readBack == unitholds::ReadBack::AsWritten ? 0 : kWritePointNotHeld;
-}
-
-int DataBase::WriteRequest(int pointId)
-{
-    DatabasePoint* point = GetPointById(pointId);
-    if (!point)
-        return 30;
-    pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried, false, 0,
-                             0,       point->ToString(),         pointWrite_.serial + 1};
-    // A request that did not reach the unit is not left behind for a later write to send: it would
-    // reach the unit long after it was meant.
-    if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {
-        DiscardEdit(*point);
-        return kWritePointRefused;
-    }
-    TracePoints(false, point);
-    try {
-        point->WriteToUnit();
-        pointWrite_.hold = unitholds::Hold::Taken;
-    } catch (const std::exception& e) {
-        DiscardEdit(*point);
-        pointWrite_.hold = unitholds::OfFailure(e);
-        const auto* link = dynamic_cast<const CommStatusError*>(&e);
-        pointWrite_.status = link ? link->status : 0;
-        pointWrite_.cancelled = link && link->status == commstatus::kCancelled && link->sent;
-        throw;
-    }
-    return 0;
 }
 
 unitholds::Settled DataBase::LastPointWriteSettled() const

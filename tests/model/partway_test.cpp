@@ -1,8 +1,10 @@
 // Changes of the unit that end part way, against the emulated unit's message level: a write the
 // unit did not confirm (23, answered at once here), a refusal, a leave's stop. The failure is told
-// first, with what the unit holds as far as was answered and what was not sent by name; what the
-// unit may hold is read back after it and told again; the change's report for a leave says the
-// same. The unit's journal shows nothing sent beyond what the change had sent and the read-back.
+// first, with what was not sent by name; everything the change sent is read back after it and told
+// again; the change's report for a leave says the same. The unit's journal shows nothing sent
+// beyond what the change had sent and the read-back. Then the one read-back of points itself: every
+// point tried, a read that disagrees read once more, what could not be read back told as not known
+// under a heading of its own, a link that stops answering, and a stop that reads nothing back.
 #include "activeobjectengine.h"
 #include "commandfixture.h"
 #include "linkrepeats.h"
@@ -319,5 +321,186 @@ TEST_F(PartWayTest, ALogConfigurationStoppedByALeaveIsToldFromWhatWasAnswered)
                                                         : "2 of 6 log records written");
         EXPECT_EQ(stopped[0].leftIfStopped, c.left);
         EXPECT_TRUE(engine->TakeFailedReports().empty());
+    }
+}
+
+namespace {
+
+// The one read-back of the points a write sent: three edits of the Global page in map order, a text
+// read on its own and two read together.
+class ReadBackTest : public PartWayTest {
+protected:
+    static constexpr int kUnitSite = 1;  // "Unit Site", a text: read on its own
+    static constexpr std::uint8_t kWriteText = 0x06;
+
+    void SetUp() override
+    {
+        PartWayTest::SetUp();
+        link.values[indexOf(kPurgeTime)] = {30};
+        db->ReadPoint(kPurgeTime);
+        db->expressScan.SetPage(5, false, false);
+        link.sent.clear();
+    }
+
+    int reads() const { return link.countType(kReadPoint) + link.countType(kMultiRead); }
+    // Values other than the unit's, whatever an earlier round left on it.
+    void EditSiteBacklightAndPurge()
+    {
+        for (const int id : {kUnitSite, kBacklight, kPurgeTime})
+            db->ReadPoint(id);
+        link.sent.clear();
+        ++round_;
+        ASSERT_TRUE(db->SetPointTextChecked(kUnitSite, "Site " + std::to_string(round_)));
+        ASSERT_TRUE(db->SetPointTextChecked(kBacklight, round_ % 2 ? "True" : "False"));
+        ASSERT_TRUE(db->SetPointTextChecked(kPurgeTime, std::to_string(40 + round_)));
+        ASSERT_TRUE(db->IsModified());
+    }
+    bool succeeded() const { return engine->FindCommand("WriteMain")->Succeeded(); }
+
+private:
+    int round_ = 0;
+};
+
+}  // namespace
+
+// Every write confirmed, one read of the read-back fails: the others are still read, a failed
+// batch is read point by point, and only what could not be read back is told as not known, under
+// a heading that says the read-back failed, not the write. Its edit stays to be written again.
+TEST_F(ReadBackTest, OneFailedReadDoesNotEndTheReadBackAndIsToldAsNotKnown)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t lost;  // the first read of this type gets no answer, on both sends
+        std::string told;   // empty: every point read back as written
+        bool siteKept;
+    };
+    const Case cases[] = {
+        {"the batch's answer lost", kMultiRead, "", false},
+        {"the text's answer lost", kReadPoint,
+         "The unit confirmed every write; reading the values back failed.\n" + linkText(4) +
+             "\nWhether the unit took Unit Site is not known: it could not be read back.\nRead back, the unit holds "
+             "the other 2 points written as written.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditSiteBacklightAndPurge();
+        testenv::dialogs().clear();
+        link.sent.clear();
+        link.failTypeWith[c.lost] = commstatus::kNoResponse;
+        engine->ExecuteCommandAndWait("WriteMain", "");
+        EXPECT_EQ(shown(), c.told);
+        EXPECT_EQ(succeeded(), c.told.empty());
+        // The text on its own, the batch of two, and the batch's two on their own when it failed.
+        EXPECT_EQ(reads(), c.lost == kMultiRead ? 4 : 2);
+        EXPECT_EQ(db->GetPointById(kUnitSite)->IsModified(), c.siteKept);
+        EXPECT_FALSE(db->GetPointById(kBacklight)->IsModified()) << "read back as written";
+        EXPECT_FALSE(db->GetPointById(kPurgeTime)->IsModified()) << "read back as written";
+        db->DiscardEdits();
+    }
+}
+
+// A gateway that answers a read-back once with the point's earlier answer: the read that disagrees
+// is read once more, and the value the unit took is not told as not taken (nor sent again). A unit
+// that really holds the old value is told so after the second read.
+TEST_F(ReadBackTest, AReadThatDisagreesIsReadOnceMoreBeforeItIsTold)
+{
+    for (const bool stale : {true, false}) {
+        SCOPED_TRACE(stale ? "one stale answer" : "the unit dropped the write");
+        link.values[indexOf(kPurgeTime)] = {30};
+        db->ReadPoint(kPurgeTime);
+        ASSERT_TRUE(db->SetPointTextChecked(kPurgeTime, "45"));
+        testenv::dialogs().clear();
+        link.sent.clear();
+        link.unit.clearFaults();
+        if (!stale)
+            link.unit.addFault({kWritePoint, UnitModel::MessageFault::Kind::Drop});
+        link.onSend = [&, first = true](std::uint8_t type) mutable {
+            // The unit answers the first read with the value it held before; the next sees its own.
+            if (type == kMultiRead && first && stale) {
+                first = false;
+                link.unit.setValue(kPurgeTime, 30);
+                link.values[indexOf(kPurgeTime)] = {45};
+            }
+        };
+        engine->ExecuteCommandAndWait("WriteMain", "");
+        link.onSend = {};
+        EXPECT_EQ(link.countType(kMultiRead), 2) << "read once more";
+        EXPECT_EQ(link.countType(kWritePoint), 1);
+        if (stale) {
+            EXPECT_EQ(shown(), "");
+            EXPECT_TRUE(succeeded());
+            EXPECT_EQ(db->GetPointText(kPurgeTime), "45");
+            EXPECT_FALSE(db->GetPointById(kPurgeTime)->IsModified());
+        } else {
+            EXPECT_EQ(shown(),
+                      "Error writing to database\nRead back, the unit holds Purge Time as it was: the edit "
+                      "stays to be written again.");
+            EXPECT_FALSE(succeeded());
+            EXPECT_TRUE(db->GetPointById(kPurgeTime)->IsModified()) << "kept to be written again";
+        }
+        db->DiscardEdits();
+    }
+}
+
+// A link that stops answering the read-back: after three failed reads in a row nothing more is
+// tried, each read costing its whole wait, and every point not read back is told as not known.
+TEST_F(ReadBackTest, ALinkThatStopsAnsweringEndsTheReadBackAfterThreeFailedReads)
+{
+    EditSiteBacklightAndPurge();
+    link.onSend = [this](std::uint8_t type) {
+        if (type == kReadPoint || type == kMultiRead)
+            link.failWithStatus = commstatus::kNoResponse;
+    };
+    engine->ExecuteCommandAndWait("WriteMain", "");
+    link.onSend = {};
+    // The text, the batch, and the batch's first point on its own.
+    EXPECT_EQ(reads(), DataBase::kDeadLinkReads);
+    EXPECT_EQ(shown(), "The unit confirmed every write; reading the values back failed.\n" + linkText(4) +
+                           "\nWhether the unit took Unit Site is not known: it could not be read back.\nWhether the "
+                           "unit took Backlight Lock On is not known: it could not be read back.\nWhether the unit "
+                           "took Purge Time is not known: it could not be read back.");
+    for (const int id : {kUnitSite, kBacklight, kPurgeTime})
+        EXPECT_TRUE(db->GetPointById(id)->IsModified()) << id << " kept to be written again";
+}
+
+// A leave's stop reads nothing back: the points the unit confirmed are named as not known, the one
+// whose exchange the stop let end too, and nothing is sent or read after it.
+TEST_F(ReadBackTest, AStopReadsNothingBackAndClaimsNothingConfirmed)
+{
+    struct Case {
+        const char* what;
+        bool secondNotConfirmed;  // the write under way at the stop ends unconfirmed
+        const char* left;
+    };
+    const Case cases[] = {
+        {"between two writes", false,
+         "The unit confirmed Unit Site and Backlight Lock On; a stop reads nothing back, so whether it holds them is "
+         "not known."},
+        {"the write under way not confirmed", true,
+         "The unit confirmed Unit Site; a stop reads nothing back, so whether it holds it is not known.\nWhether the "
+         "unit took Backlight Lock On is not known: it was not read back."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditSiteBacklightAndPurge();
+        testenv::dialogs().clear();
+        link.sent.clear();
+        link.onSend = [&](std::uint8_t type) {
+            if (type == kWritePoint && link.countType(kWritePoint) == 1) {
+                engine->StopFlows();
+                if (c.secondNotConfirmed)
+                    link.takeTypeThenFail[kWritePoint] = 23;
+            }
+        };
+        engine->ExecuteCommandAndWait("WriteMain", "");
+        link.onSend = {};
+        EXPECT_EQ(shown(), "");
+        EXPECT_EQ(link.countType(kWriteText) + link.countType(kWritePoint), 2) << "nothing after the stop";
+        EXPECT_EQ(reads(), 0) << "a stop reads nothing back";
+        const std::vector<FlowReport> stopped = engine->TakeStoppedReports();
+        ASSERT_EQ(stopped.size(), 1u);
+        EXPECT_EQ(stopped[0].leftIfStopped, c.left);
+        db->DiscardEdits();
     }
 }
