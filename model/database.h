@@ -298,9 +298,10 @@ private:
     // holds them all as written (or a leave stopped the work); else NotHeldAsWritten when it holds
     // one as it was, NotReadBack when it could only not read some back.
     void ReadBackWhole(const std::vector<DatabasePoint*>& sent);
-    template <typename Take>
+    // Each value of a multi-read answer as its point's text, with its place in the request.
     void ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
-                               int valuesLength, Take take);
+                               int valuesLength,
+                               const std::function<void(int, DatabasePoint&, const std::string&)>& take);
 
     std::vector<std::unique_ptr<DatabasePoint>> points_;
     // Point id to entry index, -1 where the map has no such id.

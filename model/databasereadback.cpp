@@ -65,21 +65,22 @@ DataBase::PointsReadBack DataBase::ReadBackPoints(const std::vector<DatabasePoin
         MultiReadRequest request;
         for (const std::size_t i : of)
             request.indexes[request.count++] = sent[i]->GetIndex();
-        std::vector<std::pair<std::size_t, bool>> got;
+        // Taken only from a pass with no repeat in it: another's values are never the points'.
+        std::vector<std::pair<std::size_t, std::string>> got;
         const bool clean = linkrepeats::ReadUntilNoRepeat(
             [&] {
                 got.clear();
                 const MultiReadAnswer answer = CommDBPointFacade::Instance()->MultiRead(request);
-                ForEachMultiReadValue(
-                    request, answer.count, answer.values.data(), static_cast<int>(answer.values.size()),
-                    [&](int k, DatabasePoint& point, const std::string& text) {
-                        got.emplace_back(of[static_cast<std::size_t>(k)], point.ReceiveReadBack(text));
-                    });
+                ForEachMultiReadValue(request, answer.count, answer.values.data(),
+                                      static_cast<int>(answer.values.size()),
+                                      [&](int k, DatabasePoint&, const std::string& text) {
+                                          got.emplace_back(of[static_cast<std::size_t>(k)], text);
+                                      });
             },
             [] {});
-        for (const auto& [i, held] : got)
+        for (const auto& [i, text] : got)
             if (clean)
-                settle(i, held);
+                settle(i, sent[i]->ReceiveReadBack(text));
             else
                 result.found[i] = ReadBack::Failed;
     };

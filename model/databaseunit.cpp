@@ -86,9 +86,9 @@ std::optional<std::string> multiReadText(const DatabasePoint& point, const std::
 
 }  // namespace
 
-template <typename Take>
 void DataBase::ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
-                                     int valuesLength, Take take)
+                                     int valuesLength,
+                                     const std::function<void(int, DatabasePoint&, const std::string&)>& take)
 {
     const int count = std::min<int>({answerCount, request.count, MultiReadRequest::kMaxIndexes});
     const RidovazInterface* map = RidovazManager::Instance()->GetMap();
@@ -728,6 +728,8 @@ int DataBase::WriteOnePoint(int pointId, bool readBack)
     if (!readBack) {
         if (failure) {
             DiscardEdit(*point);
+            if (pointWrite_.hold == unitholds::Hold::MayHold)
+                unitholds::NoteNotConfirmed(unitholds::kRequestReached);
             std::rethrow_exception(failure);
         }
         return 0;

@@ -465,6 +465,10 @@ const char* const kSequencerNotConfirmed =
     "The unit did not confirm the sequencer configuration: it may have taken it.";
 const char* const kTimersNotConfirmed = "The unit did not confirm the timer configuration: it may have taken it.";
 
+const char* const kWriteReachedReadBack =
+    "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
+const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";
+
 const char* const kFlashNotAsked =
     "The unit holds the values written in its working configuration, not stored: the "
     "permanent configuration write again stores them.";

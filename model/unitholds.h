@@ -177,6 +177,12 @@ std::string NotHeldLines(const std::vector<Settled>& values, bool edit = true);
 extern const char* const kSequencerNotConfirmed;
 extern const char* const kTimersNotConfirmed;
 
+// The status line's words when the late answer to a write not confirmed came: a write of the
+// program's is read back once it ends, and its read-back tells what the unit holds; a request the
+// unit shows only by doing it is not.
+extern const char* const kWriteReachedReadBack;
+extern const char* const kRequestReached;
+
 // The permanent configuration write.
 extern const char* const kFlashNotAsked;
 extern const char* const kFlashMayBeStoring;

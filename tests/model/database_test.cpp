@@ -505,19 +505,22 @@ TEST_F(DataBaseTest, ASinglePointWriteIsNamedByItsReadBackWhateverItsStatus)
             }
         };
         int result = -1;
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_THROW(db->WritePoint(10), CommStatusError);
-        else
+        } else {
             result = db->WritePoint(10);
+        }
         link.onSend = {};
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(result, c.result);
+        }
         EXPECT_EQ(db->LastPointWrite().readBack, c.found);
         EXPECT_GE(link.countType(0x32) + link.countType(0x01), 1) << "read back before the write ended";
         EXPECT_FALSE(db->GetPointById(10)->IsModified()) << "nothing left pending";
         EXPECT_EQ(db->GetPointById(10)->IsFresh(), c.found != ReadBack::Failed) << "not read back, it is stale";
-        if (c.found != ReadBack::Failed)
+        if (c.found != ReadBack::Failed) {
             EXPECT_EQ(db->GetPointText(10), c.found == ReadBack::AsWritten ? "45" : "30");
+        }
     }
 }
 

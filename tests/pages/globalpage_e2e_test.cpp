@@ -210,9 +210,10 @@ TEST_F(GlobalTabBehindGateway, ARefusedSecondOfThreeEditsIsNamedByItsReadBackAlo
                      all.contains(QStringLiteral("took %1 is not known").arg(taken)))
             << all.toStdString();
     EXPECT_FALSE(all.contains("did not take")) << all.toStdString();
-    if (!thirdSent)
+    if (!thirdSent) {
         EXPECT_TRUE(all.contains("Not sent, kept to be written again: Alarm: Sensor Current: Limit."))
             << all.toStdString();
+    }
     // The refused edit stays typed; Purge Time is no edit any more.
     EXPECT_EQ(line("edAlarmSensorTempLimit")->text(), "55");
     const QStringList unsent = form->UnsentEdits();
