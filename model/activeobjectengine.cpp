@@ -221,10 +221,11 @@ void ActiveObjectEngine::Sending(UnitMessageType type)
         return;
     if (flow->stopped)
         throw FlowStopped();
-    // The late answer to a write told as not confirmed is told in the link's own words, unless the
-    // last such write was one that cannot be read back.
+    // The late answer to a write told as not confirmed is told as the program's read-back makes it:
+    // what the unit holds is told from the read-back, not to be read back by the technician. The
+    // permanent write and a request the unit shows only by doing it say their own.
     if (ChangesUnit(type) && type != UnitMessageType::WriteFlash)
-        unitholds::NoteNotConfirmed(commstatus::linktext::kWriteReached);
+        unitholds::NoteNotConfirmed(unitholds::kWriteReachedReadBack);
     if (!ChangesUnit(type) || flow->changed)
         return;
     flow->changed = true;

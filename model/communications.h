@@ -41,12 +41,13 @@ public:
     FlowStopped() : CommStatusError(commstatus::kCancelled, false) {}
 };
 
-// A block the unit confirmed taking, whose read-back then failed: the unit holds what was written,
-// and the failure is told as the read-back's, with the exchange's status.
-class ReadBackError : public CommStatusError {
+// A change whose every request was confirmed and whose read-back could not read back all it sent:
+// what was found, in the technician's words (what could not be read back named as not known), and
+// the status of the read that failed. Nothing not read back is taken as held.
+class NotReadBack : public std::runtime_error {
 public:
-    ReadBackError(std::string block, int s) : CommStatusError(s), block(std::move(block)) {}
-    std::string block;  // "sequencer configuration"
+    NotReadBack(const std::string& found, int s) : std::runtime_error(found), status(s) {}
+    int status;
 };
 
 // A block the unit answered with something other than its acknowledgement: not its answer, so the

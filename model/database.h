@@ -72,6 +72,9 @@ private:
 
 // Status of WritePoint for a point the unit may not be sent (read-only, or not read since logon).
 constexpr int kWritePointRefused = 32;
+// Status of WritePoint for a value whose write was confirmed and whose read-back did not find it
+// held as written (LastPointWrite().readBack says what it found).
+constexpr int kWritePointNotHeld = 33;
 
 // The process-wide point database: one point per register-map entry, found by entry index
 // and by point id.
@@ -134,11 +137,12 @@ public:
     int CountReadAllExchanges() const;
     int CountExpressReadExchanges(bool alternateWanted) const;
     int WriteDirect();
-    // What the last WriteAll that ended part way left: the point under way as it ended, whose
-    // hold the write's report tells (taken, not taken, not known; -1: none), and the edited points
-    // it did not send (they stay pending).
+    // What the last WriteAll that ended part way left: the point under way as it ended (-1:
+    // none), the points its report names by what their read-back found (or, after a stop, as
+    // confirmed and not read back), and the edited points it did not send (they stay pending).
     struct WriteLeft {
         int underWay = -1;
+        std::vector<int> named;
         std::vector<int> notSent;
         int written = 0;  // points answered as written
     };
@@ -151,22 +155,52 @@ public:
     // configuration.
     void SetDirectIsFile(bool file) { directIsFile_ = file; }
 
-    // The last single-point write (WritePoint): its point, what the rule says of it, and how it was
-    // read back. A write the unit may hold is read back once its failure has been told.
+    // The last single-point write (WritePoint, WriteRequest): its point, whether it went, and what
+    // its read-back found (a request is not read back). A value sent is read back before the write
+    // ends, whatever its exchange's status: the box then shows what the unit holds.
     struct PointWrite {
         int pointId = -1;
-        unitholds::Hold hold = unitholds::Hold::Taken;
+        unitholds::Hold hold = unitholds::Hold::NotTaken;  // NotTaken: not sent
         unitholds::ReadBack readBack = unitholds::ReadBack::NotTried;
         bool cancelled = false;    // the link's cancel ended it while awaited
+        int status = 0;            // how its exchange ended (commstatus)
+        int readFailure = 0;       // the status of its read-back's failed read; 0: none
         std::string written;       // the text sent
         std::uint64_t serial = 0;  // counts the single-point writes since start
     };
     const PointWrite& LastPointWrite() const { return pointWrite_; }
-    // Reads back the point of the last single-point write the unit may hold (the box then shows
-    // what the unit holds; a read that fails leaves it stale), once; what it found.
-    unitholds::ReadBack ReadBackLastPointWrite();
     // The last single-point write as the words take it.
     unitholds::Settled LastPointWriteSettled() const;
+    // Writes a request point whose effect the unit shows only by doing it (a tape advance, a run
+    // request, the clock): told as sent and confirmed, never read back. Results as WritePoint's.
+    int WriteRequest(int pointId);
+
+    // What the read-back of the points a write sent found, point by point in the order given, and
+    // the status of its last failed read (0: none). A point read back holding another value keeps
+    // the value sent pending (an edit to write again); one not read back keeps it too.
+    struct PointsReadBack {
+        std::vector<unitholds::ReadBack> found;
+        int failure = 0;
+    };
+    // Failed reads in a row after which the read-back takes the link for gone and tries no more.
+    static constexpr int kDeadLinkReads = 3;
+    // The one read-back of written points: every point is tried (a failed batch point by point), and
+    // one that disagrees with the value sent is read once more before it is told.
+    PointsReadBack ReadBackPoints(const std::vector<DatabasePoint*>& sent);
+    // The block whose write is under way, for its read-back should the write fail.
+    struct BlockUnderWay {
+        std::string name;  // "the sequencer configuration"
+        std::function<bool()> readBack;
+    };
+    // A block's read-back after its write (readBack: true when held as written); a failed read is
+    // Failed, its status in *failure.
+    static unitholds::ReadBack ReadBackBlock(const std::function<bool()>& readBack, int* failure);
+    // What a block's read-back found, in the words: "Read back, the unit holds the sequencer
+    // configuration as it was.".
+    static std::string OfBlock(const std::string& block, unitholds::ReadBack found);
+    // The findings as the words take them, by the points' names.
+    static std::vector<unitholds::Settled> Findings(const std::vector<DatabasePoint*>& sent,
+                                                    const PointsReadBack& readBack);
     // How many points the test picks out.
     int CountPoints(const std::function<bool(const DatabasePoint&)>& which) const;
     void TrimCalibrationStreams(int streams);
@@ -249,28 +283,25 @@ private:
     static std::string TraceValueText(const DatabasePoint& point);
     void TraceTimerBlock(class WriteTrace& trace, bool direct);
     static bool HasUsage(const DatabasePoint& point) { return point.GetUsageFlags() & ridovaz::kUseAny; }
+    // WritePoint (readBack: a value, read back before it ends) and WriteRequest (a request).
+    int WriteOnePoint(int pointId, bool readBack);
     // WriteAll's blocks and points; *sending is the point under way when an exchange fails.
     void WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
-                       std::vector<DatabasePoint*>* sent);
+                       std::vector<DatabasePoint*>* sent, BlockUnderWay* underWay);
     // Sends the points picked out, *sending the one under way, each sent that changes the unit's
-    // value listed in *sent for its read-back (each sent counted in *count); as it ends part way,
-    // those sent are taken as the unit's.
-    // before: told each point before it is sent.
+    // value listed in *sent for its read-back (each sent counted in *count); nothing sent is taken
+    // as the unit's before it is read back. before: told each point before it is sent.
     void SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
                     std::vector<DatabasePoint*>* sent, int* count = nullptr,
                     const std::function<void(const DatabasePoint&)>& before = {});
-    // Reads back the points a write sent, twenty a message: each the unit holds is its; one it does
-    // not hold keeps the value sent pending. What was found, a line a point not held as written
-    // or not read back; empty when the unit holds them all (or a leave stopped the work).
-    std::string ReadBackSent(const std::vector<DatabasePoint*>& sent);
-    // A block's read-back after its write (true: held as written): a failed read raises
-    // ReadBackError, a block not held NotHeldAsWritten.
-    void ReadBackBlock(const std::string& block, const std::function<bool()>& readBack);
-    template <typename Take>
+    // Reads back the points a write whose every request was confirmed sent: nothing when the unit
+    // holds them all as written (or a leave stopped the work); else NotHeldAsWritten when it holds
+    // one as it was, NotReadBack when it could only not read some back.
+    void ReadBackWhole(const std::vector<DatabasePoint*>& sent);
+    // Each value of a multi-read answer as its point's text, with its place in the request.
     void ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
-                               int valuesLength, Take take);
-    // Reads back an edit the unit may hold: its edit stays pending unless the unit holds it.
-    unitholds::ReadBack ReadBackEdit(DatabasePoint& point);
+                               int valuesLength,
+                               const std::function<void(int, DatabasePoint&, const std::string&)>& take);
 
     std::vector<std::unique_ptr<DatabasePoint>> points_;
     // Point id to entry index, -1 where the map has no such id.

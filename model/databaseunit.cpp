@@ -86,9 +86,9 @@ std::optional<std::string> multiReadText(const DatabasePoint& point, const std::
 
 }  // namespace
 
-template <typename Take>
 void DataBase::ForEachMultiReadValue(const MultiReadRequest& request, int answerCount, const std::uint8_t* values,
-                                     int valuesLength, Take take)
+                                     int valuesLength,
+                                     const std::function<void(int, DatabasePoint&, const std::string&)>& take)
 {
     const int count = std::min<int>({answerCount, request.count, MultiReadRequest::kMaxIndexes});
     const RidovazInterface* map = RidovazManager::Instance()->GetMap();
@@ -243,105 +243,73 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
         std::count_if(points_.begin(), points_.end(), [&](const auto& p) { return p && which(*p); }));
 }
 
-unitholds::ReadBack DataBase::ReadBackEdit(DatabasePoint& point)
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<DatabasePoint*>& points)
 {
-    // The edit stays pending while the unit does not hold it: a read keeps a pending value that
-    // differs, and the box shows what the unit holds. A read-back the link kept repeating answers
-    // through tells nothing (it may be another point's): it counts as failed.
-    try {
-        if (!linkrepeats::ReadUntilNoRepeat([&] { point.ReadFromUnit(); }, [] {}))
-            return unitholds::ReadBack::Failed;
-        point.SetFresh(true);
-        return point.IsModified() ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;
-    } catch (const CommStatusError&) {
-        return unitholds::ReadBack::Failed;
-    }
+    std::vector<std::string> names;
+    for (const DatabasePoint* point : points)
+        names.push_back(point->GetName());
+    return names;
 }
 
-std::string DataBase::ReadBackSent(const std::vector<DatabasePoint*>& sent)
+// Whether the point's value is one the unit was read holding already: its write changes nothing,
+// whatever became of it, and it needs no read-back.
+bool changesNothing(const DatabasePoint& point)
 {
-    using unitholds::ReadBack;
-    std::vector<ReadBack> found(sent.size(), ReadBack::NotTried);
-    const auto takeUnread = [&] {
-        for (std::size_t i = 0; i < sent.size(); ++i)
-            if (found[i] == ReadBack::NotTried)
-                sent[i]->TakeSent();
-    };
-    // A leave stopped the work: nothing more is sent, and what was confirmed stands.
-    if (sent.empty() || FlowIsStopped()) {
-        takeUnread();
-        return {};
-    }
-    const auto settle = [&](std::size_t i, bool held) {
-        found[i] = held ? ReadBack::AsWritten : ReadBack::AsItWas;
-        sent[i]->SetFresh(true);
-    };
-    // Twenty values a message; a value the multi-read does not carry (a text, or past a short
-    // answer's count) is read on its own.
-    const auto pass = [&] {
-        std::fill(found.begin(), found.end(), ReadBack::NotTried);
-        MultiReadRequest request;
-        std::vector<std::size_t> of;
-        const auto flush = [&] {
-            if (request.count == 0)
-                return;
-            const MultiReadAnswer answer = CommDBPointFacade::Instance()->MultiRead(request);
-            ForEachMultiReadValue(request, answer.count, answer.values.data(), static_cast<int>(answer.values.size()),
-                                  [&](int k, DatabasePoint& point, const std::string& text) {
-                                      settle(of[static_cast<std::size_t>(k)], point.ReceiveReadBack(text));
-                                  });
-            request = MultiReadRequest{};
-            of.clear();
-        };
-        for (std::size_t i = 0; i < sent.size(); ++i) {
-            if (IsReadSingly(*sent[i]))
-                continue;
-            request.indexes[request.count++] = sent[i]->GetIndex();
-            of.push_back(i);
-            if (request.count == MultiReadRequest::kMaxIndexes)
-                flush();
-        }
-        flush();
-        for (std::size_t i = 0; i < sent.size(); ++i)
-            if (found[i] == ReadBack::NotTried)
-                settle(i, sent[i]->ReadBackFromUnit());
-    };
-    bool clean = false;
-    try {
-        clean = linkrepeats::ReadUntilNoRepeat(pass, [] {});
-    } catch (const FlowStopped&) {
-        takeUnread();
-        return {};
-    } catch (const CommStatusError&) {
-    }
-    // What a read that failed, or one the link kept repeating answers through, found differing
-    // tells nothing: the value sent stays to be written again, its hold not known.
-    std::vector<std::string> told;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        if (found[i] == ReadBack::AsWritten)
-            continue;
-        const ReadBack readBack = clean && found[i] == ReadBack::AsItWas ? ReadBack::AsItWas : ReadBack::Failed;
-        told.push_back(unitholds::OfValue({sent[i]->GetName(), unitholds::Hold::MayHold, readBack}));
-    }
-    return unitholds::Lines(told);
+    return point.IsFresh() && !point.IsModified();
 }
 
-void DataBase::ReadBackBlock(const std::string& block, const std::function<bool()>& readBack)
+}  // namespace
+
+unitholds::ReadBack DataBase::ReadBackBlock(const std::function<bool()>& readBack, int* failure)
 {
-    bool held = false;
     try {
-        held = readBack();
+        return readBack() ? unitholds::ReadBack::AsWritten : unitholds::ReadBack::AsItWas;
     } catch (const FlowStopped&) {
         throw;
     } catch (const CommStatusError& e) {
-        throw ReadBackError(block, e.status);
+        if (failure)
+            *failure = e.status;
     }
-    if (!held) {
-        const std::string found =
-            unitholds::OfValue({"the " + block, unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas});
-        FlowLeaves(found, true);
-        throw NotHeldAsWritten(found);
+    return unitholds::ReadBack::Failed;
+}
+
+std::string DataBase::OfBlock(const std::string& block, unitholds::ReadBack found)
+{
+    return unitholds::OfValue({block, unitholds::Hold::MayHold, found}, false);
+}
+
+void DataBase::ReadBackWhole(const std::vector<DatabasePoint*>& sent)
+{
+    if (sent.empty())
+        return;
+    const PointsReadBack found = ReadBackPoints(sent);
+    // A leave stopped the write as it ended: a stop reads nothing back, and the points confirmed
+    // are told as such.
+    if (FlowIsStopped()) {
+        for (const DatabasePoint* point : sent)
+            writeLeft_.named.push_back(point->GetId());
+        FlowLeaves(unitholds::OfEdits(namesOf(sent)), false);
+        throw FlowStopped();
     }
+    const std::vector<unitholds::Settled> values = Findings(sent, found);
+    bool asItWas = false;
+    bool allHeld = true;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (found.found[i] == unitholds::ReadBack::AsWritten)
+            continue;
+        allHeld = false;
+        asItWas = asItWas || found.found[i] == unitholds::ReadBack::AsItWas;
+        writeLeft_.named.push_back(sent[i]->GetId());
+    }
+    if (allHeld)
+        return;
+    const std::string words = unitholds::OfReadBack(values);
+    FlowLeaves(words, true);
+    if (asItWas)
+        throw NotHeldAsWritten(words);
+    throw NotReadBack(words, found.failure);
 }
 
 int DataBase::WriteAll()
@@ -353,58 +321,87 @@ int DataBase::WriteAll()
     // What a write that ends part way leaves: the edits not sent stay pending (their boxes keep
     // what was typed), and the technician is told them by their points' names.
     DatabasePoint* sending = nullptr;
+    std::vector<DatabasePoint*> sent;
     const auto notSent = [&] {
         std::vector<std::string> names;
         for (const auto& p : points_)
-            if (p && p.get() != sending && edited(*p)) {
+            if (p && p.get() != sending && edited(*p) && std::find(sent.begin(), sent.end(), p.get()) == sent.end()) {
                 names.push_back(p->GetName());
                 writeLeft_.notSent.push_back(p->GetId());
             }
         return unitholds::EditsNotSent(names);
     };
-    std::vector<DatabasePoint*> sent;
+    // A stop reads nothing back: the points confirmed are named as not known, and the one whose
+    // exchange the stop let end (wentUnderWay) too; none is named again among the edits not
+    // written.
+    const auto stoppedWords = [&](const DatabasePoint* wentUnderWay) {
+        for (const DatabasePoint* point : sent)
+            writeLeft_.named.push_back(point->GetId());
+        std::vector<DatabasePoint*> confirmed = sent;
+        if (wentUnderWay)
+            confirmed.erase(std::remove(confirmed.begin(), confirmed.end(), wentUnderWay), confirmed.end());
+        return unitholds::Lines(
+            {unitholds::OfEdits(namesOf(confirmed)),
+             wentUnderWay ? unitholds::OfValue({wentUnderWay->GetName(), unitholds::Hold::MayHold}) : ""});
+    };
+    // The block under way (the sequencer, the timers), read back should its write fail.
+    BlockUnderWay block;
     try {
-        WriteAllSteps(edited, &sending, &sent);
+        WriteAllSteps(edited, &sending, &sent, &block);
     } catch (const FlowStopped&) {
-        // Stopped before its next point went: what the unit holds is what was answered. A block
-        // stopped before the points (the Modbus map) has told its own.
+        // Stopped before its next point went. A block stopped before the points (the Modbus map)
+        // has told its own.
         if (sending)
-            FlowLeaves(unitholds::OfEdits(writeLeft_.written), false);
-        throw;
-    } catch (const ReadBackError&) {
+            FlowLeaves(stoppedWords(nullptr), false);
         throw;
     } catch (const CommStatusError& e) {
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
-        // The point under way as the rule leaves it; one the unit may hold is read back once the
-        // failure has been told, unless a leave stopped the write or the link's cancel ended it.
-        unitholds::Settled point;
+        // The point under way went, whatever its exchange's status says: it is read back with
+        // the others, and the read-back alone names what the unit holds of each.
         if (sending) {
             writeLeft_.underWay = sending->GetId();
-            point = {sending->GetName(), unitholds::OfFailure(e), unitholds::ReadBack::NotTried,
-                     e.status == commstatus::kCancelled};
-            if (point.hold == unitholds::Hold::MayHold && !point.cancelled && !FlowIsStopped())
-                point.readBack = unitholds::ReadBack::Pending;
+            if (unitholds::Went(e))
+                sent.push_back(sending);
         }
-        // The leave names the edits left from the boxes; its report carries what the unit holds.
-        const std::string unit =
-            unitholds::Lines({upload ? upload->held : std::string(), sending ? unitholds::OfValue(point) : ""});
-        if (FlowIsStopped())
-            FlowLeaves(unitholds::Lines({sending ? unitholds::OfEdits(writeLeft_.written) : std::string(), unit}),
-                       false);
-        else if (!unit.empty())
+        if (FlowIsStopped()) {
+            const DatabasePoint* wentUnderWay = sending && unitholds::Went(e) ? sending : nullptr;
+            FlowLeaves(
+                unitholds::Lines({upload ? upload->held : std::string(), sending ? stoppedWords(wentUnderWay) : ""}),
+                false);
+            throw;
+        }
+        // Told first, before anything more is asked of the unit: that a write failed (a refusal
+        // names no point: its answer may be another request's), and what is read back next.
+        const bool blockWent = block.readBack && unitholds::Went(e);
+        const std::string unit = unitholds::Lines(
+            {upload ? upload->held : std::string(), unitholds::Refused(e) ? unitholds::kRefusedAWrite : "",
+             unitholds::ReadBackNext(namesOf(sent)),
+             blockWent ? OfBlock(block.name, unitholds::ReadBack::Pending) : std::string()});
+        if (!unit.empty())
             FlowLeaves(unit, true);
         std::function<std::string()> readBack = upload ? upload->readBack : nullptr;
-        if (point.readBack == unitholds::ReadBack::Pending)
-            readBack = [this, at = sending, point]() mutable {
-                point.readBack = ReadBackEdit(*at);
-                return unitholds::OfValue(point);
+        if (blockWent)
+            readBack = [block] { return OfBlock(block.name, ReadBackBlock(block.readBack, nullptr)); };
+        if (!sent.empty())
+            readBack = [this, sent] {
+                const PointsReadBack found = ReadBackPoints(sent);
+                for (std::size_t i = 0; i < sent.size(); ++i)
+                    if (found.found[i] != unitholds::ReadBack::AsWritten)
+                        writeLeft_.named.push_back(sent[i]->GetId());
+                return unitholds::OfReadBack(Findings(sent, found));
             };
-        throw PartWayError(e.status, unitholds::Lines({unit, notSent()}), std::move(readBack));
+        const std::string rest = notSent();
+        throw PartWayError(e.status, unitholds::Lines({unit, rest}), std::move(readBack));
     } catch (const NotHeldAsWritten& e) {
         const std::string rest = notSent();
         if (rest.empty())
             throw;
         throw NotHeldAsWritten(std::string(e.what()) + "\n" + rest);
+    } catch (const NotReadBack& e) {
+        const std::string rest = notSent();
+        if (rest.empty())
+            throw;
+        throw NotReadBack(std::string(e.what()) + "\n" + rest, e.status);
     } catch (const BlockNotConfirmed& e) {
         const std::string rest = notSent();
         if (rest.empty())
@@ -417,16 +414,12 @@ int DataBase::WriteAll()
         throw std::runtime_error(std::string(e.what()) + "\n" + rest);
     }
     // Every request was confirmed; the points are the unit's as it holds them, read back.
-    const std::string found = ReadBackSent(sent);
-    if (!found.empty()) {
-        FlowLeaves(found, true);
-        throw NotHeldAsWritten(found);
-    }
+    ReadBackWhole(sent);
     return 0;
 }
 
 void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& edited, DatabasePoint** sending,
-                             std::vector<DatabasePoint*>* sent)
+                             std::vector<DatabasePoint*>* sent, BlockUnderWay* underWay)
 {
     DatabasePoint* streams = GetPointById(kStreamsPointId);
     const int s = streams ? static_cast<int>(numtext::cStrtol(streams->ToString())) : 0;
@@ -455,26 +448,45 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         TraceModbusList();
         modbusList_.UploadToUnit();
     }
-    // A block the unit did not take ends the write as failed, named: the points after it are not
-    // sent, and the block's edits stay to be written again.
+    // A block is read back once its write has ended, confirmed or not (an answer of another type
+    // is no confirmation); one the unit does not hold as written ends the write as failed, named:
+    // the points after it are not sent, and the block's edits stay to be written again.
+    const auto writeBlock = [&](const BlockUnderWay& block, const char* notConfirmed,
+                                const std::function<bool()>& write) {
+        *underWay = block;
+        const bool confirmed = write();
+        *underWay = {};
+        int failure = 0;
+        const unitholds::ReadBack found = ReadBackBlock(block.readBack, &failure);
+        if (found == unitholds::ReadBack::AsWritten)
+            return;
+        const std::string words = OfBlock(block.name, found);
+        FlowLeaves(words, true);
+        if (!confirmed)
+            throw BlockNotConfirmed(std::string(notConfirmed) + "\n" + words);
+        if (found == unitholds::ReadBack::Failed)
+            throw NotReadBack(words, failure);
+        throw NotHeldAsWritten(words);
+    };
     if (page == 12 || streamsModified_) {
         sequencer_.TrimToStreams(s);
-        if (!sequencer_.WriteToUnit() && sequencer_.IsValid())
-            throw BlockNotConfirmed(unitholds::kSequencerNotConfirmed);
-        TraceSequencerConfig();
-        ReadBackBlock("sequencer configuration", [this] {
-            // One the program never held is read for the screen.
-            if (sequencer_.IsValid())
-                return sequencer_.ReadBack();
-            sequencer_.ReadFromUnit();
-            return true;
+        const BlockUnderWay sequencer{"the sequencer configuration", [this] {
+                                          // One the program never held is read for the screen.
+                                          if (sequencer_.IsValid())
+                                              return sequencer_.ReadBack();
+                                          sequencer_.ReadFromUnit();
+                                          return true;
+                                      }};
+        writeBlock(sequencer, unitholds::kSequencerNotConfirmed, [this] {
+            const bool confirmed = sequencer_.WriteToUnit() || !sequencer_.IsValid();
+            TraceSequencerConfig();
+            return confirmed;
         });
     }
     TracePoints(false);
     if (writeTimers && timers_.IsDirty() && timers_.IsValid()) {
-        if (!timers_.WriteToUnit())
-            throw BlockNotConfirmed(unitholds::kTimersNotConfirmed);
-        ReadBackBlock("timer configuration", [this] { return timers_.ReadBack(); });
+        const BlockUnderWay timers{"the timer configuration", [this] { return timers_.ReadBack(); }};
+        writeBlock(timers, unitholds::kTimersNotConfirmed, [this] { return timers_.WriteToUnit(); });
     }
     const FlowPart part(CountPoints(edited), "points written");
     SendPoints(edited, sending, sent, &writeLeft_.written, [&](const DatabasePoint& point) {
@@ -494,42 +506,35 @@ void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which
                           std::vector<DatabasePoint*>* sent, int* count,
                           const std::function<void(const DatabasePoint&)>& before)
 {
-    // A value that changes the unit's is the unit's once read back (ReadBackSent); one the unit
-    // was read holding already needs no read-back, whatever became of its write. A write that
-    // ends part way takes those confirmed before it as the unit's, unread.
-    try {
-        for (const auto& p : points_)
-            if (p && which(*p)) {
-                *sending = p.get();
-                if (before)
-                    before(*p);
-                if (p->IsFresh() && !p->IsModified())
-                    p->WriteToUnit();
-                else if (p->SendToUnit() == 0)
-                    sent->push_back(p.get());
-                if (count)
-                    ++*count;
-            }
-        *sending = nullptr;
-    } catch (...) {
-        for (DatabasePoint* point : *sent)
-            point->TakeSent();
-        sent->clear();
-        throw;
-    }
+    // A value that changes the unit's is the unit's once read back (ReadBackPoints); one the unit
+    // was read holding already needs no read-back, whatever became of its write.
+    for (const auto& p : points_)
+        if (p && which(*p)) {
+            *sending = p.get();
+            if (before)
+                before(*p);
+            if (changesNothing(*p))
+                p->WriteToUnit();
+            else if (p->SendToUnit() == 0)
+                sent->push_back(p.get());
+            if (count)
+                ++*count;
+        }
+    *sending = nullptr;
 }
 
 int DataBase::WriteDirect()
 {
     TracePoints(true);
     directLeft_.clear();
+    const bool file = directIsFile_;
     const auto configuration = [](const DatabasePoint& p) {
         return HasUsage(p) && (p.GetUsageFlags() & ridovaz::kUseConfig) && p.IsWritable();
     };
     const int total = CountPoints(configuration);
     std::vector<int> changing;
     for (const auto& p : points_)
-        if (p && configuration(*p) && (!p->IsFresh() || p->IsModified()))
+        if (p && configuration(*p) && !changesNothing(*p))
             changing.push_back(p->GetId());
     // The points, the list and the timers, each followed by its read-back (the points' of those
     // the write changes).
@@ -539,51 +544,71 @@ int DataBase::WriteDirect()
     DatabasePoint* sending = nullptr;
     bool pointsDone = false;
     bool timersUnderWay = false;
+    std::vector<DatabasePoint*> sent;
     // What the unit holds when the write ends here: a file's configuration is told by its counts,
-    // its points being too many to name, with the point under way by its name. Copied into the
-    // read-back, which runs once the failure has been told.
-    const auto left = [file = directIsFile_](int written, int total, bool pointsDone, bool timersUnderWay,
-                                             const unitholds::Settled& point, const std::string& map,
-                                             const unitholds::Settled& timers) {
+    // its points being too many to name, with those the read-back found not held as written by
+    // their names.
+    const auto left = [file](bool pointsDone, bool timersUnderWay, const std::string& points, const std::string& map,
+                             const std::string& timers) {
         using unitholds::ConfigPart;
         if (!pointsDone)
-            return unitholds::OfConfiguration(file, ConfigPart::Points,
-                                              unitholds::OfConfigurationPoints(file, written, total, point));
+            return unitholds::OfConfiguration(file, ConfigPart::Points, points);
         if (!timersUnderWay)
             return unitholds::OfConfiguration(file, ConfigPart::ModbusMapAndTimers,
                                               unitholds::Lines({map, "The timers were not sent."}));
         return unitholds::OfConfiguration(file, ConfigPart::ModbusMapAndTimers,
-                                          "The unit holds the Modbus map. " + unitholds::OfValue(timers, false));
+                                          "The unit holds the Modbus map. " + timers);
     };
     // What a read-back found the unit does not hold as written ends the write there: nothing more
     // is sent, least of all the store.
-    const auto notHeld = [this](const std::string& found) {
+    // notRead: nothing found as it was, some not read back (failure: the read's status).
+    const auto notHeld = [this, file](const std::string& found, bool notRead, int failure) {
         directLeft_ = found;
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(directIsFile_), true);
-        return NotHeldAsWritten(directLeft_);
+        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
+        if (notRead)
+            throw NotReadBack(directLeft_, failure);
+        throw NotHeldAsWritten(directLeft_);
+    };
+    // wentUnderWay: the point whose exchange the stop let end, not read back.
+    const auto stoppedInPoints = [&](const DatabasePoint* wentUnderWay) {
+        directLeft_ = left(false, false,
+                           unitholds::ConfigurationPointsIfStopped(
+                               file, written, total, wentUnderWay ? wentUnderWay->GetName() : std::string(), true),
+                           {}, {});
+        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), false);
     };
     try {
-        std::vector<DatabasePoint*> sent;
         {
             const FlowPart part(total, "points written");
             SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
                 FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
-                    directIsFile_, unitholds::ConfigPart::Points,
-                    unitholds::OfConfigurationPoints(directIsFile_, written, total,
-                                                     unitholds::UnderWay(point.GetName()))));
+                    file, unitholds::ConfigPart::Points,
+                    unitholds::ConfigurationPointsIfStopped(file, written, total, point.GetName())));
             });
         }
-        if (const std::string found = ReadBackSent(sent); !found.empty())
-            throw notHeld(unitholds::Lines(
-                {unitholds::OfConfiguration(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers, {}, false),
-                 found}));
+        {
+            const PointsReadBack found = ReadBackPoints(sent);
+            if (FlowIsStopped()) {
+                stoppedInPoints(nullptr);
+                throw FlowStopped();
+            }
+            const std::string notHeldLines = unitholds::NotHeldLines(Findings(sent, found));
+            if (!notHeldLines.empty()) {
+                bool asItWas = false;
+                for (const unitholds::ReadBack each : found.found)
+                    asItWas = asItWas || each == unitholds::ReadBack::AsItWas;
+                notHeld(unitholds::OfConfiguration(
+                            file, unitholds::ConfigPart::ModbusMapAndTimers,
+                            unitholds::ConfigurationPointsRead(file, written, total, notHeldLines), false),
+                        !asItWas, found.failure);
+            }
+        }
         pointsDone = true;
-        FlowNowLeavesIfStopped(
-            unitholds::OfConfigurationWrite(directIsFile_, unitholds::ConfigPart::ModbusMapAndTimers));
+        FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(file, unitholds::ConfigPart::ModbusMapAndTimers));
         TraceModbusList();
         {
             // A stop during the map leaves it as the map's own words say, within the whole.
-            ModbusList::SetStopWordsWithin([file = directIsFile_](const std::string& map) {
+            ModbusList::SetStopWordsWithin([file](const std::string& map) {
                 return unitholds::OfConfigurationWrite(file, unitholds::ConfigPart::ModbusMapAndTimers,
                                                        unitholds::Lines({map, "The timers were not sent."}));
             });
@@ -593,42 +618,67 @@ int DataBase::WriteDirect()
             try {
                 modbusList_.UploadToUnit();
             } catch (const NotHeldAsWritten& e) {
-                throw notHeld(left(written, total, true, false, {}, e.what(), {}));
+                notHeld(left(true, false, {}, e.what(), {}), false, 0);
+            } catch (const NotReadBack& e) {
+                notHeld(left(true, false, {}, e.what(), {}), true, e.status);
             }
         }
         timersUnderWay = true;
         if (timers_.IsValid()) {
             timers_.WriteToUnit();
-            if (!timers_.ReadBack())
-                throw notHeld(left(written, total, true, true, {}, {},
-                                   {"its timers", unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}));
+            int failure = 0;
+            const unitholds::ReadBack found = ReadBackBlock([this] { return timers_.ReadBack(); }, &failure);
+            if (found != unitholds::ReadBack::AsWritten)
+                notHeld(left(true, true, {}, {}, OfBlock("its timers", found)), found == unitholds::ReadBack::Failed,
+                        failure);
         }
+    } catch (const FlowStopped&) {
+        if (!pointsDone && directLeft_.empty())
+            stoppedInPoints(nullptr);
+        else if (timersUnderWay)
+            FlowLeaves(left(true, true, {}, {}, OfBlock("its timers", unitholds::ReadBack::NotTried)) +
+                           unitholds::NotRebooted(file),
+                       false);
+        throw;
     } catch (const CommStatusError& e) {
-        const bool stopped = dynamic_cast<const FlowStopped*>(&e) != nullptr;
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
-        unitholds::Settled point;
-        if (sending && !stopped) {
-            point = {sending->GetName(), unitholds::OfFailure(e), unitholds::ReadBack::NotTried,
-                     e.status == commstatus::kCancelled};
-            if (point.hold == unitholds::Hold::MayHold && !point.cancelled && !FlowIsStopped())
-                point.readBack = unitholds::ReadBack::Pending;
-        }
-        const unitholds::Settled timers{"its timers", stopped ? unitholds::Hold::NotTaken : unitholds::OfFailure(e)};
-        directLeft_ = left(written, total, pointsDone, timersUnderWay, point,
-                           upload ? upload->held : ModbusList::LastUploadLeft(), timers);
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(directIsFile_), !stopped && !FlowIsStopped());
-        if (stopped)
+        const bool went = unitholds::Went(e);
+        if (!pointsDone && sending && went && !changesNothing(*sending))
+            sent.push_back(sending);
+        const int sentCount = written + (!pointsDone && sending && went ? 1 : 0);
+        if (FlowIsStopped()) {
+            if (!pointsDone)
+                stoppedInPoints(sending && went ? sending : nullptr);
             throw;
+        }
+        const std::string refused = unitholds::Refused(e) ? unitholds::kRefusedAWrite : "";
+        const std::string timers = went ? OfBlock("its timers", unitholds::ReadBack::Pending)
+                                        : unitholds::OfValue({"its timers", unitholds::Hold::NotTaken}, false);
+        directLeft_ = left(
+            pointsDone, timersUnderWay,
+            unitholds::Lines({refused, unitholds::ConfigurationPointsRead(file, sentCount, total, {}, !sent.empty())}),
+            upload ? upload->held : ModbusList::LastUploadLeft(), timers);
+        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
         std::function<std::string()> readBack;
         if (upload && upload->readBack)
-            readBack = [this, left, mapReadBack = upload->readBack, written, total, timers] {
-                directLeft_ = left(written, total, true, false, {}, mapReadBack(), timers);
+            readBack = [this, left, mapReadBack = upload->readBack] {
+                directLeft_ = left(true, false, {}, mapReadBack(), {});
                 return directLeft_;
             };
-        if (point.readBack == unitholds::ReadBack::Pending)
-            readBack = [this, left, at = sending, point, written, total, timers]() mutable {
-                point.readBack = ReadBackEdit(*at);
-                directLeft_ = left(written, total, false, false, point, {}, timers);
+        if (timersUnderWay && went)
+            readBack = [this, left] {
+                directLeft_ =
+                    left(true, true, {}, {},
+                         OfBlock("its timers", ReadBackBlock([this] { return timers_.ReadBack(); }, nullptr)));
+                return directLeft_;
+            };
+        if (!pointsDone && !sent.empty())
+            readBack = [this, left, sent, sentCount, total, file] {
+                const PointsReadBack found = ReadBackPoints(sent);
+                directLeft_ = left(false, false,
+                                   unitholds::ConfigurationPointsRead(file, sentCount, total,
+                                                                      unitholds::NotHeldLines(Findings(sent, found))),
+                                   {}, {});
                 return directLeft_;
             };
         throw PartWayError(e.status, directLeft_, std::move(readBack));
@@ -638,61 +688,69 @@ int DataBase::WriteDirect()
 
 int DataBase::WritePoint(int pointId)
 {
+    return WriteOnePoint(pointId, true);
+}
+
+int DataBase::WriteRequest(int pointId)
+{
+    return WriteOnePoint(pointId, false);
+}
+
+int DataBase::WriteOnePoint(int pointId, bool readBack)
+{
     DatabasePoint* point = GetPointById(pointId);
     if (!point)
         return 30;
-    pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried,
-                             false,   point->ToString(),         pointWrite_.serial + 1};
-    // A value that did not reach the unit is not left behind for a later write to send: an
-    // action (a clock, a tape advance) would reach the unit long after it was meant.
+    pointWrite_ = PointWrite{pointId, unitholds::Hold::NotTaken, unitholds::ReadBack::NotTried, false, 0,
+                             0,       point->ToString(),         pointWrite_.serial + 1};
+    // A value that did not reach the unit is not left behind for a later write to send: a request
+    // (a clock, a tape advance) would reach the unit long after it was meant.
     if (!HasUsage(*point) || !point->IsFresh() || !point->IsWritable()) {
         DiscardEdit(*point);
         return kWritePointRefused;
     }
     TracePoints(false, point);
+    std::exception_ptr failure;
     try {
-        point->WriteToUnit();
+        // A request is told as sent and confirmed; a value is the unit's once read back.
+        if (readBack)
+            point->SendToUnit();
+        else
+            point->WriteToUnit();
         pointWrite_.hold = unitholds::Hold::Taken;
     } catch (const std::exception& e) {
-        DiscardEdit(*point);
+        failure = std::current_exception();
         pointWrite_.hold = unitholds::OfFailure(e);
         const auto* link = dynamic_cast<const CommStatusError*>(&e);
+        pointWrite_.status = link ? link->status : 0;
         pointWrite_.cancelled = link && link->status == commstatus::kCancelled && link->sent;
-        // The unit may have taken the value: the box shows neither the old value, which the unit
-        // may no longer hold, nor the one sent, until the point is read back once the failure has
-        // been told (ReadBackLastPointWrite). A point not read back stays stale.
-        if (pointWrite_.hold == unitholds::Hold::MayHold) {
+    }
+    if (!readBack) {
+        if (failure) {
+            DiscardEdit(*point);
+            if (pointWrite_.hold == unitholds::Hold::MayHold)
+                unitholds::NoteNotConfirmed(unitholds::kRequestReached);
+            std::rethrow_exception(failure);
+        }
+        return 0;
+    }
+    // Whatever its exchange's status, a value that went is read back: only what the unit answers
+    // a read of the point with names what it holds. A cancel or a leave's stop reads nothing.
+    if (pointWrite_.hold != unitholds::Hold::NotTaken && !pointWrite_.cancelled) {
+        const PointsReadBack found = ReadBackPoints({point});
+        pointWrite_.readBack = found.found.front();
+        pointWrite_.readFailure = found.failure;
+    }
+    // A single-point write leaves nothing pending: the box shows what the unit holds, and a value
+    // not read back leaves the point stale, so nothing more is written to it before it is read.
+    if (pointWrite_.readBack != unitholds::ReadBack::AsWritten) {
+        DiscardEdit(*point);
+        if (pointWrite_.readBack != unitholds::ReadBack::AsItWas && pointWrite_.hold != unitholds::Hold::NotTaken)
             point->SetFresh(false);
-            if (!pointWrite_.cancelled && !FlowIsStopped())
-                pointWrite_.readBack = unitholds::ReadBack::Pending;
-        }
-        throw;
     }
-    return 0;
-}
-
-unitholds::ReadBack DataBase::ReadBackLastPointWrite()
-{
-    if (pointWrite_.readBack != unitholds::ReadBack::Pending)
-        return pointWrite_.readBack;
-    DatabasePoint* point = GetPointById(pointWrite_.pointId);
-    if (!point || FlowIsStopped()) {
-        pointWrite_.readBack = unitholds::ReadBack::NotTried;
-        return pointWrite_.readBack;
-    }
-    try {
-        // Read as a read is; through repeats to the end it tells nothing, and the point stays stale.
-        if (!linkrepeats::ReadUntilNoRepeat([point] { point->ReadFromUnit(); }, [] {})) {
-            pointWrite_.readBack = unitholds::ReadBack::Failed;
-            return pointWrite_.readBack;
-        }
-        point->SetFresh(true);
-        pointWrite_.readBack =
-            point->DiffersFromUnit(pointWrite_.written) ? unitholds::ReadBack::AsItWas : unitholds::ReadBack::AsWritten;
-    } catch (const CommStatusError&) {
-        pointWrite_.readBack = unitholds::ReadBack::Failed;
-    }
-    return pointWrite_.readBack;
+    if (failure)
+        std::rethrow_exception(failure);
+    return pointWrite_.readBack == unitholds::ReadBack::AsWritten ? 0 : kWritePointNotHeld;
 }
 
 unitholds::Settled DataBase::LastPointWriteSettled() const

@@ -23,15 +23,14 @@ namespace {
 constexpr std::uint16_t kClockPoint = 388;  // "Time (proprietary)": every log records it first
 constexpr int kAlwaysDisabledLog = 5;
 
-// What the unit holds after a write of the log configuration that ended at record `at`: sent or
-// kept back (a stop), and left by the rule as `hold`. Read back: each record as written or as it
-// was. Not read back (readBack null): the records answered as written, the one under way not known
-// when the unit may hold it, the rest as they were.
-std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int at, bool atSent,
-                          unitholds::Hold hold, const std::array<LogRecordBytes, logrecord::kLogs>* readBack,
-                          const std::array<bool, logrecord::kLogs>& refused, bool readBackNext = false)
+// What the unit holds after a write of the log configuration whose records before `firstNotSent`
+// went. Read back: each record as written or as it was. Not read back (readBack null): the records
+// that went not known, for the reason given, the rest as they were. A record's own confirmation or
+// refusal names nothing: the answer may be another record's.
+std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, int firstNotSent,
+                          const std::array<LogRecordBytes, logrecord::kLogs>* readBack,
+                          unitholds::LogsNotKnown why = unitholds::LogsNotKnown::NotRead)
 {
-    const int firstNotSent = atSent ? at + 1 : at;
     std::vector<int> written;
     std::vector<int> asItWas;
     std::vector<int> notKnown;
@@ -42,14 +41,10 @@ std::string logConfigLeft(const std::array<LogRecord, logrecord::kLogs>& sent, i
         const auto k = static_cast<std::size_t>(i);
         if (readBack)
             ((*readBack)[k] == unitrecord::toBytes(sent[k]) && i < firstNotSent ? written : asItWas).push_back(i);
-        else if (i < at && !refused[k])
-            written.push_back(i);
-        else if (i == at && hold == unitholds::Hold::MayHold)
-            notKnown.push_back(i);
         else
-            asItWas.push_back(i);
+            (i < firstNotSent ? notKnown : asItWas).push_back(i);
     }
-    return unitholds::OfLogConfiguration(written, asItWas, notKnown, notSent, readBackNext);
+    return unitholds::OfLogConfiguration(written, asItWas, notKnown, notSent, why);
 }
 
 // The six records as the unit holds them, read as a read is: a pass the link told a repeat in is
@@ -129,7 +124,6 @@ void WriteLogConfig::Execute()
     DataBase* db = DataBase::Instance();
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     bool allTaken = true;
-    std::array<bool, logrecord::kLogs> refused{};
     int at = 0;
     try {
         const FlowPart part(logrecord::kLogs, "log records written");
@@ -143,7 +137,6 @@ void WriteLogConfig::Execute()
                 record.Enable = 0;
             const bool taken = facade->WriteLogRecord(unitrecord::toBytes(record));
             allTaken = allTaken && taken;
-            refused[static_cast<std::size_t>(i)] = !taken;
             if (!taken)
                 FlowAnswerRefused();
             status(frame(), taken ? "Write Log Config. Successful" : "Write Log Config. Fail");
@@ -159,9 +152,7 @@ void WriteLogConfig::Execute()
         // read back, and told where it is not all as written (or a record was not confirmed).
         const std::vector<int> all = {0, 1, 2, 3, 4, 5};
         const auto held = readBackLogConfig(*facade);
-        const std::string found =
-            held ? logConfigLeft(db->LogRecords(), logrecord::kLogs, true, unitholds::Hold::Taken, &*held, refused)
-                 : unitholds::OfLogConfiguration({}, {}, all, {});
+        const std::string found = logConfigLeft(db->LogRecords(), logrecord::kLogs, held ? &*held : nullptr);
         const bool whole = held && found == unitholds::OfLogConfiguration(all, {}, {}, {});
         SetSucceeded(allTaken && whole);
         if ((!allTaken || !whole) && !FlowIsStopped()) {
@@ -172,12 +163,17 @@ void WriteLogConfig::Execute()
         // The last record's word on the status line is not left beside the failure.
         status(frame(), "");
         // The unit may hold some records written and the rest as they were: the command's own
-        // words first, with what the unit holds from what was answered; a record the unit may
-        // have taken is read back after that, and what the unit holds told again.
-        const unitholds::Hold hold = unitholds::OfFailure(e);
+        // words first (a refusal names no record: its answer may be another's); every record that
+        // went is read back after that, and what the unit holds told again. A stop reads nothing.
+        const int firstNotSent = unitholds::Went(e) ? at + 1 : at;
         const bool quiet = unitcommand::quietForLeave(e);
-        const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
-        const std::string left = logConfigLeft(db->LogRecords(), at, e.sent, hold, nullptr, refused, readNext);
+        const bool stopped = FlowIsStopped() || unitcommand::stoppedByLeave(e);
+        const bool readNext = firstNotSent > 0 && !stopped;
+        const std::string left = unitholds::Lines({unitholds::Refused(e) ? unitholds::kRefusedAWrite : "",
+                                                   logConfigLeft(db->LogRecords(), firstNotSent, nullptr,
+                                                                 readNext  ? unitholds::LogsNotKnown::ReadBackNext
+                                                                 : stopped ? unitholds::LogsNotKnown::Stopped
+                                                                           : unitholds::LogsNotKnown::NotRead)});
         FlowLeaves(left, !quiet);
         if (!quiet)
             DialogService::showMessage("Write Log Config. error!\n" + unitcommand::failureText(e) + "\n" +
@@ -186,8 +182,7 @@ void WriteLogConfig::Execute()
             // Read back as a read is: a pass the link told a repeat in is read again, and one that
             // never ends clean tells nothing.
             const auto held = readBackLogConfig(*facade);
-            const std::string found =
-                logConfigLeft(db->LogRecords(), at, e.sent, hold, held ? &*held : nullptr, refused);
+            const std::string found = logConfigLeft(db->LogRecords(), firstNotSent, held ? &*held : nullptr);
             FlowLeaves(found, !FlowIsStopped());
             if (!FlowIsStopped())
                 DialogService::showMessage(QString::fromStdString(found));

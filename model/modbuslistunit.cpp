@@ -185,11 +185,12 @@ void MBGroupCollection::Upload(const ModmapAdapter& adapter, bool zeroHeaderFirs
         FlowLeaves(gLastUploadLeft, false);
         throw;
     } catch (const CommStatusError& e) {
-        // A request the unit may have taken is read back once the failure has been told: the
-        // header says what the map holds.
+        // A request that went is read back once the failure has been told, whatever its status (a
+        // refusal may be another request's): the header says what the map holds.
         const unitholds::Hold hold = unitholds::OfFailure(e);
-        const bool readNext = hold == unitholds::Hold::MayHold && !FlowIsStopped();
-        gLastUploadLeft = mapLeft(step, wanted, nullptr, hold, readNext);
+        const bool readNext = unitholds::Went(e) && !FlowIsStopped();
+        gLastUploadLeft = unitholds::Lines(
+            {unitholds::Refused(e) ? unitholds::kRefusedAWrite : "", mapLeft(step, wanted, nullptr, hold, readNext)});
         FlowLeaves(gLastUploadLeft, !FlowIsStopped());
         std::function<std::string()> readBack;
         if (readNext)
@@ -224,6 +225,7 @@ void MBGroupCollection::ReadBackUpload(const ModmapAdapter& adapter, bool zeroHe
     CommDBPointFacade* facade = CommDBPointFacade::Instance();
     std::optional<ModmapHeaderBytes> header;
     std::vector<std::string> notHeld;
+    int failure = 0;
     try {
         const bool clean = linkrepeats::ReadUntilNoRepeat(
             [&] {
@@ -241,7 +243,8 @@ void MBGroupCollection::ReadBackUpload(const ModmapAdapter& adapter, bool zeroHe
             header.reset();
     } catch (const FlowStopped&) {
         return;
-    } catch (const CommStatusError&) {
+    } catch (const CommStatusError& e) {
+        failure = e.status;
         header.reset();
     }
     if (header && *header == wanted && notHeld.empty())
@@ -253,6 +256,9 @@ void MBGroupCollection::ReadBackUpload(const ModmapAdapter& adapter, bool zeroHe
     gLastUploadLeft = unitholds::Lines({mapLeft(step, wanted, header ? &*header : nullptr, unitholds::Hold::MayHold),
                                         header ? unitholds::Lines(notHeld) : std::string()});
     FlowLeaves(gLastUploadLeft, true);
+    // Not read back, the list is not known, not said to be as it was.
+    if (!header)
+        throw NotReadBack(gLastUploadLeft, failure);
     throw NotHeldAsWritten(gLastUploadLeft);
 }
 

@@ -21,8 +21,8 @@ bool TimerXManager::WriteToUnit()
 
 bool TimerXManager::ReadBack()
 {
+    // The block is the unit's once read back as written, however its write was answered.
     const bool asWritten = CommDBPointFacade::Instance()->ReadTimerConfig() == unitrecord::toBytes(image_);
-    if (!asWritten)
-        dirty_ = true;
+    dirty_ = !asWritten;
     return asWritten;
 }

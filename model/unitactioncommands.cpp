@@ -49,9 +49,10 @@ void UnitActionCommand::Execute()
             if (row_.marksFresh)
                 db->MarkFresh(id);
             db->SetPointTextChecked(id, Value());
-            result = db->WritePoint(id);
+            result = db->WriteRequest(id);
         }
-        // Only a request the unit accepted is reported as submitted; a refused one says so.
+        // Only a request the unit confirmed is reported as submitted; a refused one says so. The
+        // unit shows a request only by carrying it out: it is not read back.
         if (result != 0) {
             DialogService::showMessage(row_.errorText);
         } else if (const char* text = SuccessText(*pointId)) {
@@ -60,8 +61,6 @@ void UnitActionCommand::Execute()
     } catch (const CommStatusError& e) {
         if (!unitcommand::quietForLeave(e))
             DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
-        // Told first; a request the unit may hold is read back after, and its box shows it.
-        db->ReadBackLastPointWrite();
     }
     status(frame(), "");
 }
@@ -155,7 +154,7 @@ void SyncClockCommand::Execute()
         QElapsedTimer write;
         write.start();
         db->SetPointTextChecked(kTimePoint, std::to_string(token_));
-        if (db->WritePoint(kTimePoint) != 0)
+        if (db->WriteRequest(kTimePoint) != 0)
             return fail();
         const std::int64_t writeMs = write.elapsed();
         QElapsedTimer since;
@@ -170,10 +169,10 @@ void SyncClockCommand::Execute()
             return fail();  // beyond what the unit's clock can hold
 
         db->SetPointTextChecked(kTimePoint, std::to_string(static_cast<std::uint32_t>(token)));
-        const int result = db->WritePoint(kTimePoint);
+        const int result = db->WriteRequest(kTimePoint);
         db->ReadPoint(kDayOfWeekPoint);
         db->SetPointTextChecked(kDayOfWeekPoint, std::to_string(DayOfWeek(corrected)));
-        const int dayResult = db->WritePoint(kDayOfWeekPoint);
+        const int dayResult = db->WriteRequest(kDayOfWeekPoint);
         if (result != 0 || dayResult != 0)
             return fail();
         status(frame(), "SyncClock Submitted");
@@ -181,7 +180,6 @@ void SyncClockCommand::Execute()
         // The first write may already have set the unit's clock; the user learns the rest did not.
         if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e))
             DialogService::showMessage(Communications::Instance()->GetErrorText(e.status));
-        db->ReadBackLastPointWrite();
     }
     status(frame(), "");
 }

@@ -15,7 +15,6 @@ Hold OfStatus(int status, bool sent)
     switch (status) {
     case commstatus::kSuccess:
         return Hold::Taken;
-    case commstatus::kRejected:
     case commstatus::kWaiting:
     case commstatus::kPortNotOpen:
         return Hold::NotTaken;
@@ -26,14 +25,25 @@ Hold OfStatus(int status, bool sent)
 
 Hold OfFailure(const std::exception& failure)
 {
-    if (dynamic_cast<const ReadBackError*>(&failure))
-        return Hold::Taken;
+    if (dynamic_cast<const NotReadBack*>(&failure))
+        return Hold::MayHold;
     if (const auto* link = dynamic_cast<const CommStatusError*>(&failure))
         return OfStatus(link->status, link->sent);
     if (dynamic_cast<const BlockNotConfirmed*>(&failure))
         return Hold::MayHold;
     // Arguments that cannot be sent, a text that is not a number: nothing went.
     return Hold::NotTaken;
+}
+
+bool Refused(const std::exception& failure)
+{
+    const auto* link = dynamic_cast<const CommStatusError*>(&failure);
+    return link && link->status == commstatus::kRejected && link->sent;
+}
+
+bool Went(const std::exception& failure)
+{
+    return OfFailure(failure) != Hold::NotTaken;
 }
 
 // --- the words -----------------------------------------------------------------------------------
@@ -81,14 +91,9 @@ std::string OfValue(const Settled& value, bool edit)
     const std::string again = edit ? ": the edit stays to be written again." : ".";
     if (value.underWay)
         return name + " is under way: what the unit holds of it is told once its exchange has ended.";
-    switch (value.hold) {
-    case Hold::Taken:
-        return "The unit holds " + name + " as written.";
-    case Hold::NotTaken:
-        return "The unit did not take " + name + again;
-    case Hold::MayHold:
-        break;
-    }
+    // Only the read-back names a value as held; a value kept back is the program's own knowledge.
+    if (value.hold == Hold::NotTaken)
+        return name + " was not sent" + again;
     switch (value.readBack) {
     case ReadBack::AsWritten:
         return "Read back, the unit holds " + name + " as written.";
@@ -102,25 +107,74 @@ std::string OfValue(const Settled& value, bool edit)
     }
     if (value.cancelled)
         return "Whether the unit took " + name + " is not known: its write was cancelled.";
+    if (value.readBack == ReadBack::NotTried)
+        return "Whether the unit took " + name + " is not known: it was not read back.";
     return "Whether the unit took " + name + " is not known: it could not be read back.";
 }
+
+std::string NotHeldLines(const std::vector<Settled>& values, bool edit)
+{
+    std::vector<std::string> lines;
+    for (const Settled& value : values)
+        if (value.readBack != ReadBack::AsWritten || value.hold == Hold::NotTaken)
+            lines.push_back(OfValue(value, edit));
+    return Lines(lines);
+}
+
+std::string OfReadBack(const std::vector<Settled>& values, bool edit)
+{
+    std::size_t held = 0;
+    for (const Settled& value : values)
+        held += value.readBack == ReadBack::AsWritten && value.hold != Hold::NotTaken ? 1 : 0;
+    const std::string notHeld = NotHeldLines(values, edit);
+    if (held == 0)
+        return notHeld;
+    if (values.size() == 1)
+        return OfValue(values.front(), edit);
+    const std::string count = std::to_string(held) + (held == 1 ? " point" : " points");
+    return Lines({notHeld, notHeld.empty() ? "Read back, the unit holds the " + count + " written as written."
+                                           : "Read back, the unit holds the other " + count + " written as written."});
+}
+
+std::string ReadBackNext(const std::vector<std::string>& sent)
+{
+    if (sent.empty())
+        return {};
+    if (sent.size() == 1)
+        return OfValue({sent.front(), Hold::MayHold, ReadBack::Pending});
+    return "What the unit holds of the " + std::to_string(sent.size()) +
+           " points sent is not known yet: they are read back next.";
+}
+
+const char* const kRefusedAWrite = "The unit refused a write of this change.";
+const char* const kReadBackFailedHeading = "The unit confirmed every write; reading the values back failed.";
 
 std::string EditsNotSent(const std::vector<std::string>& names)
 {
     return names.empty() ? std::string() : "Not sent, kept to be written again: " + List(names) + ".";
 }
 
-std::string OfEdits(int written)
+namespace {
+std::string confirmedNotKnown(const std::string& what, bool one)
 {
-    if (written <= 0)
+    return "The unit confirmed " + what + "; a stop reads nothing back, so whether it holds " + (one ? "it" : "them") +
+           " is not known.";
+}
+}  // namespace
+
+std::string OfEdits(const std::vector<std::string>& confirmed)
+{
+    if (confirmed.empty())
         return "The unit confirmed none of the points.";
-    return "The unit holds the " + std::to_string(written) + (written == 1 ? " point" : " points") +
-           " written, not stored.";
+    return confirmedNotKnown(Series(confirmed), confirmed.size() == 1);
 }
 
 std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent)
 {
-    std::string text = written <= 0 ? std::string("The unit holds none of the edits yet.") : OfEdits(written);
+    std::string text =
+        written <= 0 ? std::string("The unit holds none of the edits yet.")
+                     : confirmedNotKnown(std::to_string(written) + (written == 1 ? " point" : " points") + " written",
+                                         written == 1);
     if (!underWay.empty())
         text += " " + OfValue(UnderWay(underWay));
     if (!notSent.empty())
@@ -146,14 +200,15 @@ std::string ModbusMapIfStopped(MapHolds standing, int written, int registers)
                std::to_string(registers) + (registers == 1 ? " register is" : " registers are") + " written after it." +
                kMapAgain;
     case MapHolds::Empty:
-        return "Stopped now, the unit's Modbus map is left empty: its header was cleared, and " + count + "." +
-               kMapAgain;
+        return "Stopped now, the unit's Modbus map may be left empty: the unit confirmed the clearing of its header, "
+               "and " +
+               count + "; a stop reads nothing back." + kMapAgain;
     case MapHolds::Part:
-        return "Stopped now, the unit's Modbus map holds part of the list under its old header: " + count +
-               ", and the register under way if the unit takes it." + kMapAgain;
+        return "Stopped now, the unit's Modbus map may hold part of the list under its old header: " + count +
+               ", and the register under way if the unit takes it; a stop reads nothing back." + kMapAgain;
     case MapHolds::EmptyOrWhole:
         return "Stopped now, the unit's Modbus map is empty, or holds the whole list if it takes its header, under "
-               "way." +
+               "way; a stop reads nothing back." +
                kMapAgain;
     case MapHolds::Whole:
     case MapHolds::AsItWas:
@@ -212,7 +267,7 @@ std::string asTheyWere(const std::vector<int>& logs)
 }  // namespace
 
 std::string OfLogConfiguration(const std::vector<int>& written, const std::vector<int>& asItWas,
-                               const std::vector<int>& notKnown, const std::vector<int>& notSent, bool readBackNext)
+                               const std::vector<int>& notKnown, const std::vector<int>& notSent, LogsNotKnown why)
 {
     std::string text;
     if (!written.empty() && !asItWas.empty())
@@ -227,8 +282,9 @@ std::string OfLogConfiguration(const std::vector<int>& written, const std::vecto
         text = "The unit holds " + asTheyWere(asItWas) + ".";
     if (!notKnown.empty())
         text += (text.empty() ? "Whether the unit took " : " Whether it took ") + logSeries(notKnown) +
-                (readBackNext ? " is not known yet: the log configuration is read back next."
-                              : " is not known: the log configuration could not be read back.");
+                (why == LogsNotKnown::ReadBackNext ? " is not known yet: the log configuration is read back next."
+                 : why == LogsNotKnown::Stopped    ? " is not known: a stop reads nothing back."
+                                                   : " is not known: the log configuration could not be read back.");
     if (!notSent.empty())
         text += "\nNot sent: " + logSeries(notSent) + ". Writing the log configuration again sends them.";
     return text;
@@ -248,10 +304,11 @@ std::string LogConfigurationIfStopped(int at)
         return "The unit holds its log configuration as it was. " + underWay +
                " Taken, it makes the log configuration mixed: " + LogName(at) + " as written, " + asTheyWere(asItWas) +
                ".";
+    // What was confirmed is not read back after a stop: not known.
+    const std::string confirmed = confirmedNotKnown(logSeries(written), written.size() == 1);
     if (asItWas.empty())
-        return "The unit holds " + logSeries(written) + " as written. " + underWay;
-    return "The unit holds a mixed log configuration: " + logSeries(written) + " as written, " + asTheyWere(asItWas) +
-           ". " + underWay;
+        return confirmed + " " + underWay;
+    return confirmed + " The log configuration may be mixed: " + asTheyWere(asItWas) + ". " + underWay;
 }
 
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay)
@@ -261,10 +318,10 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
     std::vector<std::string> old;
     std::string unknown;
     for (std::size_t i = taken; i < names.size(); ++i) {
-        const bool atUnderWay = i == taken && underWay.hold != Hold::Taken;
-        if (atUnderWay && underWay.hold == Hold::MayHold && underWay.readBack == ReadBack::AsWritten)
+        const bool atUnderWay = i == taken && !underWay.name.empty() && underWay.hold != Hold::NotTaken;
+        if (atUnderWay && !underWay.underWay && underWay.readBack == ReadBack::AsWritten)
             fresh.push_back(names[i]);
-        else if (atUnderWay && underWay.hold == Hold::MayHold && underWay.readBack != ReadBack::AsItWas)
+        else if (atUnderWay && (underWay.underWay || underWay.readBack != ReadBack::AsItWas))
             unknown = OfValue(underWay, false);
         else
             old.push_back(names[i]);
@@ -280,7 +337,7 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
 }
 
 std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
-                                    std::size_t written, bool notConfirmed)
+                                    std::size_t written, bool notKnown)
 {
     const auto names = [&](std::size_t from, std::size_t to) {
         std::string list;
@@ -288,9 +345,9 @@ std::string CalibrationNotCompleted(const std::string& frame, const std::vector<
             list += (list.empty() ? "" : ", ") + whats[i];
         return list.empty() ? std::string("nothing") : list;
     };
-    const std::size_t notWritten = std::min(whats.size(), written + (notConfirmed ? 1 : 0));
+    const std::size_t notWritten = std::min(whats.size(), written + (notKnown ? 1 : 0));
     return Lines({"The calibration of " + frame + " was not completed.", "Written: " + names(0, written) + ".",
-                  notConfirmed ? "Not confirmed: " + names(written, notWritten) + "." : std::string(),
+                  notKnown ? "Not known: " + names(written, notWritten) + "." : std::string(),
                   "Not written: " + names(notWritten, whats.size()) + "."});
 }
 
@@ -355,7 +412,7 @@ std::string OfConfiguration(bool file, ConfigPart part, const std::string& under
     }
     std::string text;
     if (!begun) {
-        text = "The unit holds " + whose + " " + Series(done) + ", not stored.";
+        text = underWay.empty() ? "The unit holds " + whose + " " + Series(done) + ", not stored." : underWay;
     } else if (underWay.empty()) {
         std::vector<std::string> held = done;
         held.push_back((done.empty() ? "part of " + whose + " " : "part of its ") + partName(part));
@@ -381,22 +438,36 @@ std::string NotRebooted(bool file)
     return file ? " The unit was not rebooted." : "";
 }
 
-std::string OfConfigurationPoints(bool file, int written, int total, const Settled& underWay)
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay, bool ended)
 {
-    const bool asWritten = underWay.hold == Hold::MayHold && underWay.readBack == ReadBack::AsWritten;
-    const int held = std::min(written + (asWritten ? 1 : 0), total);
-    std::string text =
-        held > 0 ? "The unit holds the first " + std::to_string(held) + " of " + whoseOf(file) + " " +
-                       std::to_string(total) + " points, not stored."
-                 : "The unit holds none of " + whoseOf(file) + " " + std::to_string(total) + " points for certain.";
-    if (underWay.hold != Hold::Taken && !asWritten)
-        text += " " + OfValue(underWay, false);
+    const std::string of = whoseOf(file) + " " + std::to_string(total) + " points";
+    confirmed = std::min(confirmed, total);
+    std::string text = confirmed > 0 ? confirmedNotKnown("the first " + std::to_string(confirmed) + " of " + of, false)
+                                     : "The unit confirmed none of " + of + ".";
+    if (!underWay.empty())
+        text += " " + OfValue(ended ? Settled{underWay, Hold::MayHold} : UnderWay(underWay), false);
     return text;
+}
+
+std::string ConfigurationPointsRead(bool file, int sent, int total, const std::string& notHeld, bool readBackNext)
+{
+    const std::string first =
+        (sent >= total ? whoseOf(file) : "the first " + std::to_string(sent) + " of " + whoseOf(file)) + " " +
+        std::to_string(total) + " points";
+    if (readBackNext)
+        return "What the unit holds of " + first + " is not known yet: they are read back next.";
+    if (notHeld.empty())
+        return "The unit holds " + first + ", not stored.";
+    return "The unit holds " + first + ", not stored, but for these:\n" + notHeld;
 }
 
 const char* const kSequencerNotConfirmed =
     "The unit did not confirm the sequencer configuration: it may have taken it.";
 const char* const kTimersNotConfirmed = "The unit did not confirm the timer configuration: it may have taken it.";
+
+const char* const kWriteReachedReadBack =
+    "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
+const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";
 
 const char* const kFlashNotAsked =
     "The unit holds the values written in its working configuration, not stored: the "

@@ -20,18 +20,27 @@ enum class Hold {
 
 // The rule. status: how the exchange ended (commstatus); sent: false for a request the program
 // kept back or the link refused to send (a cancel asked for before it went). Taken: 0. Not taken:
-// a refusal (3), another exchange under way (1), a link not open (5), anything not sent. May hold:
-// it went and its answer was damaged (2), missing (4), not its own (20, 21), not whole (23),
-// cancelled while awaited (6), or any other end.
+// another exchange under way (1), a link not open (5), anything not sent. May hold: it went and
+// it was refused (3: a refusal or a confirmation carries only its type, so it may be another
+// request's), its answer was damaged (2), missing (4), not its own (20, 21), not whole (23),
+// cancelled while awaited (6), or any other end. Taken names no value: a value the program sent
+// is named only by what its read-back found.
 Hold OfStatus(int status, bool sent = true);
 // The same for what left an exchange: a stop (FlowStopped) and arguments that cannot be sent were
-// not sent; a link status is judged as above; a block confirmed and then not read back was taken;
-// a block answered with something other than its acknowledgement was not taken.
+// not sent; a link status is judged as above; a change confirmed and then not read back
+// (NotReadBack), and a block answered with something other than its acknowledgement, may be held.
 Hold OfFailure(const std::exception& failure);
 
-// How a request the unit may hold was read back.
+// Whether the failure was the unit's refusal of a request (3): of this change, not necessarily of
+// the request under way.
+bool Refused(const std::exception& failure);
+// Whether the request under way left for the unit as the failure ended its exchange (a value sent
+// is read back, whatever its exchange's status).
+bool Went(const std::exception& failure);
+
+// How a value sent was read back.
 enum class ReadBack {
-    NotTried,   // a leave stopped the work, or nothing could be read
+    NotTried,   // a leave stopped the work, or the link's cancel ended it: it was not read back
     Pending,    // read back next, once the failure has been told
     AsWritten,  // the unit holds the value sent
     AsItWas,    // the unit holds what it held before
@@ -61,17 +70,28 @@ std::string Series(const std::vector<std::string>& names);
 // The parts that are not empty, one a line.
 std::string Lines(const std::vector<std::string>& parts);
 
-// What the unit holds of one value: "Read back, the unit holds Purge Time as written.", "Whether
-// the unit took Unit ID is not known: it could not be read back.", ... An edit that the unit does
-// not hold stays to be written again; edit false: a value sent for the program's own flow.
+// What the unit holds of one value, from its read-back alone: "Read back, the unit holds Purge Time
+// as written.", "Whether the unit took Unit ID is not known: it could not be read back.", ... A
+// value not sent (hold NotTaken) is said so. An edit that the unit does not hold stays to be
+// written again; edit false: a value sent for the program's own flow.
 std::string OfValue(const Settled& value, bool edit = true);
+// What the read-back of the values a change sent found: each the unit does not hold as written by
+// its name, those it holds as written counted ("Read back, the unit holds the other 2 points
+// written as written."), or named when it is the only one. Empty for none.
+std::string OfReadBack(const std::vector<Settled>& values, bool edit = true);
+// Told as a change's failure ends, before its read-back: the values sent are read back next.
+std::string ReadBackNext(const std::vector<std::string>& sent);
+// A refusal ended a change: the unit refused one of its requests, the read-back says which.
+extern const char* const kRefusedAWrite;
+// The heading of a write whose every request was confirmed and whose read-back failed.
+extern const char* const kReadBackFailedHeading;
 // The edits a write of the edits did not send: "Not sent, kept to be written again: A; B.".
 std::string EditsNotSent(const std::vector<std::string>& names);
-// What the unit holds of a write of the edits whose first `written` points were answered as
-// written: "The unit holds the 2 points written, not stored.".
-std::string OfEdits(int written);
-// What stopping a write of the edits now leaves: the points written, the one under way and those
-// not sent, named.
+// A write of the edits stopped once the points named were confirmed: a stop reads nothing back, so
+// whether the unit holds them is not known.
+std::string OfEdits(const std::vector<std::string>& confirmed);
+// What stopping a write of the edits now leaves: the points confirmed (not known, a stop reads
+// nothing back), the one under way and those not sent, named.
 std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent);
 
 // The unit's Modbus map after a write of the list that ended part way.
@@ -94,27 +114,34 @@ std::string ModbusMapIfStopped(MapHolds standing, int registersWritten, int regi
 
 // The six log configuration records by the names the log setup window gives them.
 const std::string& LogName(int log);
-// The log configuration after its write ended part way: the records as written, as they were, those
-// whose hold is not known (not read back), and those not sent (as they were).
-// readBackNext: told before the records are read back.
+// Why the records of notKnown are not known.
+enum class LogsNotKnown {
+    NotRead,       // the log configuration could not be read back
+    ReadBackNext,  // told before the records are read back
+    Stopped,       // a stop reads nothing back
+};
+// The log configuration after its write ended part way: the records read back as written, as they
+// were, those whose hold is not known, and those not sent (as they were).
 std::string OfLogConfiguration(const std::vector<int>& written, const std::vector<int>& asItWas,
                                const std::vector<int>& notKnown, const std::vector<int>& notSent,
-                               bool readBackNext = false);
+                               LogsNotKnown why = LogsNotKnown::NotRead);
 
 // What stopping the write of the log configuration now leaves: the records before `at` as written,
 // record `at` under way, the rest as they were.
 std::string LogConfigurationIfStopped(int at);
 
-// An analog input's calibration of several values, written one after another, that ended part way:
-// the first `taken` went in; `underWay` is the value whose write ended it (hold Taken: none); the
-// rest were not sent. names: every value's point name, in the order they are sent.
+// A calibration of several values, written one after another and each read back, that ended part
+// way: the first `taken` were read back as written; `underWay` is the value whose write or
+// read-back ended it, as its read-back found it (no name: none); the rest were not sent. names:
+// every value's point name, in the order they are sent.
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay);
 
 // The same calibration by the values' names in its frame: "The calibration of Analog Input 1
-// Calibration was not completed.\nWritten: Scaled Zero.\nNot written: ...". notConfirmed: the value
-// after the written ones went and the unit may hold it (not read back as written or as it was).
+// Calibration was not completed.\nWritten: Scaled Zero.\nNot written: ...": written, the first
+// values read back as written; notKnown: the value after them went and its read-back could not
+// tell whether the unit holds it.
 std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
-                                    std::size_t written, bool notConfirmed = false);
+                                    std::size_t written, bool notKnown = false);
 
 // The parts of a configuration written into the unit, in the order they are sent (an opened file's:
 // points, then the Modbus map and timers, the log configuration, the sequencer with the timers
@@ -122,22 +149,39 @@ std::string CalibrationNotCompleted(const std::string& frame, const std::vector<
 enum class ConfigPart { Points, ModbusMapAndTimers, LogConfiguration, Sequencer, Store };
 std::vector<ConfigPart> ConfigurationParts(bool file);
 // What the unit holds when a configuration's write ends in `part` (its store: every part sent).
-// underWay: what the part's own work found the unit holds of it ("The unit holds the first 54 of
-// the file's 975 points; ..."); empty: told as part of it. The reboot is the caller's to tell.
-// begun false: the write ended before `part` began (the parts before it all sent).
+// underWay: what the part's own work found the unit holds of it ("Read back, the unit holds the
+// first 54 of the file's 975 points, ..."); empty: told as part of it. The reboot is the caller's to
+// tell. begun false: the write ended before `part` began (the parts before it all sent; underWay,
+// when given, says what the unit holds of them).
 std::string OfConfiguration(bool file, ConfigPart part, const std::string& underWay = {}, bool begun = true);
 // The same for the write as a leave or a failure tells it: an opened file's is said not rebooted.
 std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay = {});
 // " The unit was not rebooted." for an opened file's write, whose reboot comes after its store.
 std::string NotRebooted(bool file);
-// What a configuration's write of its points found as it ended: the first `written` of `total`
-// taken and the point under way as the rule and its read-back left it.
-std::string OfConfigurationPoints(bool file, int written, int total, const Settled& underWay);
+// What a configuration's write of its points leaves when a leave stops it now: the first
+// `confirmed` of `total` confirmed, not read back (a stop reads nothing back), and the point under
+// way (none: the stop itself; ended: its exchange ended as the stop came, not read back).
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay = {},
+                                         bool ended = false);
+// What a configuration's write of its points found as it ended part way: the first `sent` of
+// `total` went, the unit holds them (read back, or read holding them before their write) but
+// those of notHeld (NotHeldLines). readBackNext: told before those it changed are read back.
+std::string ConfigurationPointsRead(bool file, int sent, int total, const std::string& notHeld,
+                                    bool readBackNext = false);
+// The values of the read-back the unit does not hold as written, one a line (OfReadBack without
+// the count of those held).
+std::string NotHeldLines(const std::vector<Settled>& values, bool edit = true);
 
 // A block the unit answered with something other than its acknowledgement (BlockNotConfirmed): the
 // Write and an opened file's write say it alike.
 extern const char* const kSequencerNotConfirmed;
 extern const char* const kTimersNotConfirmed;
+
+// The status line's words when the late answer to a write not confirmed came: a write of the
+// program's is read back once it ends, and its read-back tells what the unit holds; a request the
+// unit shows only by doing it is not.
+extern const char* const kWriteReachedReadBack;
+extern const char* const kRequestReached;
 
 // The permanent configuration write.
 extern const char* const kFlashNotAsked;

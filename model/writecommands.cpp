@@ -45,13 +45,14 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
         }
         status(frame, "Write Successful");
         return true;
-    } catch (const ReadBackError& e) {
-        // The block went in: only what the screen shows of it may be behind.
+    } catch (const NotReadBack& e) {
+        // Every write was confirmed and no write failed: the heading says the read-back did, and
+        // what could not be read back is named as not known.
         if (mayHold)
             *mayHold = true;
-        showError(QStringLiteral("The %1 was written to the unit; reading it back failed.\n")
-                      .arg(QString::fromStdString(e.block)) +
-                  unitcommand::failureText(e));
+        const QString why = e.status != 0 ? Communications::Instance()->GetErrorText(e.status) + "\n" : QString();
+        showError(QString::fromLatin1(unitholds::kReadBackFailedHeading) + "\n" + why +
+                  QString::fromStdString(e.what()));
         return false;
     } catch (const CommStatusError& e) {
         if (unitcommand::quietForLeave(e))
@@ -109,20 +110,31 @@ void WriteSinglePointCommand::Execute()
             return;
         }
     }
+    // The write reads its value back before it ends, whatever its exchange's status: what is told
+    // of the point is what the read-back found (the box shows it), never the write's status. A
+    // step of a held change (a calibration, a capture) is told by the change's owner.
+    const auto found = [db] { return QString::fromStdString(unitholds::OfValue(db->LastPointWriteSettled(), false)); };
     try {
-        // Only a write the unit accepted is reported as done; a refused one (not read since
-        // logon, read-only, not in the map) is said to have failed.
-        if (db->WritePoint(pointId) == 0) {
+        const int result = db->WritePoint(pointId);
+        if (result == 0) {
             ++accepted_;
             status(frame(), "One Point Write");
+        } else if (result == kWritePointNotHeld) {
+            const int readFailure = db->LastPointWrite().readFailure;
+            if (!FlowIsHeld() && !FlowIsStopped())
+                DialogService::showMessage(
+                    (readFailure != 0 ? Communications::Instance()->GetErrorText(readFailure) + "\n" : QString()) +
+                    found());
         } else {
+            // Not sent: not read since logon, read-only, not in the map.
             DialogService::showMessage(kSendError);
         }
     } catch (const CommStatusError& e) {
-        if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e))
-            DialogService::showMessage(unitcommand::failureText(e));
-        // Told first; a value the unit may hold is read back after, and the box shows it.
-        db->ReadBackLastPointWrite();
+        if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e) && !FlowIsHeld())
+            DialogService::showMessage(
+                unitcommand::failureText(e) +
+                (unitholds::Refused(e) ? "\n" + QString::fromLatin1(unitholds::kRefusedAWrite) : QString()) +
+                (unitholds::Went(e) ? "\n" + found() : QString()));
     } catch (const std::exception& e) {
         DialogService::showMessage(unitcommand::failureText(e));
     }

@@ -37,7 +37,10 @@ public:
     void Execute() override;
     UnitFlow Flow() const override
     {
-        return {"The write of the edits", "The unit holds the values written, but they are not stored."};
+        // Until its points are under way (they tell their own): a stop reads nothing back.
+        return {"The write of the edits",
+                "What the unit holds of the values confirmed is not known: a stop reads nothing back. They are "
+                "not stored."};
     }
     // Whether a page refused the last write.
     bool Refused() const { return refused_; }
@@ -58,7 +61,9 @@ public:
     void Execute() override;
     UnitFlow Flow() const override
     {
-        return {"The write of the configuration", "The unit holds the points written, but they are not stored."};
+        return {"The write of the configuration",
+                "What the unit holds of the points confirmed is not known: a stop reads nothing back. They are "
+                "not stored."};
     }
 };
 

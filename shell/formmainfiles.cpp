@@ -305,34 +305,52 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
     bool blockNotHeld = false;
     const Outcome blocks = engine_->RunExchangeAndWait(
         [this, logAndTimers, &blocksFailed, &blockNotHeld] {
-            // A confirmation shows only that an answer of its type came: each block is read back,
-            // and one the unit does not hold as written ends the write, told by its name.
-            const auto notHeld = [&](const char* block) {
-                FlowLeaves(unitholds::OfValue({block, unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}, false),
-                           true);
+            // A confirmation shows only that an answer of its type came: each block is read back
+            // once its write has ended, confirmed or not, and one the unit does not hold as written
+            // ends the write, told by its name.
+            DataBase::BlockUnderWay underWay;
+            // Whether the block's read-back found it held as written; else it is told.
+            const auto held = [&](const DataBase::BlockUnderWay& block) {
+                const unitholds::ReadBack found = DataBase::ReadBackBlock(block.readBack, nullptr);
+                if (found == unitholds::ReadBack::AsWritten)
+                    return true;
+                FlowLeaves(DataBase::OfBlock(block.name, found), true);
                 blockNotHeld = true;
+                return false;
+            };
+            // Writes the block, if the file or the unit gave it, and reads it back.
+            const auto send = [&](const DataBase::BlockUnderWay& block, const std::function<bool()>& write,
+                                  const char* notConfirmed) {
+                underWay = block;
+                const bool confirmed = write();
+                underWay = {};
+                if (!held(block) && !confirmed)
+                    blocksFailed = notConfirmed;
+                return !blockNotHeld;
             };
             try {
                 Sequencer& sequencer = database_->GetSequencer();
+                TimerXManager& timers = database_->GetTimerXManager();
                 // A block neither the file nor the unit has given is not sent; one sent is read back.
-                workprogress::Expect((sequencer.IsValid() ? 2 : 0) +
-                                     (logAndTimers && database_->GetTimerXManager().IsValid() ? 2 : 0));
-                if (!sequencer.WriteToUnit() && sequencer.IsValid()) {
-                    blocksFailed = unitholds::kSequencerNotConfirmed;
+                workprogress::Expect((sequencer.IsValid() ? 2 : 0) + (logAndTimers && timers.IsValid() ? 2 : 0));
+                const DataBase::BlockUnderWay sequencerBlock{"the sequencer configuration",
+                                                             [&] { return sequencer.ReadBack(); }};
+                const DataBase::BlockUnderWay timerBlock{"the timer configuration", [&] { return timers.ReadBack(); }};
+                const auto writeSequencer = [&] {
+                    const bool confirmed = sequencer.WriteToUnit();
+                    database_->TraceSequencerConfig();
+                    return confirmed;
+                };
+                if (sequencer.IsValid() && !send(sequencerBlock, writeSequencer, unitholds::kSequencerNotConfirmed))
                     return;
-                }
-                database_->TraceSequencerConfig();
-                if (sequencer.IsValid() && !sequencer.ReadBack())
-                    return notHeld("the sequencer configuration");
-                if (logAndTimers) {
-                    TimerXManager& timers = database_->GetTimerXManager();
-                    if (!timers.WriteToUnit() && timers.IsValid())
-                        blocksFailed = unitholds::kTimersNotConfirmed;
-                    else if (timers.IsValid() && !timers.ReadBack())
-                        notHeld("the timer configuration");
-                }
+                if (logAndTimers && timers.IsValid())
+                    send(
+                        timerBlock, [&] { return timers.WriteToUnit(); }, unitholds::kTimersNotConfirmed);
             } catch (const CommStatusError& e) {
                 blocksFailed = Communications::Instance()->GetErrorText(e.status);
+                // The block under way went, whatever its status says: its read-back tells.
+                if (underWay.readBack && unitholds::Went(e) && !FlowIsStopped())
+                    held(underWay);
             }
         },
         next);

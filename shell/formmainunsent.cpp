@@ -369,12 +369,16 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     const bool exit = leave.leaving == Leaving::Exit;
     const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
     const std::string writeName = write ? write->Flow().name : std::string();
-    // The point a write of the edits had under way as it ended is named by the write's own report
-    // (what the unit holds of it); the edits left are named once, without it.
+    // The points a write of the edits names in its own report (what its read-back found, or what a
+    // stop left not known) are named by it alone; the edits left are named once, without them.
     const auto namedByWrite = [&](const FlowReport& report) {
         std::vector<int> named = report.named;
-        if (report.name == writeName && database_ && database_->LastWriteLeft().underWay >= 0)
-            named.push_back(database_->LastWriteLeft().underWay);
+        if (report.name == writeName && database_) {
+            const DataBase::WriteLeft& left = database_->LastWriteLeft();
+            if (left.underWay >= 0)
+                named.push_back(left.underWay);
+            named.insert(named.end(), left.named.begin(), left.named.end());
+        }
         return named;
     };
     // What a stop left is told before the program goes: what the unit holds, and that it is not
@@ -530,17 +534,17 @@ void TFormMain::ReleaseHandControl(QStringList* stillOn, QStringList* notKnown)
         return;
     for (const auto& [point, name] : tester->HandControl()) {
         bool taken = false;
-        bool known = true;
+        bool set = false;
         try {
-            taken = database_->SetPointTextChecked(point, "False") && database_->WritePoint(point) == 0;
+            set = database_->SetPointTextChecked(point, "False");
+            taken = set && database_->WritePoint(point) == 0;
         } catch (const std::exception&) {
-            // A release the unit may have taken is read back: held as written, it is released;
-            // not read back, whether it was is not known, and it is not told as refused.
-            const unitholds::ReadBack found = database_->ReadBackLastPointWrite();
-            taken = found == unitholds::ReadBack::AsWritten;
-            known =
-                database_->LastPointWrite().hold != unitholds::Hold::MayHold || found == unitholds::ReadBack::AsItWas;
         }
+        // The write read the release back: held as written, it is released; as it was, or not
+        // sent, it is not; not read back, whether it was is not known, and it is not told as refused.
+        const DataBase::PointWrite& write = database_->LastPointWrite();
+        const bool known = taken || !set || write.pointId != point || write.hold == unitholds::Hold::NotTaken ||
+                           write.readBack == unitholds::ReadBack::AsItWas;
         QStringList* list = known || !notKnown ? stillOn : notKnown;
         if (!taken && !list->contains(name))
             *list << name;

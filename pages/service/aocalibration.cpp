@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "pagehost.h"
 #include "toolkitcolor.h"
+#include "writesinturn.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -126,8 +127,9 @@ void ArrowButtons::Step(bool up)
 
 // --- the frame ----------------------------------------------------------------------------------
 
-TfraAOCalibration::TfraAOCalibration(PageHost& host, int number, const BoundIds& bound, QWidget* parent)
-        : QWidget(parent), host_(host)
+TfraAOCalibration::TfraAOCalibration(PageHost& host, const DataBase& database, int number, const BoundIds& bound,
+                                     QWidget* parent)
+        : QWidget(parent), host_(host), capture_(new WritesInTurn(host, database, this))
 {
     setObjectName(QStringLiteral("fraAOCalibration%1").arg(number));
     BuildForm(number, bound);
@@ -457,14 +459,23 @@ void TfraAOCalibration::btnCaptureCalibrationClick()
             "The Raw Span Value must differ from the Raw Zero Value.\nThe calibration was not captured.");
         return;
     }
-    WritePoint(FactoryBypassId, "False");
-    WritePoint(RawBypassId, "False");
+    // The ten writes are one change: the output leaves its bypasses, then the values, each read
+    // back as it is written; the first the unit does not hold stops the rest, named.
+    const auto write = [](int pointId, const QString& text, const QString& what) {
+        return WritesInTurn::Write{pointId, dbctl::toPointText(text), what};
+    };
+    const QString whats[] = {"Scaled Zero", "Scaled Span",       "Raw Zero",
+                             "Raw Span",    "Fail-Safe Current", "Fail-Safe Position"};
+    std::vector<WritesInTurn::Write> writes = {write(FactoryBypassId, "False", "Factory Bypass"),
+                                               write(RawBypassId, "False", "Raw Bypass")};
+    for (std::size_t i = 0; i < std::size(order); ++i)
+        writes.push_back(write(entryOf(order[i])->DbId(), texts[i], whats[i]));
+    writes.push_back(write(ScalingFactorId, QString::number(span - zero), "Scaling Factor"));
+    writes.push_back(write(ZeroOffsetId, texts[2], "Zero Offset"));
     factoryBypassOn_ = false;
     rawBypassOn_ = false;
-    for (std::size_t i = 0; i < std::size(order); ++i)
-        WritePoint(entryOf(order[i])->DbId(), texts[i]);
-    WritePoint(ScalingFactorId, QString::number(span - zero));
-    WritePoint(ZeroOffsetId, texts[2]);
+    capture_->Start(QStringLiteral("The calibration of %1").arg(gbScaling_->title()).toStdString(), gbScaling_->title(),
+                    std::move(writes));
 }
 
 void TfraAOCalibration::SwitchToRaw()

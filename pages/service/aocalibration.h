@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+class DataBase;
 class PageHost;
+class WritesInTurn;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -66,8 +68,9 @@ class TfraAOCalibration : public QWidget {
 public:
     using BoundIds = servicepage::AOBoundIds;
 
-    // Its writes go through the owner's host.
-    TfraAOCalibration(PageHost& host, int number, const BoundIds& bound, QWidget* parent = nullptr);
+    // Its writes go through the owner's host; the database names the values a capture writes.
+    TfraAOCalibration(PageHost& host, const DataBase& database, int number, const BoundIds& bound,
+                      QWidget* parent = nullptr);
 
     // Filled by the owner before any handler can run.
     std::uint16_t RawBypassId = 0;
@@ -123,6 +126,8 @@ private:
     void ValueArrived(int column, const QString& value);
 
     PageHost& host_;
+    // A capture's ten writes, one after another, each read back as it is written.
+    WritesInTurn* capture_ = nullptr;
     QGroupBox* gbScaling_ = nullptr;
     TQAdvToolButton* btnCalibrateAO1_ = nullptr;
     // Per column: the current box (edRawZero, edRawSpan, edFailSafeCurrent), the count box

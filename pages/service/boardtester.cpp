@@ -76,7 +76,7 @@ TfraBoardTester::TfraBoardTester(const PageServices& services, QWidget* parent) 
     frames->setVerticalSpacing(6);
     for (int i = 0; i < 6; ++i) {
         const servicepage::AOFrame& points = servicepage::kAOFrames[static_cast<std::size_t>(i)];
-        auto* frame = new TfraAOCalibration(Host(), i + 1, points.bound, content);
+        auto* frame = new TfraAOCalibration(Host(), Database(), i + 1, points.bound, content);
         frame->RawBypassId = static_cast<std::uint16_t>(points.ids.rawBypass);
         frame->AnalogOutputId = static_cast<std::uint16_t>(points.ids.analogOutput);
         frame->ScalingFactorId = static_cast<std::uint16_t>(points.ids.scalingFactor);

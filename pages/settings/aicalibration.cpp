@@ -11,7 +11,7 @@
 #include "pagehost.h"
 #include "textroom.h"
 #include "toolkitcolor.h"
-#include "unitholds.h"
+#include "writesinturn.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kRetryMs = 50;
 constexpr int kBoxWidth = 52;
 
 void paintBox(TQLabeledEdit* box, std::uint32_t colour)
@@ -42,32 +41,14 @@ TQLabeledEdit* makeBox(QWidget* parent, const char* name, const char* caption, i
     return box;
 }
 
-// The calibration value's name: the point's own, where the register map has the point.
-QString valueName(const DataBase& database, const aicalmath::Write& write)
-{
-    if (const DatabasePoint* point = database.GetPointById(write.pointId))
-        return QString::fromStdString(point->GetName());
-    return QLatin1String(write.what);
-}
-
-std::vector<std::string> namesOf(const DataBase& database, const std::vector<aicalmath::Write>& writes)
-{
-    std::vector<std::string> names;
-    for (const aicalmath::Write& write : writes)
-        names.push_back(valueName(database, write).toStdString());
-    return names;
-}
-
 }  // namespace
 
 TTfraAICalibration::TTfraAICalibration(PageHost& host, const DataBase& database, const AIFramePoints& points, int input,
                                        QWidget* parent)
-        : QWidget(parent), host_(host), database_(database), points_(points)
+        : QWidget(parent), host_(host), points_(points)
 {
     setObjectName(QStringLiteral("fraAICalibration%1").arg(input));
-    retry_.setSingleShot(true);
-    retry_.setInterval(kRetryMs);
-    connect(&retry_, &QTimer::timeout, this, [this] { RunWrites(); });
+    writes_ = new WritesInTurn(host, database, this);
     Build(input);
 }
 
@@ -277,88 +258,12 @@ bool TTfraAICalibration::WriteCalibration()
         DialogService::warn(group_->title() + QStringLiteral(": ") + plan.refusal);
         return false;
     }
-    waiting_ = plan.writes;
-    RunWrites();
+    std::vector<WritesInTurn::Write> writes;
+    for (const aicalmath::Write& write : plan.writes)
+        writes.push_back({write.pointId, write.text, QString::fromLatin1(write.what)});
+    writes_->Start(QStringLiteral("The calibration of %1").arg(group_->title()).toStdString(), scaling_->title(),
+                   std::move(writes));
     return true;
-}
-
-void TTfraAICalibration::RunWrites()
-{
-    PageHost* host = &host_;
-    if (!waiting_)
-        return;
-    // Each write must run on its own: one queued behind another command would leave its outcome
-    // unknown when the next is due.
-    if (writing_ || host->CommandRunning()) {
-        retry_.start();
-        return;
-    }
-    const std::vector<aicalmath::Write> writes = std::move(*waiting_);
-    waiting_.reset();
-    writing_ = true;
-    // The six writes are one change for a leave: asked about as a whole, and stopped only between
-    // two writes. Held afresh before each, so that the question and a stop tell what the unit
-    // holds once the write under way has ended; the last is let end.
-    const std::string name = QStringLiteral("The calibration of %1").arg(group_->title()).toStdString();
-    const std::vector<std::string> names = namesOf(database_, writes);
-    FlowHold hold;
-    std::size_t written = 0;
-    // The write that ended the calibration, as the rule and its read-back left it (none: Taken).
-    unitholds::Settled underWay;
-    for (const aicalmath::Write& write : writes) {
-        if (hold.Stopped())
-            break;
-        const bool last = written + 1 == writes.size();
-        hold = host->HoldChange(
-            UnitFlow{name, last ? std::string()
-                                : unitholds::OfCalibration(names, written, unitholds::UnderWay(names[written]))});
-        const std::uint64_t before = host->SinglePointWritesAccepted();
-        const std::uint64_t sent = database_.LastPointWrite().serial;
-        host->WriteSinglePoint(write.pointId, write.text);
-        if (host->SinglePointWritesAccepted() == before) {
-            // Not taken as asked: what the unit holds of it, as the rule and the read-back say.
-            underWay = {names[written], unitholds::Hold::NotTaken};
-            if (database_.LastPointWrite().serial != sent && database_.LastPointWrite().pointId == write.pointId)
-                underWay = database_.LastPointWriteSettled();
-            // Read back as written, it is in the unit: the calibration goes on.
-            if (underWay.hold != unitholds::Hold::MayHold || underWay.readBack != unitholds::ReadBack::AsWritten)
-                break;
-            underWay = {};
-        }
-        ++written;
-    }
-    // Every value confirmed, which shows only that an answer of its type came: each is read back,
-    // and one the unit does not hold as written is told by its name.
-    std::vector<std::string> notHeld;
-    for (std::size_t i = 0; written == writes.size() && !hold.Stopped() && i < writes.size(); ++i) {
-        host->ReadSinglePoint(writes[i].pointId);
-        const DatabasePoint* point = database_.GetPointById(writes[i].pointId);
-        if (point && point->IsFresh() && point->DiffersFromUnit(writes[i].text))
-            notHeld.push_back(
-                unitholds::OfValue({names[i], unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas}, false));
-    }
-    writing_ = false;
-    if (!notHeld.empty())
-        host->TellChangeFailure(QString::fromStdString(unitholds::Lines(notHeld)));
-    if (written < writes.size()) {
-        const std::string held = unitholds::OfCalibration(names, written, underWay);
-        if (hold.Stopped()) {
-            // A leave stopped the calibration once the write under way had ended: the leave tells
-            // what the unit holds, as the write found it.
-            std::vector<int> points;
-            for (const aicalmath::Write& write : writes)
-                points.push_back(write.pointId);
-            hold.Leaves(held, false, points);
-        } else {
-            const bool notKnown =
-                underWay.hold == unitholds::Hold::MayHold && underWay.readBack != unitholds::ReadBack::AsItWas;
-            host->TellChangeFailure(aicalmath::partialWriteText(scaling_->title(), writes, written, notKnown) + "\n" +
-                                    QString::fromStdString(held));
-        }
-    }
-    hold.Release();
-    if (waiting_)
-        retry_.start();
 }
 
 // --- Enter in a scaled box -------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "aicalmath.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -14,14 +13,16 @@ class QLabel;
 class TQAdvToolButton;
 class TQGroupBox;
 class TQLabeledEdit;
+class WritesInTurn;
 
 // One analog current input: its description, range, live value, raw count, current and ratio,
 // and its calibration by two captured points. With a known current applied the technician
 // captures the live raw count as the zero or the span count; the frame then sends both pairs and
 // the line through them (gain and offset) to the unit, one single-point write each.
 //
-// Every value is checked before the first write; a write the unit does not take stops the rest,
-// and the user is told what was written and what was not.
+// Every value is checked before the first write; a value the unit does not hold as written (read
+// back as it was, or not known) stops the rest, and the user is told what is new in the unit and
+// what is not.
 class TTfraAICalibration : public QWidget {
     Q_OBJECT
 public:
@@ -51,13 +52,10 @@ private:
     void Build(int input);
     void SwitchCalibration(bool on);
     void Capture(TQLabeledEdit* box);
-    void RunWrites();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ScaledEnter(TQLabeledEdit* box);
 
     PageHost& host_;
-    // The points' own names, for what the unit holds when a calibration ends part way.
-    const DataBase& database_;
     AIFramePoints points_;
     TQGroupBox* group_ = nullptr;
     TQAdvToolButton* calibrate_ = nullptr;
@@ -77,9 +75,6 @@ private:
     TQAdvToolButton* captureZero_ = nullptr;
     TQAdvToolButton* captureSpan_ = nullptr;
 
-    // A calibration waits here while another command runs, so that each of its writes runs on
-    // its own and its outcome is known before the next is sent.
-    std::optional<std::vector<aicalmath::Write>> waiting_;
-    bool writing_ = false;
-    QTimer retry_;
+    // The calibration's writes, one after another, each read back as it is written.
+    WritesInTurn* writes_ = nullptr;
 };

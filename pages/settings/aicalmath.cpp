@@ -4,7 +4,6 @@
 #include "floatformat.h"
 #include "numbertext.h"
 #include "resultnumbers.h"
-#include "unitholds.h"
 
 #include <QStringList>
 
@@ -111,16 +110,6 @@ std::optional<QString> ratioPercentText(const QString& value)
 QString currentText(const QString& value)
 {
     return resultnum::formatMasked(QStringLiteral("0.00"), numtext::tryStrToFiniteFloat(value).value_or(0));
-}
-
-QString partialWriteText(const QString& frameCaption, const std::vector<Write>& writes, std::size_t written,
-                         bool notConfirmed)
-{
-    std::vector<std::string> whats;
-    for (const Write& write : writes)
-        whats.emplace_back(write.what);
-    return QString::fromStdString(
-        unitholds::CalibrationNotCompleted(frameCaption.toStdString(), whats, written, notConfirmed));
 }
 
 }  // namespace aicalmath

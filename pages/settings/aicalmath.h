@@ -76,9 +76,4 @@ std::optional<QString> ratioPercentText(const QString& value);
 // The current box's text: the value with two decimals; a text that is no number shows 0.00.
 QString currentText(const QString& value);
 
-// The text of a write that stopped part-way: what reached the unit and what did not; notConfirmed:
-// the value after the written ones went and whether the unit took it is not known.
-QString partialWriteText(const QString& frameCaption, const std::vector<Write>& writes, std::size_t written,
-                         bool notConfirmed = false);
-
 }  // namespace aicalmath

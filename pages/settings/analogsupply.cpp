@@ -10,6 +10,7 @@
 #include "numbertext.h"
 #include "pagehost.h"
 #include "pointids.h"
+#include "writesinturn.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -110,8 +111,9 @@ void paintBox(QWidget* line, bool enabled)
 
 }  // namespace
 
-TfmAnalogSupply::TfmAnalogSupply(PageHost& host, const analogsupply::SupplyPoints& points, QWidget* parent)
-        : QWidget(parent), host_(host)
+TfmAnalogSupply::TfmAnalogSupply(PageHost& host, const DataBase& database, const analogsupply::SupplyPoints& points,
+                                 QWidget* parent)
+        : QWidget(parent), host_(host), capture_(new WritesInTurn(host, database, this))
 {
     setObjectName("fmAnalogSupply");
     const QString n = QString::number(points.number);
@@ -300,6 +302,12 @@ void TfmAnalogSupply::btnCaptureCalibrationClick()
             return;
         texts.push_back(*text);
     }
+    // The four writes are one change, each read back as it is written; the first the unit does
+    // not hold stops the rest, named.
+    const QString whats[] = {"Voltage", "Raw", "Voltage (Bypass Position)", "Raw (Bypass Position)"};
+    std::vector<WritesInTurn::Write> writes;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        host_.WriteSinglePoint(PointOf(order[i]), dbctl::toPointText(texts[i]));
+        writes.push_back({PointOf(order[i]), dbctl::toPointText(texts[i]), whats[i]});
+    capture_->Start(QStringLiteral("The calibration of %1").arg(gbScaling_->title()).toStdString(), gbScaling_->title(),
+                    std::move(writes));
 }

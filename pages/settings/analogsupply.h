@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class DataBase;
+class WritesInTurn;
 class PageHost;
 class QToolButton;
 class TQAdvToolButton;
@@ -75,7 +77,9 @@ private:
 class TfmAnalogSupply : public QWidget {
     Q_OBJECT
 public:
-    TfmAnalogSupply(PageHost& host, const analogsupply::SupplyPoints& points, QWidget* parent = nullptr);
+    // The database names the values a capture writes.
+    TfmAnalogSupply(PageHost& host, const DataBase& database, const analogsupply::SupplyPoints& points,
+                    QWidget* parent = nullptr);
 
     TQAdvToolButton* CalibrateButton() const { return btnCalibrateAS1_; }
     TQLabeledEdit* OutputVoltage() const { return edOutputVoltage_; }
@@ -97,6 +101,8 @@ private:
     int PointOf(QWidget* box) const;
 
     PageHost& host_;
+    // A capture's four writes, one after another, each read back as it is written.
+    WritesInTurn* capture_ = nullptr;
     TQAdvToolButton* btnCalibrateAS1_ = nullptr;
     TQLabeledEdit* edASDesc1_ = nullptr;
     QGroupBox* gbScaling_ = nullptr;

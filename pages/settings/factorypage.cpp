@@ -137,9 +137,9 @@ TfraFactory::TfraFactory(const PageServices& services, QWidget* parent) : TPageF
     auto* supplies = new QGroupBox("Analog Supply Calibration", this);
     supplies->setObjectName("gbAnalogSupply");
     auto* supplyColumn = new QVBoxLayout(supplies);
-    fmAnalogSupply1_ = new TfmAnalogSupply(Host(), analogsupply::kSupply1, supplies);
+    fmAnalogSupply1_ = new TfmAnalogSupply(Host(), Database(), analogsupply::kSupply1, supplies);
     fmAnalogSupply1_->setObjectName("fmAnalogSupply1");
-    fmAnalogSupply2_ = new TfmAnalogSupply(Host(), analogsupply::kSupply2, supplies);
+    fmAnalogSupply2_ = new TfmAnalogSupply(Host(), Database(), analogsupply::kSupply2, supplies);
     fmAnalogSupply2_->setObjectName("fmAnalogSupply2");
     supplyColumn->addWidget(fmAnalogSupply1_);
     supplyColumn->addWidget(fmAnalogSupply2_);

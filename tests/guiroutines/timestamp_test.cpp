@@ -1,3 +1,4 @@
+#include "testenv.h"
 #include "timestamptoken.h"
 #include "toolkitdate.h"
 
@@ -7,11 +8,6 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

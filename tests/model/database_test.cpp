@@ -458,40 +458,75 @@ TEST_F(DataBaseTest, MinusZeroIsWrittenAsZero)
               (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
-// A point write whose answer was damaged, lost or cut off may have been taken: the point is read
-// back, so the box shows what the unit holds; a rejected one is not.
-TEST_F(DataBaseTest, APointWriteTheUnitMayHaveTakenIsReadBack)
+// A single-point write names its point by its read-back alone, whatever its exchange's status (a
+// refusal or a confirmation may be another request's): the point is read before the write ends,
+// the box shows what the unit holds, and a point not read back is left stale, nothing pending.
+TEST_F(DataBaseTest, ASinglePointWriteIsNamedByItsReadBackWhateverItsStatus)
 {
-    for (const int status : {2, 4, 20, 21, 23, 3}) {
-        SCOPED_TRACE(status);
+    using unitholds::ReadBack;
+    struct Case {
+        int status;      // how the write's exchange ended (0: confirmed)
+        bool took;       // the unit holds the value sent
+        bool readFails;  // its read-back gets no answer
+        ReadBack found;
+        int result;  // WritePoint's, when it returns
+    };
+    const Case cases[] = {
+        {0, true, false, ReadBack::AsWritten, 0},
+        {0, false, false, ReadBack::AsItWas, kWritePointNotHeld},  // confirmed and dropped
+        {0, true, true, ReadBack::Failed, kWritePointNotHeld},
+        {3, false, false, ReadBack::AsItWas, 0},
+        {3, true, false, ReadBack::AsWritten, 0},  // the refusal was another request's
+        {2, true, false, ReadBack::AsWritten, 0},
+        {4, false, false, ReadBack::AsItWas, 0},
+        {21, true, false, ReadBack::AsWritten, 0},
+        {23, true, true, ReadBack::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.took ? " took" : " not taken") + (c.readFails ? " unread" : ""));
         goOnline({10});
         link.values[indexOf(10)] = {30};
         db->ExpressRead(false);
         ASSERT_TRUE(db->SetPointTextChecked(10, "45"));
-        link.failWithStatus = status;
-        link.values[indexOf(10)] = {45};  // the unit took it before the answer went astray
         link.sent.clear();
-        EXPECT_THROW(db->WritePoint(10), CommStatusError);
-        // The failure is told before anything else is sent: the read-back comes after it.
-        EXPECT_EQ(link.sent.size(), 1u);
-        const bool readBack = status != 3;
-        EXPECT_EQ(db->LastPointWrite().hold, readBack ? unitholds::Hold::MayHold : unitholds::Hold::NotTaken);
-        EXPECT_EQ(db->GetPointById(10)->IsFresh(), !readBack) << "not known until read back";
-        EXPECT_EQ(db->ReadBackLastPointWrite(),
-                  readBack ? unitholds::ReadBack::AsWritten : unitholds::ReadBack::NotTried);
-        EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);  // the write, and its point's read
-        if (readBack) {
-            EXPECT_EQ(db->GetPointText(10), "45");
-            EXPECT_TRUE(db->GetPointById(10)->IsFresh());
+        // The unit drops a confirmed write: its answer comes, the value stays.
+        link.unit.clearFaults();
+        if (c.status == 0 && !c.took)
+            link.unit.addFault({0x04, UnitModel::MessageFault::Kind::Drop});
+        link.onSend = [&](std::uint8_t type) {
+            if (type == 0x04) {
+                // A failed exchange never reaches the unit here: one it took is put in its place.
+                if (c.status != 0 && c.took)
+                    link.values[indexOf(10)] = {45};
+                if (c.status != 0)
+                    link.failWithStatus = c.status;
+            } else if (c.readFails) {
+                link.failWithStatus = 4;
+            }
+        };
+        int result = -1;
+        if (c.status != 0) {
+            EXPECT_THROW(db->WritePoint(10), CommStatusError);
+        } else {
+            result = db->WritePoint(10);
         }
-        EXPECT_FALSE(db->GetPointById(10)->IsModified());
-        EXPECT_EQ(db->ReadBackLastPointWrite(), db->LastPointWrite().readBack) << "read back once";
-        EXPECT_EQ(link.sent.size(), readBack ? 2u : 1u);
+        link.onSend = {};
+        if (c.status == 0) {
+            EXPECT_EQ(result, c.result);
+        }
+        EXPECT_EQ(db->LastPointWrite().readBack, c.found);
+        EXPECT_GE(link.countType(0x32) + link.countType(0x01), 1) << "read back before the write ended";
+        EXPECT_FALSE(db->GetPointById(10)->IsModified()) << "nothing left pending";
+        EXPECT_EQ(db->GetPointById(10)->IsFresh(), c.found != ReadBack::Failed) << "not read back, it is stale";
+        if (c.found != ReadBack::Failed) {
+            EXPECT_EQ(db->GetPointText(10), c.found == ReadBack::AsWritten ? "45" : "30");
+        }
     }
 }
 
-// A block the unit did not take (its answer of another type) fails the write, named, and the
-// points after it are not sent; one it took whose read-back fails is told as that.
+// A block the unit did not confirm (its answer of another type) is read back and, not held, fails the
+// write, named, and the points after it are not sent; one whose read-back fails is told as not
+// known.
 TEST_F(DataBaseTest, ARefusedBlockOrAFailedReadBackEndsTheWriteNamed)
 {
     goOnline({20}, 16);
@@ -504,15 +539,21 @@ TEST_F(DataBaseTest, ARefusedBlockOrAFailedReadBackEndsTheWriteNamed)
         db->WriteAll();
         ADD_FAILURE() << "a refused timer block was taken for written";
     } catch (const BlockNotConfirmed& e) {
-        EXPECT_STREQ(e.what(), "The unit did not confirm the timer configuration: it may have taken it.");
+        // Read back after all: the unit holds the timers it held.
+        EXPECT_STREQ(e.what(),
+                     "The unit did not confirm the timer configuration: it may have taken it.\nRead back, "
+                     "the unit holds the timer configuration as it was.");
     }
     EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers the unit never took are kept as unsent";
     link.wrongAnswerTo = -1;
 
     goOnline({20}, 12);
     db->ExpressRead(false);
+    SequencerConfiguration sequence = db->GetSequencer().GetImage();
+    sequence.ManualEnable = 1;  // the unit's is 0
+    db->GetSequencer().SetImage(sequence);
     link.wrongAnswerTo = 0x3E;
-    EXPECT_THROW(db->WriteAll(), std::runtime_error);
+    EXPECT_THROW(db->WriteAll(), BlockNotConfirmed);
     EXPECT_EQ(link.countType(0x04), 0);
     link.wrongAnswerTo = -1;
 
@@ -521,8 +562,9 @@ TEST_F(DataBaseTest, ARefusedBlockOrAFailedReadBackEndsTheWriteNamed)
     try {
         db->WriteAll();
         ADD_FAILURE() << "the read-back's failure was not told";
-    } catch (const ReadBackError& e) {
-        EXPECT_EQ(e.block, "sequencer configuration");
+    } catch (const NotReadBack& e) {
+        EXPECT_STREQ(e.what(),
+                     "Whether the unit took the sequencer configuration is not known: it could not be read back.");
         EXPECT_EQ(e.status, 5);
     }
     EXPECT_EQ(link.countType(0x3E), 1);

@@ -261,17 +261,17 @@ TEST_F(LogConfigCommandTest, ALinkFailureStopsTheWriteWithoutTrace)
     fault(0x26, UnitModel::MessageFault::Kind::Silence, 1);
     engine->ExecuteCommandAndWait("WriteLogConfig", "");
     EXPECT_EQ(link.countType(0x26), 2);
-    // Its own words first, with what the unit holds as far as was answered, and what was not sent;
-    // then what it holds read back.
+    // Its own words first: what was not sent, and the records sent not known until read back (a
+    // confirmation names no record); then what it holds, read back.
     EXPECT_EQ(link.countType(0x24), 6);
     const std::string notSent =
         "\nNot sent: Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3. Writing the log configuration "
         "again sends them.";
     EXPECT_EQ(testenv::dialogs().texts().join("|").toStdString(),
               "Write Log Config. error!\n" + Communications::Instance()->GetErrorText(4).toStdString() +
-                  "\nThe unit holds a mixed log configuration: Log On Run as written, Log Daily, Log Periodic 1, "
-                  "Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log Hourly is not known yet: "
-                  "the log configuration is read back next." +
+                  "\nThe unit holds Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. "
+                  "Whether it took Log On Run and Log Hourly is not known yet: the log configuration is read back "
+                  "next." +
                   notSent +
                   "|The unit holds a mixed log configuration: Log On Run as written, Log Hourly, Log Daily, "
                   "Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were." +

@@ -109,6 +109,18 @@ protected:
         return {4, 0x01, static_cast<std::uint8_t>(k & 0xFF), static_cast<std::uint8_t>(k >> 8)};
     }
     static Bytes bare(std::uint8_t type) { return {2, type}; }
+    // The read-back of one written point: a multi-read of its entry alone.
+    static Bytes readBack(int pointId)
+    {
+        Bytes message(43, 0);
+        const std::uint16_t k = indexOf(pointId);
+        message[0] = 43;
+        message[1] = 0x32;
+        message[2] = 1;
+        message[3] = static_cast<std::uint8_t>(k & 0xFF);
+        message[4] = static_cast<std::uint8_t>(k >> 8);
+        return message;
+    }
 
     void fault(int type, UnitModel::MessageFault::Kind kind, int times = 1, int answerType = -1)
     {
@@ -233,12 +245,15 @@ TEST_F(UnitCommandTest, NothingHappensWhileNotLoggedOn)
 
 // --- writes ----------------------------------------------------------------------------------
 
+// A single-point write reads its point back before it ends, whatever its exchange's status: only
+// the read-back names the point (a refusal says that the unit refused a write, not which); one that
+// disagrees is read once more before it is told.
 TEST_F(UnitCommandTest, ASinglePointWriteSaysOnePointWriteOnlyWhenTheUnitTookIt)
 {
     auto* single = engine->Find<WriteSinglePointCommand>("WriteSinglePoint");
     single->SetPoint(10, "45");  // "Purge Time", a writable 16-bit point
     run("WriteSinglePoint");
-    EXPECT_EQ(link.sent, std::vector<Bytes>{write(10, 45)});
+    EXPECT_EQ(link.sent, (std::vector<Bytes>{write(10, 45), readBack(10)}));
     EXPECT_EQ(frame.status(), (Texts{"Writing...", "One Point Write", ""}));
     EXPECT_EQ(link.unit.value(10).toInt(), 45);
 
@@ -247,11 +262,14 @@ TEST_F(UnitCommandTest, ASinglePointWriteSaysOnePointWriteOnlyWhenTheUnitTookIt)
         int point;
         std::function<void()> arrange;
         QString text;
-        std::size_t sends;  // an unanswered write may have been taken: its point is read back
+        std::size_t sends;  // the write, its read-back and, differing, the read again
     };
+    const QString asItWas = "\nRead back, the unit holds Purge Time as it was.";
     const Case cases[] = {
-        {"rejected", 10, [this] { fault(0x04, Kind::Reject); }, linkText(3), 1},
-        {"silent", 10, [this] { fault(0x04, Kind::Silence); }, linkText(4), 2},
+        {"rejected", 10, [this] { fault(0x04, Kind::Reject); },
+         linkText(3) + "\nThe unit refused a write of this change." + asItWas, 3},
+        {"silent", 10, [this] { fault(0x04, Kind::Silence); }, linkText(4) + asItWas, 3},
+        {"confirmed, not carried out", 10, [this] { fault(0x04, Kind::Drop); }, asItWas.mid(1), 3},
         {"read-only", 500, [] {}, "Error sending data to unit.", 0},
         {"not read since logon", 10, [this] { db->GetPointById(10)->SetFresh(false); }, "Error sending data to unit.",
          0},
@@ -297,7 +315,7 @@ TEST_F(UnitCommandTest, SinglePointWritesQueuedDuringAnotherCommandEachWriteThei
     };
     engine->RegisterCommand("Queuer", std::move(queuer));
     run("Queuer");
-    EXPECT_EQ(link.sent, (std::vector<Bytes>{write(10, 7), write(331, 1)}));
+    EXPECT_EQ(link.sent, (std::vector<Bytes>{write(10, 7), readBack(10), write(331, 1), readBack(331)}));
 }
 
 TEST_F(UnitCommandTest, WriteMainWritesTheEditsAndRestoresTheWindow)
@@ -346,8 +364,13 @@ TEST_F(UnitCommandTest, AFailedBulkWriteShowsWhyAndRestoresTheWindow)
     fault(0x04, Kind::Reject);
     run("WriteMain");
     EXPECT_FALSE(succeeded("WriteMain"));
-    EXPECT_EQ(shown(), QStringList{"Error writing to database\n" + linkText(3) +
-                                   "\nThe unit did not take Purge Time: the edit stays to be written again."});
+    // The refusal names no point: the read-back, told after the failure, says which.
+    EXPECT_EQ(shown(), (QStringList{"Error writing to database\n" + linkText(3) +
+                                        "\nThe unit refused a write of this change.\n"
+                                        "Whether the unit took Purge Time is not known yet: it is read back next.",
+                                    "Read back, the unit holds Purge Time as it was: the edit stays to be written "
+                                    "again."}));
+    EXPECT_TRUE(db->GetPointById(10)->IsModified()) << "kept to be written again";
     EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
     EXPECT_FALSE(frame.waitShown);
     EXPECT_FALSE(frame.busy);
@@ -375,9 +398,11 @@ TEST_F(UnitCommandTest, AWriteConfirmedButNotTakenIsToldByNameAndKeptToWriteAgai
     const int dropped = order[1];
     const std::string name = db->GetPointName(dropped);
     EXPECT_FALSE(succeeded("WriteMain"));
-    EXPECT_EQ(shown(), QStringList{QString::fromStdString("Error writing to database\nRead back, the unit holds " +
-                                                          name + " as it was: the edit stays to be written again.")});
-    EXPECT_EQ(link.countType(0x32), 1) << "the three read back in one message";
+    EXPECT_EQ(shown(), QStringList{QString::fromStdString(
+                           "Error writing to database\nRead back, the unit holds " + name +
+                           " as it was: the edit stays to be written again.\nRead back, the unit holds the other 2 "
+                           "points written as written.")});
+    EXPECT_EQ(link.countType(0x32), 2) << "the three read back in one message, the one that differed once more";
     for (const int id : order) {
         SCOPED_TRACE(id);
         EXPECT_EQ(db->GetPointById(id)->IsModified(), id == dropped);
@@ -422,11 +447,15 @@ TEST_F(UnitCommandTest, AConfigurationPointConfirmedButNotTakenEndsTheWriteByNam
     EXPECT_FALSE(succeeded("WriteDirect"));
     EXPECT_EQ(link.countType(0x16), 0) << "the Modbus map not sent";
     const std::string prefix = "Error writing to database\n";
-    EXPECT_EQ(shown(), QStringList{QString::fromStdString(
-                           prefix +
-                           "The unit holds the file's points, not stored. Not sent: its Modbus map, timers, log "
-                           "configuration and sequencer.\nRead back, the unit holds " +
-                           dropped->GetName() + " as it was: the edit stays to be written again.")});
+    EXPECT_EQ(shown(),
+              QStringList{QString::fromStdString(
+                  prefix + "The unit holds the file's " + std::to_string(db->CountPoints([](const DatabasePoint& p) {
+                      return (p.GetUsageFlags() & ridovaz::kUseAny) && (p.GetUsageFlags() & ridovaz::kUseConfig) &&
+                             p.IsWritable();
+                  })) +
+                  " points, not stored, but for these:\nRead back, the unit holds " + dropped->GetName() +
+                  " as it was: the edit stays to be written again. Not sent: its Modbus map, timers, log "
+                  "configuration and sequencer.")});
     EXPECT_EQ(prefix + db->LastDirectLeft(), shown().value(0).toStdString());
     EXPECT_TRUE(dropped->IsModified()) << "kept to be written again";
 }
@@ -485,9 +514,12 @@ TEST_F(UnitCommandTest, WriteConfigFailuresShowTheLinkText)
     run("WriteConfig");
     EXPECT_FALSE(succeeded("WriteConfig"));
     EXPECT_EQ(link.sent, std::vector<Bytes>{bare(0x08)});
+    // A refusal may be another request's: the permanent write cannot be read back, so whether the
+    // unit stores its configuration is not known.
     EXPECT_EQ(shown(), QStringList{" Write Config. fail!\n" + linkText(3) +
-                                   "\nThe unit holds the values written in its working configuration, not stored: "
-                                   "the permanent configuration write again stores them."});
+                                   "\nThe unit may be storing its configuration: it did not confirm the request. The "
+                                   "values written are in its working configuration; the permanent configuration "
+                                   "write again makes sure they are stored."});
     EXPECT_TRUE(frame.status().empty());
     EXPECT_EQ(frame.calls.back(), "EnablePages=1");
 
@@ -654,9 +686,8 @@ TEST_F(UnitCommandTest, AFailedClockWriteSaysSo)
     engine->Find<SyncClockCommand>("SyncClock")->SetToken(*timestamp::fromDateAndTime(QDate(2024, 5, 4), QTime(8, 0)));
     link.failWithStatus = 4;
     run("SyncClock");
-    // The clock write, and the clock point's read: the unit may have taken it.
-    ASSERT_EQ(link.sent.size(), 2u);
-    EXPECT_EQ(link.sent[1], read(388));
+    // The clock write alone: the unit shows its clock by running it, and a request is not read back.
+    ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(frame.status(), (Texts{"SyncClock...", ""}));
     EXPECT_EQ(shown(), QStringList{linkText(4)});
 
@@ -830,24 +861,23 @@ TEST_F(UnitCommandTest, NewModbusListEmptiesTheListInTheChosenModeWithoutTheUnit
     EXPECT_TRUE(frame.calls.empty());
 }
 
-// A block the unit answers with another type fails the write, named as one the unit may have taken
-// (its answer was not its own), never "Write Successful"; a sequencer block the unit took whose
-// read-back fails is told as a failed read-back.
+// A block the unit answers with another type is read back: taken all the same, the write goes on;
+// a block whose read-back fails is told as not known under a heading of its own, no write having
+// failed.
 TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
 {
     struct Case {
         int page;
         int faultType;
         Kind kind;
-        QString text;
+        QString text;  // empty: the write succeeded
     };
     const Case cases[] = {
-        {16, 0x42, Kind::AnswerType,
-         "Error writing to database\nThe unit did not confirm the timer configuration: it may have taken it."},
-        {12, 0x3E, Kind::AnswerType,
-         "Error writing to database\nThe unit did not confirm the sequencer configuration: it may have taken it."},
+        {16, 0x42, Kind::AnswerType, {}},
+        {12, 0x3E, Kind::AnswerType, {}},
         {12, 0x3C, Kind::Silence,
-         "The sequencer configuration was written to the unit; reading it back failed.\n" + linkText(4)},
+         "The unit confirmed every write; reading the values back failed.\n" + linkText(4) +
+             "\nWhether the unit took the sequencer configuration is not known: it could not be read back."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faultType);
@@ -864,11 +894,12 @@ TEST_F(UnitCommandTest, AWriteTellsARefusedBlockAndAFailedReadBackAsThey)
         frame.calls.clear();
         fault(c.faultType, c.kind);
         run("WriteMain");
-        EXPECT_FALSE(succeeded("WriteMain"));
-        EXPECT_EQ(shown(), QStringList{c.text});
-        EXPECT_EQ(frame.status(), (Texts{"Writing...", ""}));
+        EXPECT_EQ(succeeded("WriteMain"), c.text.isEmpty());
+        EXPECT_EQ(shown(), c.text.isEmpty() ? QStringList{} : QStringList{c.text});
+        EXPECT_EQ(frame.status(),
+                  c.text.isEmpty() ? (Texts{"Writing...", "Write Successful", ""}) : (Texts{"Writing...", ""}));
         if (c.page == 16) {
-            EXPECT_TRUE(db->GetTimerXManager().IsDirty()) << "the timers stay to be written";
+            EXPECT_FALSE(db->GetTimerXManager().IsDirty()) << "read back as written";
         }
     }
 }

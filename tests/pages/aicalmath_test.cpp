@@ -2,6 +2,7 @@
 #include "aicalmath.h"
 
 #include "floatformat.h"
+#include "writesinturn.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -101,15 +102,37 @@ TEST(AICalMath, LiveRatioAndCurrentTexts)
     EXPECT_EQ(aicalmath::currentText("abc"), "0.00");
 }
 
+// A calibration that ended part way says by the values' names in its frame which went in and which
+// did not, names the value its read-back found as it was, and what the unit holds.
 TEST(AICalMath, APartWrittenCalibrationNamesWhatArrivedAndWhatDidNot)
 {
     const aicalmath::Plan plan = aicalmath::plan({"4", "20", "13107", "52428"}, kPoints);
-    EXPECT_EQ(aicalmath::partialWriteText("Analog Input 2 Calibration", plan.writes, 2),
+    std::vector<WritesInTurn::Write> writes;
+    std::vector<std::string> names;
+    for (const aicalmath::Write& write : plan.writes) {
+        writes.push_back({write.pointId, write.text, QString::fromLatin1(write.what)});
+        names.push_back(std::string("AI 2: ") + write.what);
+    }
+    WritesInTurn::Outcome outcome;
+    outcome.held = 2;
+    outcome.underWay = {names[2], unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas};
+    EXPECT_EQ(WritesInTurn::Told("Analog Input 2 Calibration", writes, names, outcome, {}),
               "The calibration of Analog Input 2 Calibration was not completed.\n"
               "Written: Scaled Zero, Scaled Span.\n"
-              "Not written: Raw Zero, Raw Span, Scaling Factor, Zero Offset.");
-    EXPECT_EQ(aicalmath::partialWriteText("Analog Input 1 Calibration", plan.writes, 0),
+              "Not written: Raw Zero, Raw Span, Scaling Factor, Zero Offset.\n"
+              "Read back, the unit holds AI 2: Raw Zero as it was.\n"
+              "New in the unit: AI 2: Scaled Zero; AI 2: Scaled Span.\n"
+              "Still the old: AI 2: Raw Zero; AI 2: Raw Span; AI 2: Scaling Factor; AI 2: Zero Offset.\n"
+              "The input reads by a calibration made of both until it is calibrated again.");
+    outcome.held = 0;
+    outcome.underWay = {names[0], unitholds::Hold::MayHold, unitholds::ReadBack::Failed};
+    EXPECT_EQ(WritesInTurn::Told("Analog Input 1 Calibration", writes, names, outcome, "No Response from unit."),
+              "No Response from unit.\n"
               "The calibration of Analog Input 1 Calibration was not completed.\n"
               "Written: nothing.\n"
-              "Not written: Scaled Zero, Scaled Span, Raw Zero, Raw Span, Scaling Factor, Zero Offset.");
+              "Not known: Scaled Zero.\n"
+              "Not written: Scaled Span, Raw Zero, Raw Span, Scaling Factor, Zero Offset.\n"
+              "Whether the unit took AI 2: Scaled Zero is not known: it could not be read back.\n"
+              "Still the old: AI 2: Scaled Span; AI 2: Raw Zero; AI 2: Raw Span; AI 2: Scaling Factor; AI 2: Zero "
+              "Offset.");
 }

@@ -4,6 +4,7 @@
 
 #include "aicalibration.h"
 #include "analoginputpage.h"
+#include "communications.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 
@@ -49,6 +50,23 @@ protected:
         ASSERT_NE(page(), nullptr);
         in<QToolButton>(frame(1), "btnCalibrateAI1")->click();
         unit->clearReceived();
+    }
+
+    // The unit refuses the raw span: the refusal names no value, its read-back does; then what went
+    // in and what the unit holds, by the values' and the points' names.
+    static QString RefusedAtRawSpan()
+    {
+        return Communications::Instance()->GetErrorText(3) +
+               "\nThe unit refused a write of this change.\n"
+               "The calibration of Analog Input 1 Calibration was not completed.\n"
+               "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
+               "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
+               "Read back, the unit holds Analog Input 1: Span Value Raw as it was.\n"
+               "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled; "
+               "Analog Input 1: Zero Value Raw.\n"
+               "Still the old: Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; "
+               "Analog Input 1: Zero Offset.\n"
+               "The input reads by a calibration made of both until it is calibrated again.";
     }
 };
 
@@ -115,29 +133,22 @@ TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
     idle();
     EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4) << "nothing is sent after the refused raw span";
     EXPECT_EQ(unit->value(1497).toInt(), 100);
-    // What the unit holds, by the points' own names.
-    EXPECT_TRUE(
-        shownTexts().contains("The calibration of Analog Input 1 Calibration was not completed.\n"
-                              "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
-                              "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
-                              "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled; "
-                              "Analog Input 1: Zero Value Raw.\n"
-                              "Still the old: Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; "
-                              "Analog Input 1: Zero Offset.\n"
-                              "The input reads by a calibration made of both until it is calibrated again."))
-        << shownTexts().join(" | ").toStdString();
+    // What the unit holds, by the points' own names, in one box.
+    EXPECT_EQ(shownTexts(), QStringList{RefusedAtRawSpan()});
 }
 
 // Exit during a calibration's six writes: asked about as one change, with what the unit holds
 // should it stop after the write under way, which it names as under way, not as new. Don't exit
-// lets it end whole; Stop now sends nothing after the write under way, and the program tells what
-// the unit holds before it ends.
+// lets it end whole; Stop now sends nothing after the write under way, reads nothing back, and the
+// program tells what the unit holds before it ends: the value under way not known.
 TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
 {
     readyToCaptureSpan();
     emulator->setTurnaroundMs(150);
+    // A stop reads nothing back: the value whose write it let end is not known.
     const QString held2 =
-        "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled.\n"
+        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
+        "Whether the unit took Analog Input 1: Span Value Scaled is not known: it was not read back.\n"
         "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
         "Factor; Analog Input 1: Zero Offset.\n"
         "The input reads by a calibration made of both until it is calibrated again.";
@@ -162,6 +173,8 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
             reject.kind = UnitModel::MessageFault::Kind::Reject;
             reject.after = 3;
             unit->addFault(reject);
+            // Not yet the span the first round wrote: its read-back would find it held.
+            ASSERT_TRUE(unit->setValue(1497, 100));
         }
         int atClick = -1;
         QTimer leaver;
@@ -189,13 +202,7 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
                       asked + "\nWait: the program exits once it has ended.");
         if (answer == QMessageBox::Retry) {
             EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4);
-            EXPECT_TRUE(
-                shown.last().startsWith("The calibration of Analog Input 1 Calibration was not completed.\n"
-                                        "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
-                                        "Not written: Raw Span, Scaling Factor, Zero Offset.\nNew in the unit: "))
-                << shown.join(" | ").toStdString();
-            EXPECT_TRUE(shown.last().endsWith("until it is calibrated again.\n\nExit all the same?"))
-                << shown.last().toStdString();
+            EXPECT_EQ(shown.last(), RefusedAtRawSpan() + "\n\nExit all the same?");
             EXPECT_FALSE(engine()->IsStopRequested()) << "staying is the default";
         } else if (answer == QMessageBox::No) {
             EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();

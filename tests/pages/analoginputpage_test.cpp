@@ -14,24 +14,9 @@
 
 namespace {
 
-// Takes the writes as the main window would; the unit takes the first `accepting` of them.
-class AcceptingHost : public RecordingHost {
-public:
-    void WriteSinglePoint(int pointId, const std::string& value) override
-    {
-        RecordingHost::WriteSinglePoint(pointId, value);
-        if (static_cast<int>(writes.size()) <= accepting)
-            ++accepted;
-    }
-    std::uint64_t SinglePointWritesAccepted() const override { return accepted; }
-
-    int accepting = 1000;
-    std::uint64_t accepted = 0;
-};
-
 using Writes = std::vector<std::pair<int, std::string>>;
 
-class AnalogInputPageTest : public PageAlone<TfrAnalogInputs, AcceptingHost> {
+class AnalogInputPageTest : public PageAlone<TfrAnalogInputs> {
 protected:
     template <typename T = QWidget>
     T* in(QWidget* parent, const char* name) const

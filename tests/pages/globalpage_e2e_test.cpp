@@ -2,13 +2,17 @@
 // alarm boxes' writes as the unit receives them.
 #include "pagefixture.h"
 
+#include "communications.h"
 #include "database.h"
 #include "dbswitches.h"
 #include "dbtextentry.h"
 #include "globalpage.h"
+#include "pointids.h"
+#include "proxyfixture.h"
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -28,6 +32,22 @@ protected:
         T* w = page()->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
+    }
+};
+
+// The Global tab behind a gateway (the emulated unit behind a simulated line).
+class GlobalTabBehindGateway : public PageWithUnitBehindProxy {
+protected:
+    GlobalTabBehindGateway() : PageWithUnitBehindProxy("10") {}
+
+    TfraAnalyzerGlobal* page() const { return qobject_cast<TfraAnalyzerGlobal*>(form->Frame(kGlobalPageTab)); }
+    QLineEdit* line(const char* name) const
+    {
+        QWidget* box = page()->findChild<QWidget*>(name);
+        EXPECT_NE(box, nullptr) << name;
+        if (auto* labeled = qobject_cast<TQLabeledEdit*>(box))
+            return labeled->Edit();
+        return qobject_cast<QLineEdit*>(box);
     }
 };
 
@@ -103,4 +123,100 @@ TEST_F(GlobalTab, TheClockDialogsManualTokenReachesTheUnitsClock)
     form->tbtnSyncClick();
     waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
     EXPECT_EQ(unit->receivedCount(kGlobalWriteEntry), 0);
+}
+
+// An alarm enable box whose write the unit answers but does not carry out, or refuses: its
+// read-back names the point and the box shows what the unit holds, unchecked. A refusal says only
+// that the unit refused a write: the read-back says which.
+TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecked)
+{
+    logOn();
+    enterTab(kGlobalPageTab);
+    auto* enable = child<TQCheckBox>("ckAlarmBatt");
+    const QString asItWas = "Read back, the unit holds Alarm: Battery: Enable as it was.";
+    struct Case {
+        const char* what;
+        UnitModel::MessageFault::Kind kind;
+        QString told;
+    };
+    const Case cases[] = {
+        {"answered, not carried out", UnitModel::MessageFault::Kind::Drop, asItWas},
+        {"refused", UnitModel::MessageFault::Kind::Reject,
+         Communications::Instance()->GetErrorText(3) + "\nThe unit refused a write of this change.\n" + asItWas},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::dialogs().clear();
+        unit->clearReceived();
+        unit->addFault({kGlobalWriteEntry, c.kind});
+        enable->click();
+        waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
+        EXPECT_FALSE(unit->value(pid::AlarmBatteryEnable).toBool());
+        EXPECT_FALSE(enable->isChecked()) << "the box shows what the unit holds";
+        EXPECT_EQ(shownTexts(), QStringList{c.told});
+        EXPECT_GE(unit->receivedCount(0x32), 1) << "read back";
+        EXPECT_FALSE(DataBase::Instance()->GetPointById(pid::AlarmBatteryEnable)->IsModified());
+    }
+    // Taken, the box stays checked and nothing is said.
+    testenv::dialogs().clear();
+    enable->click();
+    waitFor([&] { return !engine()->IsRunning() && engine()->GetQueueCount() == 0; });
+    EXPECT_TRUE(unit->value(pid::AlarmBatteryEnable).toBool());
+    EXPECT_TRUE(enable->isChecked());
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+}
+
+// A Write of three edits through a gateway that copies each write's confirmation 0.1 s late, the
+// unit refusing the second: whichever write each answer is taken for, the read-back alone names a
+// point. The refused point is named, as it was, its typed value kept to be written again; one the
+// unit took is not named as not taken, and is no edit any more; one not sent is named as such.
+TEST_F(GlobalTabBehindGateway, ARefusedSecondOfThreeEditsIsNamedByItsReadBackAlone)
+{
+    ASSERT_TRUE(unit->setValue(pid::AlarmHighTempuratureLimit, 33.5));
+    ASSERT_TRUE(unit->setValue(pid::AlarmSensorCurrentLimit, 20.0));
+    ASSERT_TRUE(unit->setValue(10, 30));  // "Purge Time"
+    logOn();
+    enterTab(kGlobalPageTab);
+    // In map order: Purge Time, the High Temperature limit, the Sensor Current limit.
+    type(line("ledPurgeTime"), "45");
+    type(line("edAlarmSensorTempLimit"), "55");
+    type(line("edAlarmSensorCurrentLimit"), "25");
+    testenv::dialogs().clear();
+    unit->clearReceived();
+    proxy->repeatAnswersLate(kGlobalWriteEntry + 1, 1, 100, 100, 7);
+    UnitModel::MessageFault refuse;
+    refuse.requestType = kGlobalWriteEntry;
+    refuse.kind = UnitModel::MessageFault::Kind::Reject;
+    refuse.after = 1;
+    unit->addFault(refuse);
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return !engine()->IsBusy() && !shownTexts().isEmpty(); }, 20000));
+    proxy->wait(300);
+    settle();
+
+    // The third goes only when the refusal was taken for another write's answer.
+    const bool thirdSent = unit->receivedCount(kGlobalWriteEntry) == 3;
+    EXPECT_GE(unit->receivedCount(kGlobalWriteEntry), 2);
+    EXPECT_EQ(unit->value(10).toInt(), 45);
+    EXPECT_DOUBLE_EQ(unit->value(pid::AlarmSensorCurrentLimit).toDouble(), thirdSent ? 25.0 : 20.0);
+    EXPECT_DOUBLE_EQ(unit->value(pid::AlarmHighTempuratureLimit).toDouble(), 33.5);
+    const QString all = shownTexts().join(" | ");
+    EXPECT_TRUE(
+        all.contains("Read back, the unit holds Alarm: High Tempurature: Limit as it was: the edit stays to "
+                     "be written again."))
+        << all.toStdString();
+    for (const char* taken : {"Purge Time", "Alarm: Sensor Current: Limit"})
+        EXPECT_FALSE(all.contains(QStringLiteral("holds %1 as it was").arg(taken)) ||
+                     all.contains(QStringLiteral("took %1 is not known").arg(taken)))
+            << all.toStdString();
+    EXPECT_FALSE(all.contains("did not take")) << all.toStdString();
+    if (!thirdSent) {
+        EXPECT_TRUE(all.contains("Not sent, kept to be written again: Alarm: Sensor Current: Limit."))
+            << all.toStdString();
+    }
+    // The refused edit stays typed; Purge Time is no edit any more.
+    EXPECT_EQ(line("edAlarmSensorTempLimit")->text(), "55");
+    const QStringList unsent = form->UnsentEdits();
+    EXPECT_TRUE(unsent.contains("Global: Alarm: High Tempurature: Limit")) << unsent.join(" | ").toStdString();
+    EXPECT_EQ(unsent.size(), thirdSent ? 1 : 2) << unsent.join(" | ").toStdString();
 }

@@ -14,7 +14,14 @@
 class RecordingHost : public PageHost {
 public:
     void SetStreamDisplay(const QString& text) override { streamDisplay = text; }
-    void WriteSinglePoint(int pointId, const std::string& value) override { writes.emplace_back(pointId, value); }
+    // Takes the writes as the main window would; the unit takes the first `accepting` of them.
+    void WriteSinglePoint(int pointId, const std::string& value) override
+    {
+        writes.emplace_back(pointId, value);
+        if (static_cast<int>(writes.size()) <= accepting)
+            ++accepted;
+    }
+    std::uint64_t SinglePointWritesAccepted() const override { return accepted; }
     void ReadSinglePoint(int pointId) override
     {
         queued.push_back("ReadSinglePoint " + std::to_string(pointId));
@@ -34,6 +41,8 @@ public:
     std::vector<std::string> parameters;  // one for each queued command
     bool loggedOn = true;
     bool running = false;
+    int accepting = 1000;
+    std::uint64_t accepted = 0;
 };
 
 template <typename Page, typename Host = RecordingHost>

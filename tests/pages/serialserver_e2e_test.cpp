@@ -137,11 +137,12 @@ TEST_F(SerialServer, AWriteWhoseAnswerIsCutIsNotSentAgain)
 }
 
 // A single-point write whose answer is cut: the unit may have taken the value, so the point is
-// read back and the box shows what the unit holds, not the value from before the write.
+// read back, named by what the read-back found, and the box shows what the unit holds, not the
+// value from before the write.
 TEST_F(SerialServer, ASinglePointWriteTheUnitMayHaveTakenIsReadBack)
 {
     constexpr int kPurgeTime = 10;
-    constexpr int kReadEntry = 0x01;
+    constexpr int kMultiRead = 0x32;
     logOn();
     enterTab(5);
     ASSERT_NE(DataBase::Instance()->GetPointText(kPurgeTime), "45");
@@ -149,10 +150,13 @@ TEST_F(SerialServer, ASinglePointWriteTheUnitMayHaveTakenIsReadBack)
     proxy->cutNextAnswer();
     form->WriteSinglePoint(kPurgeTime, "45");
     settle();
-    EXPECT_TRUE(shownTexts().join(" ").contains("may have taken")) << shownTexts().join(" | ").toStdString();
+    ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts()[0].contains("may have taken")) << shownTexts()[0].toStdString();
+    EXPECT_TRUE(shownTexts()[0].endsWith("\nRead back, the unit holds Purge Time as written."))
+        << shownTexts()[0].toStdString();
     EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
     EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);
-    EXPECT_GE(unit->receivedCount(kReadEntry), 1);
+    EXPECT_GE(unit->receivedCount(kMultiRead), 1);
     EXPECT_EQ(DataBase::Instance()->GetPointText(kPurgeTime), "45");
     EXPECT_TRUE(DataBase::Instance()->GetPointById(kPurgeTime)->IsFresh());
     EXPECT_EQ(form->findChild<TQLabeledEdit*>("ledPurgeTime")->Text(), "45");

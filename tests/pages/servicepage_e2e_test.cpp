@@ -187,6 +187,45 @@ TEST_F(ServiceTab, ACalibrationSendsItsPointsInOrderAndTheUnitKeepsThem)
     EXPECT_TRUE(writtenIds().empty());
 }
 
+// A capture whose raw span write the unit answers but does not carry out: each of the ten writes is
+// read back as it is written, so the raw span is found as it was, nothing after it is sent, and the
+// technician is told by the values' names what went in and what the unit holds.
+TEST_F(ServiceTab, ACaptureWhoseRawSpanTheUnitIgnoresIsToldByName)
+{
+    ASSERT_TRUE(unit->setValue(288, 4.0));
+    ASSERT_TRUE(unit->setValue(289, 20.0));
+    ASSERT_TRUE(unit->setValue(545, 3.5));
+    ASSERT_TRUE(unit->setValue(283, 4000));
+    ASSERT_TRUE(unit->setValue(287, 50000));
+    directControlOn();
+    TfraAOCalibration* frame = page()->Calibration(1);
+    frame->CalibrateButton()->click();
+    line(frame, "edScaledZero")->setText("4800");
+    line(frame, "edScaledSpan")->setText("52000");
+    UnitModel::MessageFault ignore;
+    ignore.requestType = kServiceWriteEntry;
+    ignore.kind = UnitModel::MessageFault::Kind::Drop;
+    ignore.after = 5;  // the bypasses, the scaled zero and span, the raw zero: then the raw span
+    unit->addFault(ignore);
+    unit->clearReceived();
+    testenv::dialogs().clear();
+    // The writes go one after another once no other command runs.
+    frame->findChild<QAbstractButton*>("btnCaptureCalibration")->click();
+    ASSERT_TRUE(waitFor([&] { return !shownTexts().isEmpty() && !engine()->IsBusy(); }, 15000));
+    EXPECT_EQ(writtenIds(), (std::vector<int>{449, 344, 288, 289, 286, 287})) << "nothing after the raw span";
+    EXPECT_EQ(unitInt(287), 50000);
+    ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
+    const QString told = shownTexts().first();
+    EXPECT_TRUE(
+        told.startsWith("The calibration of Analog Output 2 Calibration was not completed.\n"
+                        "Written: Factory Bypass, Raw Bypass, Scaled Zero, Scaled Span, Raw Zero.\n"
+                        "Not written: Raw Span, Fail-Safe Current, Fail-Safe Position, Scaling Factor, Zero "
+                        "Offset.\n"
+                        "Read back, the unit holds Analog Output 2: Raw Span Value as it was.\n"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("Still the old: Analog Output 2: Raw Span Value; ")) << told.toStdString();
+}
+
 TEST_F(ServiceTab, LeavingTheTabReleasesEveryBypassAFrameSetAndEndsDirectControl)
 {
     directControlOn();

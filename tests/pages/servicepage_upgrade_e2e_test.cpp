@@ -308,10 +308,13 @@ TEST_F(ServiceUpgrade, AFailingWriteInStepThreeKeepsTheFilesAndSaysSo)
     page()->btnMergeFirmwareClick();
     const QString told = testenv::dialogs().texts().join(" | ");
     EXPECT_TRUE(told.contains("was not written completely into the unit")) << told.toStdString();
-    // What the unit holds, by the point it refused, and what was not sent, in the order it is sent.
+    // That the unit refused a write (a refusal names no point: the point it was answered for wrote
+    // the value the unit held already, which needs no read-back), what the unit holds, and what was
+    // not sent, in the order it is sent.
+    EXPECT_TRUE(told.contains("The unit refused a write of this change.")) << told.toStdString();
     EXPECT_TRUE(told.endsWith(
-        "The unit holds the first 3 of the old configuration's 975 points, not stored. The unit did not "
-        "take Backlight Lock On. Not sent: its other points, Modbus map, timers and sequencer.\nThe file " +
+        "The unit holds the first 4 of the old configuration's 975 points, not stored. Not sent: its other points, "
+        "Modbus map, timers and sequencer.\nThe file " +
         dataFile(TfmUpgrade::kOldConfigFile) +
         " and the upgrade record were kept; merge again once the "
         "unit answers."))

@@ -24,12 +24,6 @@
 #include <string>
 #include <vector>
 
-// Texts in a failed expectation are shown as text.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Answers the program's own modal dialogs in turn; with no answer left a dialog is cancelled.
 class ScriptedModals {
 public:

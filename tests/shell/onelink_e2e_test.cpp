@@ -267,10 +267,11 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 10000)) << messages().join(" | ").toStdString();
     settle();
     const QStringList shown = messages();
-    // The leave says what the unit holds of the edit refused and names the edit not sent, once each.
+    // The leave says what the unit holds of the edit refused, as its read-back found it, and names
+    // the edit not sent, once each.
     EXPECT_EQ(shown.last(),
-              "The write of the edits failed. The unit did not take Purge Time: the edit stays to be written again.\n"
-              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+              "The write of the edits failed. Read back, the unit holds Purge Time as it was: the edit stays to be "
+              "written again.\nNot written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     EXPECT_EQ(testenv::dialogs().shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";

@@ -211,7 +211,8 @@ TEST_F(PartWay, AWriteConfirmedButNotTakenIsToldByNameAndItsBoxStaysAnEdit)
     form->tbtnWriteClick();
     settle();
     EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Unit Site as it was: the "
-                                      "edit stays to be written again."});
+                                      "edit stays to be written again.\nRead back, the unit holds the other 2 points "
+                                      "written as written."});
     EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 3);
     EXPECT_EQ(unit->value(0).toString(), "KVT-515") << "the unit took Unit ID";
     EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
@@ -298,8 +299,8 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
     const QString logStopped =
         "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log Hourly, Log "
         "Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took Log On Run is not "
-        "known: the log configuration could not be read back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log "
-        "Periodic 2 and Log Periodic 3. Writing the log configuration again sends them.";
+        "known: a stop reads nothing back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+        "Periodic 3. Writing the log configuration again sends them.";
     const auto logOnRunTaken = [this] {
         const auto sent = unitrecord::toBytes(DataBase::Instance()->LogRecords()[0]);
         EXPECT_EQ(unit->logRecord(0), QByteArray(reinterpret_cast<const char*>(sent.data()), int(sent.size())))
@@ -318,7 +319,7 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              logsOff,
          {},
          "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-         "the unit took Unit ID is not known: it could not be read back.\nNot written to the unit: Global: Unit Site; "
+         "the unit took Unit ID is not known: it was not read back.\nNot written to the unit: Global: Unit Site; "
          "Global: Unit Location.",
          {},
          [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
@@ -370,12 +371,12 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              form->tbtnOpenClick();
          },
          "The write of the configuration file is not finished: 0 of ",
-         " points for certain. Unit ID is under way: what the unit holds of it is told once its exchange has ended. "
+         " points. Unit ID is under way: what the unit holds of it is told once its exchange has ended. "
          "Not sent: its other points, Modbus map, timers, log configuration and sequencer. The unit was not "
          "rebooted." +
              logsOff,
          "The write of the configuration file was stopped: 0 of ",
-         " is not known: it could not be read back. Not sent: its other points, Modbus map, timers, log "
+         " is not known: it was not read back. Not sent: its other points, Modbus map, timers, log "
          "configuration and sequencer. The unit was not rebooted.",
          [this] { EXPECT_EQ(unit->counters().reboots, 0); }},
         {"a calibration",
@@ -390,7 +391,7 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              logsOff,
          {},
          "The calibration of Analog Input #1 was stopped. Whether the unit took Analog Input 1: Zero Value Scaled is "
-         "not known: it could not be read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
+         "not known: it was not read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
          "Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset.",
          {},
          [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
@@ -540,9 +541,10 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         {"the Modbus list", kPartWayWriteEntryOfMap, 1, [this] { form->tbtnWriteClick(); },
          "The write of the edits failed. The unit's Modbus map is now empty: its header was cleared and the list was "
          "not all written (1 of 2 registers written)."},
+        // A refusal may be another request's, and the permanent write cannot be read back.
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
-         "The permanent configuration write failed. The unit holds the values written in its working configuration, "
-         "not stored"},
+         "The permanent configuration write failed. The unit may be storing its configuration: it did not confirm the "
+         "request."},
         {"the log configuration", kPartWayWriteLogRecord, 1, [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
          "The write of the log configuration failed. The unit holds a mixed log configuration: Log On Run as written, "
          "Log Hourly, "},
@@ -554,13 +556,17 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
              form->tbtnOpenClick();
          },
          "The configuration was not written completely into the unit; it was not stored permanently and the analyzer "
-         "was not rebooted.\nThe unit holds the first "},
-        {"a calibration", kPartWayWriteEntry, 2,
+         "was not rebooted.\nThe unit refused a write of this change.\nThe unit holds the first "},
+        // The raw span: a refused value the unit held already would read back as written, and go on.
+        {"a calibration", kPartWayWriteEntry, 3,
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
-         "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero, Scaled Span.\n"},
-        // Last: its edits left unsent stay typed.
+         "The unit has reported an error with the request that was sent.\nThe unit refused a write of this change.\n"
+         "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero, Scaled Span, Raw "
+         "Zero.\n"},
+        // Last: its edits left unsent stay typed. The refusal names no point; the read-back does.
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
-         "The write of the edits failed. The unit did not take Unit Site: the edit stays to be written again."},
+         "The write of the edits failed. Read back, the unit holds Unit Site as it was: the edit stays to be written "
+         "again."},
     };
     proxy->setAnswerDelay(150);
     for (const Case& c : cases) {

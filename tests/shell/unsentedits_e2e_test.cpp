@@ -74,12 +74,15 @@ TEST_F(UnsentEdits, AFailedTapeAdvanceOrBypassIsNeverSentByALaterWriteNorAskedAb
 {
     logOn();
     enterTab(kGlobalTab);
-    emulator->silence(2);  // both sends of each request
+    // A request that changes the unit goes once over TCP, and a request the unit shows only by
+    // doing it is not read back: one silence each.
+    emulator->silence(1);
     form->tbtnTapeAdvanceClick();
     form->Button("tbtnBypass")->setChecked(true);
-    emulator->silence(2);
+    emulator->silence(1);
     form->tbtnBypassClick();
     settle();
+    EXPECT_EQ(emulator->pendingFaults(), 0);
     ASSERT_EQ(messages().size(), 2) << messages().join(" | ").toStdString();
     for (int id : {kTapeAdvance, kBypass})
         EXPECT_FALSE(DataBase::Instance()->GetPointById(id)->IsModified()) << id;

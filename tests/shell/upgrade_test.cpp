@@ -334,7 +334,8 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
                                       "Writing the image again sends it whole."});
     expectAborted();
 
-    // A block the unit refuses: the command's own box is the only one, and the block is not stored.
+    // A block the unit refuses: the command's own box is the only one; a refusal may be another
+    // request's, so the block is not said to be not stored, only not confirmed.
     testenv::dialogs().clear();
     link.unit.setImageNeverStored(false);
     link.sent.clear();
@@ -343,9 +344,10 @@ TEST_F(UpgradeFlowTest, AFailedWriteStopsBeforeTheReadBack)
     reject.kind = UnitModel::MessageFault::Kind::Reject;
     link.unit.addFault(reject);
     upgradeWith(image(401));
-    EXPECT_EQ(messages(), QStringList{" Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 "
-                                      "firmware blocks stored, block 1 not stored and the 2 after it not sent. "
-                                      "Writing the image again sends it whole."});
+    EXPECT_EQ(messages(),
+              QStringList{" Write Image fail!\nThe unit holds an incomplete firmware image: 0 of 3 "
+                          "firmware blocks stored, block 1 not confirmed stored and the 2 after it not sent. "
+                          "Writing the image again sends it whole."});
     EXPECT_EQ(link.countType(0x3A), 0);
     expectAborted();
 }

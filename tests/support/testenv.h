@@ -3,6 +3,13 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <ostream>
+
+// A failed comparison of texts prints them as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Where this test process keeps its settings and data (fresh temporary folders).
 namespace testenv {
