@@ -64,8 +64,10 @@ void FrameEngine::resetLink()
     lastByteNs_ = -1;
     reopenFailedNs_ = -1;
     answered_.clear();
-    repeatLateNs_ = 0;
-    sinceCopy_ = 0;
+    tookAlike_.clear();
+    copySeenAt_ = 0;
+    leavesIndexOut_ = false;
+    mostLateNs_ = 0;
     connectionFirstSend_ = sends_ + 1;
 }
 
@@ -108,22 +110,6 @@ int FrameEngine::plannedSends() const
     if ((request_.write && tcp()) || silentRepeat())
         return 1;
     return std::max(settings_.retries, 1);
-}
-
-std::int64_t FrameEngine::ownAnswerDueNs() const
-{
-    // Were the answer held a copy, the request's own would have begun by then: the link's learnt
-    // time with its margin (at least a tick), or before anything is learnt the back-off.
-    const std::int64_t allow =
-        clock_.Learnt() ? std::max(clock_.AllowNs(request_.frameLength, request_.type), kTickNs) : backoffNs();
-    // Its next send's answer needs time too: two thirds of what is left are kept for it.
-    const std::int64_t now = time_->nowNs();
-    return std::min(request_.sendNs.back() + allow, now + (request_.endNs - now) / 3);
-}
-
-int FrameEngine::sendsAllowed() const
-{
-    return plannedSends() + (!request_.write && !request_.candidates.empty() ? 1 : 0);
 }
 
 std::int64_t FrameEngine::toldNs() const
@@ -189,17 +175,14 @@ std::int64_t FrameEngine::sendSpacingNs() const
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    // A read holding a candidate may go once more: its next send's answer may be lost too.
-    const bool last = request_.sends >= sendsAllowed();
-    if (last) {
+    if (request_.sends >= plannedSends()) {
         if (silentRepeat() && !owedOwnAnswer())
             return std::min(fromNs + beginWaitNs(0), request_.endNs);
         // The last send waits for its answer as long as the request lasts: no request is given
         // up before its own time, whatever the learnt waits say.
         return request_.endNs;
     }
-    const int sendsLeft = sendsAllowed() - request_.sends;
-    const std::int64_t reserve = saturatedProduct(sendSpacingNs(), sendsLeft);
+    const std::int64_t reserve = saturatedProduct(sendSpacingNs(), plannedSends() - request_.sends);
     // Never less than the back-off: two sends of one request do not go together.
     return std::max(std::min(fromNs + beginWaitNs(request_.sends - 1), request_.endNs - reserve),
                     std::min(fromNs + backoffNs(), request_.endNs));
@@ -222,7 +205,7 @@ bool FrameEngine::owedOwnAnswer() const
 
 bool FrameEngine::sameRead(const QByteArray& readMessage) const
 {
-    return !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
+    return request_.active && !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -238,14 +221,14 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
     const std::int64_t now = time_->nowNs();
+    lastRunNs_ = now;
     request_.submittedNs = now;
     request_.endNs = now + toldNs();
     if (silentRepeat()) {
         // The next tries at a block on a line silent since the first went unanswered only look
         // whether the line is back: all of them are told right behind the first, so that the
-        // download is told as quickly as a silent unit.
-        // An answer still owed to the first try's sends is waited for as any read waits for it (a
-        // late block is taken, not given up), until that try's bound.
+        // download is told as quickly as a silent unit. An answer still owed to the first try's
+        // sends is waited for as any read waits for it (a late block is taken, not given up).
         const std::int64_t until = owedOwnAnswer() ? silentHoldNs_ : silentEndNs_;
         request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, until + kSilentRepeatsNs));
     }
@@ -254,9 +237,20 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     return true;
 }
 
+bool FrameEngine::fits(const frame::Identity& id, frame::Belongs belongs) const
+{
+    // An entry's index 0 is entry 0's, unless this link's unit has shown that it leaves the index
+    // out; a zeroed log record or map entry is the unit's record of any.
+    constexpr std::uint8_t kReadEntry = 0x01;
+    return belongs == frame::Belongs::Its || belongs == frame::Belongs::Refusal ||
+           (belongs == frame::Belongs::LeftOut && (id.requestType != kReadEntry || leavesIndexOut_));
+}
+
 bool FrameEngine::clashes(const Owed& o) const
 {
-    return o.typed && !sameRead(o.readMessage) && !frame::toldApart(o.id, request_.id);
+    // A unit that leaves the entry index out tells no entry's answer from another's.
+    const bool toldApart = frame::toldApart(o.id, request_.id) && !(leavesIndexOut_ && o.id.requestType == 0x01);
+    return o.typed && !sameRead(o.readMessage) && !toldApart;
 }
 
 std::int64_t FrameEngine::holdUntilNs() const
@@ -266,30 +260,18 @@ std::int64_t FrameEngine::holdUntilNs() const
     // An answer an earlier request still owes that this one could take for its own: waited for,
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
-    // A read holding a candidate is not held by them: it goes again for an answer alike to the one
-    // held, and an owed answer that comes first is dropped as owed.
     for (const Owed& o : owed_)
-        if (o.answer.isEmpty() && clashes(o) && request_.candidates.empty())
+        if (o.answer.isEmpty() && clashes(o))
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
         ready = std::max(ready,
                          std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
-    // A link that has shown copies: an answer that carries nothing but its type (a write's) is
-    // alike to its copy, which no candidate tells; the copy of one taken lately that this request's
-    // could not be told from comes before the request goes.
-    if (repeatLateNs_ > 0)
-        for (const Answered& a : answered_)
-            if (typeOnly(static_cast<int>(a.bytes.size())) && !sameRead(a.readMessage) &&
-                !frame::toldApart(a.id, request_.id))
-                ready = std::max(ready, a.atNs + repeatLateNs_ + std::max(kTickNs, repeatLateNs_ / 4));
     // The request keeps the time of one send.
     const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
-    // Two sends of one request are the back-off apart, also over a connection opened between them;
-    // but for a read holding a candidate: an answer to it, or a copy, has come, and its next send's
-    // answer tells which at once.
-    if (request_.sends > 0 && request_.candidates.empty())
+    // Two sends of one request are the back-off apart, also over a connection opened between them.
+    if (request_.sends > 0)
         ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
     return ready > now ? ready : 0;
 }
@@ -341,12 +323,12 @@ void FrameEngine::goOn()
         for (Owed& o : owed_)
             if (clashes(o))
                 o.holdUntilNs = 0;
-    }
-    if (owed_.empty() && request_.sends == 0) {
-        // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
-        // over as it comes, excepted). An owed answer may be on its way in: it is judged, not lost.
-        reader_.dropGathered();
-        port_.flushIn();
+        if (owed_.empty()) {
+            // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
+            // over as it comes, excepted). An owed answer may be on its way in: it is judged.
+            reader_.dropGathered();
+            port_.flushIn();
+        }
     }
     send();
 }
@@ -358,15 +340,14 @@ void FrameEngine::send()
     ++sends_;
     request_.sendNs.push_back(now);
     if (request_.sends == 1) {
+        // A send starts its answer afresh: what has come before it is an earlier exchange's.
+        reader_.sent();
         request_.firstSend = sends_;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
         recent_[recentNext_++ % recent_.size()] = request_.id;
         // An entry's write changes what its reads bring: an earlier read's answer still to come
         // carries the value from before it, and the same read asked again afterwards is no longer
-        // the same (a value read back after its write would be the old one). Other writes leave
-        // the reads as they were: the same read asked again goes on taking either answer rather
-        // than wait, until its time is over, for owed answers that may never come (a dropped
-        // connection's).
+        // the same. Other writes leave the reads as they were.
         if (request_.write) {
             for (Owed& o : owed_)
                 if (frame::writeChanges(request_.message, o.readMessage))
@@ -375,7 +356,6 @@ void FrameEngine::send()
     }
     request_.answerBegun = false;
     request_.answerChunks = 0;
-    request_.againNs = -1;
     state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
@@ -392,6 +372,7 @@ void FrameEngine::send()
 
 void FrameEngine::portSent()
 {
+    hostRan();
     quietDueNs_ = time_->nowNs() + kTickNs;
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
@@ -408,6 +389,7 @@ void FrameEngine::portBytesAvailable()
     const int count = port_.inCount();
     if (count <= 0)
         return;
+    hostRan();
     const std::int64_t now = time_->nowNs();
     message(winmsg::WM_COMMSTATE, 3, 0);
     quietDueNs_ = now + kTickNs;
@@ -469,7 +451,7 @@ void FrameEngine::note(const char* line, qint64 number)
         trace(line, number);
 }
 
-void FrameEngine::judgeDamaged(std::uint8_t type)
+void FrameEngine::judgeDamaged(std::uint8_t type, bool before)
 {
     // A broken frame ends the request with 2 when it can only be its answer; whatever it was, the
     // link carried something it cannot place.
@@ -477,7 +459,7 @@ void FrameEngine::judgeDamaged(std::uint8_t type)
         return (o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType);
     });
     const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
-    if (awaitingAnswer() && ownType && !owedOfType) {
+    if (awaitingAnswer() && !before && ownType && !owedOfType && request_.held.isEmpty()) {
         request_.answerType = type;
         endRequest(commstatus::kInvalidResponse);
         return;
@@ -506,81 +488,131 @@ int FrameEngine::longestAwaited(std::uint8_t type) const
     return most;
 }
 
-FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length) const
+FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length, bool before) const
 {
-    const bool waiting = awaitingAnswer();
-    const bool forRequest = waiting && frame::belongs(request_.id, frameBytes, length) != frame::Belongs::No;
-    // The unit answers in the order it was asked: an answer an earlier send still owes comes
-    // before the request's own. Once no longer waited for, one the request could take is its.
+    // Rule 1, what it carries: it fits a request when everything it repeats of it fits. An entry's
+    // index left out (zero) is taken as the unit's way once an answer shows it: one unlike any
+    // recent answer, to a read of another entry, while no read of entry 0 is owed.
+    const int same = alikeRecent(frameBytes, length);
+    const bool mayLearn = !leavesIndexOut_ && same < 0 && std::none_of(owed_.begin(), owed_.end(), [](const Owed& o) {
+        return o.id.requestType == 0x01 && o.id.echo[0] == 0 && o.id.echo[1] == 0;
+    });
+    const auto fitsOrLearns = [&](const frame::Identity& id, frame::Belongs b, bool& learns) {
+        learns = b == frame::Belongs::LeftOut && id.requestType == 0x01 && !leavesIndexOut_ && mayLearn;
+        return fits(id, b) || learns;
+    };
+    // Rule 2, a send starts its answer afresh: nothing begun before the first send is its answer.
+    bool learns = false;
+    const bool forRequest = awaitingAnswer() && !before &&
+                            fitsOrLearns(request_.id, frame::belongs(request_.id, frameBytes, length), learns) &&
+                            (!learns || request_.sends == 1);
+    // Rule 3, what is owed stays owed: the unit answers in the order it was asked, so an answer an
+    // earlier send still owes comes before the request's own.
+    const std::int64_t now = time_->nowNs();
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
         const frame::Belongs b = frame::belongs(o.id, frameBytes, length);
+        const int at = static_cast<int>(i);
+        bool owedLearns = false;
         if (b == frame::Belongs::Refusal && o.mayReject)
-            return {Whose::Owed, static_cast<int>(i)};
-        if (b != frame::Belongs::Its || !o.typed)
+            return {Whose::Owed, at};
+        if (b == frame::Belongs::Refusal || !o.typed || !fitsOrLearns(o.id, b, owedLearns))
             continue;
+        // The same read asked again takes its earlier sends' answers as its own.
         if (forRequest && sameRead(o.readMessage))
-            return {Whose::Request, static_cast<int>(i)};
+            return {Whose::Request, at, false, learns};
+        // The other sends of a request answered bring its answer again: while they are due (nobody
+        // waits for them), or alike to it.
         if (!o.answer.isEmpty()) {
-            // The other sends of a request answered bring its answer again, alike, and come before
-            // the request's own (nobody waits for them): one the request could take is theirs
-            // only while they are due.
-            // One owed only because two alike answers left it unknown whether one was a copy may
-            // never come: past its time it takes an answer alike to it only where the request
-            // already holds one alike (two alike prove nothing while it may still come).
-            // (once a request: several such may be owed, and each swallowing one would leave
-            // the request nothing of its own.)
-            if (!forRequest || time_->nowNs() < o.holdUntilNs ||
-                (alike(o.answer, frameBytes, length) &&
-                 (!o.unsure || (heldAlike(frameBytes, length) >= 0 && !request_.unsureOwedTaken))))
-                return {Whose::Owed, static_cast<int>(i)};
+            if (!forRequest || now < o.holdUntilNs || alike(o.answer, frameBytes, length))
+                return {Whose::Owed, at, false, owedLearns};
             continue;
         }
-        if (forRequest && time_->nowNs() >= o.holdUntilNs)
-            return {Whose::Request, static_cast<int>(i), true};
-        return {Whose::Owed, static_cast<int>(i)};
+        // An earlier request that ended without its answer: a write whose confirmation may be
+        // that one's is not told done; a read no longer waiting for it takes it and reads again.
+        if (forRequest && request_.write)
+            return {Whose::Owed, at, false, owedLearns, true};
+        if (forRequest && now >= o.holdUntilNs)
+            return {Whose::Request, at, true, learns};
+        return {Whose::Owed, at, false, owedLearns};
     }
-    // An answer that carries nothing but its type (a write's confirmation) is alike to every other
-    // of its type: nothing it carries tells whose it is, so it proves nothing (the program reads
-    // back what it wrote). Timing may only doubt it: one sooner than the link's answers come is
-    // not the unit's to this request.
-    const std::int64_t now = time_->nowNs();
-    if (forRequest && typeOnly(length) && length > 4)
-        return {request_.write && tooSoon() ? Whose::Doubted : Whose::Request, -1};
-    // A byte-for-byte copy of an answer of the last moments may be the link's repeat. Different
-    // requests may rightly bring the same bytes (batches of points all 0): one the request could
-    // take is a candidate, never taken on timing alone; its own answer, or its next send's, tells.
-    // The same read asked again takes either: its values alike.
-    for (std::size_t i = answered_.size(); i-- > 0;) {
-        const Answered& a = answered_[i];
-        if (a.copied || now - a.atNs > kRepeatLateMostNs || !alike(a.bytes, frameBytes, length) ||
-            (forRequest && sameRead(a.readMessage)))
-            continue;
-        return {forRequest ? Whose::Candidate : Whose::Copy, static_cast<int>(i)};
+    // Rule 4, doubt only what comes sooner than the link's own answers could: such an answer is
+    // held until the request's own would be due. One alike to another request's recent answer is
+    // doubted to the grain of a tick, and at any time on a link that has shown copies lately, as
+    // nothing it carries tells it from that one's copy.
+    if (forRequest) {
+        // Two answers to one send: one is the link's copy, the one alike to another's. Of two alike
+        // to others', nothing tells which: the request goes again, and an answer to it alike to
+        // either tells (one unlike both is its own).
+        if (!request_.held.isEmpty()) {
+            const auto asHeld = [&](const QByteArray& h) { return alike(h, frameBytes, length); };
+            if (request_.second.isEmpty() && same >= 0)
+                return {request_.heldAlike ? Whose::Second : Whose::Copy, same};
+            if (!request_.second.isEmpty() && same >= 0 && !asHeld(request_.held) && !asHeld(request_.second))
+                return {Whose::Copy, same};
+        }
+        if (request_.held.isEmpty() && request_.sends == 1 && sooner(same >= 0))
+            return {Whose::Held, same, false, learns};
+        return {Whose::Request, -1, false, learns, false, same >= 0};
     }
-    return {forRequest ? Whose::Request : Whose::Nobody, -1};
+    // Rule 5, an answer to no request: alike to a recent answer it is the link's copy (unless it
+    // may be the own answer of a request that took one alike to another's); else a request may
+    // have taken it in place of its own.
+    return {copy(frameBytes, length, same) ? Whose::Copy : Whose::Nobody, same};
 }
 
-bool FrameEngine::tooSoon() const
+bool FrameEngine::copy(const std::uint8_t* frameBytes, int length, int alikeIndex) const
 {
-    // Sooner after the request's first send than a third of the soonest of the link's last answers:
-    // no answer of the unit's to it. A link's jitter brings answers later than its soonest, never
-    // this much sooner. Below kSoonestToldNs the host's own timing says nothing.
-    const std::int64_t soonest = clock_.SoonestNs();
-    return soonest >= kSoonestToldNs && time_->nowNs() - request_.sendNs.front() < soonest / 3;
+    // A read that took an answer alike to another's may have taken a copy, its own coming behind:
+    // an answer alike to what that read brought before, and unlike what it took, may be its own.
+    return alikeIndex >= 0 && std::none_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
+               return !alike(t.taken, frameBytes, length) &&
+                      std::any_of(answered_.begin(), answered_.end(), [&](const Answered& a) {
+                          return !t.read.isEmpty() && a.readMessage == t.read && alike(a.bytes, frameBytes, length);
+                      });
+           });
 }
 
-void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
+bool FrameEngine::sooner(bool alike) const
 {
-    const Whose w = whose(bytes, length);
-    if (w.kind != Whose::Request && awaitingAnswer())
+    // The host held up since the send, or a gateway holding a new connection: the time says
+    // nothing of the link.
+    if (request_.firstOnConnection || !timed(request_.sendNs.front()))
+        return false;
+    if (alike && copySeenAt_ > 0 && answersSeen_ - copySeenAt_ < kRecentAnswers)
+        return true;
+    const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
+    return begin - request_.sendNs.front() < clock_.SoonestNs() + (alike ? kDoubtGrainNs : 0);
+}
+
+int FrameEngine::alikeRecent(const std::uint8_t* frameBytes, int length) const
+{
+    for (std::size_t i = answered_.size(); i-- > 0;)
+        if (alike(answered_[i].bytes, frameBytes, length) && !sameRead(answered_[i].readMessage))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
+{
+    const Whose w = whose(bytes, length, before);
+    if (w.kind != Whose::Request && awaitingAnswer() && !before)
         request_.answerBegun = false;
     switch (w.kind) {
-    case Whose::Request:
-        // The candidates held unlike it were the link's copies. One alike to it was one of its
-        // sends' answers (batches of points all 0 are alike and real): nothing more is owed of it,
-        // and nothing says the link repeated anything.
-        candidatesWereCopies(heldAlike(bytes, length));
+    case Whose::Request: {
+        // Something held before it was the link's copy (alike to another's), or an answer out
+        // of turn that some request may have taken for its own.
+        for (const QByteArray& held : {std::exchange(request_.held, {}), std::exchange(request_.second, {})}) {
+            const auto* heldBytes = reinterpret_cast<const std::uint8_t*>(held.constData());
+            const int heldLength = static_cast<int>(held.size());
+            if (held.isEmpty() || alike(held, bytes, length))
+                continue;
+            if (copy(heldBytes, heldLength, alikeRecent(heldBytes, heldLength)))
+                copySeen(heldLength);
+            else
+                answerToNoRequest(heldBytes, heldLength);
+        }
+        learnIndexOut(w.learns);
         if (w.index < 0) {
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
@@ -597,88 +629,123 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length)
                 owed_.erase(owed_.begin() + w.index);
             retireBefore(first);
         }
-        accept(bytes, length, w.mayBeOwed);
-        break;
-    case Whose::Doubted:
-        // Perhaps the link's copy of an earlier confirmation: the write's own answer may still
-        // come, and is owed.
-        trace("A confirmation sooner than the link answers: the write is not told done. %1 chars.", length);
-        request_.answerBegun = false;
-        endRequest(commstatus::kAnswerCut);
-        break;
-    case Whose::Owed:
-        if (awaitingAnswer() && owed_[static_cast<std::size_t>(w.index)].unsure &&
-            time_->nowNs() >= owed_[static_cast<std::size_t>(w.index)].holdUntilNs)
-            request_.unsureOwedTaken = true;
-        dropOwed(w.index, bytes, length);
-        break;
-    case Whose::Copy:
-        if (awaitingAnswer())
-            request_.copiesDropped.push_back(bytesOf(bytes, length));
-        copySeen(w.index, length);
-        break;
-    case Whose::Candidate: {
-        // Two alike: one is the link's copy, and either carries the request's values (the others
-        // held were copies). Alike to none held, it waits with them: the next send's answer tells.
-        const int same = heldAlike(bytes, length);
-        if (same < 0) {
-            trace("An answer alike to an earlier one: what else comes tells whose. %1 chars.", length);
-            request_.candidates.emplace_back(bytesOf(bytes, length), answered_[static_cast<std::size_t>(w.index)].atNs);
-            if (request_.againNs < 0 && request_.sends < sendsAllowed())
-                request_.againNs = std::max(time_->nowNs(), ownAnswerDueNs());
-            break;
-        }
-        // Two alike to one send: one of them is the link's copy, and what the request's other
-        // sends owe may still come. To two sends, on a link that has shown none, they are the two
-        // sends' answers.
-        const bool copy = request_.sends < 2 || repeatLateNs_ > 0;
-        request_.alikeUnsure = copy && request_.sends >= 2;
-        if (copy)
-            copySeen(w.index, length, false);
-        candidatesWereCopies(same, !copy);
-        retireBefore(request_.firstSend);
-        request_.untimed = true;
-        accept(bytes, length, false);
+        const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
+        takeOwn(bytes, length, begin, request_.answerChunks <= 1, w.mayBeOwed, w.alike);
         break;
     }
-
+    case Whose::Held:
+        trace("An answer sooner than the link answers is held until the request's own is due. %1 chars.", length);
+        request_.held = bytesOf(bytes, length);
+        request_.heldAlike = w.index >= 0;
+        request_.heldLearns = w.learns;
+        request_.heldBeginNs = request_.answerBegun ? request_.beginNs : time_->nowNs();
+        request_.heldWhole = request_.answerChunks <= 1;
+        request_.answerBegun = false;
+        // Its own answer would be due when the send's wait for an answer is over.
+        request_.heldDueNs = std::min(request_.sendNs.front() + beginWaitNs(0), request_.endNs);
+        armAlarm();
+        break;
+    case Whose::Owed:
+        learnIndexOut(w.learns);
+        dropOwed(w.index, bytes, length);
+        if (w.earlierWrite && request_.active) {
+            trace(QStringLiteral("A confirmation that may be an earlier write's: the write is not told done."));
+            endRequest(commstatus::kAnswerCut);
+        }
+        break;
+    case Whose::Copy:
+        copySeen(length);
+        break;
+    case Whose::Second:
+        trace("A second answer alike to another's: the request goes again. %1 chars.", length);
+        request_.second = bytesOf(bytes, length);
+        request_.heldDueNs = time_->nowNs();
+        armAlarm();
+        break;
     case Whose::Nobody:
         // An answer of another type, while the request waits: no answer of the request's, and
         // perhaps the unit's wrong answer to it, which ends it as such if its own never comes.
-        if (awaitingAnswer() && bytes[3] != request_.id.answerType)
+        if (awaitingAnswer() && !before && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
             request_.otherType = true;
-        answerToNoRequest(length);
+        // One alike to a recent answer, or the own answer of a request that took one alike to
+        // another's, shows a link that copies.
+        if (w.index >= 0)
+            copySeenAt_ = std::max<std::uint64_t>(answersSeen_, 1);
+        answerToNoRequest(bytes, length);
         break;
     }
 }
 
-void FrameEngine::takeRejection()
+void FrameEngine::learnIndexOut(bool learns)
 {
-    const std::uint8_t rejection[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
-    const Whose w = whose(rejection, 4);
-    if (w.kind == Whose::Owed) {
-        // A refusal names nothing: while an earlier send's answer may still come, it is that one's.
-        dropOwed(w.index, rejection, 4);
-    } else if ((w.kind == Whose::Request || w.kind == Whose::Candidate) && tooSoon()) {
-        // Sooner than the link answers, and alike to every other refusal: not the unit's to this
-        // request (the link's copy of an earlier one). Its own answer is still waited for.
-        trace(QStringLiteral("A refusal sooner than the link answers: not this request's."));
-        request_.answerBegun = false;
-        if (w.kind == Whose::Candidate)
-            copySeen(w.index, 4, false);
-        else
-            unsure();
-    } else if (w.kind == Whose::Request || w.kind == Whose::Candidate) {
-        candidatesWereCopies(-1);
-        retireBefore(request_.firstSend);
-        remember(request_.id, rejection, 4, {});
-        request_.answerType = frame::kRejectType;
-        endRequest(commstatus::kRejected);
-    } else if (w.kind == Whose::Copy) {
-        copySeen(w.index, 4);
-    } else {
-        answerToNoRequest(4);
+    if (!learns || std::exchange(leavesIndexOut_, true))
+        return;
+    trace(QStringLiteral("The unit leaves the entry index out of its answers."));
+}
+
+void FrameEngine::takeHeld()
+{
+    trace(QStringLiteral("Nothing else came in the request's own time: the answer held is taken."));
+    // Of two alike to others' answers, nothing told which was the request's: the program reads
+    // again.
+    if (!std::exchange(request_.second, {}).isEmpty())
+        readAgain();
+    const QByteArray held = std::exchange(request_.held, {});
+    learnIndexOut(request_.heldLearns);
+    retireBefore(request_.firstSend);
+    request_.answerBegun = false;
+    takeOwn(reinterpret_cast<const std::uint8_t*>(held.constData()), static_cast<int>(held.size()),
+            request_.heldBeginNs, request_.heldWhole, false, request_.heldAlike);
+}
+
+void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64_t beginNs, bool whole, bool mayBeOwed,
+                          bool alike)
+{
+    if (alike && !request_.write) {
+        if (tookAlike_.size() >= 4)
+            tookAlike_.pop_front();
+        tookAlike_.push_back({request_.message, bytesOf(frameBytes, length)});
     }
+    const std::int64_t now = time_->nowNs();
+    if (request_.firstOnConnection || !timed(request_.sendNs.front())) {
+        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time of
+        // the unit's.
+        clock_.NoteAnswerBytes(length, request_.type);
+    } else if (request_.sends == 1 && !request_.lineDropped) {
+        // A clean sample: the answer can only be to the one send. A late one raises the wait
+        // until an answer comes in time.
+        clock_.Sample(beginNs - request_.sendNs.front(), request_.frameLength, length, whole, request_.type);
+    } else {
+        // Karn's rule: an answer to a request sent more than once does not tell which send it
+        // answers, so it gives no time; it came at least this long after the last send.
+        clock_.NoteAnswerBytes(length, request_.type);
+        noteLate(now - request_.sendNs.back());
+    }
+    if (mayBeOwed) {
+        // An earlier request's answer no longer waited for may be this one.
+        trace(QStringLiteral("The answer may be an earlier request's, late."));
+        readAgain();
+    } else if (!alike) {
+        // One alike to another's is remembered already, and is not made this read's: it may be a copy.
+        remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
+    }
+    request_.answer = bytesOf(frameBytes, length);
+    request_.answerType = frameBytes[3];
+    if (frameBytes[3] == frame::kRejectType) {
+        endRequest(commstatus::kRejected);
+        return;
+    }
+    replyLength_ = length - frame::kOverhead;
+    ++packetCounter_;
+    trace("tot. packets recd = %1", packetCounter_);
+    replyArea_.fill(0);
+    std::memcpy(replyArea_.data(), frameBytes + 2, static_cast<std::size_t>(replyLength_));
+    CommLog& log = port_.log();
+    if (settings_.writeTraceAfterAnswer && log.isOn()) {
+        log.setState(settings_.appendTrace ? CommLog::State::Append : CommLog::State::Dump);
+        log.setState(CommLog::State::On);
+    }
+    endRequest(commstatus::kSuccess);
 }
 
 void FrameEngine::retireBefore(std::uint64_t first)
@@ -694,11 +761,10 @@ void FrameEngine::retireBefore(std::uint64_t first)
 void FrameEngine::remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
                            const QByteArray& readMessage)
 {
-    const std::int64_t now = time_->nowNs();
-    while (!answered_.empty() &&
-           (now - answered_.front().atNs > kRepeatLateMostNs || answered_.size() >= kAnsweredMost))
+    if (answered_.size() >= kRecentAnswers)
         answered_.pop_front();
-    answered_.push_back({id, bytesOf(frameBytes, length), readMessage, now, false});
+    answered_.push_back({id, bytesOf(frameBytes, length), readMessage});
+    ++answersSeen_;
 }
 
 void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length)
@@ -706,32 +772,25 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
     const std::uint64_t first = owed_[static_cast<std::size_t>(index)].firstSend;
     retireBefore(first);
     const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
-    const std::int64_t now = time_->nowNs();
     trace("Late answer to an earlier request dropped. %1 chars.", length);
     remember(it->id, frameBytes, length, it->readMessage);
     const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
     if (!it->sendNs.empty())
         it->sendNs.erase(it->sendNs.begin());
     // The link is at least this slow: the sends after it wait for that until an answer comes in
-    // time. A gateway slow to take a connection on holds the first exchange over it, which then
-    // says nothing of the unit's pace.
-    if (sentNs >= 0 && !it->firstOnConnection)
-        noteLate(now - sentNs);
+    // time. A gateway slow to take a connection on holds the first exchange over it (which says
+    // nothing of the unit's pace), and a host held up holds what came meanwhile (which says nothing
+    // at all). Either way the back-off that waits for such an answer is named.
+    if (sentNs >= 0 && timed(sentNs)) {
+        if (!it->firstOnConnection)
+            noteLate(time_->nowNs() - sentNs);
+        if (!it->failedWrite && (it->unanswered || !it->firstOnConnection))
+            adviseLate(time_->nowNs() - sentNs);
+    }
     if (it->failedWrite && length > 4) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
-    } else if (it->unanswered && sentNs >= 0) {
-        // The answer of a request that ended without it: the link is this slow, from its first
-        // exchange on (a far unit) or while a gateway took the connection on; either way the
-        // back-off that waits for such an answer lets the request take it, and the technician is
-        // told it.
-        const std::int64_t late = now - sentNs;
-        const std::int64_t ticks = (late + late / 4 + kTickNs - 1) / kTickNs;
-        if (ticks > settings_.backoffTicks)
-            tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
-                     .arg(static_cast<double>(late) / 1e9, 0, 'f', 1)
-                     .arg(ticks));
     }
     if (it->sendNs.empty())
         owed_.erase(it);
@@ -739,62 +798,37 @@ void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length
         armAlarm();
 }
 
-void FrameEngine::copySeen(int index, int length, bool sure)
+void FrameEngine::adviseLate(std::int64_t lateNs)
 {
-    Answered& a = answered_[static_cast<std::size_t>(index)];
-    a.copied = true;
-    // The first copies of a link may have come before: one taken for a request's own puts every
-    // answer after it one request late, until the line falls quiet.
-    if (repeatLateNs_ == 0)
-        unsure();
-    // The link repeats answers, this late: an answer alike to a recent one is a candidate while a
-    // request waits, until the link has answered a few times in time without a copy.
-    repeatLateNs_ = std::max(repeatLateNs_, std::min(time_->nowNs() - a.atNs, kRepeatLateMostNs));
-    sinceCopy_ = 0;
+    // The largest lateness since the link opened names the back-off that waits for it, from the
+    // first exchange on (a far unit), and never a smaller one after it.
+    mostLateNs_ = std::max(mostLateNs_, lateNs);
+    const std::int64_t ticks = (mostLateNs_ + mostLateNs_ / 4 + kTickNs - 1) / kTickNs;
+    if (ticks > settings_.backoffTicks)
+        tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
+                 .arg(static_cast<double>(mostLateNs_) / 1e9, 0, 'f', 1)
+                 .arg(ticks));
+}
+
+void FrameEngine::copySeen(int length)
+{
+    copySeenAt_ = std::max<std::uint64_t>(answersSeen_, 1);
     trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
-    if (sure)
-        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+    tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
 }
 
-int FrameEngine::heldAlike(const std::uint8_t* frameBytes, int length) const
-{
-    const auto& held = request_.candidates;
-    const auto same =
-        std::find_if(held.begin(), held.end(), [&](const auto& c) { return alike(c.first, frameBytes, length); });
-    return same == held.end() ? -1 : static_cast<int>(same - held.begin());
-}
-
-void FrameEngine::candidatesWereCopies(int keep, bool keptAnswered)
-{
-    // The one kept was one of the request's sends' answers, or the copy: nothing more is owed of it.
-    if (keep >= 0 && keptAnswered)
-        request_.copiesDropped.push_back(request_.candidates[static_cast<std::size_t>(keep)].first);
-    const auto held = std::exchange(request_.candidates, {});
-    for (std::size_t k = 0; k < held.size(); ++k)
-        for (std::size_t i = 0; static_cast<int>(k) != keep && i < answered_.size(); ++i)
-            if (answered_[i].atNs == held[k].second && answered_[i].bytes == held[k].first) {
-                copySeen(static_cast<int>(i), static_cast<int>(held[k].first.size()));
-                break;
-            }
-}
-
-void FrameEngine::endWithoutOwnAnswer()
-{
-    // What it holds may be the link's copy of another read's answer, and its own answer never
-    // came to tell: it ends with a failure rather than with values that may be another's. Its
-    // own may still come, and is owed.
-    trace(QStringLiteral("Nothing told the answer alike to an earlier one the request's own: it ends without it."));
-    request_.candidates.clear();
-    request_.answerBegun = false;
-    // A write's own answer did not come either: the unit may hold it.
-    endRequest(request_.write ? commstatus::kAnswerCut : commstatus::kNoResponse);
-}
-
-void FrameEngine::answerToNoRequest(int length)
+void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
 {
     // Nothing it carries makes it an owed answer or a copy: a request may have taken it for its
-    // own, and the request's own came here.
+    // own, and the request's own came here. Which of the last reads it fits brought which answer
+    // is no longer known.
     trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+    int suspect = 4;
+    for (auto a = answered_.rbegin(); a != answered_.rend() && suspect > 0; ++a)
+        if (frame::belongs(a->id, frameBytes, length) == frame::Belongs::Its) {
+            a->readMessage.clear();
+            --suspect;
+        }
     unsure();
     readAgain();
 }
@@ -812,74 +846,52 @@ void FrameEngine::noteLate(std::int64_t sinceNs)
         clock_.NoteLate(sinceNs);
 }
 
+void FrameEngine::hostRan()
+{
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t gap = now - std::exchange(lastRunNs_, now);
+    if (!request_.active || gap <= kBeatNs + kHeldHostNs)
+        return;
+    // The engine runs every beat while a request is under way: the host was held (a loaded
+    // machine, a stopped or suspended program). That time counts against no wait, and what was
+    // sent before it gives the link no time.
+    const std::int64_t held = gap - kBeatNs;
+    trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
+    heldUntilNs_ = now;
+    for (std::int64_t* t :
+         {&request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldDueNs, &silentEndNs_, &silentHoldNs_})
+        *t += held;
+    for (Owed& o : owed_)
+        o.holdUntilNs += held;
+}
+
 void FrameEngine::unsure()
 {
     unsure_ = true;
     unsureNs_ = time_->nowNs();
 }
 
-void FrameEngine::accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed)
-{
-    const std::int64_t now = time_->nowNs();
-    const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    bool inTime = false;
-    if (request_.firstOnConnection || request_.untimed) {
-        // Held, perhaps, by a gateway slow to take the connection on, or perhaps the link's copy:
-        // no time of the unit's.
-        clock_.NoteAnswerBytes(length, request_.type);
-    } else if (request_.sends == 1 && !request_.lineDropped) {
-        // A clean sample: the answer can only be to the one send. A late one raises the wait
-        // until an answer comes in time.
-        inTime = clock_.Sample(begin - request_.sendNs.front(), request_.frameLength, length,
-                               request_.answerChunks <= 1, request_.type);
-    } else {
-        // Karn's rule: an answer to a request sent more than once does not tell which send it
-        // answers, so it gives no time; it came at least this long after the last send.
-        clock_.NoteAnswerBytes(length, request_.type);
-        noteLate(now - request_.sendNs.back());
-    }
-    if (repeatLateNs_ > 0 && inTime && ++sinceCopy_ >= kRepeatForgetExchanges) {
-        trace(QStringLiteral("The link answers in time again: its repeats are forgotten."));
-        repeatLateNs_ = 0;
-    }
-    if (mayBeOwed) {
-        // An earlier request's answer no longer waited for may be this one: what it is a copy of
-        // is not known either.
-        trace(QStringLiteral("The answer may be an earlier request's, late."));
-        readAgain();
-    } else {
-        remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
-    }
-    request_.answer = bytesOf(frameBytes, length);
-
-    request_.answerType = frameBytes[3];
-    replyLength_ = length - frame::kOverhead;
-    ++packetCounter_;
-    trace("tot. packets recd = %1", packetCounter_);
-    replyArea_.fill(0);
-    std::memcpy(replyArea_.data(), frameBytes + 2, static_cast<std::size_t>(replyLength_));
-    CommLog& log = port_.log();
-    if (settings_.writeTraceAfterAnswer && log.isOn()) {
-        log.setState(settings_.appendTrace ? CommLog::State::Append : CommLog::State::Dump);
-        log.setState(CommLog::State::On);
-    }
-    endRequest(commstatus::kSuccess);
-}
-
 void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
+    // A request holding an answer takes it, unless it holds two alike to others' and may go again.
+    if (!request_.held.isEmpty() &&
+        (request_.second.isEmpty() || request_.heldDueNs > now || request_.sends >= plannedSends() || request_.write)) {
+        takeHeld();
+        return;
+    }
+    if (!request_.held.isEmpty()) {
+        request_.heldDueNs = request_.endNs;
+        request_.wentAgain = true;
+        goOn();
+        return;
+    }
     // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
     const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
     const bool timeLeft = request_.endNs - now >= std::min(backoffNs(), request_.endNs - request_.submittedNs) / 2;
     const bool again =
-        !writeOnce && request_.sends < sendsAllowed() && timeLeft && (port_.isOpen() || !request_.answerBegun);
-
-    if (!request_.candidates.empty() && !again) {
-        endWithoutOwnAnswer();
-        return;
-    }
+        !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
     if (writeOnce) {
         // The technician is told that the unit may have taken it.
         trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
@@ -901,12 +913,10 @@ void FrameEngine::retryOrEnd()
         endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    // A read that got a candidate goes again: its answer, alike or not, tells.
-    if (!request_.answerBegun && request_.candidates.empty())
+    if (!request_.answerBegun)
         tellSilent(request_.sends + 1);
     goOn();
 }
-
 void FrameEngine::tellSilent(int tryNumber)
 {
     if (tryNumber <= request_.toldTry)
@@ -1022,7 +1032,6 @@ void FrameEngine::oweOtherSends(int status)
     switch (status) {
     case commstatus::kSuccess:
         // The unit answers the same request alike: the other sends' answers look like this one.
-        // An answer taken for want of another may have been the link's copy: its own may come.
         o.mayReject = false;
         answered = !request_.tookOwed;
         break;
@@ -1051,10 +1060,8 @@ void FrameEngine::oweOtherSends(int status)
     default:
         return;
     }
-    // A copy dropped alike to the answer taken may have been one of its own sends'.
-    const int count =
-        request_.sends - (answered ? 1 : 0) -
-        static_cast<int>(std::count(request_.copiesDropped.begin(), request_.copiesDropped.end(), request_.answer));
+    // A request that went again for two alike answers got its first send's answer among them.
+    const int count = request_.sends - (answered ? 1 : 0) - (request_.wentAgain ? 1 : 0);
     if (count <= 0)
         return;
     o.id = request_.id;
@@ -1065,14 +1072,11 @@ void FrameEngine::oweOtherSends(int status)
     // An answer that got nothing is waited for as long as the request's time after its last
     // send, and a second more. The other sends of one answered come about as late after the last
     // as its answer came after the first, alike to it.
-    const std::int64_t now = time_->nowNs();
     const std::int64_t lastSendNs = request_.sendNs.back();
     o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
     if (status == commstatus::kSuccess) {
-        const std::int64_t late = now - request_.sendNs.front();
         o.answer = request_.answer;
-        o.unsure = request_.alikeUnsure;
-        o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * late + kTickNs);
+        o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * (time_->nowNs() - request_.sendNs.front()) + kTickNs);
     }
     if (!request_.write)
         o.readMessage = request_.message;
@@ -1159,6 +1163,7 @@ void FrameEngine::cancel()
 
 void FrameEngine::alarm()
 {
+    hostRan();
     // A host that was held up (a busy window, a loaded machine) may run the alarm before it
     // reports what reached the port meanwhile: that is judged first, so an answer that came in
     // its time is not given up as unanswered.
@@ -1191,11 +1196,16 @@ void FrameEngine::alarm()
         break;
     case State::Sending:
     case State::Waiting:
-        if (now >= request_.deadlineNs || (request_.againNs >= 0 && now >= request_.againNs && !request_.answerBegun)) {
+        if (!request_.held.isEmpty() && now >= request_.heldDueNs && !request_.answerBegun) {
+            if (request_.second.isEmpty())
+                takeHeld();
+            else
+                retryOrEnd();
+        } else if (now >= request_.deadlineNs) {
             trace(QStringLiteral("BackoffTimer trigger fired"));
             message(winmsg::WM_COMMSTATE, 1, 0);
             retryOrEnd();
-        } else if (now >= request_.tellNs && !request_.answerBegun && request_.candidates.empty()) {
+        } else if (now >= request_.tellNs && !request_.answerBegun && request_.held.isEmpty()) {
             // A long wait is told as it happens, not only when the next try goes out.
             tellSilent(request_.sends);
         }
@@ -1217,15 +1227,18 @@ void FrameEngine::armAlarm()
     case State::Sending:
     case State::Waiting:
         due = std::min(due, request_.deadlineNs);
-        if (request_.againNs >= 0 && !request_.answerBegun)
-            due = std::min(due, request_.againNs);
-        // As alarm() tells it: not while a candidate is held (an alarm it would not act on would
+        if (!request_.held.isEmpty() && !request_.answerBegun)
+            due = std::min(due, request_.heldDueNs);
+        // As alarm() tells it: not while an answer is held (an alarm it would not act on would
         // come again at once, the processor spinning until the send's time is over).
-        if (request_.toldTry < request_.sends && !request_.answerBegun && request_.candidates.empty())
+        if (request_.toldTry < request_.sends && !request_.answerBegun && request_.held.isEmpty())
             due = std::min(due, request_.tellNs);
         break;
     case State::Idle:
         break;
     }
+    // A request under way is beaten on, so that a host held up shows as a gap.
+    if (request_.active)
+        due = std::min(due, lastRunNs_ + kBeatNs);
     time_->setAlarm(due);
 }

@@ -29,14 +29,11 @@ struct FrameSettings {
 
 // The frame engine: one request at a time, carried as a state machine that the port's events
 // and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
-// frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
-// Whose an answer is, is decided in one place (whose) from what it carries: everything it repeats
-// of the request (frame::belongs) and whether it is byte for byte another request's recent answer.
-// What an earlier exchange still owes is either told apart by that or, where nothing tells it
-// apart, waited for before the request goes (Holding), for a bounded time. An answer alike to
-// another's is never taken on timing alone: it is held (a candidate) until the request's own
-// answer, or its next send's, tells. Timing only bounds the waits, and may doubt a write's bare
-// confirmation, never prove one.
+// frame engine", with the table of whose an answer is). The connection is kept: only a logoff, a
+// Disconnect or the link itself ends it. Whose an answer is, is decided in one place (whose) from
+// what it carries and when its first byte came. A doubt costs time, never a genuine answer: an
+// answer that comes sooner than the link's own could is held until the request's own would be due,
+// and taken then if nothing else came; timing never refuses an answer.
 class FrameEngine : public QObject, private FrameReader::Judge {
     Q_OBJECT
 public:
@@ -76,16 +73,18 @@ public:
     // next request waits for the line to be quiet this long, at most kQuietBoundNs.
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
-    // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
-    // of an answer of the last this long that comes to no request is known as one, and one that
-    // comes while a request waits is held as a candidate until what else comes tells.
-    static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
-    // A link's repeats are taken to have stopped once this many exchanges were answered in time
-    // with no copy between them: a write no longer waits for the copies of earlier confirmations.
-    static constexpr int kRepeatForgetExchanges = 8;
-    // Answers sooner than this say nothing of the link: the host's own timing is as large.
-    static constexpr std::int64_t kSoonestToldNs = 10'000'000;
-    // Earlier requests' answers kept as owed at most.
+    // An answer alike to another request's recent answer is doubted up to this long after the
+    // soonest the link has lately answered: nearer than this, the host's timing tells the two
+    // apart no better than a tick of the link's time.
+    static constexpr std::int64_t kDoubtGrainNs = kTickNs;
+    // While a request is under way the engine runs at least this often; a longer gap is time the
+    // host was held (a loaded machine, a stopped or suspended program), which counts against no
+    // request and teaches the link nothing.
+    static constexpr std::int64_t kBeatNs = 100'000'000;
+    static constexpr std::int64_t kHeldHostNs = 150'000'000;
+    // Answers remembered, for a copy to be known by its bytes; earlier requests' answers kept as
+    // owed at most.
+    static constexpr std::size_t kRecentAnswers = 256;
     static constexpr int kMaxOwed = 8;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
@@ -116,6 +115,10 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
+    // This link's unit has shown that it leaves an entry's index out of its answers (zero).
+    bool leavesIndexOut() const { return leavesIndexOut_; }
+    // The host was last found held up until this time of the engine's clock (-1: never).
+    std::int64_t hostHeldUntilNs() const { return heldUntilNs_; }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -167,21 +170,18 @@ private:
         // connection on holds it, and its time says nothing of the unit.
         bool firstOnConnection = false;
         int connectTries = 0;
-        QByteArray answer;                      // the answer frame taken
-        std::vector<QByteArray> copiesDropped;  // copies that came while it waited
-        // Answers it could take, each alike to an earlier answer of another request (and when that
-        // came): what else comes tells whose they are.
-        std::vector<std::pair<QByteArray, std::int64_t>> candidates;
-        // A read holding candidates goes again at this time (-1: not), once its own answer would
-        // have come were they copies: the next send's answer, alike to one held or not, tells.
-        std::int64_t againNs = -1;
-        bool untimed = false;    // its answer says nothing of the link's time
         bool tookOwed = false;   // it took the answer an earlier send of the same read owed
         bool otherType = false;  // an answer of another type came while it waited
-        // It took one of two alike answers to its two sends, one perhaps the link's copy: its
-        // other send's answer may or may not come.
-        bool alikeUnsure = false;
-        bool unsureOwedTaken = false;  // such an owed answer, past its time, was dropped while it waited
+        // An answer that came sooner than the link's own could, held until heldDueNs; heldAlike:
+        // it was alike to another request's recent answer.
+        QByteArray held;
+        bool heldAlike = false;
+        bool heldLearns = false;
+        QByteArray second;       // a second answer alike to another's, held with it
+        bool wentAgain = false;  // it went again for the two
+        std::int64_t heldBeginNs = 0;
+        bool heldWhole = true;
+        std::int64_t heldDueNs = 0;
         std::int64_t submittedNs = 0;
         std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
         std::vector<std::int64_t> sendNs;  // when each send went
@@ -190,12 +190,12 @@ private:
         std::int64_t tellNs = 0;           // when the send under way is told as unanswered
         int toldTry = 0;                   // the try the status line names (0: none)
         int answerType = -1;               // the type of the answer taken
+        QByteArray answer;                 // the answer frame taken
     };
     // Answers the sends of an earlier request may still bring, in the order they were asked, and
-    // what they carry. They are no request's: dropped when they come. A request that could take
-    // one for its own waits for it until holdUntilNs; after that, an answer either may be is the
-    // request's, and told as one that may have been another's. An answer to a later send (the unit
-    // answers in order) ends them.
+    // what they carry: dropped when they come. A request that could take one for its own waits
+    // for it until holdUntilNs; after that, a read takes an answer either may be as its own, and
+    // has the program read again. An answer to a later send (the unit answers in order) ends them.
     struct Owed {
         frame::Identity id;
         bool typed = true;         // may come of its type (not when the request was refused)
@@ -209,31 +209,40 @@ private:
         std::int64_t holdUntilNs = 0;
         QByteArray readMessage;  // a read's message: the same read asked again takes its answers
         QByteArray answer;       // the answer its request took: its other sends bring it alike
-        bool unsure = false;     // whether its other send's answer comes is not known
     };
-    // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
+    // The last whole answers judged, for a link that repeats them.
     struct Answered {
         frame::Identity id;
         QByteArray bytes;
         QByteArray readMessage;
-        std::int64_t atNs = -1;
-        bool copied = false;  // its copy has come
     };
-    // Whose a whole answer is.
     struct Whose {
-        // Candidate: the request's, or a copy of the answer of index; what else comes tells.
-        // Doubted: a write's bare confirmation sooner than the link answers, not the write's proof.
-        enum Kind { Request, Owed, Copy, Candidate, Doubted, Nobody } kind = Nobody;
-        int index = -1;          // the owed answer, or the answer copied
-        bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
+        enum Kind { Request, Owed, Held, Second, Copy, Nobody } kind = Nobody;
+        int index = -1;             // the owed answer, or the recent answer it is alike to
+        bool mayBeOwed = false;     // the request's, though an owed answer no longer waited for may be it
+        bool learns = false;        // the unit leaves the entry index out: learnt from this answer
+        bool earlierWrite = false;  // a write's confirmation that may be an earlier write's
+        bool alike = false;         // alike to another request's recent answer
     };
 
-    // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
-    Whose whose(const std::uint8_t* frameBytes, int length) const;
-    void takeFrame(const std::uint8_t* bytes, int length) override;
-    // An answer coming now is too soon to be the unit's to the request under way.
-    bool tooSoon() const;
-    void takeRejection() override;
+    // The one judgement of whose an answer is (docs/architecture.md, "Whose an answer is").
+    Whose whose(const std::uint8_t* frameBytes, int length, bool before) const;
+    void takeFrame(const std::uint8_t* bytes, int length, bool before) override;
+    // An answer that fits the request and is taken: its refusal (3) or its answer (0).
+    void takeOwn(const std::uint8_t* bytes, int length, std::int64_t beginNs, bool whole, bool mayBeOwed, bool alike);
+    void takeHeld();
+    // The unit was found to leave the entry index out of its answers.
+    void learnIndexOut(bool learns);
+    // How an answer stands to what a request repeats, by this link's unit.
+    bool fits(const frame::Identity& id, frame::Belongs belongs) const;
+    // An answer's first byte came sooner after the request's first send than the link's answers
+    // can (alike to another's: to the doubt's grain, and at any time on a link copying lately).
+    bool sooner(bool alike) const;
+    // The recent answer of another request alike to this one (-1: none).
+    int alikeRecent(const std::uint8_t* frameBytes, int length) const;
+    // An answer no request takes, alike to the recent answer at alikeIndex, is the link's copy,
+    // not the own answer of a read lately taken with one alike to another's.
+    bool copy(const std::uint8_t* frameBytes, int length, int alikeIndex) const;
     // An owed answer of its type could be taken for the request's own.
     bool clashes(const Owed& owed) const;
     // Until when the request waits before it goes (0: it goes now).
@@ -249,38 +258,27 @@ private:
     std::int64_t toldNs() const;
     // Sends this request is given: a write over TCP goes once.
     int plannedSends() const;
-    // The sends it may make: a read holding a candidate one more, as its next answer tells.
-    int sendsAllowed() const;
-    // When the request's own answer is due after its last send, were what it holds copies.
-    std::int64_t ownAnswerDueNs() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
     // An answer an earlier send of the same read still owes may come now.
     bool owedOwnAnswer() const;
     bool sameRead(const QByteArray& readMessage) const;
-    // An answer that carries nothing but its type (a write's): alike by rule.
-    static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
-    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
     void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
-    // sure: it came to no request, or unlike the answer the request then took, so it can only be
-    // a repeat, and the technician is told; of two alike to one request, which was the copy is not
-    // known, and nothing is told.
-    void copySeen(int index, int length, bool sure = true);
-    // The candidate held alike to this answer (-1: none).
-    int heldAlike(const std::uint8_t* frameBytes, int length) const;
-    // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
-    // was one of the request's sends' answers, owed no more (keptAnswered), or the copy of one.
-    void candidatesWereCopies(int keep, bool keptAnswered = true);
-    // Nothing else came in the request's sends' time: what it holds may be a copy, and it fails.
-    void endWithoutOwnAnswer();
-    // An answer came to no request: the link repeated or delayed it.
-    void answerToNoRequest(int length);
+    void copySeen(int length);
+    // An answer came to no request: a request may have taken it in place of its own.
+    void answerToNoRequest(const std::uint8_t* frameBytes, int length);
     // A request may have taken another's answer: the program is told to read again.
     void readAgain();
     // An answer came at least this long after its send: the waits rise to it (the answer clock's).
     void noteLate(std::int64_t sinceNs);
+    // An answer came this long after its send, past its request: the back-off that waits for it.
+    void adviseLate(std::int64_t lateNs);
+    // A time measured from sentNs says something of the link: the host was not held since.
+    bool timed(std::int64_t sentNs) const { return sentNs > heldUntilNs_; }
+    // The engine runs: a gap since it last ran while a request was under way was the host's.
+    void hostRan();
     // Something came that nothing placed: the next request waits for a quiet line.
     void unsure();
     // An answer to send number first has come: what sends before it still owed will not come.
@@ -297,7 +295,7 @@ private:
     // A byte that can begin the answer of the request under way begins it.
     void answerMayBegin(int type) override;
     // A frame whose CRC failed: the request's answer, broken, unless an owed one may be it.
-    void judgeDamaged(std::uint8_t type) override;
+    void judgeDamaged(std::uint8_t type, bool before) override;
     void note(const char* line, qint64 number) override;
     void tellSilent(int tryNumber);
     // How long the send of this index waits for its answer to begin (withLate: raised by a late
@@ -331,16 +329,26 @@ private:
     std::uint64_t sends_ = 0;
     // The connection opened at this send number: the next send is its first.
     std::uint64_t connectionFirstSend_ = 1;
-    // The answers of the last kRepeatLateMostNs, at most this many.
-    static constexpr std::size_t kAnsweredMost = 512;
     std::deque<Answered> answered_;
+    // The last reads that took an answer alike to another's: their message, and what they took.
+    struct TookAlike {
+        QByteArray read;
+        QByteArray taken;
+    };
+    std::deque<TookAlike> tookAlike_;
+    // Answers seen since the link opened, and their count when the link last showed a copy (0:
+    // never): a copy among the last kRecentAnswers answers is the link's way lately.
+    std::uint64_t answersSeen_ = 0;
+    std::uint64_t copySeenAt_ = 0;
     // The last requests sent: a late or repeated answer is of a type asked lately.
     std::array<frame::Identity, 8> recent_{};
     std::size_t recentNext_ = 0;
-    // How late the link's copies came after the answer they copy (0: none lately), and the
-    // exchanges answered in time since the last copy.
-    std::int64_t repeatLateNs_ = 0;
-    int sinceCopy_ = 0;
+    bool leavesIndexOut_ = false;
+    // The largest lateness an answer past its request has shown since the link opened.
+    std::int64_t mostLateNs_ = 0;
+    // When the engine last ran, and when the host was last found held up.
+    std::int64_t lastRunNs_ = 0;
+    std::int64_t heldUntilNs_ = -1;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;

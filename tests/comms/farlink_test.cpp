@@ -709,8 +709,9 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     proxy_->setAnswerDelay(2800);
     tryRead(20);
     wait(600);
-    const QRegularExpression named(
-        QStringLiteral("^The unit answered 2\\.[89] s late: set Backoff Timer to (\\d+)\\.$"));
+    const QRegularExpression named(QStringLiteral(
+        "^The unit answered 2\\.[89] s late: in Communications Setup, TimeOuts, set Backoff Timer to (\\d+) \\(ticks "
+        "of 55 ms\\)\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
         if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
