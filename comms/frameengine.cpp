@@ -221,7 +221,9 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
     const std::int64_t now = time_->nowNs();
+    // Its time is counted from now: how long the host was idle before says nothing.
     lastRunNs_ = now;
+    alarmNs_ = kNever;
     request_.submittedNs = now;
     request_.endNs = now + toldNs();
     if (silentRepeat()) {
@@ -537,9 +539,9 @@ FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length
         return {Whose::Owed, at, false, owedLearns};
     }
     // Rule 4, doubt only what comes sooner than the link's own answers could: such an answer is
-    // held until the request's own would be due. One alike to another request's recent answer is
-    // doubted to the grain of a tick, and at any time on a link that has shown copies lately, as
-    // nothing it carries tells it from that one's copy.
+    // held until the request's own would be due. On a link that has shown copies lately, one alike
+    // to another request's recent answer is doubted whenever it comes, as nothing it carries tells
+    // it from that one's copy.
     if (forRequest) {
         // Two answers to one send: one is the link's copy, the one alike to another's. Of two alike
         // to others', nothing tells which: the request goes again, and an answer to it alike to
@@ -582,7 +584,7 @@ bool FrameEngine::sooner(bool alike) const
     if (alike && copySeenAt_ > 0 && answersSeen_ - copySeenAt_ < kRecentAnswers)
         return true;
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
-    return begin - request_.sendNs.front() < clock_.SoonestNs() + (alike ? kDoubtGrainNs : 0);
+    return begin - request_.sendNs.front() < clock_.SoonestNs();
 }
 
 int FrameEngine::alikeRecent(const std::uint8_t* frameBytes, int length) const
@@ -849,13 +851,13 @@ void FrameEngine::noteLate(std::int64_t sinceNs)
 void FrameEngine::hostRan()
 {
     const std::int64_t now = time_->nowNs();
-    const std::int64_t gap = now - std::exchange(lastRunNs_, now);
-    if (!request_.active || gap <= kBeatNs + kHeldHostNs)
+    lastRunNs_ = now;
+    const std::int64_t held = now - std::exchange(alarmNs_, kNever);
+    if (!request_.active || held <= kHeldHostNs)
         return;
-    // The engine runs every beat while a request is under way: the host was held (a loaded
-    // machine, a stopped or suspended program). That time counts against no wait, and what was
-    // sent before it gives the link no time.
-    const std::int64_t held = gap - kBeatNs;
+    // The engine's alarm comes at least every beat while a request is under way: running this
+    // long after it, the host was held (a loaded machine, a stopped or suspended program). That
+    // time counts against no wait, and what was sent before it gives the link no time.
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldUntilNs_ = now;
     for (std::int64_t* t :
@@ -1069,20 +1071,34 @@ void FrameEngine::oweOtherSends(int status)
     o.lastSend = sends_;
     o.firstOnConnection = request_.firstOnConnection;
     o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
-    // An answer that got nothing is waited for as long as the request's time after its last
-    // send, and a second more. The other sends of one answered come about as late after the last
-    // as its answer came after the first, alike to it.
+    // The other sends of one answered come about as late after the last as its answer came after
+    // the first, alike to it.
     const std::int64_t lastSendNs = request_.sendNs.back();
-    o.holdUntilNs = lastSendNs + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) + kOwedBoundNs;
+    o.holdUntilNs = owedUntilNs();
     if (status == commstatus::kSuccess) {
         o.answer = request_.answer;
         o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * (time_->nowNs() - request_.sendNs.front()) + kTickNs);
     }
     if (!request_.write)
         o.readMessage = request_.message;
-    if (static_cast<int>(owed_.size()) >= kMaxOwed)
-        owed_.erase(owed_.begin());
+    // At most kMaxOwed are kept; the first given up is the oldest read, or a write whose kind an
+    // owed write after it still stands for: what a write owes stays owed.
+    if (static_cast<int>(owed_.size()) >= kMaxOwed) {
+        const auto given = std::find_if(owed_.begin(), owed_.end(), [this](const Owed& a) {
+            return !a.readMessage.isEmpty() || std::count_if(owed_.begin(), owed_.end(), [&a](const Owed& b) {
+                                                   return b.id.answerType == a.id.answerType;
+                                               }) > 1;
+        });
+        owed_.erase(given == owed_.end() ? owed_.begin() : given);
+    }
     owed_.push_back(std::move(o));
+}
+
+std::int64_t FrameEngine::owedUntilNs() const
+{
+    // An answer that got nothing is waited for as long as its request's time, and at least a
+    // request's least time after its last send, and a second more.
+    return std::max(request_.endNs, request_.sendNs.back() + kSilentToldNs) + kOwedBoundNs;
 }
 
 void FrameEngine::endRequest(int status)
@@ -1097,9 +1113,7 @@ void FrameEngine::endRequest(int status)
     if (status == commstatus::kNoResponse && nothingCame) {
         if (silentMessage_ != request_.message) {
             silentEndNs_ = request_.endNs;
-            // Its sends' answers are owed until then (oweOtherSends).
-            silentHoldNs_ = request_.sendNs.back() + std::max(request_.endNs - request_.sendNs.front(), kSilentToldNs) +
-                            kOwedBoundNs;
+            silentHoldNs_ = owedUntilNs();
         }
         silentMessage_ = request_.message;
     }
@@ -1240,5 +1254,7 @@ void FrameEngine::armAlarm()
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)
         due = std::min(due, lastRunNs_ + kBeatNs);
+    // The host runs the engine again when the alarm is due, or at once when that has passed.
+    alarmNs_ = std::max(due, time_->nowNs());
     time_->setAlarm(due);
 }

@@ -73,13 +73,9 @@ public:
     // next request waits for the line to be quiet this long, at most kQuietBoundNs.
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
-    // An answer alike to another request's recent answer is doubted up to this long after the
-    // soonest the link has lately answered: nearer than this, the host's timing tells the two
-    // apart no better than a tick of the link's time.
-    static constexpr std::int64_t kDoubtGrainNs = kTickNs;
-    // While a request is under way the engine runs at least this often; a longer gap is time the
-    // host was held (a loaded machine, a stopped or suspended program), which counts against no
-    // request and teaches the link nothing.
+    // While a request is under way the engine's alarm comes at least this often; coming more than
+    // kHeldHostNs late, the host was held (a loaded machine, a stopped or suspended program): that
+    // time counts against no request and teaches the link nothing.
     static constexpr std::int64_t kBeatNs = 100'000'000;
     static constexpr std::int64_t kHeldHostNs = 150'000'000;
     // Answers remembered, for a copy to be known by its bytes; earlier requests' answers kept as
@@ -236,7 +232,7 @@ private:
     // How an answer stands to what a request repeats, by this link's unit.
     bool fits(const frame::Identity& id, frame::Belongs belongs) const;
     // An answer's first byte came sooner after the request's first send than the link's answers
-    // can (alike to another's: to the doubt's grain, and at any time on a link copying lately).
+    // can (one alike to another's: at any time on a link copying lately).
     bool sooner(bool alike) const;
     // The recent answer of another request alike to this one (-1: none).
     int alikeRecent(const std::uint8_t* frameBytes, int length) const;
@@ -284,6 +280,8 @@ private:
     // An answer to send number first has come: what sends before it still owed will not come.
     void retireBefore(std::uint64_t first);
     void oweOtherSends(int status);
+    // Until when the answers the request's sends owe are waited for, were it to end now unanswered.
+    std::int64_t owedUntilNs() const;
     void tell(const QString& text);
     // A request is under way and has been sent: its answer may come now, also while it waits
     // for its next send.
@@ -346,8 +344,10 @@ private:
     bool leavesIndexOut_ = false;
     // The largest lateness an answer past its request has shown since the link opened.
     std::int64_t mostLateNs_ = 0;
-    // When the engine last ran, and when the host was last found held up.
+    // When the engine last ran, when it asked its alarm for, and when the host was last found
+    // held up.
     std::int64_t lastRunNs_ = 0;
+    std::int64_t alarmNs_ = 0;
     std::int64_t heldUntilNs_ = -1;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.

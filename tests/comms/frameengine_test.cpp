@@ -1274,28 +1274,35 @@ TEST(FrameEngineFaults, AnAlikeAnswerSoonerThanTheLinkIsHeldThenTaken)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
 }
 
-// A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
-// the next entry read waits, sooner than the link answers, alike to that entry's answer: it is held,
-// and the read's own answer, coming within its wait, is taken; the copy is told.
+// A unit that never repeats the index, and the link's first copies (of one entry's answer), while
+// the next entry read waits: one sooner than the link answers is held, and the read's own answer,
+// coming within its wait, is taken (the copy told); one that comes when a real answer would is taken,
+// and the read's own, coming after, has the program read again.
 TEST(FrameEngineFaults, TheLinksFirstCopyIsNotTakenByTheNextRead)
 {
-    Rig rig(5 * kMs);
-    rig.link->zeroIndex = true;
-    rig.logon();
-    rig.link->values[420] = 7;
-    rig.link->values[421] = 99;
-    rig.link->values[422] = 8;
-    ASSERT_EQ(rig.request(Rig::readEntry(420)), commstatus::kSuccess);
-    rig.link->repeatAfter[rig.link->answersSent] = 10 * kMs;
-    ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
-    const int held = rig.link->answersSent;
-    rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 100 * kMs : 0; };
-    ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
-    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(8)) << "the copy was taken";
-    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::readEntry(422))], 1);
-    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
-    EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeatedCopy), 1);
-    EXPECT_EQ(rig.repeatsTold, 0);
+    for (bool asLateAsAnAnswer : {false, true}) {
+        SCOPED_TRACE(asLateAsAnAnswer);
+        Rig rig(20 * kMs);
+        rig.link->zeroIndex = true;
+        rig.logon();
+        rig.link->values[421] = 99;
+        rig.link->values[422] = 8;
+        rig.link->repeatAfter[rig.link->answersSent] = (asLateAsAnAnswer ? 30 : 5) * kMs;
+        ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
+        const int held = rig.link->answersSent;
+        rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 100 * kMs : 0; };
+        ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
+        EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::readEntry(422))], 1);
+        rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+        if (asLateAsAnAnswer) {
+            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99));
+            EXPECT_EQ(rig.repeatsTold, 1);
+        } else {
+            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(8)) << "the copy was taken";
+            EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeatedCopy), 1);
+            EXPECT_EQ(rig.repeatsTold, 0);
+        }
+    }
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
