@@ -24,21 +24,6 @@ bool alike(const QByteArray& bytes, const std::uint8_t* data, int length)
     return bytes.size() == length && std::memcmp(bytes.constData(), data, static_cast<std::size_t>(length)) == 0;
 }
 
-// a * b, held below overflow: the back-off may be configured near the integer limit.
-std::int64_t saturatedProduct(std::int64_t a, std::int64_t b)
-{
-    if (a <= 0 || b <= 0)
-        return 0;
-    return a > std::numeric_limits<std::int64_t>::max() / 4 / b ? std::numeric_limits<std::int64_t>::max() / 4 : a * b;
-}
-
-std::int64_t shifted(std::int64_t value, int shift)
-{
-    return value > (std::numeric_limits<std::int64_t>::max() / 4 >> shift)
-               ? std::numeric_limits<std::int64_t>::max() / 4
-               : value << shift;
-}
-
 }  // namespace
 
 FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QObject* parent)
@@ -58,51 +43,19 @@ void FrameEngine::resetLink()
 {
     clock_.Reset();
     silentMessage_.clear();
-    owed_.clear();
     unsure_ = false;
     dropReceived();
     lastByteNs_ = -1;
     reopenFailedNs_ = -1;
-    answered_.clear();
-    tookAlike_.clear();
-    copySeenAt_ = 0;
-    leavesIndexOut_ = false;
+    ledger_.reset();
     mostLateNs_ = 0;
     connectionFirstSend_ = sends_ + 1;
 }
 
-void FrameEngine::trace(const QString& line)
-{
-    port_.log().addString(line);
-}
-
 void FrameEngine::trace(const char* line, qint64 number)
 {
-    // Most lines are written for every frame: their text is made only while the log records.
     if (port_.log().isOn())
         trace(QString::fromLatin1(line).arg(number));
-}
-
-void FrameEngine::message(int message, std::intptr_t wParam, std::intptr_t lParam)
-{
-    if (windowMessage)
-        windowMessage(message, wParam, lParam);
-}
-
-void FrameEngine::tell(const QString& text)
-{
-    if (statusText)
-        statusText(text);
-}
-
-std::int64_t FrameEngine::backoffNs() const
-{
-    return saturatedProduct(std::max(settings_.backoffTicks, 0), kTickNs);
-}
-
-std::int64_t FrameEngine::lineNs(int bytes) const
-{
-    return saturatedProduct(settings_.lineByteNs, bytes);
 }
 
 int FrameEngine::plannedSends() const
@@ -112,80 +65,24 @@ int FrameEngine::plannedSends() const
     return std::max(settings_.retries, 1);
 }
 
-std::int64_t FrameEngine::toldNs() const
+LinkWaits::Shape FrameEngine::shape() const
 {
-    // A silent unit is told within kSilentToldNs beyond the time the line needs to carry the
-    // request and its answer (the configured back-off times the retries when longer). A late
-    // answer never stretches it.
-    const int bytes = request_.frameLength + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
-    const std::int64_t line = !tcp()                                     ? lineNs(bytes)
-                              : clock_.Learnt() && !clock_.SizeUnknown() ? saturatedProduct(clock_.ByteNs(), bytes)
-                                                                         : 0;
-    const std::int64_t told = kSilentToldNs + (request_.write && tcp() ? kWriteToldExtraNs : 0);
-    const std::int64_t least = std::max(told, saturatedProduct(backoffNs(), std::max(settings_.retries, 1))) + line;
-    // Every configured send is made within it, the first given the link's learnt time (or a first
-    // contact's), each after it the time its answer is expected in.
-    const std::int64_t later = saturatedProduct(sendSpacingNs(), plannedSends() - 1);
-    return std::max(least, beginWaitNs(0, false) + later + kTickNs);
-}
-
-// The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
-// its margin, never less than the configured back-off, nor than an answer that came late since
-// the last one in time; a retry backs off to twice that. Once an answer has begun, the wait for it
-// to end is restarted by every chunk (endWaitNs).
-std::int64_t FrameEngine::beginWaitNs(int sendIndex, bool withLate) const
-{
-    const std::int64_t floor = backoffNs();
-    const int requestBytes = request_.frameLength;
-    const std::int64_t late = withLate ? clock_.LateNs() : 0;
-    const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
-    std::int64_t wait = floor;
-    if (clock_.Learnt()) {
-        // A request tried again on a line silent since it went unanswered only looks whether
-        // the line is back: the time expected, without the margin for a slow answer.
-        std::int64_t learnt = silentRepeat() ? clock_.ExpectNs(clock_.BeginBytes(requestBytes, request_.type)) + kTickNs
-                                             : clock_.AllowNs(requestBytes, request_.type);
-        learnt = std::max(learnt, lateWait);
-        // A retry backs off to twice the learnt time; the configured back-off stays the floor.
-        wait = std::max(wait, shifted(learnt, std::min(sendIndex, 1)));
-    } else if (tcp()) {
-        // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
-        // and the line behind may be the slowest serial server forwarding answers whole.
-        const int bytes = requestBytes + static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
-        wait = std::max({wait, kFirstContactNs + saturatedProduct(kSlowLineByteNs, bytes), lateWait});
-    } else {
-        // A serial line carries the request before the unit can begin.
-        wait = std::max(wait + lineNs(requestBytes) + kTickNs, lateWait);
-    }
-    return wait;
-}
-
-std::int64_t FrameEngine::endWaitNs(int restBytes) const
-{
-    // Over TCP a serial server behind may carry the rest at the slowest pace.
-    return backoffNs() + (tcp() ? saturatedProduct(kSlowLineByteNs, restBytes) : lineNs(restBytes));
-}
-
-std::int64_t FrameEngine::sendSpacingNs() const
-{
-    const std::int64_t expected =
-        clock_.Learnt() ? clock_.ExpectNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs : 0;
-    return std::max(backoffNs(), expected);
+    return {request_.frameLength, request_.type, request_.write, plannedSends(), silentRepeat()};
 }
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
     if (request_.sends >= plannedSends()) {
-        if (silentRepeat() && !owedOwnAnswer())
-            return std::min(fromNs + beginWaitNs(0), request_.endNs);
+        if (silentRepeat() && !ledger_.owesRead(request_.message, time_->nowNs()))
+            return std::min(fromNs + waits_.beginWaitNs(shape(), 0), request_.endNs);
         // The last send waits for its answer as long as the request lasts: no request is given
         // up before its own time, whatever the learnt waits say.
         return request_.endNs;
     }
-    const std::int64_t reserve = saturatedProduct(sendSpacingNs(), plannedSends() - request_.sends);
+    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - request_.sends);
     // Never less than the back-off: two sends of one request do not go together.
-    return std::max(std::min(fromNs + beginWaitNs(request_.sends - 1), request_.endNs - reserve),
-                    std::min(fromNs + backoffNs(), request_.endNs));
+    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), request_.sends - 1), request_.endNs - reserve),
+                    std::min(fromNs + waits_.backoffNs(), request_.endNs));
 }
 
 bool FrameEngine::silentRepeat() const
@@ -193,19 +90,6 @@ bool FrameEngine::silentRepeat() const
     // Only a read that names its block or entry: a download's tries at one block.
     return !request_.write && request_.id.echoLength > 0 && !silentMessage_.isEmpty() &&
            silentMessage_ == request_.message;
-}
-
-bool FrameEngine::owedOwnAnswer() const
-{
-    const std::int64_t now = time_->nowNs();
-    return std::any_of(owed_.begin(), owed_.end(), [this, now](const Owed& o) {
-        return o.typed && sameRead(o.readMessage) && now < o.holdUntilNs;
-    });
-}
-
-bool FrameEngine::sameRead(const QByteArray& readMessage) const
-{
-    return request_.active && !request_.write && !readMessage.isEmpty() && readMessage == request_.message;
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -225,13 +109,13 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     lastRunNs_ = now;
     alarmNs_ = kNever;
     request_.submittedNs = now;
-    request_.endNs = now + toldNs();
+    request_.endNs = now + waits_.toldNs(shape());
     if (silentRepeat()) {
         // The next tries at a block on a line silent since the first went unanswered only look
         // whether the line is back: all of them are told right behind the first, so that the
         // download is told as quickly as a silent unit. An answer still owed to the first try's
         // sends is waited for as any read waits for it (a late block is taken, not given up).
-        const std::int64_t until = owedOwnAnswer() ? silentHoldNs_ : silentEndNs_;
+        const std::int64_t until = ledger_.owesRead(request_.message, now) ? silentHoldNs_ : silentEndNs_;
         request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, until + kSilentRepeatsNs));
     }
     trace(QStringLiteral("Action is acRead"));
@@ -239,20 +123,20 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     return true;
 }
 
-bool FrameEngine::fits(const frame::Identity& id, frame::Belongs belongs) const
+AnswerLedger::Asking FrameEngine::asking() const
 {
-    // An entry's index 0 is entry 0's, unless this link's unit has shown that it leaves the index
-    // out; a zeroed log record or map entry is the unit's record of any.
-    constexpr std::uint8_t kReadEntry = 0x01;
-    return belongs == frame::Belongs::Its || belongs == frame::Belongs::Refusal ||
-           (belongs == frame::Belongs::LeftOut && (id.requestType != kReadEntry || leavesIndexOut_));
-}
-
-bool FrameEngine::clashes(const Owed& o) const
-{
-    // A unit that leaves the entry index out tells no entry's answer from another's.
-    const bool toldApart = frame::toldApart(o.id, request_.id) && !(leavesIndexOut_ && o.id.requestType == 0x01);
-    return o.typed && !sameRead(o.readMessage) && !toldApart;
+    AnswerLedger::Asking a{awaitingAnswer(), request_.id,
+                           request_.active && !request_.write ? request_.message : QByteArray(), request_.write,
+                           request_.sends};
+    a.held = request_.held.isEmpty() ? nullptr : &request_.held;
+    a.heldAlike = request_.heldAlike;
+    a.second = request_.second.isEmpty() ? nullptr : &request_.second;
+    // The host held up since the send, or a gateway holding a new connection: the time says
+    // nothing of the link.
+    if (request_.sends > 0 && !request_.firstOnConnection && timed(request_.sendNs.front()))
+        a.sinceSendNs = (request_.answerBegun ? request_.beginNs : time_->nowNs()) - request_.sendNs.front();
+    a.soonestNs = clock_.SoonestNs();
+    return a;
 }
 
 std::int64_t FrameEngine::holdUntilNs() const
@@ -262,19 +146,20 @@ std::int64_t FrameEngine::holdUntilNs() const
     // An answer an earlier request still owes that this one could take for its own: waited for,
     // for a bounded time. The same read asked again takes either; a refusal names nothing, and
     // is an owed one's as long as that may come (the unit answers in order).
-    for (const Owed& o : owed_)
-        if (o.answer.isEmpty() && clashes(o))
+    const AnswerLedger::Asking a = asking();
+    for (const AnswerLedger::Owed& o : ledger_.owed())
+        if (o.answer.isEmpty() && ledger_.clashes(o, a))
             ready = std::max(ready, o.holdUntilNs);
     // Bytes nothing placed: the line is left until it falls quiet.
     if (unsure_)
         ready = std::max(ready,
                          std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
     // The request keeps the time of one send.
-    const std::int64_t latest = request_.endNs - sendSpacingNs() - lineNs(request_.frameLength);
+    const std::int64_t latest = request_.endNs - waits_.spacingNs(shape()) - waits_.lineNs(request_.frameLength);
     ready = std::min(ready, std::max(latest, now));
     // Two sends of one request are the back-off apart, also over a connection opened between them.
     if (request_.sends > 0)
-        ready = std::max(ready, request_.sendNs.back() + std::max(backoffNs(), kTickNs));
+        ready = std::max(ready, request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs));
     return ready > now ? ready : 0;
 }
 
@@ -319,13 +204,14 @@ void FrameEngine::goOn()
     if (request_.sends == 0) {
         // What it waited for took none of its sends' time.
         if (state_ == State::Holding && !silentRepeat())
-            request_.endNs = std::max(request_.endNs, time_->nowNs() + toldNs());
+            request_.endNs = std::max(request_.endNs, time_->nowNs() + waits_.toldNs(shape()));
         // An owed answer that could be taken for this one's is no longer waited for: one that
         // comes now is this request's, and told as one that may have been the other's.
-        for (Owed& o : owed_)
-            if (clashes(o))
+        const AnswerLedger::Asking a = asking();
+        for (AnswerLedger::Owed& o : ledger_.owed())
+            if (ledger_.clashes(o, a))
                 o.holdUntilNs = 0;
-        if (owed_.empty()) {
+        if (ledger_.owed().empty()) {
             // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
             // over as it comes, excepted). An owed answer may be on its way in: it is judged.
             reader_.dropGathered();
@@ -346,12 +232,12 @@ void FrameEngine::send()
         reader_.sent();
         request_.firstSend = sends_;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
-        recent_[recentNext_++ % recent_.size()] = request_.id;
+        ledger_.asked(request_.id);
         // An entry's write changes what its reads bring: an earlier read's answer still to come
         // carries the value from before it, and the same read asked again afterwards is no longer
         // the same. Other writes leave the reads as they were.
         if (request_.write) {
-            for (Owed& o : owed_)
+            for (AnswerLedger::Owed& o : ledger_.owed())
                 if (frame::writeChanges(request_.message, o.readMessage))
                     o.readMessage.clear();
         }
@@ -361,10 +247,10 @@ void FrameEngine::send()
     state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
-    request_.deadlineNs = std::min(sendDeadline(now) + lineNs(request_.frameLength), request_.endNs);
+    request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
     // A send is told as unanswered once it has waited 2 s and longer than the link has shown an
     // answer takes.
-    request_.tellNs = now + std::max(kTellSilentNs, beginWaitNs(request_.sends - 1));
+    request_.tellNs = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), request_.sends - 1));
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -420,7 +306,7 @@ void FrameEngine::portBytesAvailable()
         // back-off and the time the rest of the answer needs on the line.
         const int expected = reader_.frameLength() > 0 ? reader_.frameLength()
                                                        : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
-        const std::int64_t restart = now + endWaitNs(std::max(0, expected - reader_.count()));
+        const std::int64_t restart = now + waits_.endWaitNs(std::max(0, expected - reader_.count()));
         request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
                                                    : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
         // Something came: a write is not sent again, and waits for its answer as long as the
@@ -445,23 +331,12 @@ void FrameEngine::answerMayBegin(int type)
     request_.answerChunks = 1;
 }
 
-void FrameEngine::note(const char* line, qint64 number)
-{
-    if (number < 0)
-        trace(QString::fromLatin1(line));
-    else
-        trace(line, number);
-}
-
 void FrameEngine::judgeDamaged(std::uint8_t type, bool before)
 {
     // A broken frame ends the request with 2 when it can only be its answer; whatever it was, the
     // link carried something it cannot place.
-    const bool owedOfType = std::any_of(owed_.begin(), owed_.end(), [type](const Owed& o) {
-        return (o.typed && o.id.answerType == type) || (o.mayReject && type == frame::kRejectType);
-    });
     const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
-    if (awaitingAnswer() && !before && ownType && !owedOfType && request_.held.isEmpty()) {
+    if (awaitingAnswer() && !before && ownType && !ledger_.owesType(type) && request_.held.isEmpty()) {
         request_.answerType = type;
         endRequest(commstatus::kInvalidResponse);
         return;
@@ -475,129 +350,17 @@ int FrameEngine::longestAwaited(std::uint8_t type) const
 {
     if (type == frame::kRejectType)
         return frame::kMaxMessage;
-    const auto longestFor = [](std::uint8_t requestType) {
-        const int known = frame::answerFrameBytes(requestType);
-        return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
-    };
-    int most = request_.active && type == request_.id.answerType ? longestFor(request_.type) : -1;
-    for (const Owed& o : owed_)
-        if (o.typed && o.id.answerType == type)
-            most = std::max(most, longestFor(o.id.requestType));
-    // A late or repeated answer is of a type asked lately: it is judged whole, to be told.
-    for (const frame::Identity& id : recent_)
-        if (id.requestType != 0 && id.answerType == type)
-            most = std::max(most, longestFor(id.requestType));
-    return most;
-}
-
-FrameEngine::Whose FrameEngine::whose(const std::uint8_t* frameBytes, int length, bool before) const
-{
-    // Rule 1, what it carries: it fits a request when everything it repeats of it fits. An entry's
-    // index left out (zero) is taken as the unit's way once an answer shows it: one unlike any
-    // recent answer, to a read of another entry, while no read of entry 0 is owed.
-    const int same = alikeRecent(frameBytes, length);
-    const bool mayLearn = !leavesIndexOut_ && same < 0 && std::none_of(owed_.begin(), owed_.end(), [](const Owed& o) {
-        return o.id.requestType == 0x01 && o.id.echo[0] == 0 && o.id.echo[1] == 0;
-    });
-    const auto fitsOrLearns = [&](const frame::Identity& id, frame::Belongs b, bool& learns) {
-        learns = b == frame::Belongs::LeftOut && id.requestType == 0x01 && !leavesIndexOut_ && mayLearn;
-        return fits(id, b) || learns;
-    };
-    // Rule 2, a send starts its answer afresh: nothing begun before the first send is its answer.
-    bool learns = false;
-    const bool forRequest = awaitingAnswer() && !before &&
-                            fitsOrLearns(request_.id, frame::belongs(request_.id, frameBytes, length), learns) &&
-                            (!learns || request_.sends == 1);
-    // Rule 3, what is owed stays owed: the unit answers in the order it was asked, so an answer an
-    // earlier send still owes comes before the request's own.
-    const std::int64_t now = time_->nowNs();
-    for (std::size_t i = 0; i < owed_.size(); ++i) {
-        const Owed& o = owed_[i];
-        const frame::Belongs b = frame::belongs(o.id, frameBytes, length);
-        const int at = static_cast<int>(i);
-        bool owedLearns = false;
-        if (b == frame::Belongs::Refusal && o.mayReject)
-            return {Whose::Owed, at};
-        if (b == frame::Belongs::Refusal || !o.typed || !fitsOrLearns(o.id, b, owedLearns))
-            continue;
-        // The same read asked again takes its earlier sends' answers as its own.
-        if (forRequest && sameRead(o.readMessage))
-            return {Whose::Request, at, false, learns};
-        // The other sends of a request answered bring its answer again: while they are due (nobody
-        // waits for them), or alike to it.
-        if (!o.answer.isEmpty()) {
-            if (!forRequest || now < o.holdUntilNs || alike(o.answer, frameBytes, length))
-                return {Whose::Owed, at, false, owedLearns};
-            continue;
-        }
-        // An earlier request that ended without its answer: a write whose confirmation may be
-        // that one's is not told done; a read no longer waiting for it takes it and reads again.
-        if (forRequest && request_.write)
-            return {Whose::Owed, at, false, owedLearns, true};
-        if (forRequest && now >= o.holdUntilNs)
-            return {Whose::Request, at, true, learns};
-        return {Whose::Owed, at, false, owedLearns};
-    }
-    // Rule 4, doubt only what comes sooner than the link's own answers could: such an answer is
-    // held until the request's own would be due. On a link that has shown copies lately, one alike
-    // to another request's recent answer is doubted whenever it comes, as nothing it carries tells
-    // it from that one's copy.
-    if (forRequest) {
-        // Two answers to one send: one is the link's copy, the one alike to another's. Of two alike
-        // to others', nothing tells which: the request goes again, and an answer to it alike to
-        // either tells (one unlike both is its own).
-        if (!request_.held.isEmpty()) {
-            const auto asHeld = [&](const QByteArray& h) { return alike(h, frameBytes, length); };
-            if (request_.second.isEmpty() && same >= 0)
-                return {request_.heldAlike ? Whose::Second : Whose::Copy, same};
-            if (!request_.second.isEmpty() && same >= 0 && !asHeld(request_.held) && !asHeld(request_.second))
-                return {Whose::Copy, same};
-        }
-        if (request_.held.isEmpty() && request_.sends == 1 && sooner(same >= 0))
-            return {Whose::Held, same, false, learns};
-        return {Whose::Request, -1, false, learns, false, same >= 0};
-    }
-    // Rule 5, an answer to no request: alike to a recent answer it is the link's copy (unless it
-    // may be the own answer of a request that took one alike to another's); else a request may
-    // have taken it in place of its own.
-    return {copy(frameBytes, length, same) ? Whose::Copy : Whose::Nobody, same};
-}
-
-bool FrameEngine::copy(const std::uint8_t* frameBytes, int length, int alikeIndex) const
-{
-    // A read that took an answer alike to another's may have taken a copy, its own coming behind:
-    // an answer alike to what that read brought before, and unlike what it took, may be its own.
-    return alikeIndex >= 0 && std::none_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
-               return !alike(t.taken, frameBytes, length) &&
-                      std::any_of(answered_.begin(), answered_.end(), [&](const Answered& a) {
-                          return !t.read.isEmpty() && a.readMessage == t.read && alike(a.bytes, frameBytes, length);
-                      });
-           });
-}
-
-bool FrameEngine::sooner(bool alike) const
-{
-    // The host held up since the send, or a gateway holding a new connection: the time says
-    // nothing of the link.
-    if (request_.firstOnConnection || !timed(request_.sendNs.front()))
-        return false;
-    if (alike && copySeenAt_ > 0 && answersSeen_ - copySeenAt_ < kRecentAnswers)
-        return true;
-    const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
-    return begin - request_.sendNs.front() < clock_.SoonestNs();
-}
-
-int FrameEngine::alikeRecent(const std::uint8_t* frameBytes, int length) const
-{
-    for (std::size_t i = answered_.size(); i-- > 0;)
-        if (alike(answered_[i].bytes, frameBytes, length) && !sameRead(answered_[i].readMessage))
-            return static_cast<int>(i);
-    return -1;
+    const int known = frame::answerFrameBytes(request_.type);
+    const int own = request_.active && type == request_.id.answerType
+                        ? (known > 0 ? known - frame::kOverhead : frame::kMaxMessage)
+                        : -1;
+    return std::max(own, ledger_.longestAwaited(type));
 }
 
 void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
 {
-    const Whose w = whose(bytes, length, before);
+    const AnswerLedger::Asking a = asking();
+    const Whose w = ledger_.whose(a, bytes, length, before, time_->nowNs());
     if (w.kind != Whose::Request && awaitingAnswer() && !before)
         request_.answerBegun = false;
     switch (w.kind) {
@@ -609,7 +372,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
             const int heldLength = static_cast<int>(held.size());
             if (held.isEmpty() || alike(held, bytes, length))
                 continue;
-            if (copy(heldBytes, heldLength, alikeRecent(heldBytes, heldLength)))
+            if (ledger_.copy(heldBytes, heldLength, ledger_.alikeRecent(a, heldBytes, heldLength)))
                 copySeen(heldLength);
             else
                 answerToNoRequest(heldBytes, heldLength);
@@ -619,17 +382,13 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
             retireBefore(request_.firstSend);
         } else if (w.mayBeOwed) {
             // Whichever it is, the owed answers up to it will not come as others' either.
-            retireBefore(owed_[static_cast<std::size_t>(w.index)].lastSend + 1);
+            retireBefore(ledger_.owed()[static_cast<std::size_t>(w.index)].lastSend + 1);
         } else {
             // An earlier send of the same read answered: the answer this request asks for. Its own
             // sends' answers are still to come, alike.
             request_.tookOwed = true;
-            Owed& o = owed_[static_cast<std::size_t>(w.index)];
-            o.sendNs.erase(o.sendNs.begin());
-            const std::uint64_t first = o.firstSend;
-            if (o.sendNs.empty())
-                owed_.erase(owed_.begin() + w.index);
-            retireBefore(first);
+            std::int64_t sentNs = 0;
+            ledger_.pay(w.index, bytes, length, sentNs);
         }
         const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
         takeOwn(bytes, length, begin, request_.answerChunks <= 1, w.mayBeOwed, w.alike);
@@ -644,7 +403,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
         request_.heldWhole = request_.answerChunks <= 1;
         request_.answerBegun = false;
         // Its own answer would be due when the send's wait for an answer is over.
-        request_.heldDueNs = std::min(request_.sendNs.front() + beginWaitNs(0), request_.endNs);
+        request_.heldDueNs = std::min(request_.sendNs.front() + waits_.beginWaitNs(shape(), 0), request_.endNs);
         armAlarm();
         break;
     case Whose::Owed:
@@ -672,17 +431,10 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
         // One alike to a recent answer, or the own answer of a request that took one alike to
         // another's, shows a link that copies.
         if (w.index >= 0)
-            copySeenAt_ = std::max<std::uint64_t>(answersSeen_, 1);
+            ledger_.copySeen();
         answerToNoRequest(bytes, length);
         break;
     }
-}
-
-void FrameEngine::learnIndexOut(bool learns)
-{
-    if (!learns || std::exchange(leavesIndexOut_, true))
-        return;
-    trace(QStringLiteral("The unit leaves the entry index out of its answers."));
 }
 
 void FrameEngine::takeHeld()
@@ -703,23 +455,16 @@ void FrameEngine::takeHeld()
 void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64_t beginNs, bool whole, bool mayBeOwed,
                           bool alike)
 {
-    if (alike && !request_.write) {
-        if (tookAlike_.size() >= 4)
-            tookAlike_.pop_front();
-        tookAlike_.push_back({request_.message, bytesOf(frameBytes, length)});
-    }
     const std::int64_t now = time_->nowNs();
     if (request_.firstOnConnection || !timed(request_.sendNs.front())) {
-        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time of
-        // the unit's.
+        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time.
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sends == 1 && !request_.lineDropped) {
-        // A clean sample: the answer can only be to the one send. A late one raises the wait
-        // until an answer comes in time.
+        // A clean sample: the answer can only be to the one send (a late one raises the wait).
         clock_.Sample(beginNs - request_.sendNs.front(), request_.frameLength, length, whole, request_.type);
     } else {
-        // Karn's rule: an answer to a request sent more than once does not tell which send it
-        // answers, so it gives no time; it came at least this long after the last send.
+        // Karn's rule: an answer to a request sent more than once gives no time; it came at least
+        // this long after the last send.
         clock_.NoteAnswerBytes(length, request_.type);
         noteLate(now - request_.sendNs.back());
     }
@@ -727,9 +472,8 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64
         // An earlier request's answer no longer waited for may be this one.
         trace(QStringLiteral("The answer may be an earlier request's, late."));
         readAgain();
-    } else if (!alike) {
-        // One alike to another's is remembered already, and is not made this read's: it may be a copy.
-        remember(request_.id, frameBytes, length, request_.write ? QByteArray() : request_.message);
+    } else {
+        ledger_.took(asking(), frameBytes, length, alike);
     }
     request_.answer = bytesOf(frameBytes, length);
     request_.answerType = frameBytes[3];
@@ -750,52 +494,26 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64
     endRequest(commstatus::kSuccess);
 }
 
-void FrameEngine::retireBefore(std::uint64_t first)
-{
-    const auto lost = [first](const Owed& o) { return o.lastSend < first; };
-    const auto n = std::count_if(owed_.begin(), owed_.end(), lost);
-    if (n == 0)
-        return;
-    trace("%1 answers owed before it will not come.", static_cast<qint64>(n));
-    owed_.erase(std::remove_if(owed_.begin(), owed_.end(), lost), owed_.end());
-}
-
-void FrameEngine::remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
-                           const QByteArray& readMessage)
-{
-    if (answered_.size() >= kRecentAnswers)
-        answered_.pop_front();
-    answered_.push_back({id, bytesOf(frameBytes, length), readMessage});
-    ++answersSeen_;
-}
-
 void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length)
 {
-    const std::uint64_t first = owed_[static_cast<std::size_t>(index)].firstSend;
-    retireBefore(first);
-    const auto it = std::find_if(owed_.begin(), owed_.end(), [first](const Owed& o) { return o.firstSend == first; });
     trace("Late answer to an earlier request dropped. %1 chars.", length);
-    remember(it->id, frameBytes, length, it->readMessage);
-    const std::int64_t sentNs = it->sendNs.empty() ? -1 : it->sendNs.front();
-    if (!it->sendNs.empty())
-        it->sendNs.erase(it->sendNs.begin());
+    std::int64_t sentNs = -1;
+    const AnswerLedger::Owed owed = ledger_.pay(index, frameBytes, length, sentNs);
     // The link is at least this slow: the sends after it wait for that until an answer comes in
     // time. A gateway slow to take a connection on holds the first exchange over it (which says
     // nothing of the unit's pace), and a host held up holds what came meanwhile (which says nothing
     // at all). Either way the back-off that waits for such an answer is named.
     if (sentNs >= 0 && timed(sentNs)) {
-        if (!it->firstOnConnection)
+        if (!owed.firstOnConnection)
             noteLate(time_->nowNs() - sentNs);
-        if (!it->failedWrite && (it->unanswered || !it->firstOnConnection))
+        if (!owed.failedWrite && (owed.unanswered || !owed.firstOnConnection))
             adviseLate(time_->nowNs() - sentNs);
     }
-    if (it->failedWrite && length > 4) {
+    if (owed.failedWrite && length > 4) {
         // The unit answered a write that was told as not confirmed: it took it.
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
     }
-    if (it->sendNs.empty())
-        owed_.erase(it);
     if (request_.active && state_ == State::Holding)
         armAlarm();
 }
@@ -814,7 +532,7 @@ void FrameEngine::adviseLate(std::int64_t lateNs)
 
 void FrameEngine::copySeen(int length)
 {
-    copySeenAt_ = std::max<std::uint64_t>(answersSeen_, 1);
+    ledger_.copySeen();
     trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
     tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
 }
@@ -825,12 +543,7 @@ void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
     // own, and the request's own came here. Which of the last reads it fits brought which answer
     // is no longer known.
     trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
-    int suspect = 4;
-    for (auto a = answered_.rbegin(); a != answered_.rend() && suspect > 0; ++a)
-        if (frame::belongs(a->id, frameBytes, length) == frame::Belongs::Its) {
-            a->readMessage.clear();
-            --suspect;
-        }
+    ledger_.cameToNoRequest(frameBytes, length);
     unsure();
     readAgain();
 }
@@ -855,22 +568,14 @@ void FrameEngine::hostRan()
     const std::int64_t held = now - std::exchange(alarmNs_, kNever);
     if (!request_.active || held <= kHeldHostNs)
         return;
-    // The engine's alarm comes at least every beat while a request is under way: running this
-    // long after it, the host was held (a loaded machine, a stopped or suspended program). That
-    // time counts against no wait, and what was sent before it gives the link no time.
+    // Running this long after its alarm (which beats while a request is under way), the host was
+    // held: that time counts against no wait, and what was sent before it gives the link no time.
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldUntilNs_ = now;
     for (std::int64_t* t :
          {&request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldDueNs, &silentEndNs_, &silentHoldNs_})
         *t += held;
-    for (Owed& o : owed_)
-        o.holdUntilNs += held;
-}
-
-void FrameEngine::unsure()
-{
-    unsure_ = true;
-    unsureNs_ = time_->nowNs();
+    ledger_.shift(held);
 }
 
 void FrameEngine::retryOrEnd()
@@ -891,7 +596,8 @@ void FrameEngine::retryOrEnd()
     // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
     const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
-    const bool timeLeft = request_.endNs - now >= std::min(backoffNs(), request_.endNs - request_.submittedNs) / 2;
+    const bool timeLeft =
+        request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.submittedNs) / 2;
     const bool again =
         !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
     if (writeOnce) {
@@ -987,7 +693,7 @@ void FrameEngine::portClosed()
         // The attempt was refused (or its proxy gave up). A gateway that takes one client refuses
         // for a moment after a close: tried once more when the request's time allows.
         const std::int64_t now = time_->nowNs();
-        if (request_.connectTries < 2 && now + kRefusedPauseNs + sendSpacingNs() < request_.endNs) {
+        if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < request_.endNs) {
             trace(QStringLiteral("The connection was refused: tried again."));
             state_ = State::Holding;
             request_.deadlineNs = now + kRefusedPauseNs;
@@ -1023,82 +729,21 @@ void FrameEngine::portClosed()
 void FrameEngine::oweOtherSends(int status)
 {
     // The answers of the request's sends that have not come may still come, by the unit that
-    // answers in order (over a serial server's line, over the next connection too): they are kept
-    // as owed, dropped by what they carry when they come. Where something else may come too (the
-    // rest of a broken or cut answer, whatever a cancel left), the next request waits for a quiet
-    // line.
+    // answers in order (over a serial server's line, over the next connection too). Where
+    // something else may come too (the rest of a broken or cut answer, whatever a cancel left),
+    // the next request waits for a quiet line.
     if (request_.sends == 0)
         return;
-    Owed o;
-    bool answered = false;
-    switch (status) {
-    case commstatus::kSuccess:
-        // The unit answers the same request alike: the other sends' answers look like this one.
-        o.mayReject = false;
-        answered = !request_.tookOwed;
-        break;
-    case commstatus::kRejected:
-        o.typed = false;
-        answered = true;
-        break;
-    case commstatus::kNoResponse:
-    case commstatus::kAnswerCut:
-    case commstatus::kPortNotOpen:
-        if (request_.answerBegun) {
-            answered = true;
-            unsure();
-        } else {
-            o.unanswered = true;
-            o.failedWrite = request_.write && status == commstatus::kAnswerCut;
-        }
-        break;
-    case commstatus::kInvalidResponse:
-        answered = request_.answerBegun || request_.answerType >= 0;
+    if (ledger_.owe(request_, status, request_.write ? QByteArray() : request_.message, sends_, owedUntilNs(),
+                    time_->nowNs()))
         unsure();
-        break;
-    case commstatus::kCancelled:
-        unsure();
-        break;
-    default:
-        return;
-    }
-    // A request that went again for two alike answers got its first send's answer among them.
-    const int count = request_.sends - (answered ? 1 : 0) - (request_.wentAgain ? 1 : 0);
-    if (count <= 0)
-        return;
-    o.id = request_.id;
-    o.firstSend = request_.firstSend;
-    o.lastSend = sends_;
-    o.firstOnConnection = request_.firstOnConnection;
-    o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
-    // The other sends of one answered come about as late after the last as its answer came after
-    // the first, alike to it.
-    const std::int64_t lastSendNs = request_.sendNs.back();
-    o.holdUntilNs = owedUntilNs();
-    if (status == commstatus::kSuccess) {
-        o.answer = request_.answer;
-        o.holdUntilNs = std::min(o.holdUntilNs, lastSendNs + 2 * (time_->nowNs() - request_.sendNs.front()) + kTickNs);
-    }
-    if (!request_.write)
-        o.readMessage = request_.message;
-    // At most kMaxOwed are kept; the first given up is the oldest read, or a write whose kind an
-    // owed write after it still stands for: what a write owes stays owed.
-    if (static_cast<int>(owed_.size()) >= kMaxOwed) {
-        const auto given = std::find_if(owed_.begin(), owed_.end(), [this](const Owed& a) {
-            return !a.readMessage.isEmpty() || std::count_if(owed_.begin(), owed_.end(), [&a](const Owed& b) {
-                                                   return b.id.answerType == a.id.answerType;
-                                               }) > 1;
-        });
-        owed_.erase(given == owed_.end() ? owed_.begin() : given);
-    }
-    owed_.push_back(std::move(o));
 }
 
 std::int64_t FrameEngine::owedUntilNs() const
 {
     // An answer that got nothing is waited for as long as its request's time, and at least a
     // request's least time after its last send, and a second more.
-    return std::max(request_.endNs, request_.sendNs.back() + kSilentToldNs) + kOwedBoundNs;
+    return std::max(request_.endNs, request_.sendNs.back() + LinkWaits::kSilentToldNs) + kOwedBoundNs;
 }
 
 void FrameEngine::endRequest(int status)
@@ -1117,7 +762,7 @@ void FrameEngine::endRequest(int status)
         }
         silentMessage_ = request_.message;
     }
-    if (status != commstatus::kNoResponse && port_.isOpen() && request_.sends > 0)
+    if (status != commstatus::kNoResponse && status != commstatus::kCancelled && port_.isOpen() && request_.sends > 0)
         trace("NAKState is %1", status);
     request_.active = false;
     state_ = State::Idle;
@@ -1140,6 +785,11 @@ void FrameEngine::endRequest(int status)
         if (port_.isOpen())
             trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
         break;
+    case commstatus::kCancelled:
+        if (port_.isOpen())
+            trace(QStringLiteral("Communications reset successfully."));
+        message(winmsg::WM_COMMPROGRESS, 0, 1);
+        break;
     default:
         break;
     }
@@ -1149,30 +799,18 @@ void FrameEngine::endRequest(int status)
 
 void FrameEngine::cancel()
 {
-    const bool active = request_.active;
     // A connection under way for the request is given up with it.
-    if (active && state_ == State::Connecting && !port_.isOpen())
+    if (request_.active && state_ == State::Connecting && !port_.isOpen())
         port_.close();
     if (port_.isOpen()) {
         port_.flushIn();
         port_.flushOut();
     }
     dropReceived();
-    if (!active)
-        return;
     // The sends of the cancelled request may still be answered: kept as owed, and the line left
     // to fall quiet before the next request.
-    oweOtherSends(commstatus::kCancelled);
-    request_.active = false;
-    state_ = State::Idle;
-    result_ = commstatus::kCancelled;
-    if (std::exchange(statusShown_, false))
-        tell(QString());
-    if (port_.isOpen())
-        trace(QStringLiteral("Communications reset successfully."));
-    message(winmsg::WM_COMMPROGRESS, 0, 1);
-    armAlarm();
-    emit finished(commstatus::kCancelled);
+    if (request_.active)
+        endRequest(commstatus::kCancelled);
 }
 
 void FrameEngine::alarm()

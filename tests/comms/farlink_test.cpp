@@ -821,5 +821,5 @@ TEST_F(LinkFaults, ADownloadAt1200BaudToldWithinTenSeconds)
         EXPECT_EQ(exchange(block(800), &reply), 4);
     std::printf("a download's three tries behind a dead 1200-baud server: told after %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
-    EXPECT_LE(clock.elapsed(), 10'000 * 5 / 4);
+    EXPECT_LE(clock.elapsed(), 10'000);
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr std::int64_t kMs = 1'000'000;
 // An answer this late after its send is beyond what a request waits for: the request's time and
 // the engine's bound after it.
-constexpr std::int64_t kLateBoundNs = FrameEngine::kSilentToldNs + FrameEngine::kOwedBoundNs;
+constexpr std::int64_t kLateBoundNs = LinkWaits::kSilentToldNs + FrameEngine::kOwedBoundNs;
 // The link's copies come at most this late behind their answers, in these tests: an answer alike to
 // one that came within it is a copy, which no wait could tell apart.
 constexpr std::int64_t kCopiesLateNs = 2'000 * 1'000'000LL;
