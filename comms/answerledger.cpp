@@ -93,8 +93,7 @@ AnswerLedger::Whose AnswerLedger::whose(const Asking& r, const std::uint8_t* fra
                 return {Whose::Copy, same};
         }
         const bool copying = copySeenAt_ > 0 && answersSeen_ - copySeenAt_ < kRecentAnswers;
-        const bool sooner =
-            r.sinceSendNs >= 0 && ((same >= 0 && copying) || r.sinceSendNs < r.soonestNs);
+        const bool sooner = r.sinceSendNs >= 0 && ((same >= 0 && copying) || r.sinceSendNs < r.soonestNs);
         if (!r.held && r.sends == 1 && sooner)
             return {Whose::Held, same, false, learns};
         return {Whose::Request, -1, false, learns, false, same >= 0};
@@ -129,8 +128,7 @@ int AnswerLedger::alikeRecent(const Asking& r, const std::uint8_t* frameBytes, i
 bool AnswerLedger::clashes(const Owed& o, const Asking& r) const
 {
     // A unit that leaves the entry index out tells no entry's answer from another's.
-    const bool toldApart =
-        frame::toldApart(o.id, r.id) && !(leavesIndexOut_ && o.id.requestType == kReadEntry);
+    const bool toldApart = frame::toldApart(o.id, r.id) && !(leavesIndexOut_ && o.id.requestType == kReadEntry);
     return o.typed && (r.read.isEmpty() || o.readMessage != r.read) && !toldApart;
 }
 
@@ -204,8 +202,8 @@ bool AnswerLedger::owe(const Sent& e, int status, const QByteArray& read, std::u
     // the first, alike to it.
     if (status == commstatus::kSuccess) {
         o.answer = e.answer;
-        o.holdUntilNs = std::min(o.holdUntilNs,
-                                 e.sendNs.back() + 2 * (nowNs - e.sendNs.front()) + frame::AnswerClock::kGrainNs);
+        o.holdUntilNs =
+            std::min(o.holdUntilNs, e.sendNs.back() + 2 * (nowNs - e.sendNs.front()) + frame::AnswerClock::kGrainNs);
     }
     o.readMessage = read;
     // At most kMaxOwed are kept; the first given up is the oldest read, or a write whose kind an
@@ -213,8 +211,8 @@ bool AnswerLedger::owe(const Sent& e, int status, const QByteArray& read, std::u
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         const auto given = std::find_if(owed_.begin(), owed_.end(), [this](const Owed& a) {
             return !a.readMessage.isEmpty() || std::count_if(owed_.begin(), owed_.end(), [&a](const Owed& b) {
-                                                  return b.id.answerType == a.id.answerType;
-                                              }) > 1;
+                                                   return b.id.answerType == a.id.answerType;
+                                               }) > 1;
         });
         owed_.erase(given == owed_.end() ? owed_.begin() : given);
     }

@@ -248,9 +248,10 @@ void FrameEngine::send()
     // Until the port reports the frame gone, the time also allows for the line to carry it, so
     // that a port that never reports it still times out.
     request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
-    // A send is told as unanswered once it has waited 2 s and longer than the link has shown an
-    // answer takes.
-    request_.tellNs = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), request_.sends - 1));
+    // The request is told as unanswered once it has waited 2 s and longer than the link has shown
+    // an answer takes (a later send's wait does not put that off).
+    const std::int64_t tell = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), request_.sends - 1));
+    request_.tellNs = request_.sends == 1 ? tell : std::min(request_.tellNs, tell);
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -621,7 +622,9 @@ void FrameEngine::retryOrEnd()
         endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    if (!request_.answerBegun)
+    // Told once the request has waited as long as a silent send is told after (else by the alarm,
+    // then): a link whose answers come late but within that says nothing of silence.
+    if (!request_.answerBegun && now >= request_.tellNs)
         tellSilent(request_.sends + 1);
     goOn();
 }

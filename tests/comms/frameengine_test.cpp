@@ -1460,16 +1460,26 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
 // A link 2.8 s late from its very first answer (a far unit, not a gateway slow to take the
 // connection on): the first exchange fails, and its answer, coming after, names the back-off that
 // waits for it; with that back-off the logon works.
+// At 2.0 s the first exchanges are answered, each sent twice (their second send's answer, coming
+// after, names the back-off); with the back-off named every request goes once.
 TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
 {
-    Rig rig(5 * kMs);
-    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
-    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
-    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
-    const int ticks = rig.backoffAdvised("2.8");
-    ASSERT_GE(ticks, 51);
-    rig.setBackoff(ticks);
-    rig.logon();
+    for (const auto& [lateMs, late] : {std::pair{2800, "2.8"}, std::pair{2000, "2.0"}}) {
+        SCOPED_TRACE(lateMs);
+        Rig rig(5 * kMs);
+        rig.link->hold = [lateMs = lateMs](int, std::uint8_t) { return (lateMs - 5) * kMs; };
+        for (int index = 0; index < 2; ++index)
+            rig.request(Rig::readEntry(index));
+        rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+        const int ticks = rig.backoffAdvised(late);
+        ASSERT_EQ(ticks, (lateMs * 5 / 4 + 54) / 55);
+        rig.setBackoff(ticks);
+        rig.logon();
+        for (const auto& [key, sends] : rig.link->sends)
+            if (rig.link->firstSentAt[key] > 5000 * kMs) {
+                EXPECT_EQ(sends, 1) << key;
+            }
+    }
 }
 
 // A write on a serial line whose first send went unanswered in its wait, the back-off raised
@@ -2307,8 +2317,8 @@ TEST(FrameEngineGateways, AGatewaySlowToAcceptIsNoLateUnit)
 // A cellular link whose answers come 0.2-1.2 s late at random (in order), and batches whose points
 // are all 0, so that every answer is alike: nothing tells a batch's answer from another's copy, so
 // one that comes sooner than the link has answered is held until the batch's own would be due, and
-// taken then. Every batch is read (a late answer may have it asked twice), and nothing is told of
-// repeats, as the link repeated nothing.
+// taken then. Every batch is read (a late answer may have it asked twice), nothing is told of
+// repeats, as the link repeated nothing, and nothing of silence, as every answer comes within 1.2 s.
 TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
 {
     for (int seed = 1; seed <= 12; ++seed) {
@@ -2325,6 +2335,7 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
             EXPECT_EQ(rig.request(Rig::multiRead(1000 + 20 * batch, 20)), commstatus::kSuccess) << batch;
         EXPECT_EQ(rig.repeatsTold, 0);
         for (const auto& [at, text] : rig.told)
-            EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+            EXPECT_TRUE(!text.contains("repeated") && !text.startsWith(commstatus::linktext::kNotAnswering))
+                << text.toStdString();
     }
 }

@@ -9,6 +9,7 @@
 #include "statemgr.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdio>
 
@@ -21,9 +22,8 @@ struct FarCase {
     bool hostHeld;
 };
 
-class FarLogon : public SerialServer, public ::testing::WithParamInterface<FarCase> {
+class FarSite : public SerialServer {
 protected:
-    FarLogon() { simulated = true; }
     // Requests the unit received right after the same request: sent again.
     int sentAgain() const
     {
@@ -33,6 +33,11 @@ protected:
             again += received[i] == received[i - 1];
         return again;
     }
+};
+
+class FarLogon : public FarSite, public ::testing::WithParamInterface<FarCase> {
+protected:
+    FarLogon() { simulated = true; }
 };
 
 }  // namespace
@@ -77,3 +82,30 @@ INSTANTIATE_TEST_SUITE_P(Sites, FarLogon,
                              return "Answers" + std::to_string(info.param.delayMs) + "msLate" +
                                     (info.param.hostHeld ? "HostHeld" : "");
                          });
+
+namespace {
+
+// The same logon in real time, through the pacing proxy's sockets, every answer 1.0 s late, at the
+// library's defaults (Retries 2, Backoff Timer 5). It takes minutes: run by hand, outside CI, with
+// --gtest_also_run_disabled_tests --gtest_filter='*FarLogonRealTime*'.
+class FarLogonRealTime : public FarSite {
+protected:
+    FarLogonRealTime() { simulated = false; }
+};
+
+}  // namespace
+
+TEST_F(FarLogonRealTime, DISABLED_AnswersOneSecondLate)
+{
+    proxy->setAnswerDelay(1000);
+    unit->clearReceived();
+    QElapsedTimer clock;
+    clock.start();
+    logOn(false);
+    const qint64 took = clock.elapsed();
+    EXPECT_TRUE(StateMgr::Instance()->IsLoggedOn());
+    EXPECT_FALSE(shownTexts().join("|").contains("Communication error")) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(sentAgain(), 0);
+    std::printf("answers 1000 ms late through the pacing proxy: the logon took %lld ms, %d requests, %d sent again\n",
+                static_cast<long long>(took), int(unit->received().size()), sentAgain());
+}
