@@ -9,6 +9,7 @@
 
 #include "aicalibration.h"
 #include "analoginputpage.h"
+#include "commstatus.h"
 #include "database.h"
 #include "dbtextentry.h"
 #include "logconfigwindow.h"
