@@ -1,8 +1,8 @@
 #pragma once
 
 // The status of one exchange with the unit, and its text. The communications library reports
-// 0..6 and 23 as SendReceive's result (and GetCommErrText gives the texts of 0..6); the program
-// adds 20 and 21 from its own checks of the answers.
+// 0..6, 21 and 23 as SendReceive's result (GetCommErrText gives their texts); the program adds 20
+// and 21 from its own checks of the answers.
 namespace commstatus {
 
 enum Status : int {
@@ -30,9 +30,10 @@ constexpr const char* kWriteReached = "A write not confirmed reached the unit: r
 constexpr const char* kReadAgain = "An answer came out of turn: the values are read again.";
 // A copy of the last answer came, taken for no request.
 constexpr const char* kRepeatedCopy = "The link repeated an answer.";
-// An answer came after its request had ended: %1 its lateness in seconds, %2 the back-off in ticks
-// that waits for it. Short enough to be read whole on the main window's status line.
-constexpr const char* kAnsweredLate = "The unit answered %1 s late: set Backoff Timer to %2.";
+// An answer came after its request had ended: %1 the largest lateness since the link opened, in
+// seconds, %2 the back-off in ticks that waits for it.
+constexpr const char* kAnsweredLate =
+    "The unit answered %1 s late: in Communications Setup, TimeOuts, set Backoff Timer to %2 (ticks of 55 ms).";
 // How long a link text stays before another text takes its place.
 constexpr int kShownMs = 3000;
 }  // namespace linktext

@@ -113,10 +113,10 @@ Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length)
     const std::uint8_t* echo = frameBytes + 4;
     if (length < 4 + id.echoLength + 2)
         return Belongs::No;
-    // A block's offset 0 is the memory's first block: only offset and count both left out name
-    // nothing.
+    // A block's offset 0 is the memory's first block: only offset and count both zero may be
+    // left out.
     if (leftOut(echo, id.echoLength))
-        return Belongs::Its;
+        return leftOut(id.echo.data(), id.echoLength) ? Belongs::Its : Belongs::LeftOut;
     if (!id.offsetAndCount)
         return std::equal(echo, echo + id.echoLength, id.echo.begin()) ? Belongs::Its : Belongs::No;
     const bool count = id.countUpTo ? echo[4] <= id.echo[4] : echo[4] == id.echo[4];

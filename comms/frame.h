@@ -60,8 +60,9 @@ Verdict judge(const std::uint8_t* buffer, int count);
 //   any other            +1    nothing but the type
 //
 // Everything an answer repeats is compared with its request, from the first answer on, as a
-// Modbus master checks a confirmation: a byte that differs names another request. What the unit
-// leaves out (all of it zero) names nothing and fits any request. A refusal (type 0xFF) repeats
+// Modbus master checks a confirmation: a byte that differs names another request. What is all zero
+// is either left out by the unit or names the request whose own is zero (entry 0, log 0, the first
+// block): the link's ledger decides which (belongs says LeftOut; AnswerLedger). A refusal (type 0xFF) repeats
 // nothing.
 struct Identity {
     std::uint8_t requestType = 0;
@@ -80,8 +81,9 @@ Identity identityOf(const std::uint8_t* message, int length);
 // How a whole answer frame (a refusal: at least its first four bytes) stands to a request: the one
 // check of what an answer repeats of its request.
 enum class Belongs {
-    No,   // another type, or a repeated field naming another request
-    Its,  // of its type, naming it where the answer names anything
+    No,       // another type, or a repeated field naming another request
+    Its,      // of its type, naming it where the answer names anything
+    LeftOut,  // of its type, its repeated fields all zero where the request's are not
     Refusal,
 };
 Belongs belongs(const Identity& id, const std::uint8_t* frameBytes, int length);

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "answerledger.h"
 #include "frame.h"
 #include "frameport.h"
 #include "framereader.h"
+#include "linkwaits.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,16 +28,11 @@ struct FrameSettings {
     bool appendTrace = false;            // "Append"
 };
 
-// The frame engine: one request at a time, carried as a state machine that the port's events
-// and its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The
-// frame engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it.
-// Whose an answer is, is decided in one place (whose) from what it carries: everything it repeats
-// of the request (frame::belongs) and whether it is byte for byte another request's recent answer.
-// What an earlier exchange still owes is either told apart by that or, where nothing tells it
-// apart, waited for before the request goes (Holding), for a bounded time. An answer alike to
-// another's is never taken on timing alone: it is held (a candidate) until the request's own
-// answer, or its next send's, tells. Timing only bounds the waits, and may doubt a write's bare
-// confirmation, never prove one.
+// The frame engine: one request at a time, carried as a state machine that the port's events and
+// its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The frame
+// engine"). The connection is kept: only a logoff, a Disconnect or the link itself ends it. Whose
+// an answer is, its ledger judges (AnswerLedger::whose); how long each wait lasts, LinkWaits. A
+// doubt costs time, never a genuine answer: timing never refuses an answer.
 class FrameEngine : public QObject, private FrameReader::Judge {
     Q_OBJECT
 public:
@@ -45,48 +41,26 @@ public:
     static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
     // A connection that does not come up within this time is given up.
     static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
-    // A refused connection is tried once more after this pause, when the request's time allows:
-    // a gateway that takes one client refuses new connections for a moment after a close.
+    // A refused connection is tried once more after this pause (a gateway that takes one client
+    // refuses new connections for a moment after a close).
     static constexpr std::int64_t kRefusedPauseNs = 500'000'000;
-    // A unit that sends nothing is told within this time of a request's start (or of the last
-    // byte it sent, when it answered something while the request waited), beyond the time the
-    // line needs to carry the request and its answer (unless the configured back-off times the
-    // retries asks for longer). A hold before the first send adds to it.
-    static constexpr std::int64_t kSilentToldNs = 2'700'000'000;
-    // Over TCP a write is sent once, and its answer waited for this much longer: the transport
-    // loses nothing, so an answer that has not come is late, and a write sent again would be
-    // taken twice.
-    static constexpr std::int64_t kWriteToldExtraNs = 300'000'000;
-    // The slowest serial server taken into account behind a TCP link: 1200 baud with parity.
-    static constexpr std::int64_t kSlowLineByteNs = frame::AnswerClock::kSlowLineByteNs;
-    // A send to a link that has taught nothing yet over TCP waits at least this long (TCP's first
-    // retransmission time-out), so a far site's first answer does not cross a second send.
-    static constexpr std::int64_t kFirstContactNs = 1'000'000'000;
-    // The tries at a block after the first on a line silent since it went unanswered are told
-    // within this time after the first one's end (a download's three tries within a silent
-    // unit's time): each is sent once, to see whether the line is back.
+    // A download's next tries at a block on a line silent since are told this soon after the
+    // first's end, each sent once to see whether the line is back.
     static constexpr std::int64_t kSilentRepeatsNs = 40'000'000;
-    // A send unanswered this long (and longer than the link has shown it takes) is told on the
-    // status line even before its time is over.
+    // A send unanswered this long (and longer than the link takes) is told before its time is over.
     static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
-    // An answer still owed by an earlier request is waited for, by a request that could take it
-    // for its own, until that request's time after its last send, and this much more.
+    // An owed answer is waited for, by a request that could take it for its own, until its
+    // request's time (and a request's least time after its last send) and this much more.
     static constexpr std::int64_t kOwedBoundNs = 1'000'000'000;
-    // After bytes nothing could place (the rest of a cut answer, an answer to no request), the
-    // next request waits for the line to be quiet this long, at most kQuietBoundNs.
+    // After bytes nothing could place, the next request waits for the line to be quiet this long,
+    // at most kQuietBoundNs.
     static constexpr std::int64_t kQuietNs = 300'000'000;
     static constexpr std::int64_t kQuietBoundNs = 1'000'000'000;
-    // A link that repeats answers is taken to repeat them at most this late: a byte-for-byte copy
-    // of an answer of the last this long that comes to no request is known as one, and one that
-    // comes while a request waits is held as a candidate until what else comes tells.
-    static constexpr std::int64_t kRepeatLateMostNs = 2'000'000'000;
-    // A link's repeats are taken to have stopped once this many exchanges were answered in time
-    // with no copy between them: a write no longer waits for the copies of earlier confirmations.
-    static constexpr int kRepeatForgetExchanges = 8;
-    // Answers sooner than this say nothing of the link: the host's own timing is as large.
-    static constexpr std::int64_t kSoonestToldNs = 10'000'000;
-    // Earlier requests' answers kept as owed at most.
-    static constexpr int kMaxOwed = 8;
+    // The engine's alarm beats at least this often while a request is under way; running more
+    // than kHeldHostNs after it, the host was held (a loaded machine, a stopped or suspended
+    // program): that time counts against no request and teaches the link nothing.
+    static constexpr std::int64_t kBeatNs = 100'000'000;
+    static constexpr std::int64_t kHeldHostNs = 150'000'000;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
@@ -96,6 +70,7 @@ public:
     {
         settings_ = settings;
         clock_.SetLineByteNs(settings.lineByteNs);
+        waits_.set(settings.backoffTicks, settings.retries, settings.lineByteNs);
     }
     const FrameSettings& settings() const { return settings_; }
     // A new link (Connect): what the last one learnt, and any answer it still owed, is forgotten.
@@ -116,6 +91,8 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
+    // This link's unit has shown that it leaves an entry's index out of its answers (zero).
+    bool leavesIndexOut() const { return ledger_.leavesIndexOut(); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -147,95 +124,50 @@ signals:
     void finished(int status);
 
 private:
-    // The request under way.
-    struct Request {
+    using Whose = AnswerLedger::Whose;
+    // The request under way (and what it sent and got).
+    struct Request : AnswerLedger::Sent {
         bool active = false;
         std::array<std::uint8_t, frame::kFrameBufferSize> frame{};
         int frameLength = 0;
         std::uint8_t type = 0;
-        frame::Identity id;
-        QByteArray message;  // the request's message: the same read asked again takes its answers
-        bool write = false;
+        QByteArray message;
         bool notify = false;
         int sends = 0;
-        bool answerBegun = false;
         std::int64_t beginNs = 0;  // when the answer under way began
         int answerChunks = 0;      // the chunks it came in
         bool anyByte = false;      // something came from the unit since the first send
         bool lineDropped = false;
-        // Its first send was the first over its connection: a gateway slow to take the
-        // connection on holds it, and its time says nothing of the unit.
-        bool firstOnConnection = false;
         int connectTries = 0;
-        QByteArray answer;                      // the answer frame taken
-        std::vector<QByteArray> copiesDropped;  // copies that came while it waited
-        // Answers it could take, each alike to an earlier answer of another request (and when that
-        // came): what else comes tells whose they are.
-        std::vector<std::pair<QByteArray, std::int64_t>> candidates;
-        // A read holding candidates goes again at this time (-1: not), once its own answer would
-        // have come were they copies: the next send's answer, alike to one held or not, tells.
-        std::int64_t againNs = -1;
-        bool untimed = false;    // its answer says nothing of the link's time
-        bool tookOwed = false;   // it took the answer an earlier send of the same read owed
         bool otherType = false;  // an answer of another type came while it waited
-        // It took one of two alike answers to its two sends, one perhaps the link's copy: its
-        // other send's answer may or may not come.
-        bool alikeUnsure = false;
-        bool unsureOwedTaken = false;  // such an owed answer, past its time, was dropped while it waited
+        // An answer sooner than the link's own could, held until heldDueNs (its bytes, alike to
+        // another's or not, when it began, whole or not, whether it showed the index left out); a
+        // second one alike to another's, held with it.
+        QByteArray held;
+        bool heldAlike = false;
+        std::int64_t heldBeginNs = 0;
+        bool heldWhole = true;
+        bool heldLearns = false;
+        std::int64_t heldDueNs = 0;
+        QByteArray second;
         std::int64_t submittedNs = 0;
-        std::uint64_t firstSend = 0;       // its first send's number (the sends are numbered in order)
-        std::vector<std::int64_t> sendNs;  // when each send went
-        std::int64_t deadlineNs = 0;       // of the send, the hold or the connection under way
-        std::int64_t endNs = 0;            // the whole request's
-        std::int64_t tellNs = 0;           // when the send under way is told as unanswered
-        int toldTry = 0;                   // the try the status line names (0: none)
-        int answerType = -1;               // the type of the answer taken
-    };
-    // Answers the sends of an earlier request may still bring, in the order they were asked, and
-    // what they carry. They are no request's: dropped when they come. A request that could take
-    // one for its own waits for it until holdUntilNs; after that, an answer either may be is the
-    // request's, and told as one that may have been another's. An answer to a later send (the unit
-    // answers in order) ends them.
-    struct Owed {
-        frame::Identity id;
-        bool typed = true;         // may come of its type (not when the request was refused)
-        bool mayReject = true;     // may come as a refusal (not when it was answered with its type)
-        bool unanswered = false;   // its request ended without an answer: one that comes is late
-        bool failedWrite = false;  // a write told as not confirmed
-        bool firstOnConnection = false;
-        std::uint64_t firstSend = 0;
-        std::uint64_t lastSend = 0;
-        std::vector<std::int64_t> sendNs;  // the sends whose answers have not come
-        std::int64_t holdUntilNs = 0;
-        QByteArray readMessage;  // a read's message: the same read asked again takes its answers
-        QByteArray answer;       // the answer its request took: its other sends bring it alike
-        bool unsure = false;     // whether its other send's answer comes is not known
-    };
-    // The last whole answers judged (taken, or dropped as owed), for a link that repeats them.
-    struct Answered {
-        frame::Identity id;
-        QByteArray bytes;
-        QByteArray readMessage;
-        std::int64_t atNs = -1;
-        bool copied = false;  // its copy has come
-    };
-    // Whose a whole answer is.
-    struct Whose {
-        // Candidate: the request's, or a copy of the answer of index; what else comes tells.
-        // Doubted: a write's bare confirmation sooner than the link answers, not the write's proof.
-        enum Kind { Request, Owed, Copy, Candidate, Doubted, Nobody } kind = Nobody;
-        int index = -1;          // the owed answer, or the answer copied
-        bool mayBeOwed = false;  // the request's, though an owed answer no longer waited for may be it
+        std::int64_t deadlineNs = 0;  // of the send, the hold or the connection under way
+        std::int64_t endNs = 0;       // the whole request's
+        std::int64_t tellNs = 0;      // when the send under way is told as unanswered
+        int toldTry = 0;              // the try the status line names (0: none)
     };
 
-    // The one judgement of whose an answer is: an owed answer's, a copy's, the request's or nobody's.
-    Whose whose(const std::uint8_t* frameBytes, int length) const;
-    void takeFrame(const std::uint8_t* bytes, int length) override;
-    // An answer coming now is too soon to be the unit's to the request under way.
-    bool tooSoon() const;
-    void takeRejection() override;
-    // An owed answer of its type could be taken for the request's own.
-    bool clashes(const Owed& owed) const;
+    // The request under way as the ledger's judgement sees it.
+    AnswerLedger::Asking asking() const;
+    void takeFrame(const std::uint8_t* bytes, int length, bool before) override;
+    // An answer that fits the request and is taken: its refusal (3) or its answer (0).
+    void takeOwn(const std::uint8_t* bytes, int length, std::int64_t beginNs, bool whole, bool mayBeOwed, bool alike);
+    void takeHeld();
+    void learnIndexOut(bool learns)
+    {
+        if (ledger_.learnIndexOut(learns))
+            trace(QStringLiteral("The unit leaves the entry index out of its answers."));
+    }
     // Until when the request waits before it goes (0: it goes now).
     std::int64_t holdUntilNs() const;
     // Sends the request once nothing holds it (connecting first where the link is down).
@@ -245,48 +177,43 @@ private:
     // The send under way had no answer in its time.
     void retryOrEnd();
     void reconnect();
-    // The request's time from now: a silent unit is told within it.
-    std::int64_t toldNs() const;
+    // The request under way as its waits see it.
+    LinkWaits::Shape shape() const;
     // Sends this request is given: a write over TCP goes once.
     int plannedSends() const;
-    // The sends it may make: a read holding a candidate one more, as its next answer tells.
-    int sendsAllowed() const;
-    // When the request's own answer is due after its last send, were what it holds copies.
-    std::int64_t ownAnswerDueNs() const;
     // When the send under way times out, counted from fromNs (the frame handed over or gone).
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     bool silentRepeat() const;
-    // An answer an earlier send of the same read still owes may come now.
-    bool owedOwnAnswer() const;
-    bool sameRead(const QByteArray& readMessage) const;
-    // An answer that carries nothing but its type (a write's): alike by rule.
-    static bool typeOnly(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
-    void accept(const std::uint8_t* frameBytes, int length, bool mayBeOwed);
-    void remember(const frame::Identity& id, const std::uint8_t* frameBytes, int length, const QByteArray& readMessage);
     void dropOwed(int index, const std::uint8_t* frameBytes, int length);
-    // sure: it came to no request, or unlike the answer the request then took, so it can only be
-    // a repeat, and the technician is told; of two alike to one request, which was the copy is not
-    // known, and nothing is told.
-    void copySeen(int index, int length, bool sure = true);
-    // The candidate held alike to this answer (-1: none).
-    int heldAlike(const std::uint8_t* frameBytes, int length) const;
-    // The candidates held but the one at keep (-1: none) were the link's copies; the one at keep
-    // was one of the request's sends' answers, owed no more (keptAnswered), or the copy of one.
-    void candidatesWereCopies(int keep, bool keptAnswered = true);
-    // Nothing else came in the request's sends' time: what it holds may be a copy, and it fails.
-    void endWithoutOwnAnswer();
-    // An answer came to no request: the link repeated or delayed it.
-    void answerToNoRequest(int length);
+    void copySeen(int length);
+    // An answer came to no request: a request may have taken it in place of its own.
+    void answerToNoRequest(const std::uint8_t* frameBytes, int length);
     // A request may have taken another's answer: the program is told to read again.
     void readAgain();
     // An answer came at least this long after its send: the waits rise to it (the answer clock's).
     void noteLate(std::int64_t sinceNs);
+    // An answer came this long after its send, past its request: the back-off that waits for it.
+    void adviseLate(std::int64_t lateNs);
+    // A time measured from sentNs says something of the link: the host was not held since.
+    bool timed(std::int64_t sentNs) const { return sentNs > heldUntilNs_; }
+    // The engine runs: running long after its alarm, the host was held.
+    void hostRan();
     // Something came that nothing placed: the next request waits for a quiet line.
-    void unsure();
+    void unsure() { unsure_ = true, unsureNs_ = time_->nowNs(); }
     // An answer to send number first has come: what sends before it still owed will not come.
-    void retireBefore(std::uint64_t first);
+    void retireBefore(std::uint64_t first)
+    {
+        if (const int n = ledger_.retireBefore(first))
+            trace("%1 answers owed before it will not come.", n);
+    }
     void oweOtherSends(int status);
-    void tell(const QString& text);
+    // Until when the answers the request's sends owe are waited for, were it to end now unanswered.
+    std::int64_t owedUntilNs() const;
+    void tell(const QString& text)
+    {
+        if (statusText)
+            statusText(text);
+    }
     // A request is under way and has been sent: its answer may come now, also while it waits
     // for its next send.
     bool awaitingAnswer() const override
@@ -297,25 +224,25 @@ private:
     // A byte that can begin the answer of the request under way begins it.
     void answerMayBegin(int type) override;
     // A frame whose CRC failed: the request's answer, broken, unless an owed one may be it.
-    void judgeDamaged(std::uint8_t type) override;
-    void note(const char* line, qint64 number) override;
+    void judgeDamaged(std::uint8_t type, bool before) override;
+    void note(const char* line, qint64 number) override
+    {
+        number < 0 ? trace(QString::fromLatin1(line)) : trace(line, number);
+    }
     void tellSilent(int tryNumber);
-    // How long the send of this index waits for its answer to begin (withLate: raised by a late
-    // answer), the least time between two sends, and how long a begun answer may pause.
-    std::int64_t beginWaitNs(int sendIndex, bool withLate = true) const;
-    std::int64_t sendSpacingNs() const;
-    std::int64_t endWaitNs(int restBytes) const;
     // The longest answer message an answer of this type may have: the request's, a refusal, one
     // owed or of a request lately asked (-1: no such answer may come).
     int longestAwaited(std::uint8_t type) const override;
-    // The configured back-off, and the time a serial line needs for bytes at its baud.
-    std::int64_t backoffNs() const;
-    std::int64_t lineNs(int bytes) const;
     bool tcp() const { return settings_.lineByteNs == 0; }
     void armAlarm();
-    void trace(const QString& line);
+    void trace(const QString& line) { port_.log().addString(line); }
+    // Most lines are written for every frame: their text is made only while the log records.
     void trace(const char* line, qint64 number);
-    void message(int message, std::intptr_t wParam, std::intptr_t lParam);
+    void message(int message, std::intptr_t wParam, std::intptr_t lParam)
+    {
+        if (windowMessage)
+            windowMessage(message, wParam, lParam);
+    }
 
     FramePort& port_;
     std::unique_ptr<FrameClock> ownedClock_;
@@ -323,24 +250,22 @@ private:
     FrameSettings settings_;
     State state_ = State::Idle;
     Request request_;
-    std::vector<Owed> owed_;
+    AnswerLedger ledger_;
     // Bytes came that nothing placed: the next request waits for a quiet line first.
     bool unsure_ = false;
     std::int64_t unsureNs_ = 0;
     frame::AnswerClock clock_;
+    LinkWaits waits_{clock_};
     std::uint64_t sends_ = 0;
     // The connection opened at this send number: the next send is its first.
     std::uint64_t connectionFirstSend_ = 1;
-    // The answers of the last kRepeatLateMostNs, at most this many.
-    static constexpr std::size_t kAnsweredMost = 512;
-    std::deque<Answered> answered_;
-    // The last requests sent: a late or repeated answer is of a type asked lately.
-    std::array<frame::Identity, 8> recent_{};
-    std::size_t recentNext_ = 0;
-    // How late the link's copies came after the answer they copy (0: none lately), and the
-    // exchanges answered in time since the last copy.
-    std::int64_t repeatLateNs_ = 0;
-    int sinceCopy_ = 0;
+    // The largest lateness an answer past its request has shown since the link opened.
+    std::int64_t mostLateNs_ = 0;
+    // When the engine last ran, when it asked its alarm for, and when the host was last found
+    // held up.
+    std::int64_t lastRunNs_ = 0;
+    std::int64_t alarmNs_ = 0;
+    std::int64_t heldUntilNs_ = -1;
     // The message of a request that ended with nothing from the unit, while nothing has come
     // since: tried again, it is sent once, so a download's tries at a block are told at once.
     QByteArray silentMessage_;

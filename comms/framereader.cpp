@@ -8,7 +8,7 @@ std::uint8_t* FrameReader::room(int& free, Judge& judge)
     if (count_ >= frame::kReceiveBufferSize) {
         // Nothing the unit sends is this long: drop it and let the time-out decide.
         judge.note("got garbage. %1 chars. refpoint4.", count_);
-        count_ = 0;
+        dropBytes();
     }
     free = frame::kReceiveBufferSize - count_;
     return buffer_.data() + count_;
@@ -19,6 +19,7 @@ void FrameReader::dropFront(int count)
     count = std::min(count, count_);
     std::memmove(buffer_.data(), buffer_.data() + count, static_cast<std::size_t>(count_ - count));
     count_ -= count;
+    before_ = std::max(0, before_ - count);
 }
 
 bool FrameReader::skipToFrameStart(Judge& judge)
@@ -69,13 +70,17 @@ void FrameReader::judge(Judge& judge)
             skipped_ = true;
             continue;
         }
-        // A byte that can begin the request's answer begins it; a whole frame judged another's
-        // takes that back.
-        judge.answerMayBegin(count_ >= 4 && framed ? buffer_[3] : -1);
+        // A byte that can begin the request's answer begins it (not one that came before its send);
+        // a whole frame judged another's takes that back.
+        if (!frontBefore())
+            judge.answerMayBegin(count_ >= 4 && framed ? buffer_[3] : -1);
         if (count_ < 3)
             return;
         if (framed && count_ > 3 && buffer_[3] == frame::kRejectType) {
             const int length = buffer_[2] + frame::kOverhead;
+            // Every refusal is alike: it names nothing.
+            const std::uint8_t refusal[4] = {0, frame::kFrameKind, 2, frame::kRejectType};
+            const bool before = frontBefore();
             if (!skipped_) {
                 // At the front of what came: the rest of the refusal is not awaited, and what
                 // comes of it is passed over.
@@ -83,7 +88,7 @@ void FrameReader::judge(Judge& judge)
                 const int have = std::min(length, count_);
                 dropFront(have);
                 skip_ = length - have;
-                judge.takeRejection();
+                judge.takeFrame(refusal, 4, before);
                 continue;
             }
             // Found behind bytes passed over, it may be the inside of another frame (a block's
@@ -94,7 +99,7 @@ void FrameReader::judge(Judge& judge)
                 judge.note("unit says: bad request. ", -1);
                 dropFront(length);
                 skipped_ = false;
-                judge.takeRejection();
+                judge.takeFrame(refusal, 4, before);
             } else {
                 judge.note("got garbage. %1 chars. refpoint7.", 1);
                 dropFront(1);
@@ -112,13 +117,14 @@ void FrameReader::judge(Judge& judge)
         // buffer first: taking it may start the next request, which starts a buffer of its own.
         std::array<std::uint8_t, frame::kMaxFrame> taken{};
         std::memcpy(taken.data(), buffer_.data(), static_cast<std::size_t>(expected));
+        const bool before = frontBefore();
         dropFront(expected);
         if (frame::checkCrc(expected, taken.data()) < 0) {
             judge.note("got garbage. %1 chars. refpoint2.", expected);
-            judge.judgeDamaged(taken[3]);
+            judge.judgeDamaged(taken[3], before);
         } else {
             skipped_ = false;
-            judge.takeFrame(taken.data(), expected);
+            judge.takeFrame(taken.data(), expected, before);
         }
     }
 }
@@ -128,6 +134,6 @@ bool FrameReader::takeGatewayText(QByteArray& text)
     if (count_ < 3 || frame::judge(buffer_.data(), count_) != frame::Verdict::Gateway)
         return false;
     text = QByteArray(reinterpret_cast<const char*>(buffer_.data()) + 3, count_ - 3);
-    count_ = 0;
+    dropBytes();
     return true;
 }

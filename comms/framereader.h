@@ -10,7 +10,7 @@
 // Cuts what the line brings into the unit's frames, its refusals and a gateway's texts. Whose a
 // frame is, and which lengths and types may come, is the frame engine's to say (Judge): the reader
 // only finds where each frame begins and ends, so that a stray or broken byte does not swallow the
-// frames behind it.
+// frames behind it, and tells of each whether its first byte came before the last send (sent()).
 class FrameReader {
 public:
     // What the reader asks of, and hands to, the one judging the frames.
@@ -22,10 +22,10 @@ public:
         virtual bool awaitingAnswer() const = 0;
         // A byte that can begin an answer came (type -1: its type has not come yet).
         virtual void answerMayBegin(int type) = 0;
-        // A whole frame with a good CRC, a frame whose CRC failed, and a refusal.
-        virtual void takeFrame(const std::uint8_t* bytes, int length) = 0;
-        virtual void judgeDamaged(std::uint8_t type) = 0;
-        virtual void takeRejection() = 0;
+        // A whole frame with a good CRC (a refusal: its first four bytes), and a frame whose CRC
+        // failed; before: its first byte came before the last send.
+        virtual void takeFrame(const std::uint8_t* bytes, int length, bool before) = 0;
+        virtual void judgeDamaged(std::uint8_t type, bool before) = 0;
         // A line for the link's log.
         virtual void note(const char* line, qint64 number) = 0;
 
@@ -36,18 +36,21 @@ public:
     // Forgets the bytes gathered so far.
     void clear()
     {
-        count_ = 0;
+        dropGathered();
         skip_ = 0;
-        skipped_ = false;
     }
     // Forgets the bytes gathered, but not the rest of a refusal still to be passed over.
     void dropGathered()
     {
-        count_ = 0;
+        dropBytes();
         skipped_ = false;
     }
     // Forgets the bytes gathered only (an answer begun that is given up).
-    void dropBytes() { count_ = 0; }
+    void dropBytes() { count_ = before_ = 0; }
+    // A request was sent: what has gathered came before it.
+    void sent() { before_ = count_; }
+    // The frame begun at the front came before the last send.
+    bool frontBefore() const { return before_ > 0; }
     // The rest of a frame follows its start without a pause: after a quiet tick, it is not coming.
     void lineQuiet() { skip_ = 0; }
     int count() const { return count_; }
@@ -73,4 +76,6 @@ private:
     // Bytes were passed over to reach the frame start at the front: a refusal found there is taken
     // only whole, with its CRC.
     bool skipped_ = false;
+    // The first bytes gathered that came before the last send.
+    int before_ = 0;
 };

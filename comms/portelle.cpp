@@ -112,9 +112,12 @@ KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned ch
 
 KVT_EXPORT const char* GetCommErrText(int status)
 {
-    // Every status SendReceive returns has its text; the program's own (20, 21) are not the
-    // library's to give.
-    return commstatus::isLinkStatus(status) || status == commstatus::kAnswerCut ? commstatus::text(status) : "";
+    // Every status SendReceive returns has its text; the program's own (20) is not the library's
+    // to give.
+    return commstatus::isLinkStatus(status) || status == commstatus::kUnexpectedResponse ||
+                   status == commstatus::kAnswerCut
+               ? commstatus::text(status)
+               : "";
 }
 
 KVT_EXPORT void SetUserCancel(bool cancel)

@@ -19,8 +19,9 @@
 
 class QWidget;
 
-// Status of one exchange (SendReceive's result): commstatus::Status 0..6, whose texts
-// GetCommErrText gives (commstatus.h).
+// Status of one exchange (SendReceive's result): commstatus::Status 0..6, 21 (only answers of
+// another type came) and 23 (a request that changes the unit was not confirmed: the unit may have
+// taken it), whose texts GetCommErrText gives (commstatus.h).
 using PortelleCommStatus = commstatus::Status;
 
 // Largest answer message SendReceive can hand back: the buffer given as reply must hold this many.
@@ -41,34 +42,40 @@ KVT_EXPORT void ShowCommSetup();
 // reply: null, or a buffer of at least kPortelleMaxReply bytes that receives the answer message
 // (L bytes, L being the answer's own first byte); replyLength: null or receives L.
 // Both reply and replyLength are written only when the result is 0. notify: send the progress
-// step (WM_COMMPROGRESS 1,1) to the main form on success.
-// Result: a PortelleCommStatus value; 1 when called while another exchange or connect of the
-// engine is still running (from an event handled during its wait): nothing is sent then.
-// An answer is taken for a request only when everything it repeats of the request fits, from the
-// first answer on: its type; an entry read's and a map entry's index, a log configuration record's
-// log number, a block's offset and count, an image block write's offset and count, a multi-read's
-// count. What a unit leaves out (all of it zero) fits any request. The connection is kept (only
-// CommDisconnect or the link itself ends it): the answer of an earlier request that could be taken
-// for this one's (one that got nothing in its time) is waited for before this request goes, up to
-// that request's time after its last send and 1 s more. An answer that is byte for byte an
-// answer of the last 2 s to another request (a gateway's copy, or by chance the same values) is
-// never taken on timing alone: the request's own answer, or its next send's, tells; a read whose
-// own answer never comes ends 4, not with values that may be another's. A copy that comes to no
-// request is dropped, and the status line says "The link repeated an answer.".
-// What a write's answer shows: a write's confirmation carries nothing but its type (05, 07, 17,
-// 27, 3F, 43, ...), alike to every other write's, so it shows that some write of that kind was
-// answered, not that this one was taken. One sooner than a third of the link's soonest lately ends 23 (the
-// unit may hold the write); one as late as a real answer cannot be told from the copy of an
-// earlier confirmation. A host program that must know reads back what it wrote (an entry by 01
-// or 32, a block by its read) and writes again what the unit does not hold: a lost write after a
-// copied confirmation can be told no other way. KVT515 does so after each of its writes.
-// An answer that comes to no request and is no copy may have been taken by an earlier request in
-// its place: the engine says so on the status line and sends WM_COMMREPEAT (0, 0) to the main
-// form; a caller that gets it reads again what it took since its last read that saw none.
+// step (WM_COMMPROGRESS 1,1) to the main form on success. 1 when called while another exchange or
+// connect of the engine is still running (from an event handled during its wait): nothing is sent.
+// Result: a PortelleCommStatus value: 0 answered (reply is the unit's answer), 2 the answer came
+// broken, 3 the unit refused the request, 4 no answer in the request's time, 5 the link is down,
+// 6 cancelled, 21 only answers of another type came, 23 a request that changes the unit was not
+// confirmed (the unit may have taken it).
+// Whose an answer is: it is taken for a request only when everything it repeats of the request
+// fits, from the first answer on (its type; an entry read's and a map entry's index, a log
+// configuration record's log number, a block's offset and count, an image block write's offset and
+// count, a multi-read's count), and only when its first byte came after the request was sent. A
+// zero field fits another request where the unit may leave it out: a map entry's index, a log
+// number, a block's offset and count together; an entry's index 0 only once the unit has shown
+// that it leaves the index out. The unit answers in order: an answer an earlier request still owes
+// is that one's, and a request that could take it for its own waits for it a bounded time. A write
+// whose confirmation could be an earlier write's that ended without its answer returns 23.
+// A doubt costs time, never a genuine answer: an answer that comes sooner than the link has lately
+// answered is held until the request's own would be due, and taken then if nothing else came; time
+// the caller's process was held (a loaded machine, a stopped or suspended program) counts against
+// no wait. A copy that comes to no request is dropped, and the status line says "The link repeated
+// an answer.".
+// What the link cannot tell: a copy of another request's answer that comes before the request's
+// own and when a real answer would (on a link that has shown no copy lately), or held while the
+// request's own comes later than its wait, is taken; when the request's own answer then comes to no request, the engine says so on
+// the status line and sends WM_COMMREPEAT (0, 0) to the main form: a caller that gets it reads
+// again what it took since its last read that saw none. A write's confirmation carries nothing but
+// its type (05, 07, 17, 27, 3F, 43, ...), alike to every other write's, so it shows that some write
+// of that kind was answered, not that this one was taken: a copy as late as a real answer while the
+// write's own was lost cannot be told. A host program that must know reads back what it wrote (an
+// entry by 01 or 32, a block by its read); KVT515 does so after each of its writes.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 
-// The text of a status 0..6, in static storage; the empty text "" (never null) for any other value.
+// The text of a status SendReceive returns (0..6, 21, 23), in static storage; the empty text ""
+// (never null) for any other value.
 KVT_EXPORT const char* GetCommErrText(int status);
 
 // Sets or clears the user-cancel flag, then pumps events once and sleeps 100 ms so that a

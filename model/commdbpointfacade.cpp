@@ -145,6 +145,11 @@ void CommDBPointFacade::ReadEntry(std::uint16_t index)
     Begin();
     PutU16(2, index);
     Send(UnitMessageType::ReadEntry, 2);
+    // The answer names its entry: another entry's value is not this one's. Index 0 is entry 0's or
+    // left out by a unit that never names one, as the link has found.
+    ExpectLength(4);
+    if (const std::uint16_t named = AnswerU16(2); named != index && named != 0)
+        throw CommStatusError(commstatus::kIndexMismatch);
 }
 
 const std::uint8_t* CommDBPointFacade::EntryValue(std::uint16_t index, int width)

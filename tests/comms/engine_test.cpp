@@ -195,7 +195,9 @@ TEST_P(EngineLinkTest, AWriteGoesAgainOnlyOnASilentSerialLine)
     engine(settingsFor(GetParam()));
     setBackoff(2);
     const bool tcp = GetParam() == Link::Tcp;
-    for (int silent : {2, 1}) {
+    // The answered case first: after a write that ended without its answer, the next one's
+    // confirmation could be that one's, and it would not be told done.
+    for (int silent : {1, 2}) {
         SCOPED_TRACE(silent);
         unit_->clearFrames();
         unit_->clearFaults();
@@ -268,9 +270,11 @@ TEST_P(EngineLinkTest, CancelEndsTheWaitAndRefusesLaterExchanges)
     expectSends(1);
     EXPECT_TRUE(form_.received.empty());
 
+    // Cleared, the link works again. (A reboot's confirmation now could be the cancelled one's,
+    // and would not be told done: a read is asked.)
     comm_->SetUserCancel(false);
     unit_->clearFaults();
-    EXPECT_EQ(exchange(bytes({0x02, 0x0E})), 0);
+    EXPECT_EQ(exchange(bytes({0x02, 0x0A})), 0);
 }
 
 TEST_P(EngineLinkTest, TheLargestBackoffStillWaitsForTheAnswer)

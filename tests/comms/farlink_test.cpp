@@ -709,8 +709,9 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     proxy_->setAnswerDelay(2800);
     tryRead(20);
     wait(600);
-    const QRegularExpression named(
-        QStringLiteral("^The unit answered 2\\.[89] s late: set Backoff Timer to (\\d+)\\.$"));
+    const QRegularExpression named(QStringLiteral(
+        "^The unit answered 2\\.[89] s late: in Communications Setup, TimeOuts, set Backoff Timer to (\\d+) \\(ticks "
+        "of 55 ms\\)\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
         if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())
@@ -820,5 +821,5 @@ TEST_F(LinkFaults, ADownloadAt1200BaudToldWithinTenSeconds)
         EXPECT_EQ(exchange(block(800), &reply), 4);
     std::printf("a download's three tries behind a dead 1200-baud server: told after %lld ms\n",
                 static_cast<long long>(clock.elapsed()));
-    EXPECT_LE(clock.elapsed(), 10'000 * 5 / 4);
+    EXPECT_LE(clock.elapsed(), 10'000);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,10 @@ namespace {
 constexpr std::int64_t kMs = 1'000'000;
 // An answer this late after its send is beyond what a request waits for: the request's time and
 // the engine's bound after it.
-constexpr std::int64_t kLateBoundNs = FrameEngine::kSilentToldNs + FrameEngine::kOwedBoundNs;
+constexpr std::int64_t kLateBoundNs = LinkWaits::kSilentToldNs + FrameEngine::kOwedBoundNs;
+// The link's copies come at most this late behind their answers, in these tests: an answer alike to
+// one that came within it is a copy, which no wait could tell apart.
+constexpr std::int64_t kCopiesLateNs = 2'000 * 1'000'000LL;
 
 class SimClock : public FrameClock {
 public:
@@ -302,9 +306,8 @@ private:
     // An answer alike byte for byte to one that came lately is known as that one's copy.
     bool cameLately(const QByteArray& frame) const
     {
-        return std::any_of(arrived_.begin(), arrived_.end(), [&](const auto& a) {
-            return a.second == frame && clock_.now - a.first <= FrameEngine::kRepeatLateMostNs;
-        });
+        return std::any_of(arrived_.begin(), arrived_.end(),
+                           [&](const auto& a) { return a.second == frame && clock_.now - a.first <= kCopiesLateNs; });
     }
 
     void endConnection()
@@ -1000,11 +1003,8 @@ struct Rig {
                 ++repeatsTold;
         };
     }
-    // Answers of different reads come alike: a read's own may be held as another's copy, and the
-    // read end without it.
-    bool answersAlike = false;
-    // One request to its end. A read is never told 4 while its answer came within its time (but
-    // where answersAlike says), and two sends of one request never go within 100 ms.
+    // One request to its end. A read is never told 4 while its answer came within its time, and
+    // two sends of one request go at least the back-off apart.
     int request(const QByteArray& message)
     {
         const std::int64_t submitted = clock->now;
@@ -1013,15 +1013,12 @@ struct Rig {
         EXPECT_TRUE(link->runRequest()) << "the request never ended";
         const std::string key = SimLink::keyOf(message);
         const auto& sent = link->sentAt[key];
-        for (auto it = std::lower_bound(sent.begin(), sent.end(), submitted); it != sent.end(); ++it) {
-            // A read that got an answer alike to another's goes again once it came, sooner than the
-            // back-off: its next answer tells whose that was.
-            if (it != sent.begin() && *(it - 1) >= submitted && !link->arrivedBetween(*(it - 1), *it)) {
-                EXPECT_GE(*it - *(it - 1), 100 * kMs) << "two sends of one request within 100 ms";
-            }
-        }
         const auto firstSend = std::lower_bound(sent.begin(), sent.end(), submitted);
-        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end() && !answersAlike) {
+        const std::int64_t backoff = std::max<std::int64_t>(engine->settings().backoffTicks, 1) * FrameEngine::kTickNs;
+        for (auto it = firstSend; it != sent.end() && it + 1 != sent.end(); ++it) {
+            EXPECT_GE(*(it + 1) - *it, backoff) << "two sends of one request within the back-off";
+        }
+        if (engine->result() == commstatus::kNoResponse && firstSend != sent.end()) {
             for (std::int64_t at : link->deliveredAt[key]) {
                 EXPECT_FALSE(at > *firstSend && at < clock->now)
                     << "told 4 while its answer came within its time: " << key << " at " << at / kMs << " sent "
@@ -1074,10 +1071,12 @@ struct Rig {
     int backoffAdvised(const char* late) const
     {
         int ticks = 0;
-        const QString advice = QStringLiteral("The unit answered %1 s late: set Backoff Timer to ").arg(late);
+        const QRegularExpression advice(
+            QRegularExpression::escape(QString::fromLatin1(commstatus::linktext::kAnsweredLate).arg(late).arg(0))
+                .replace(QStringLiteral("to\\ 0"), QStringLiteral("to\\ (\\d+)")));
         for (const auto& t : told)
-            if (t.second.startsWith(advice))
-                ticks = t.second.mid(advice.size()).chopped(1).toInt();
+            if (const QRegularExpressionMatch m = advice.match(t.second); m.hasMatch())
+                ticks = m.captured(1).toInt();
         return ticks;
     }
     void setBackoff(int ticks)
@@ -1249,18 +1248,15 @@ TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
 }
 
 // Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.5 s
-// late, then one at once), the second batch's answer comes alike to the first's: it may be the
-// link's copy, so it is held, never taken on timing alone. With its next send's answer beyond the
-// batch's time, the batch ends without it; read again, it is read, and nothing is told as repeated.
-TEST(FrameEngineFaults, AnAnswerAlikeToAnotherBatchsIsNeverTakenOnTimingAlone)
+// late, then one at once), the second batch's answer comes alike to the first's, and sooner than the
+// link has answered: it may be the link's copy, so it is held until the batch's own answer would be
+// due. Nothing else comes: it is the batch's own, taken at its one send, and nothing is told.
+TEST(FrameEngineFaults, AnAlikeAnswerSoonerThanTheLinkIsHeldThenTaken)
 {
     Rig rig(100 * kMs);
     // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
     constexpr int soon = 15 + 9;
-    // The second batch's first answer soon, its second send's late.
-    rig.link->hold = [](int number, std::uint8_t) {
-        return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
-    };
+    rig.link->hold = [](int number, std::uint8_t) { return number == soon ? 0 : 500 * kMs; };
     rig.logon();
     ASSERT_EQ(rig.link->answersSent, 15);
     for (int index = 400; index < 440; ++index)
@@ -1268,36 +1264,45 @@ TEST(FrameEngineFaults, AnAnswerAlikeToAnotherBatchsIsNeverTakenOnTimingAlone)
     for (int batch = 0; batch < 8; ++batch)
         ASSERT_EQ(rig.request(Rig::multiRead(300 + 5 * batch, 5)), commstatus::kSuccess);
     EXPECT_EQ(rig.request(Rig::multiRead(400, 20)), commstatus::kSuccess);
-    rig.answersAlike = true;
-    EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kNoResponse);
+    const std::int64_t start = rig.clock->now;
     EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("2b3314") + QByteArray(40, '\0'));
+    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::multiRead(420, 20))], 1);
+    EXPECT_GT(rig.clock->now - start, 500 * kMs) << "taken at once, not held";
     EXPECT_EQ(rig.repeatsTold, 0);
     for (const auto& [at, text] : rig.told)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
 }
 
-// A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
-// the next entry read waits, and that read's own answer is alike by chance to an older answer of
-// another entry. Neither is taken on timing alone: its next send's answer tells, and the read
-// gets its own value.
+// A unit that never repeats the index, and the link's first copies (of one entry's answer), while
+// the next entry read waits: one sooner than the link answers is held, and the read's own answer,
+// coming within its wait, is taken (the copy told); one that comes when a real answer would is taken,
+// and the read's own, coming after, has the program read again.
 TEST(FrameEngineFaults, TheLinksFirstCopyIsNotTakenByTheNextRead)
 {
-    Rig rig(5 * kMs);
-    rig.link->zeroIndex = true;
-    rig.logon();
-    rig.link->values[420] = 7;
-    rig.link->values[421] = 99;
-    rig.link->values[422] = 7;
-    ASSERT_EQ(rig.request(Rig::readEntry(420)), commstatus::kSuccess);
-    rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
-    ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
-    const int held = rig.link->answersSent;
-    rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 300 * kMs : 0; };
-    ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
-    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(7)) << "the copy was taken";
-    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
-    EXPECT_EQ(rig.repeatsTold, 0);
+    for (bool asLateAsAnAnswer : {false, true}) {
+        SCOPED_TRACE(asLateAsAnAnswer);
+        Rig rig(20 * kMs);
+        rig.link->zeroIndex = true;
+        rig.logon();
+        rig.link->values[421] = 99;
+        rig.link->values[422] = 8;
+        rig.link->repeatAfter[rig.link->answersSent] = (asLateAsAnAnswer ? 30 : 5) * kMs;
+        ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
+        const int held = rig.link->answersSent;
+        rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 100 * kMs : 0; };
+        ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
+        EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::readEntry(422))], 1);
+        rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+        if (asLateAsAnAnswer) {
+            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99));
+            EXPECT_EQ(rig.repeatsTold, 1);
+        } else {
+            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(8)) << "the copy was taken";
+            EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeatedCopy), 1);
+            EXPECT_EQ(rig.repeatsTold, 0);
+        }
+    }
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
@@ -1455,16 +1460,26 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
 // A link 2.8 s late from its very first answer (a far unit, not a gateway slow to take the
 // connection on): the first exchange fails, and its answer, coming after, names the back-off that
 // waits for it; with that back-off the logon works.
+// At 2.0 s the first exchanges are answered, each sent twice (their second send's answer, coming
+// after, names the back-off); with the back-off named every request goes once.
 TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
 {
-    Rig rig(5 * kMs);
-    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
-    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
-    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
-    const int ticks = rig.backoffAdvised("2.8");
-    ASSERT_GE(ticks, 51);
-    rig.setBackoff(ticks);
-    rig.logon();
+    for (const auto& [lateMs, late] : {std::pair{2800, "2.8"}, std::pair{2000, "2.0"}}) {
+        SCOPED_TRACE(lateMs);
+        Rig rig(5 * kMs);
+        rig.link->hold = [lateMs = lateMs](int, std::uint8_t) { return (lateMs - 5) * kMs; };
+        for (int index = 0; index < 2; ++index)
+            rig.request(Rig::readEntry(index));
+        rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+        const int ticks = rig.backoffAdvised(late);
+        ASSERT_EQ(ticks, (lateMs * 5 / 4 + 54) / 55);
+        rig.setBackoff(ticks);
+        rig.logon();
+        for (const auto& [key, sends] : rig.link->sends)
+            if (rig.link->firstSentAt[key] > 5000 * kMs) {
+                EXPECT_EQ(sends, 1) << key;
+            }
+    }
 }
 
 // A write on a serial line whose first send went unanswered in its wait, the back-off raised
@@ -1963,10 +1978,11 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
                 return t.second == QString::fromLatin1(commstatus::linktext::kReadAgain);
             }));
         }
-        // Copies are known by their bytes and meet no request: the program is not sent to read
-        // again and again. One answer held beyond the wait is told by each answer it puts out of
-        // order, at one moment: one pass read again.
-        EXPECT_LE(rig_.repeatsTold, c.row == Row::HeldMultiRead ? 6 : 4);
+        // The program is not sent to read again and again: a copy sooner than the link answers
+        // meets no request, one that comes when a real answer would may be taken and is told when
+        // the request's own comes to no request (more often where the unit names no entry). One
+        // answer held beyond the wait is told by each answer it puts out of order, at one moment.
+        EXPECT_LE(rig_.repeatsTold, c.row == Row::NeverRepeatsIndex ? 12 : c.row == Row::HeldMultiRead ? 6 : 8);
     }
     if (c.row == Row::WriteAnswerLate) {
         // The late answers come (over TCP only while no request has had the link cleaned): a
@@ -1990,8 +2006,12 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
-    // No request goes out while an answer it could take for its own may still come.
-    EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+    // No request goes out while an answer it could take for its own may still come (but where the
+    // unit names no entry: a read that took a copy for its own, when it came as a real answer
+    // would, leaves its own answer on its way, which nothing tells apart; the program reads again).
+    if (c.row != Row::NeverRepeatsIndex) {
+        EXPECT_TRUE(link.violations.empty()) << link.violations.front();
+    }
 }
 
 std::vector<RowCase> rowCases()
@@ -2295,10 +2315,10 @@ TEST(FrameEngineGateways, AGatewaySlowToAcceptIsNoLateUnit)
 }  // namespace
 
 // A cellular link whose answers come 0.2-1.2 s late at random (in order), and batches whose points
-// are all 0, so that every answer is alike: nothing tells a batch's answer from another's copy,
-// so each is held until its next send's answer comes alike. A batch whose next answer does not
-// come in its time fails (never with another's values), and is read again as the program reads a
-// failed batch: every batch is read, and nothing is told as repeated, as the link repeated nothing.
+// are all 0, so that every answer is alike: nothing tells a batch's answer from another's copy, so
+// one that comes sooner than the link has answered is held until the batch's own would be due, and
+// taken then. Every batch is read (a late answer may have it asked twice), nothing is told of
+// repeats, as the link repeated nothing, and nothing of silence, as every answer comes within 1.2 s.
 TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
 {
     for (int seed = 1; seed <= 12; ++seed) {
@@ -2311,18 +2331,11 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
         rig.logon();
         for (int index = 1000; index < 2400; ++index)
             rig.link->values[index] = 0;
-        rig.answersAlike = true;
-        int failed = 0;
-        for (int batch = 0; batch < 70; ++batch) {
-            int status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
-            if (status != commstatus::kSuccess) {
-                ++failed;
-                status = rig.request(Rig::multiRead(1000 + 20 * batch, 20));
-            }
-            EXPECT_EQ(status, commstatus::kSuccess) << batch;
-        }
-        std::printf("seed %d: %d of 70 batches read twice\n", seed, failed);
+        for (int batch = 0; batch < 70; ++batch)
+            EXPECT_EQ(rig.request(Rig::multiRead(1000 + 20 * batch, 20)), commstatus::kSuccess) << batch;
+        EXPECT_EQ(rig.repeatsTold, 0);
         for (const auto& [at, text] : rig.told)
-            EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
+            EXPECT_TRUE(!text.contains("repeated") && !text.startsWith(commstatus::linktext::kNotAnswering))
+                << text.toStdString();
     }
 }

@@ -84,10 +84,12 @@ TEST_F(LibraryTest, StatusTexts)
                               "Cancelled by user."};
     for (int status = 0; status <= 6; ++status)
         EXPECT_STREQ(lib->getCommErrText(status), expected[status]) << status;
-    // SendReceive's own status for an answer that stopped part way has its text as well.
+    // SendReceive's own statuses for an answer of another type and one that did not confirm a
+    // change have their texts as well; the program's own (20) is not the library's.
+    EXPECT_STREQ(lib->getCommErrText(21), "Unexpected response type received.");
     EXPECT_STREQ(lib->getCommErrText(23), "The unit did not confirm the request: it may have taken it.");
     EXPECT_STREQ(lib->getCommErrText(7), "");
-    EXPECT_STREQ(lib->getCommErrText(21), "");
+    EXPECT_STREQ(lib->getCommErrText(20), "");
     EXPECT_STREQ(lib->getCommErrText(-1), "");
 }
 

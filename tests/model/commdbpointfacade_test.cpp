@@ -235,6 +235,26 @@ TEST_F(FacadeTest, UnusedBytesOfAWrittenValueFieldAreZero)
     EXPECT_EQ(lastSent().toHex(' '), hex("08040900feff0000").toHex(' '));
 }
 
+// An entry's answer names its entry: another entry's answer is no value of this one's (20), one
+// that names none (0) is taken, as the link takes it only from a unit that names none.
+TEST_F(FacadeTest, AnEntrysAnswerNamesItsEntry)
+{
+    const auto named = [](int index) {
+        return message(0x02, QByteArray(1, char(index & 0xFF)) + QByteArray(1, char(index >> 8)) + hex("3412"));
+    };
+    link.answer(named(kU16Entry));
+    EXPECT_EQ(facade.ReadU16(kU16Entry), 4660);
+    link.answer(named(0));
+    EXPECT_EQ(facade.ReadU16(kU16Entry), 4660);
+    link.answer(named(kU16Entry + 1));
+    try {
+        facade.ReadU16(kU16Entry);
+        ADD_FAILURE() << "another entry's answer taken";
+    } catch (const CommStatusError& e) {
+        EXPECT_EQ(e.status, commstatus::kIndexMismatch);
+    }
+}
+
 TEST_F(FacadeTest, ReadsDecodeTheValueInTheWidthOfTheirType)
 {
     auto entryAnswer = [](const char* valueHex) { return message(0x02, hex("0000") + hex(valueHex)); };
@@ -263,8 +283,8 @@ TEST_F(FacadeTest, ReadsDecodeTheValueInTheWidthOfTheirType)
     EXPECT_EQ(facade.ReadS32(kU32Entry), -2);
     link.answer(entryAnswer("0000c03f"));
     EXPECT_FLOAT_EQ(facade.ReadFloat(kFloatEntry), 1.5f);
-    // Bytes 2-3 of the answer are not read.
-    link.answer(message(0x02, hex("9999") + hex("0100")));
+    // Bytes 2-3 of the answer name the entry read (AnEntrysAnswerNamesItsEntry).
+    link.answer(message(0x02, hex("0800") + hex("0100")));
     EXPECT_EQ(facade.ReadU16(kU16Entry), 1);
     EXPECT_EQ(lastSent().toHex(' '), hex("04010800").toHex(' '));
 }

@@ -424,7 +424,8 @@ protected:
     static int ticksNamed(const TimedTips& tips)
     {
         static const QRegularExpression named(
-            QStringLiteral("^The unit answered (2\\.[89]|[3-9]\\.\\d) s late: set Backoff Timer to (\\d+)\\.$"));
+            QStringLiteral("^The unit answered (2\\.[89]|[3-9]\\.\\d) s late: in Communications Setup, TimeOuts, set "
+                           "Backoff Timer to (\\d+) \\(ticks of 55 ms\\)\\.$"));
         int ticks = 0;
         for (const auto& [ms, tip] : tips.tips)
             if (const QRegularExpressionMatch m = named.match(tip); m.hasMatch())

@@ -493,7 +493,7 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     form->TechnicianCommands();
     for (const QString& text : {QStringLiteral("An answer came out of turn: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
-                                QStringLiteral("The unit answered 2.8 s late: set Backoff Timer to 64.")}) {
+                                QStringLiteral("The unit answered 2.8 s late: in Communications Setup, TimeOuts, set Backoff Timer to 64 (ticks of 55 ms).")}) {
         tip(text);
         sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
         tip(QString());

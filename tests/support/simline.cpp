@@ -88,7 +88,9 @@ void SimLine::at(std::int64_t when, std::function<void()> run)
 
 std::int64_t SimLine::nextDue() const
 {
-    return std::min(alarmNs_, events_.empty() ? kNone : events_.front().at);
+    // The host held up runs no alarm before it runs again.
+    const std::int64_t alarm = alarmNs_ == kNone ? kNone : std::max(alarmNs_, hostHeldUntilNs_);
+    return std::min(alarm, events_.empty() ? kNone : events_.front().at);
 }
 
 void SimLine::setAlarm(std::int64_t dueNs)
@@ -114,12 +116,13 @@ void SimLine::runDue()
     for (;;) {
         const std::int64_t now = nowNs();
         const std::int64_t event = events_.empty() ? kNone : events_.front().at;
-        if (event <= now && event <= alarmNs_) {
+        const bool held = now < hostHeldUntilNs_;
+        if (event <= now && (event <= alarmNs_ || held)) {
             std::pop_heap(events_.begin(), events_.end(), later);
             Event e = std::move(events_.back());
             events_.pop_back();
             e.run();
-        } else if (alarmNs_ <= now) {
+        } else if (alarmNs_ <= now && !held) {
             alarmNs_ = kNone;
             if (line_.alarm)
                 line_.alarm();
@@ -209,6 +212,35 @@ void SimLine::setUnreachable(bool unreachable)
     close();
     if (line_.closed)
         line_.closed();
+}
+
+void SimLine::holdHost(int gapMinMs, int gapMaxMs, int holdMinMs, int holdMaxMs, quint32 seed)
+{
+    hostHold_ = {gapMinMs, gapMaxMs, holdMinMs, holdMaxMs};
+    hostRandom_.seed(seed);
+    const int generation = ++hostHoldGeneration_;
+    if (gapMaxMs > 0)
+        nextHostHold(generation);
+}
+
+void SimLine::nextHostHold(int generation)
+{
+    const auto pick = [this](int low, int high) {
+        return std::int64_t(std::uniform_int_distribution<int>(low, std::max(low, high))(hostRandom_)) * kMs;
+    };
+    at(nowNs() + pick(hostHold_[0], hostHold_[1]), [this, generation, pick] {
+        if (generation != hostHoldGeneration_)
+            return;
+        ++hostHolds_;
+        hostHeldUntilNs_ = nowNs() + pick(hostHold_[2], hostHold_[3]);
+        at(hostHeldUntilNs_, [this, generation] {
+            // The host runs again: it finds what came meanwhile, then its alarm.
+            if (!in_.isEmpty() && line_.bytesAvailable)
+                line_.bytesAvailable();
+            if (generation == hostHoldGeneration_)
+                nextHostHold(generation);
+        });
+    });
 }
 
 void SimLine::tick(int generation)
@@ -383,7 +415,7 @@ void SimLine::deliver(std::int64_t when, const QByteArray& bytes)
         if (dead_ || !open_ || connection != connection_)
             return;
         in_.append(bytes);
-        if (line_.bytesAvailable)
+        if (line_.bytesAvailable && nowNs() >= hostHeldUntilNs_)
             line_.bytesAvailable();
     });
 }

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -70,6 +71,11 @@ public:
     void dropNextAnswerByte(int offset) { dropOffset_ = offset; }
     void strayByteAfterNextAnswer(int afterMs) { strayAfterMs_ = afterMs; }
     void setDead(bool dead) { dead_ = dead; }
+    // The host is held now and then (a loaded machine, a stopped program): every gapMinMs-gapMaxMs
+    // of the line's time, for holdMinMs-holdMaxMs, the link is told neither of bytes nor of its
+    // alarm; what came meanwhile waits in the line until the host runs again. 0, 0: never.
+    void holdHost(int gapMinMs, int gapMaxMs, int holdMinMs, int holdMaxMs, quint32 seed);
+    int hostHolds() const { return hostHolds_; }
     // The serial line's rate (ten bits a byte, both ways); 0 carries at once. Answers are handed
     // on byte by byte as they cross, or whole once crossed.
     void setBaudRate(int baud) { baud_ = baud; }
@@ -170,6 +176,13 @@ private:
     int baud_ = 0;
     bool whole_ = false;
     long long heldMs_ = 0;
+    // The host held until this time of the line's (-1: not held), and how it is held again.
+    std::int64_t hostHeldUntilNs_ = -1;
+    std::array<int, 4> hostHold_{};
+    std::mt19937 hostRandom_;
+    int hostHoldGeneration_ = 0;
+    int hostHolds_ = 0;
+    void nextHostHold(int generation);
     std::function<void()> look_;
     int watchMs_ = 0;
     int watchGeneration_ = 0;
