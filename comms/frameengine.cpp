@@ -403,8 +403,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
         request_.heldBeginNs = request_.answerBegun ? request_.beginNs : time_->nowNs();
         request_.heldWhole = request_.answerChunks <= 1;
         request_.answerBegun = false;
-        // Its own answer would be due when the send's wait for an answer is over.
-        request_.heldDueNs = std::min(request_.sendNs.front() + waits_.beginWaitNs(shape(), 0), request_.endNs);
+        request_.heldDueNs = std::min(request_.sendNs.front() + heldWaitNs(), request_.endNs);
         armAlarm();
         break;
     case Whose::Owed:
@@ -436,6 +435,22 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
         answerToNoRequest(bytes, length);
         break;
     }
+}
+
+std::int64_t FrameEngine::heldWaitNs() const
+{
+    // Its own answer would be due by the time the link, as learnt, allows a retry's answer: twice
+    // the time allowed for one, never less than the soonest answer and a tick. The configured
+    // back-off is how long a silent unit is waited for, not when a real answer comes, and a link
+    // that answers in a millisecond under a back-off of seconds would hold each answer for it.
+    // One alike to another request's answer, on a link that copies, is waited on the whole wait:
+    // that link's copies are what it may be.
+    const std::int64_t wait = waits_.beginWaitNs(shape(), 0);
+    if (!clock_.Learnt() || request_.heldAlike)
+        return wait;
+    const std::int64_t own = std::max(2 * clock_.AllowNs(request_.frameLength, request_.type),
+                                      clock_.SoonestNs() + LinkWaits::kTickNs);
+    return std::min(wait, std::max(own, clock_.LateNs()));
 }
 
 void FrameEngine::takeHeld()

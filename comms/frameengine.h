@@ -238,6 +238,8 @@ private:
     void trace(const QString& line) { port_.log().addString(line); }
     // Most lines are written for every frame: their text is made only while the log records.
     void trace(const char* line, qint64 number);
+    // How long after its first send an answer held waits for the request's own.
+    std::int64_t heldWaitNs() const;
     void message(int message, std::intptr_t wParam, std::intptr_t lParam)
     {
         if (windowMessage)

@@ -1274,6 +1274,27 @@ TEST(FrameEngineFaults, AnAlikeAnswerSoonerThanTheLinkIsHeldThenTaken)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
 }
 
+// A unit answering in about a millisecond, now and then a little sooner than it has lately, under
+// a Backoff Timer of 100 ticks (5.5 s): an answer is held at most what the link takes to answer,
+// never the back-off, so a thousand writes and reads of a file's points take about their own time.
+TEST(FrameEngineFaults, AQuickLinkUnderALongBackoffHoldsNoAnswerForTheBackoff)
+{
+    Rig rig(1 * kMs);
+    rig.setBackoff(100);
+    rig.logon();
+    std::mt19937 jitter(3);
+    rig.link->hold = [&jitter](int, std::uint8_t) {
+        return std::uniform_int_distribution<std::int64_t>(0, 900)(jitter) * kMs / 1000;
+    };
+    const std::int64_t start = rig.clock->now;
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(rig.request(Rig::writeEntry(20 + i % 10, 300 + i)), commstatus::kSuccess);
+        ASSERT_EQ(rig.request(Rig::readEntry(20 + i % 10)), commstatus::kSuccess);
+    }
+    EXPECT_LT(rig.clock->now - start, 10'000 * kMs) << "answers held for the back-off";
+    EXPECT_EQ(rig.repeatsTold, 0);
+}
+
 // A unit that never repeats the index, and the link's first copies (of one entry's answer), while
 // the next entry read waits: one sooner than the link answers is held, and the read's own answer,
 // coming within its wait, is taken (the copy told); one that comes when a real answer would is taken,
