@@ -540,6 +540,8 @@ void TFormMain::FitStatusLine()
             break;
         other->setVisible(false);
     }
+    // The panel takes its new width now, not at the next layout pass: the text is read whole at once.
+    room();
 }
 
 void TFormMain::SetLinkIcons()
