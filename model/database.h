@@ -22,8 +22,6 @@
 // The toolkit's conversion error: a text that is not the number a translation needs.
 using ConversionError = numtext::ConversionError;
 
-class CommStatusError;
-
 // What the commands drive.
 class IDatabaseDriver {
 public:
@@ -293,10 +291,6 @@ private:
     // Sends the points picked out, *sending the one under way, each sent that changes the unit's
     // value listed in *sent for its read-back (each sent counted in *count); nothing sent is taken
     // as the unit's before it is read back. before: told each point before it is sent.
-    // A write that went without its confirmation, read back at once: true when the unit holds it
-    // as written.
-    bool SettledAsWritten(const CommStatusError& failure, DatabasePoint& point);
-    static bool NotConfirmed(const CommStatusError& failure);
     void SendPoints(const std::function<bool(const DatabasePoint&)>& which, DatabasePoint** sending,
                     std::vector<DatabasePoint*>* sent, int* count = nullptr,
                     const std::function<void(const DatabasePoint&)>& before = {});

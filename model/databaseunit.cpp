@@ -513,41 +513,14 @@ void DataBase::SendPoints(const std::function<bool(const DatabasePoint&)>& which
             *sending = p.get();
             if (before)
                 before(*p);
-            if (changesNothing(*p)) {
+            if (changesNothing(*p))
                 p->WriteToUnit();
-            } else {
-                try {
-                    if (p->SendToUnit() == 0)
-                        sent->push_back(p.get());
-                } catch (const CommStatusError& e) {
-                    // A write whose confirmation did not come, or may have been an earlier
-                    // write's, is in doubt, not failed: its read-back settles it, and one the unit
-                    // holds as written goes on as confirmed. The doubt costs a read, not the write.
-                    if (!SettledAsWritten(e, *p))
-                        throw;
-                    sent->push_back(p.get());
-                }
-            }
+            else if (p->SendToUnit() == 0)
+                sent->push_back(p.get());
             if (count)
                 ++*count;
         }
     *sending = nullptr;
-}
-
-bool DataBase::SettledAsWritten(const CommStatusError& failure, DatabasePoint& point)
-{
-    if (!NotConfirmed(failure) || FlowIsStopped())
-        return false;
-    const PointsReadBack found = ReadBackPoints({&point});
-    return found.found.front() == unitholds::ReadBack::AsWritten;
-}
-
-bool DataBase::NotConfirmed(const CommStatusError& failure)
-{
-    // A refusal is the unit's own word and a cancel the technician's; a write that never went
-    // holds nothing. What is left went and was not confirmed.
-    return failure.status != commstatus::kRejected && failure.status != commstatus::kCancelled &&
-           unitholds::Went(failure);
 }
 
 int DataBase::WriteDirect()
@@ -774,16 +747,6 @@ int DataBase::WriteOnePoint(int pointId, bool readBack)
         DiscardEdit(*point);
         if (pointWrite_.readBack != unitholds::ReadBack::AsItWas && pointWrite_.hold != unitholds::Hold::NotTaken)
             point->SetFresh(false);
-    }
-    // A write not confirmed that the unit holds as written is done: the read-back alone names it.
-    if (failure && pointWrite_.readBack == unitholds::ReadBack::AsWritten) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const CommStatusError& e) {
-            if (NotConfirmed(e))
-                failure = nullptr;
-        } catch (...) {
-        }
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -109,6 +109,7 @@ protected:
     void LeaveDuringAWriteOfFiveValues(bool closeBox);
     enum class Leave { Exit, CloseBox, Logoff };
     void LeaveDuringAnOpenedFilesWrite(Leave leave);
+    void ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault fault);
 };
 
 int lastIndexOf(const std::vector<int>& types, int type)
@@ -446,29 +447,46 @@ TEST_F(OneLink, LogoffDuringAnOpenedFilesWriteLetsItEndWithItsFlashWriteAndReboo
     LeaveDuringAnOpenedFilesWrite(Leave::Logoff);
 }
 
-// A write whose answer was cut, the program waiting to exit: the unit may have taken it, so the
-// edit is read back at once; the unit holds it as written, so the write goes on with the edit after
-// it, and the program exits once both are written, with no failure told.
-TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutLetsItsReadBackSettleIt)
+// A write whose answer went astray (stopped part way), the program waiting to exit: the unit may
+// have taken it, so the edit is read back and told as the unit holds it, and the edit not sent
+// is named, once.
+void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault fault)
 {
     logOn();
     enterTab(kGlobalTab);
     type(globalEdit("ledPurgeTime"), "45");
     type(globalEdit("TrendFilterLength"), "7");
+    fault.requestType = kWriteEntry;
+    emulator->injectFault(fault);
+    testenv::dialogs().clear();
+    QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
+    form->tbtnWriteClick();
+    ASSERT_TRUE(waitFor([&] { return messages().size() >= 2; }, 30000)) << messages().join(" | ").toStdString();
+    settle();
+    const QStringList shown = messages();
+    EXPECT_EQ(unit->value(10).toInt(), 45);
+    // The write told its failure, then what the unit holds, read back.
+    const auto told = std::find_if(shown.begin(), shown.end(), [](const QString& text) {
+        return text.startsWith("Error writing to database\n") &&
+               text.endsWith(
+                   "\nWhether the unit took Purge Time is not known yet: it is read back next.\n"
+                   "Not sent, kept to be written again: Trend Filter Length.");
+    });
+    ASSERT_NE(told, shown.end()) << shown.join(" | ").toStdString();
+    EXPECT_EQ(*std::next(told), "Read back, the unit holds Purge Time as written.");
+    EXPECT_EQ(shown.last(),
+              "The write of the edits failed. Read back, the unit holds Purge Time as written.\n"
+              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+        << shown.join(" | ").toStdString();
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();
+    EXPECT_FALSE(engine()->IsStopRequested());
+}
+
+TEST_F(OneLink, AnExitWaitingForAWriteWhoseAnswerWasCutDoesNotSayItWasNotWritten)
+{
     UnitEmulator::Fault cut{UnitEmulator::Fault::Kind::Chunks};
     cut.chunkSize = 2;
     cut.gapMs = 8000;
-    cut.requestType = kWriteEntry;
-    emulator->injectFault(cut);
-    testenv::dialogs().clear();
-    testenv::dialogs().answerButton(QMessageBox::Retry);
-    QTimer::singleShot(100, form.get(), [this] { form->tbtnExitClick(); });
-    form->tbtnWriteClick();
-    ASSERT_TRUE(waitFor([&] { return engine()->IsStopRequested(); }, 30000)) << messages().join(" | ").toStdString();
-    EXPECT_EQ(unit->value(10).toInt(), 45);
-    EXPECT_EQ(unit->value(34).toInt(), 7);
-    const QStringList shown = messages();
-    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 2 points written.\n\nStop now: "))
-        << shown[0].toStdString();
+    ExitWaitingForAWriteWhoseAnswerWentAstray(cut);
 }
