@@ -98,8 +98,17 @@ TEST_F(UnsentEdits, AFailedTapeAdvanceOrBypassIsNeverSentByALaterWriteNorAskedAb
     EXPECT_FALSE(wasWritten(written, kBypass));
     EXPECT_EQ(unit->value(kTapeAdvance).toInt(), 0);
     EXPECT_EQ(unit->value(kBypass).toInt(), 0);
+    // The bypass's confirmation, never come, may still come: the link cannot tell the write's own
+    // from it, so the write is told as not confirmed, and its read-back names what the unit holds.
+    EXPECT_EQ(messages(), QStringList({"Error writing to database\nThe unit did not confirm the request: it may have "
+                                       "taken it.\nWhether the unit took Purge Time is not known yet: it is read "
+                                       "back next.",
+                                       "Read back, the unit holds Purge Time as written."}))
+        << messages().join(" | ").toStdString();
+    EXPECT_FALSE(DataBase::Instance()->GetPointById(kPurgeTime)->IsModified());
 
     // Nothing is left to ask about.
+    testenv::dialogs().clear();
     form->tbtnLogoffClick();
     settle();
     EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
