@@ -95,7 +95,8 @@ AnswerLedger::Whose AnswerLedger::whose(const Asking& r, const std::uint8_t* fra
         const bool copying = copySeenAt_ > 0 && answersSeen_ - copySeenAt_ < kRecentAnswers;
         // Answers vary about the soonest: only one well sooner (by a quarter) is doubted, so a
         // link's own answers, a little quicker now and then, cost no hold.
-        const bool sooner = r.sinceSendNs >= 0 && ((same >= 0 && copying) || r.sinceSendNs < r.soonestNs - r.soonestNs / 4);
+        const bool sooner =
+            r.sinceSendNs >= 0 && ((same >= 0 && copying) || r.sinceSendNs < r.soonestNs - r.soonestNs / 4);
         if (!r.held && r.sends == 1 && sooner)
             return {Whose::Held, same, false, learns};
         return {Whose::Request, -1, false, learns, false, same >= 0};

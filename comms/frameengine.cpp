@@ -448,8 +448,8 @@ std::int64_t FrameEngine::heldWaitNs() const
     const std::int64_t wait = waits_.beginWaitNs(shape(), 0);
     if (!clock_.Learnt() || request_.heldAlike)
         return wait;
-    const std::int64_t own = std::max(2 * clock_.AllowNs(request_.frameLength, request_.type),
-                                      clock_.SoonestNs() + LinkWaits::kTickNs);
+    const std::int64_t own =
+        std::max(2 * clock_.AllowNs(request_.frameLength, request_.type), clock_.SoonestNs() + LinkWaits::kTickNs);
     return std::min(wait, std::max(own, clock_.LateNs()));
 }
 

@@ -184,8 +184,9 @@ protected:
     // The library's new link takes the simulated line.
     void attachLine()
     {
-        if (proxy_->simulated())
+        if (proxy_->simulated()) {
             ASSERT_TRUE(proxy_->sim().attach(*lib->comm));
+        }
     }
 
     // What is checked is the link's lateness, held by a simulated line in its own time; a fixture

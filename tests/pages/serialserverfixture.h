@@ -44,8 +44,9 @@ protected:
             proxy = std::make_unique<PacedLink>(std::move(real));
         }
         FormMainFixture::SetUp();
-        if (simulated)
+        if (simulated) {
             ASSERT_TRUE(proxy->sim().attach());
+        }
         auto poll = std::make_unique<ExpressRead2Command>();
         poll->SetFrameComm(form.get());
         engine()->RegisterCommand("ExpressRead2", std::move(poll));

@@ -460,10 +460,10 @@ TEST_F(ConfigFilesWithUnit, AFailedStepStopsBeforeTheFlashWriteAndTheReboot)
     // Confirmed and not carried out: found by the block's read-back, and told by its name.
     const auto dropped = UnitModel::MessageFault::Kind::Drop;
     const std::vector<Case> cases = {
-        {"direct write fails", false, 0, {"WriteDirect"}, 0},
-        {"log record refused", true, 0x26, {"WriteDirect"}, 0},
-        {"sequencer refused", true, 0x3E, {"WriteDirect"}, 1},
-        {"timers refused", true, 0x42, {"WriteDirect"}, 1},
+        {"direct write fails", false, 0, {"WriteDirect"}, 0, UnitModel::MessageFault::Kind::AnswerType, {}},
+        {"log record refused", true, 0x26, {"WriteDirect"}, 0, UnitModel::MessageFault::Kind::AnswerType, {}},
+        {"sequencer refused", true, 0x3E, {"WriteDirect"}, 1, UnitModel::MessageFault::Kind::AnswerType, {}},
+        {"timers refused", true, 0x42, {"WriteDirect"}, 1, UnitModel::MessageFault::Kind::AnswerType, {}},
         {"sequencer dropped",
          true,
          0x3E,

@@ -405,7 +405,8 @@ TEST_F(FormMainTest, ABurstOfLinkMessagesIsPaintedOnATimerNotPerMessage)
         EXPECT_LE(paintsInBurst, burst.elapsed() / TFormMain::kTrafficPaintMs + 1);
 
         // On a loaded machine the paint's timer may come late, never not at all.
-        QTest::qWaitFor([&] { return counter.paints > paintsInBurst && !paintTimer->isActive(); }, 5000);
+        static_cast<void>(
+            QTest::qWaitFor([&] { return counter.paints > paintsInBurst && !paintTimer->isActive(); }, 5000));
         EXPECT_GT(counter.paints, paintsInBurst) << "the Wait window is painted once the burst is over";
         EXPECT_EQ(wait->Progress()->value(), 200) << "the bar shows every step";
         EXPECT_EQ(form->StatusProgressBar()->value(), 200);
@@ -493,7 +494,8 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     form->TechnicianCommands();
     for (const QString& text : {QStringLiteral("An answer came out of turn: the values are read again."),
                                 QStringLiteral("The link repeated an answer."),
-                                QStringLiteral("The unit answered 2.8 s late: in Communications Setup, TimeOuts, set Backoff Timer to 64 (ticks of 55 ms).")}) {
+                                QStringLiteral("The unit answered 2.8 s late: in Communications Setup, TimeOuts, set "
+                                               "Backoff Timer to 64 (ticks of 55 ms).")}) {
         tip(text);
         sendMessage(form.get(), winmsg::WM_COMMSTATE, 1);
         tip(QString());

@@ -28,8 +28,9 @@ protected:
             proxy = std::make_unique<PacedLink>(std::move(real));
         }
         FormMainFixture::SetUp();
-        if (simulated)
+        if (simulated) {
             ASSERT_TRUE(proxy->sim().attach());
+        }
     }
     void TearDown() override
     {
