@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef KVT_NEW_LINK
+#include "linkengine.h"
+#else
+
 #include "answerledger.h"
 #include "frame.h"
 #include "frameport.h"
@@ -287,3 +291,5 @@ private:
     int replyLength_ = 0;
     std::uint32_t packetCounter_ = 0;
 };
+
+#endif

@@ -1,0 +1,216 @@
+#include "answerjudge.h"
+
+#include <algorithm>
+
+namespace {
+
+// An answer that carries nothing but its type (a write's confirmation): alike to every other of
+// its kind, whoever's it is.
+bool bare(int frameLength)
+{
+    return frameLength <= 2 + frame::kOverhead;
+}
+
+}  // namespace
+
+bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length)
+{
+    // A refusal names nothing: it is an earlier send's only where that may be refused (a read
+    // of the unit's own map is not: an earlier read never takes a write's refusal).
+    if (frameBytes[3] == frame::kRejectType)
+        return o.refusal;
+    // The other sends of a request answered bring its answer again, alike.
+    if (!o.answer.isEmpty())
+        return o.answer == frame::bytesOf(frameBytes, length);
+    return o.typed && frame::belongs(o.id, frameBytes, length) != frame::Belongs::No;
+}
+
+AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
+                                        std::int64_t nowNs) const
+{
+    const bool fits = r && frame::belongs(r->id, frameBytes, length) != frame::Belongs::No;
+    // The unit answers in order: an answer an earlier send still owes comes before the request's
+    // own. The same read asked again takes its earlier sends' answers as its own.
+    for (std::size_t i = 0; i < owed_.size(); ++i) {
+        const Owed& o = owed_[i];
+        if (!owes(o, frameBytes, length))
+            continue;
+        if (fits && !r->read.isEmpty() && o.read == r->read)
+            return {Kind::Own, int(i)};
+        // Past the time its answer was awaited, an owed answer that the request's could be is no
+        // longer waited for, but still doubted: the request's own proves itself, the owed one is
+        // settled either way.
+        if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
+            return {Kind::Doubted, int(i), "may be an earlier request's, late"};
+        return {Kind::Owed, int(i)};
+    }
+    const QByteArray bytes = frame::bytesOf(frameBytes, length);
+    if (!fits)
+        return {std::any_of(recent_.begin(), recent_.end(),
+                            [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; })
+                    ? Kind::Copy
+                    : Kind::OutOfTurn};
+    // Two alike answers, one held: the link repeats an answer once, so one of them is the
+    // request's own (or the unit answered two of its sends alike).
+    if (r->held && std::find(r->held->begin(), r->held->end(), bytes) != r->held->end())
+        return {Kind::Own};
+    if (const char* why = doubt(*r, bytes, nowNs))
+        return {Kind::Doubted, -1, why};
+    return {Kind::Own};
+}
+
+const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
+{
+    if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs)
+        return "sooner than the link answers";
+    // On a link that copies, an answer alike to another request's may be its copy; but not one
+    // alike to what the same read took before, which shows that read's values whoever's it is.
+    // A write's confirmation, alike to every other, is doubted only as late behind another as
+    // the link's copies have come.
+    const bool isBare = bare(int(bytes.size()));
+    const std::int64_t within =
+        !isBare || copyLagNs_ < 0 ? kCopyHorizonNs : copyLagNs_ + copyLagNs_ / 4 + 10'000'000;
+    const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return a.read == r.read && a.bytes == bytes;
+    });
+    if (copying(isBare, nowNs) && !readBefore && alikeRecent(bytes, r.number, nowNs, within))
+        return "alike to another request's answer, on a link that copies";
+    // The link's first copy: a link that has shown none may still repeat the last answer, later
+    // than a real answer would come. (A write's confirmation is alike to the last write's, however
+    // late its own comes.)
+    if (!bare(int(bytes.size())) && r.lateNs > 0 && r.sinceLastNs > r.lateNs && last_.request != r.number &&
+        last_.bytes == bytes && nowNs - last_.atNs < kCopyHorizonNs)
+        return "alike to the last answer, and later than the link answers";
+    return nullptr;
+}
+
+bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs,
+                              std::int64_t withinNs) const
+{
+    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return !a.copied && a.bytes == bytes && (notOf == 0 || a.request != notOf) && nowNs - a.atNs <= withinNs;
+    });
+}
+
+bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
+{
+    // A write's confirmation is alike to every other: it is doubted as a copy only on a link that
+    // has lately repeated one of its kind.
+    const std::int64_t since = bareAnswer ? bareCopyNs_ : copyNs_;
+    return since >= 0 && answersSinceCopy_ < kCopyingAnswers && nowNs - since < kCopyingNs;
+}
+
+void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
+                           bool taken, const QByteArray& read)
+{
+    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), false};
+    if (taken)
+        last_ = a;
+    if (recent_.size() >= kRecentAnswers)
+        recent_.pop_front();
+    recent_.push_back(std::move(a));
+    ++answersSinceCopy_;
+}
+
+void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
+{
+    const QByteArray bytes = frame::bytesOf(frameBytes, length);
+    const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {
+        return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
+    });
+    if (original != recent_.rend()) {
+        original->copied = true;
+        copyLagNs_ = std::max(copyLagNs_, nowNs - original->atNs);
+    } else {
+        // Alike to none: some request may have taken another's answer in place of this, so what
+        // the reads took lately no longer vouches for an answer alike to it.
+        for (Recent& a : recent_)
+            a.read.clear();
+    }
+    copyNs_ = nowNs;
+    if (bare(length))
+        bareCopyNs_ = nowNs;
+    answersSinceCopy_ = 0;
+    if (recent_.size() >= kRecentAnswers)
+        recent_.pop_front();
+    recent_.push_back({bytes, 0, nowNs, {}, true});
+}
+
+void AnswerJudge::owe(Owed owed)
+{
+    if (owed.sendNs.empty())
+        return;
+    if (static_cast<int>(owed_.size()) >= kMaxOwed) {
+        // A read's answer is read again when it is needed; what a write owes stays owed.
+        const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.read.isEmpty(); });
+        owed_.erase(read == owed_.end() ? owed_.begin() : read);
+    }
+    owed_.push_back(std::move(owed));
+}
+
+AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
+{
+    Owed was = owed_[static_cast<std::size_t>(index)];
+    owed_.erase(owed_.begin(), owed_.begin() + index);
+    Owed& o = owed_.front();
+    sentNs = o.sendNs.front();
+    o.sendNs.erase(o.sendNs.begin());
+    if (o.sendNs.empty())
+        owed_.erase(owed_.begin());
+    return was;
+}
+
+void AnswerJudge::retireBefore(std::uint64_t send)
+{
+    owed_.erase(std::remove_if(owed_.begin(), owed_.end(), [send](const Owed& o) { return o.lastSend < send; }),
+                owed_.end());
+}
+
+std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
+{
+    std::int64_t until = 0;
+    for (const Owed& o : owed_)
+        if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) && !frame::toldApart(o.id, id))
+            until = std::max(until, o.untilNs);
+    return until;
+}
+
+bool AnswerJudge::owesType(std::uint8_t type) const
+{
+    return std::any_of(owed_.begin(), owed_.end(), [type](const Owed& o) {
+        return type == frame::kRejectType ? o.refusal : o.typed && o.id.answerType == type;
+    });
+}
+
+int AnswerJudge::longestAwaited(std::uint8_t type) const
+{
+    int most = -1;
+    for (const Owed& o : owed_)
+        if (o.typed && o.id.answerType == type) {
+            const int known = frame::answerFrameBytes(o.id.requestType);
+            most = std::max(most, known > 0 ? known - frame::kOverhead : frame::kMaxMessage);
+        }
+    // A late answer or the link's copy of one lately answered.
+    for (const Recent& a : recent_)
+        if (std::uint8_t(a.bytes[3]) == type)
+            most = std::max(most, int(std::uint8_t(a.bytes[2])));
+    return most;
+}
+
+bool AnswerJudge::owesRead(const QByteArray& read) const
+{
+    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !read.isEmpty() && o.read == read; });
+}
+
+void AnswerJudge::written(const QByteArray& write)
+{
+    for (Owed& o : owed_)
+        if (frame::writeChanges(write, o.read))
+            o.read.clear();
+}
+
+void AnswerJudge::shift(std::int64_t heldNs)
+{
+    for (Owed& o : owed_)
+        o.untilNs += heldNs;
+}

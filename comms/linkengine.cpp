@@ -1,0 +1,878 @@
+#include "frameengine.h"
+
+#include "commstatus.h"
+#include "unitrequests.h"
+#include "winmsg.h"
+
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+}  // namespace
+
+FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QObject* parent)
+        : QObject(parent), port_(port), ownedClock_(std::move(clock))
+{
+    if (ownedClock_)
+        time_ = ownedClock_.get();
+    else
+        time_ = new SteadyFrameClock([this] { alarm(); }, this);
+}
+
+FrameEngine::~FrameEngine() = default;
+
+void FrameEngine::resetLink()
+{
+    clock_.Reset();
+    judge_.reset();
+    silentMessage_.clear();
+    dropReceived();
+    reopenFailedNs_ = -1;
+    mostLateNs_ = 0;
+    lateRun_ = 0;
+    answeredInTime_ = false;
+    connectionFirstSend_ = sends_ + 1;
+}
+
+void FrameEngine::trace(const char* line, qint64 number)
+{
+    if (port_.log().isOn() || std::getenv("KVT_TRACE"))
+        trace(QString::fromLatin1(line).arg(number));
+}
+void FrameEngine::trace(const QString& line)
+{
+    if (std::getenv("KVT_TRACE"))
+        std::fprintf(stderr, "%8.3f #%llu %s\n", double(time_->nowNs()) / 1e9, (unsigned long long)request_.number,
+                     qPrintable(line));
+    port_.log().addString(line);
+}
+
+void FrameEngine::note(const char* line, qint64 number)
+{
+    number < 0 ? trace(QString::fromLatin1(line)) : trace(line, number);
+}
+
+int FrameEngine::plannedSends() const
+{
+    if ((request_.write && tcp()) || request_.silentRepeat)
+        return 1;
+    return std::max(settings_.retries, 1);
+}
+
+LinkWaits::Shape FrameEngine::shape() const
+{
+    return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
+}
+
+std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
+{
+    const int sent = static_cast<int>(request_.sendNs.size());
+    // The last send waits for its answer as long as the request lasts.
+    if (sent >= plannedSends())
+        return request_.endNs;
+    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent);
+    // Never less than the back-off: two sends of one request do not go together.
+    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent - 1), request_.endNs - reserve),
+                    std::min(fromNs + waits_.backoffNs(), request_.endNs));
+}
+
+bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
+{
+    if (request_.active || !message || length < 1 || length > frame::kMaxMessage)
+        return false;
+    request_ = Request{};
+    request_.active = true;
+    request_.number = ++requests_;
+    request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
+    request_.type = length > 1 ? message[1] : 0;
+    request_.id = frame::identityOf(message, length);
+    request_.message = frame::bytesOf(message, length);
+    request_.write = !unitrequests::onlyReads(request_.type);
+    request_.notify = notify;
+    // A read of a block or an entry asked again on a line that has brought nothing since it went
+    // unanswered only looks whether the line is back: a download's tries at a block are told as
+    // quickly as a silent unit.
+    request_.silentRepeat =
+        !request_.write && request_.id.echoLength > 0 && !silentMessage_.isEmpty() && silentMessage_ == request_.message;
+    const std::int64_t now = time_->nowNs();
+    // Its time counts from now: how long the host was idle before says nothing.
+    lastRunNs_ = now;
+    alarmNs_ = kNever;
+    request_.submittedNs = now;
+    trace(QStringLiteral("Action is acRead"));
+    goOn();
+    return true;
+}
+
+std::int64_t FrameEngine::holdUntilNs() const
+{
+    std::int64_t ready = 0;
+    if (request_.sendNs.empty()) {
+        // An answer an earlier request still owes that this one's could be taken for: waited for,
+        // a bounded time, so that the unit's answers tell whose they are by their order alone.
+        ready = std::min(judge_.clashUntil(request_.id, request_.write ? QByteArray() : request_.message),
+                         request_.submittedNs + LinkWaits::kSilentToldNs);
+    } else {
+        // Two sends of one request are the back-off apart, also over a connection opened between.
+        ready = request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs);
+    }
+    return ready > time_->nowNs() ? ready : 0;
+}
+
+void FrameEngine::goOn()
+{
+    if (!port_.isOpen()) {
+        reconnect();
+        return;
+    }
+    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
+    port_.fetchIn();
+    if (!request_.active)
+        return;
+    if (!port_.isOpen()) {
+        goOn();
+        return;
+    }
+    if (!request_.sendNs.empty() && (request_.answerBegun || (request_.write && request_.anyByte))) {
+        // Its answer began while it waited for its next send (a write's, or anything at all on a
+        // serial line): it is not sent again, and waits for the rest.
+        state_ = State::Waiting;
+        request_.deadlineNs = request_.endNs;
+        armAlarm();
+        return;
+    }
+    const std::int64_t hold = holdUntilNs();
+    if (hold > 0) {
+        if (!request_.sendNs.empty() && hold >= request_.endNs) {
+            endRequest(request_.lineDropped ? commstatus::kPortNotOpen : commstatus::kNoResponse);
+            return;
+        }
+        if (state_ != State::Holding && request_.sendNs.empty())
+            trace(QStringLiteral("The request waits for what may still come of an earlier one."));
+        state_ = State::Holding;
+        request_.deadlineNs = hold;
+        armAlarm();
+        return;
+    }
+    send();
+}
+
+void FrameEngine::send()
+{
+    const std::int64_t now = time_->nowNs();
+    // A send starts its answer afresh: what came before it (a late answer, the head of a cut one,
+    // noise) is no part of its answer.
+    reader_.clear();
+    ++sends_;
+    if (request_.sendNs.empty()) {
+        request_.firstSend = sends_;
+        request_.firstOnConnection = sends_ == connectionFirstSend_;
+        // The request's end is set now, once: nothing the line brings moves it.
+        request_.endNs = now + waits_.toldNs(shape());
+        // A download's next tries at a block on a silent line end with the time its first try's
+        // answers are awaited, all of them: a late block is taken, a silent unit told as soon.
+        if (request_.silentRepeat)
+            request_.endNs =
+                std::min(request_.endNs, std::max(now + 1'000'000, (judge_.owesRead(request_.message) ? silentUntilNs_ : 0) +
+                                                                       kSilentRepeatsNs));
+        // An entry's write changes what its reads bring: a read owed before it is no longer the
+        // same read as one asked after it.
+        if (request_.write)
+            judge_.written(request_.message);
+    }
+    request_.sendNs.push_back(now);
+    request_.answerBegun = false;
+    request_.chunks = 0;
+    state_ = State::Sending;
+    // Until the port reports the frame gone, the time also allows for the line to carry it.
+    request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
+    // Told as unanswered once it has waited 2 s, or longer than the link has shown an answer takes.
+    const std::int64_t tell =
+        now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), static_cast<int>(request_.sendNs.size()) - 1));
+    request_.tellNs = request_.sendNs.size() == 1 ? tell : std::min(request_.tellNs, tell);
+    message(winmsg::WM_COMMSTATE, 2, 0);
+    trace(QStringLiteral("Adding hBackoffTimer trigger"));
+    port_.armOutSent();
+    port_.putBlock(request_.frame.data(), request_.frameLength);
+    armAlarm();
+}
+
+void FrameEngine::portSent()
+{
+    hostRan();
+    quietDueNs_ = time_->nowNs() + kTickNs;
+    if (state_ == State::Sending && request_.active) {
+        // The time-out counts from the frame's last byte leaving the port.
+        state_ = State::Waiting;
+        request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
+        if (!request_.held.empty() || (request_.write && request_.anyByte))
+            request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
+    }
+    armAlarm();
+}
+
+void FrameEngine::portBytesAvailable()
+{
+    moreIn_ = false;
+    const int count = port_.inCount();
+    if (count <= 0)
+        return;
+    hostRan();
+    const std::int64_t now = time_->nowNs();
+    message(winmsg::WM_COMMSTATE, 3, 0);
+    quietDueNs_ = now + kTickNs;
+    silentMessage_.clear();
+    if (awaitingAnswer())
+        request_.anyByte = true;
+    trace("TriggerAvail: %1 characters received", count);
+    // A bounded amount a turn: the rest is read at the next, after the window's own events.
+    int left = std::min(count, kReadPerTurn);
+    while (left > 0) {
+        int room = 0;
+        std::uint8_t* into = reader_.room(room, *this);
+        const int taken = port_.getBlock(into, std::min(left, room));
+        if (taken <= 0)
+            break;
+        left -= taken;
+        reader_.added(taken);
+        trace("numReturnChars in this packet: %1", reader_.count());
+        reader_.judge(*this);
+    }
+    moreIn_ = port_.inCount() > 0;
+    if (request_.active && state_ == State::Holding) {
+        // What the request waited for may have come.
+        goOn();
+        return;
+    }
+    if (awaitingAnswer()) {
+        if (request_.broken && request_.held.empty() && reader_.count() == 0 && !moreIn_) {
+            // A broken answer, and nothing gathered behind it that could still be the whole one.
+            endRequest(commstatus::kInvalidResponse);
+            return;
+        }
+        if (request_.answerBegun) {
+            // A begun answer is given the time its rest needs on the line, within the request's.
+            ++request_.chunks;
+            const int expected = reader_.frameLength() > 0 ? reader_.frameLength()
+                                                           : clock_.ExpectedAnswerBytes(request_.type);
+            request_.deadlineNs = std::min(
+                request_.endNs,
+                std::max(request_.deadlineNs, now + waits_.endWaitNs(std::max(0, expected - reader_.count()))));
+        }
+        // A write that brought anything is not sent again: it waits as long as the request lasts.
+        if (request_.write && request_.held.empty())
+            request_.deadlineNs = request_.endNs;
+    }
+    armAlarm();
+}
+
+void FrameEngine::answerMayBegin(int type)
+{
+    if (request_.answerBegun || !awaitingAnswer() || state_ == State::Sending ||
+        (type >= 0 && type != request_.id.answerType && type != frame::kRejectType))
+        return;
+    request_.answerBegun = true;
+    request_.beginNs = time_->nowNs();
+}
+
+void FrameEngine::judgeDamaged(std::uint8_t type, bool)
+{
+    if (awaitingAnswer() && (type == request_.id.answerType || type == frame::kRejectType) &&
+        !judge_.owesType(type))
+        request_.broken = true;
+    if (awaitingAnswer())
+        request_.answerBegun = false;
+}
+
+void FrameEngine::garbage(int count)
+{
+    if (awaitingAnswer())
+        request_.garbage += count;
+}
+
+int FrameEngine::longestAwaited(std::uint8_t type) const
+{
+    if (type == frame::kRejectType)
+        return frame::kMaxMessage;
+    const int known = frame::answerFrameBytes(request_.type);
+    const int own =
+        request_.active && type == request_.id.answerType ? (known > 0 ? known - frame::kOverhead : frame::kMaxMessage)
+                                                          : -1;
+    return std::max(own, judge_.longestAwaited(type));
+}
+
+AnswerJudge::Asking FrameEngine::asking() const
+{
+    AnswerJudge::Asking a;
+    a.number = request_.number;
+    a.id = request_.id;
+    a.read = request_.write ? QByteArray() : request_.message;
+    a.sends = static_cast<int>(request_.sendNs.size());
+    const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
+    // Bytes read as the host came back from a hold may have come as soon as it last ran before it.
+    const bool heldMeanwhile = !timed(request_.sendNs.front()) && begin - heldUntilNs_ < kTickNs;
+    a.sinceFirstNs = (heldMeanwhile ? std::min(begin, heldFromNs_) : begin) - request_.sendNs.front();
+    a.sinceLastNs = begin - request_.sendNs.back();
+    if (clock_.Learnt()) {
+        // Answers vary about the soonest: only one well sooner (by half, by more than twice the
+        // link's variation and a quick link's own jitter) than a few answers have shown is doubted.
+        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+        if (clock_.SoonestOf() >= kSoonestOf)
+            a.soonNs = std::max<std::int64_t>(
+                0, clock_.SoonestNs() -
+                       std::max({clock_.SoonestNs() / 2, 2 * clock_.VariationNs(bytes), kJitterNs}));
+        a.lateNs = 2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes);
+    }
+    a.held = &request_.held;
+    return a;
+}
+
+void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
+{
+    const std::int64_t now = time_->nowNs();
+    const bool awaiting = awaitingAnswer();
+    const AnswerJudge::Asking a = awaiting ? asking() : AnswerJudge::Asking{};
+    const AnswerJudge::Verdict v = judge_.judge(awaiting ? &a : nullptr, bytes, length, now);
+    if (awaiting && v.kind != AnswerJudge::Kind::Own)
+        request_.answerBegun = false;
+    if (std::getenv("KVT_TRACE"))
+        std::fprintf(stderr, "         judged %s kind %d owed %d awaiting %d sends %d owedN %d first %lld soon %lld late %lld\n",
+                     frame::bytesOf(bytes, std::min(length, 9)).toHex().constData(), int(v.kind), v.owed, awaiting,
+                     int(request_.sendNs.size()), int(judge_.owed().size()), (long long)a.sinceFirstNs/1000, (long long)a.soonNs/1000, (long long)a.lateNs/1000);
+    switch (v.kind) {
+    case AnswerJudge::Kind::Own: {
+        if (v.owed >= 0) {
+            // The same read asked before brought it: this read's answer, its own sends' still to
+            // come.
+            std::int64_t sentNs = 0;
+            judge_.pay(v.owed, sentNs);
+            request_.tookOwed = true;
+        } else {
+            // By the unit's order, what sends before this request's owed will not come.
+            judge_.retireBefore(request_.firstSend);
+        }
+        // What it held and was not alike was another's: the link's copy, or an answer out of turn;
+        // what was alike answered another of its sends.
+        for (const QByteArray& held : std::exchange(request_.held, {})) {
+            if (held == frame::bytesOf(bytes, length))
+                ++request_.alikeHeld;
+            else
+                cameToNoRequest(reinterpret_cast<const std::uint8_t*>(held.constData()), int(held.size()),
+                                judge_.alikeRecent(held, request_.number, now));
+        }
+        judge_.answered(request_.number, bytes, length, now, true, a.read);
+        const bool whole = request_.chunks <= 1;
+        takeOwn(bytes, length, request_.answerBegun ? request_.beginNs : now, whole);
+        break;
+    }
+    case AnswerJudge::Kind::Doubted:
+        trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(v.doubt)));
+        if (v.owed >= 0) {
+            std::int64_t sentNs = 0;
+            judge_.pay(v.owed, sentNs);
+        }
+        judge_.answered(request_.number, bytes, length, now, false);
+        if (request_.held.empty()) {
+            // A read asks again as soon as the back-off allows, its own answer still taken if it
+            // comes meanwhile. A write, sent once, waits until its own would be due: twice the time
+            // the link allows an answer, never the configured back-off, which is how long a silent
+            // unit is waited for.
+            std::int64_t wait = waits_.beginWaitNs(shape(), 0);
+            if (!request_.write)
+                wait = std::max(waits_.backoffNs(), kTickNs);
+            else if (clock_.Learnt())
+                wait = std::min(wait,
+                                std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
+                                          clock_.SoonestNs() + kTickNs, clock_.LateNs()}));
+            request_.deadlineNs = std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
+            armAlarm();
+        }
+        if (request_.held.size() < 4)
+            request_.held.push_back(frame::bytesOf(bytes, length));
+        break;
+    case AnswerJudge::Kind::Owed:
+        payOwed(v.owed, bytes, length);
+        break;
+    case AnswerJudge::Kind::Copy:
+    case AnswerJudge::Kind::OutOfTurn:
+        // An answer of another type, while the request waits: perhaps the unit's wrong answer to
+        // it, which ends it as such if its own never comes.
+        if (awaiting && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
+            request_.otherType = true;
+        cameToNoRequest(bytes, length, v.kind == AnswerJudge::Kind::Copy);
+        break;
+    }
+}
+
+void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy)
+{
+    judge_.cameToNoRequest(frameBytes, length, time_->nowNs());
+    if (copy) {
+        trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
+        tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
+        return;
+    }
+    // A request may have taken it in place of its own: the program reads again.
+    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+    tell(QString::fromLatin1(commstatus::linktext::kReadAgain));
+    message(winmsg::WM_COMMREPEAT, 0, 0);
+}
+
+void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
+{
+    const std::int64_t now = time_->nowNs();
+    trace("Late answer to an earlier request dropped. %1 chars.", length);
+    std::int64_t sentNs = -1;
+    const AnswerJudge::Owed owed = judge_.pay(index, sentNs);
+    judge_.answered(0, frameBytes, length, now, false);
+    // The link is at least this slow: the sends after it wait for that until an answer comes in
+    // time; an answer its request gave up on names the back-off that waits for it. Neither a
+    // gateway slow to take a connection on nor a host held up says anything of the unit's pace.
+    if (owed.answer.isEmpty() && timed(sentNs)) {
+        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+        if (owed.timed && (!clock_.Learnt() || now - sentNs > clock_.AllowBytesNs(bytes)))
+            clock_.NoteLate(now - sentNs);
+        if (owed.unanswered)
+            adviseLate(now - sentNs);
+    }
+    if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
+        trace(QStringLiteral("A write told as unanswered reached the unit."));
+        tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
+    }
+}
+
+void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64_t beginNs, bool whole)
+{
+    const std::int64_t now = time_->nowNs();
+    if (request_.firstOnConnection || !timed(request_.sendNs.front())) {
+        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time.
+        clock_.NoteAnswerBytes(length, request_.type);
+    } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
+        // A clean sample: the answer can only be to the one send (a late one raises the wait).
+        if (clock_.Sample(beginNs - request_.sendNs.front(), request_.frameLength, length, whole, request_.type)) {
+            answeredInTime_ = true;
+            lateRun_ = 0;
+        }
+    } else {
+        // Karn's rule: an answer to a request sent more than once gives no time; it came at least
+        // this long after the last send, and the link answers at least as soon.
+        clock_.NoteAnswerBytes(length, request_.type);
+        if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
+            clock_.NoteLate(now - request_.sendNs.back());
+        clock_.NoteSoonest(beginNs - request_.sendNs.back());
+    }
+    request_.answer = frame::bytesOf(frameBytes, length);
+    if (frameBytes[3] == frame::kRejectType) {
+        endRequest(commstatus::kRejected);
+        return;
+    }
+    replyLength_ = length - frame::kOverhead;
+    ++packetCounter_;
+    trace("tot. packets recd = %1", packetCounter_);
+    replyArea_.fill(0);
+    std::memcpy(replyArea_.data(), frameBytes + 2, static_cast<std::size_t>(replyLength_));
+    CommLog& log = port_.log();
+    if (settings_.writeTraceAfterAnswer && log.isOn()) {
+        log.setState(settings_.appendTrace ? CommLog::State::Append : CommLog::State::Dump);
+        log.setState(CommLog::State::On);
+    }
+    endRequest(commstatus::kSuccess);
+}
+
+void FrameEngine::adviseLate(std::int64_t lateNs)
+{
+    // A single stall the link recovered from says nothing of its pace: the advice waits for a
+    // second late answer, unless the link has never answered in time. It names the largest
+    // lateness since the link opened, rounded up to half a second (one figure for one link), and
+    // a back-off that waits for it, never below the program's own least wait, which a smaller one
+    // would not change.
+    mostLateNs_ = std::max(mostLateNs_, lateNs);
+    if (++lateRun_ < 2 && answeredInTime_)
+        return;
+    constexpr std::int64_t kStepNs = 500'000'000;
+    const std::int64_t late = (mostLateNs_ + kStepNs - 1) / kStepNs * kStepNs;
+    const std::int64_t ticks =
+        std::max((late + late / 4 + kTickNs - 1) / kTickNs, (LinkWaits::kSilentToldNs + kTickNs - 1) / kTickNs + 1);
+    if (ticks > settings_.backoffTicks)
+        tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
+                 .arg(static_cast<double>(late) / 1e9, 0, 'f', 1)
+                 .arg(ticks));
+}
+
+void FrameEngine::hostRan()
+{
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t ranBefore = std::exchange(lastRunNs_, now);
+    const std::int64_t held = now - std::exchange(alarmNs_, kNever);
+    if (!request_.active || held <= kHeldHostNs)
+        return;
+    // Running this long after its alarm (which beats while a request is under way), the host was
+    // held: that time counts against no wait, and what was sent before it gives the link no time.
+    trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
+    heldFromNs_ = ranBefore;
+    heldUntilNs_ = now;
+    for (std::int64_t* t : {&request_.endNs, &request_.deadlineNs, &request_.tellNs})
+        *t += held;
+    judge_.shift(held);
+}
+
+void FrameEngine::retryOrEnd()
+{
+    const std::int64_t now = time_->nowNs();
+    // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
+    const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
+    // The time kept for the sends left (a timer fires a little late: half of it will do).
+    const bool timeLeft = request_.endNs - now >=
+                          std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
+    const bool again = !writeOnce && static_cast<int>(request_.sendNs.size()) < plannedSends() && timeLeft &&
+                       (port_.isOpen() || !request_.answerBegun);
+    if (!request_.held.empty()) {
+        // A doubted answer is never taken on time alone: a read asks again and takes what the unit
+        // answers that send, else fails so that the program reads again; a write is told as not
+        // confirmed, and the program reads it back.
+        if (request_.write) {
+            trace(QStringLiteral("The only confirmation may be another's: the write is not told done."));
+            endRequest(commstatus::kAnswerCut);
+        } else if (again) {
+            trace(QStringLiteral("Retrying..."));
+            goOn();
+        } else if (now < request_.endNs) {
+            state_ = State::Waiting;
+            request_.deadlineNs = request_.endNs;
+            armAlarm();
+        } else {
+            trace(QStringLiteral("Nothing but answers that may be another's came: read again."));
+            endRequest(commstatus::kUnexpectedResponse);
+        }
+        return;
+    }
+    if (request_.broken) {
+        endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
+        return;
+    }
+    if (writeOnce) {
+        // The technician is told that the unit may have taken it.
+        trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
+                                   : QStringLiteral("No answer to the write: it is not sent again."));
+        endRequest(port_.isOpen() ? commstatus::kAnswerCut : commstatus::kPortNotOpen);
+        return;
+    }
+    if (request_.answerBegun) {
+        // The answer stopped part way: its head is no part of what a next send brings.
+        reader_.dropBytes();
+        request_.answerBegun = false;
+        if (!again) {
+            endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
+            return;
+        }
+    }
+    if (port_.isOpen())
+        trace("NAKState is %1", commstatus::kNoResponse);
+    trace(QStringLiteral("Retrying..."));
+    if (!again) {
+        endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+        return;
+    }
+    // Told once the request has waited as long as a silent send is told after (else by the alarm,
+    // then): a link whose answers come late but within that says nothing of silence.
+    if (!request_.answerBegun && now >= request_.tellNs)
+        tellSilent(static_cast<int>(request_.sendNs.size()) + 1);
+    goOn();
+}
+
+void FrameEngine::tellSilent(int tryNumber)
+{
+    if (tryNumber <= request_.toldTry)
+        return;
+    request_.toldTry = tryNumber;
+    statusShown_ = true;
+    // A link that has answered late a while ago is slow, not silent.
+    tell(QString::fromLatin1(commstatus::linktext::kNotAnswering) +
+         QStringLiteral("try %1 of %2...%3")
+             .arg(tryNumber)
+             .arg(plannedSends())
+             .arg(clock_.LateNs() > 0 ? QStringLiteral(" The link is slow.") : QString()));
+}
+
+void FrameEngine::reconnect()
+{
+    // A link just found unreachable is not tried again by every request that follows (a
+    // download's next attempts at its block): they are told at once.
+    const bool justFailed =
+        reopenFailedNs_ >= 0 && time_->nowNs() - reopenFailedNs_ < kDeadLineNs && request_.connectTries == 0;
+    if (!reopen || justFailed) {
+        endRequest(commstatus::kPortNotOpen);
+        return;
+    }
+    ++request_.connectTries;
+    state_ = State::Connecting;
+    // A connection that does not come up within the least time of a request is told as such.
+    request_.deadlineNs = time_->nowNs() + kDeadLineNs;
+    if (!request_.sendNs.empty())
+        request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
+    const bool opening = reopen();
+    // A cancel during a connection that waits (a dial-up) has ended the request already.
+    if (!request_.active)
+        return;
+    if (!opening) {
+        reopenFailedNs_ = time_->nowNs();
+        endRequest(commstatus::kPortNotOpen);
+        return;
+    }
+    if (port_.isOpen()) {
+        portOpened();
+        return;
+    }
+    armAlarm();
+}
+
+void FrameEngine::portOpened()
+{
+    reopenFailedNs_ = -1;
+    // The bytes gathered of a frame begun over the last connection will not be finished over this
+    // one; what a serial server's line still owes may come over it, and stays owed.
+    dropReceived();
+    connectionFirstSend_ = sends_ + 1;
+    if (state_ == State::Connecting && request_.active && port_.isOpen())
+        goOn();
+}
+
+void FrameEngine::portClosed()
+{
+    dropReceived();
+    if (!request_.active)
+        return;
+    const std::int64_t now = time_->nowNs();
+    switch (state_) {
+    case State::Holding:
+        goOn();
+        break;
+    case State::Connecting: {
+        // The attempt was refused (or its proxy gave up). A gateway that takes one client refuses
+        // for a moment after a close: tried once more when the request's time allows.
+        const std::int64_t end = request_.sendNs.empty() ? request_.submittedNs + kDeadLineNs : request_.endNs;
+        if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < end) {
+            trace(QStringLiteral("The connection was refused: tried again."));
+            state_ = State::Holding;
+            request_.deadlineNs = now + kRefusedPauseNs;
+            armAlarm();
+            break;
+        }
+        reopenFailedNs_ = now;
+        endRequest(commstatus::kPortNotOpen);
+        break;
+    }
+    case State::Sending:
+    case State::Waiting:
+        request_.lineDropped = true;
+        if (request_.write) {
+            // The write went out: the unit may have taken it, and it is not sent again.
+            trace(QStringLiteral("The link dropped after the write: the request is not sent again."));
+            endRequest(commstatus::kAnswerCut);
+        } else if (static_cast<int>(request_.sendNs.size()) < plannedSends() && now < request_.endNs && reopen) {
+            trace(QStringLiteral("Retrying..."));
+            goOn();
+        } else {
+            endRequest(commstatus::kPortNotOpen);
+        }
+        break;
+    case State::Idle:
+        break;
+    }
+}
+
+std::int64_t FrameEngine::owedUntilNs() const
+{
+    // An unanswered send's answer is awaited as long as its request's time, at least a request's
+    // least time after the send, and a second more.
+    return std::max(request_.endNs, request_.sendNs.back() + LinkWaits::kSilentToldNs) + kOwedBoundNs;
+}
+
+void FrameEngine::oweSends(int status)
+{
+    // The answers of the request's sends that have not come may still come, by the unit that
+    // answers in order (over a serial server's line, over the next connection too).
+    if (request_.sendNs.empty())
+        return;
+    AnswerJudge::Owed o;
+    o.id = request_.id;
+    o.read = request_.write ? QByteArray() : request_.message;
+    o.refusal = request_.write || status == commstatus::kRejected;
+    o.timed = !request_.firstOnConnection && timed(request_.sendNs.front());
+    o.lastSend = request_.firstSend + request_.sendNs.size() - 1;
+    o.untilNs = owedUntilNs();
+    // How many of its sends were answered by what came (a broken or begun answer counts as one).
+    int answered = 0;
+    switch (status) {
+    case commstatus::kSuccess:
+        // Its other sends bring its answer again.
+        answered = (request_.tookOwed ? 0 : 1) + request_.alikeHeld;
+        o.answer = request_.answer;
+        o.refusal = false;
+        break;
+    case commstatus::kRejected:
+        answered = 1;
+        o.typed = false;
+        break;
+    case commstatus::kInvalidResponse:
+        answered = 1;
+        break;
+    default:
+        answered = request_.answerBegun ? 1 : 0;
+        o.unanswered = !request_.answerBegun && request_.held.empty();
+        o.failedWrite = o.unanswered && request_.write && status == commstatus::kAnswerCut;
+        break;
+    }
+    const int count = static_cast<int>(request_.sendNs.size()) - answered;
+    if (count <= 0)
+        return;
+    o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
+    judge_.owe(std::move(o));
+}
+
+void FrameEngine::endRequest(int status)
+{
+    oweSends(status);
+    // Only an answer of another type came: the unit answered, not as this request asks.
+    if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
+        !request_.answerBegun && request_.held.empty() && port_.isOpen())
+        status = commstatus::kUnexpectedResponse;
+    const bool nothingCame = !request_.answerBegun && !request_.anyByte;
+    if (status == commstatus::kNoResponse && nothingCame && !request_.write && request_.id.echoLength > 0 &&
+        !request_.silentRepeat) {
+        silentMessage_ = request_.message;
+        silentUntilNs_ = owedUntilNs();
+    }
+    if (status != commstatus::kSuccess && status != commstatus::kRejected && status != commstatus::kCancelled &&
+        request_.garbage > 0) {
+        // Bytes came that made no answer: a noisy line, or a link that reaches something else.
+        trace("Bytes that are no answer came: %1.", request_.garbage);
+        tell(QString::fromLatin1(commstatus::linktext::kNoisyLine));
+    }
+    if (status != commstatus::kNoResponse && status != commstatus::kCancelled && port_.isOpen() &&
+        !request_.sendNs.empty())
+        trace("NAKState is %1", status);
+    request_.active = false;
+    state_ = State::Idle;
+    result_ = status;
+    // A unit found silent stays told until it answers again.
+    const bool silent = status == commstatus::kNoResponse || (status == commstatus::kAnswerCut && nothingCame && tcp());
+    if (!silent && std::exchange(statusShown_, false))
+        tell(QString());
+    switch (status) {
+    case commstatus::kSuccess:
+        if (request_.notify)
+            message(winmsg::WM_COMMPROGRESS, 1, 1);
+        break;
+    case commstatus::kNoResponse:
+    case commstatus::kAnswerCut:
+        if (!silent)
+            break;
+        message(winmsg::WM_COMMSTATE, 4, 0);
+        if (port_.isOpen())
+            trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
+        break;
+    case commstatus::kCancelled:
+        if (port_.isOpen())
+            trace(QStringLiteral("Communications reset successfully."));
+        message(winmsg::WM_COMMPROGRESS, 0, 1);
+        break;
+    default:
+        break;
+    }
+    armAlarm();
+    emit finished(status);
+}
+
+void FrameEngine::cancel()
+{
+    // A connection under way for the request is given up with it.
+    if (request_.active && state_ == State::Connecting && !port_.isOpen())
+        port_.close();
+    if (port_.isOpen()) {
+        port_.flushIn();
+        port_.flushOut();
+    }
+    dropReceived();
+    // The sends of the cancelled request may still be answered: kept as owed.
+    if (request_.active)
+        endRequest(commstatus::kCancelled);
+}
+
+void FrameEngine::alarm()
+{
+    hostRan();
+    // A host that was held up may run the alarm before it reports what reached the port meanwhile:
+    // that is judged first, so an answer that came in its time is not given up as unanswered.
+    if (awaitingAnswer())
+        port_.fetchIn();
+    if (moreIn_)
+        portBytesAvailable();
+    const std::int64_t now = time_->nowNs();
+    if (quietDueNs_ >= 0 && now >= quietDueNs_) {
+        quietDueNs_ = -1;
+        // The rest of a frame follows its start without a pause: after a quiet tick, it is not
+        // coming.
+        reader_.lineQuiet();
+        message(winmsg::WM_COMMSTATE, 1, 0);
+        QByteArray text;
+        if (reader_.takeGatewayText(text) && gatewayText)
+            gatewayText(text);
+    }
+    switch (state_) {
+    case State::Holding:
+        if (now >= request_.deadlineNs) {
+            goOn();
+            return;
+        }
+        break;
+    case State::Connecting:
+        if (now >= request_.deadlineNs) {
+            port_.close();
+            reopenFailedNs_ = now;
+            endRequest(commstatus::kPortNotOpen);
+        }
+        break;
+    case State::Sending:
+    case State::Waiting:
+        if (now >= request_.deadlineNs) {
+            trace(QStringLiteral("BackoffTimer trigger fired"));
+            message(winmsg::WM_COMMSTATE, 1, 0);
+            retryOrEnd();
+        } else if (now >= request_.tellNs && !request_.answerBegun && request_.held.empty()) {
+            // A long wait is told as it happens, not only when the next try goes out.
+            tellSilent(static_cast<int>(request_.sendNs.size()));
+        }
+        break;
+    case State::Idle:
+        break;
+    }
+    armAlarm();
+}
+
+void FrameEngine::armAlarm()
+{
+    std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
+    if (moreIn_)
+        due = time_->nowNs();
+    if (state_ != State::Idle)
+        due = std::min(due, request_.deadlineNs);
+    // As alarm() tells it (an alarm it would not act on would come again at once).
+    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < int(request_.sendNs.size()) &&
+        !request_.answerBegun && request_.held.empty())
+        due = std::min(due, request_.tellNs);
+    // A request under way is beaten on, so that a host held up shows as a gap.
+    if (request_.active)
+        due = std::min(due, lastRunNs_ + kBeatNs);
+    // The host runs the engine again when the alarm is due, or at once when that has passed.
+    alarmNs_ = std::max(due, time_->nowNs());
+    time_->setAlarm(due);
+}

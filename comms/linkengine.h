@@ -1,0 +1,256 @@
+#pragma once
+
+#include "answerjudge.h"
+#include "frame.h"
+#include "frameport.h"
+#include "framereader.h"
+#include "linkwaits.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The settings the engine works with, handed over by the "Communications Setup" form whenever
+// they change (loading, OK, connecting, an edit of a box).
+struct FrameSettings {
+    int retries = 2;       // sends of one request, first one included (at least 1)
+    int backoffTicks = 5;  // the unit's time to answer one send, in ticks of 55 ms
+    std::uint8_t station = frame::kAllStations;
+    // A serial line's byte time at its configured rate; 0 over TCP, where the line behind (a
+    // network, a serial server) is learnt from the answers instead.
+    std::int64_t lineByteNs = 0;
+    bool writeTraceAfterAnswer = false;  // "Write && Reset after success"
+    bool appendTrace = false;            // "Append"
+};
+
+// The frame engine: one request at a time, carried as a state machine that the port's events and
+// its alarm move on (Idle, Holding, Connecting, Sending, Waiting: docs/architecture.md "The frame
+// engine"). Whose an answer is, its judge says (AnswerJudge); how long each wait lasts, LinkWaits.
+// A request's end is set at its first send and nothing received moves it. The connection is kept:
+// only a logoff, a Disconnect or the link itself ends it.
+class FrameEngine : public QObject, private FrameReader::Judge {
+    Q_OBJECT
+public:
+    enum class State { Idle, Holding, Connecting, Sending, Waiting };
+
+    static constexpr std::int64_t kTickNs = frame::AnswerClock::kGrainNs;
+    // A connection that does not come up within this time is given up.
+    static constexpr std::int64_t kDeadLineNs = 2'600'000'000;
+    // A refused connection is tried once more after this pause (a gateway that takes one client
+    // refuses new connections for a moment after a close).
+    static constexpr std::int64_t kRefusedPauseNs = 500'000'000;
+    // A send unanswered this long (and longer than the link takes) is told before its time is over.
+    static constexpr std::int64_t kTellSilentNs = 2'000'000'000;
+    // An unanswered send's answer is awaited until its request's time (and a request's least time
+    // after the send) and this much more.
+    static constexpr std::int64_t kOwedBoundNs = 1'000'000'000;
+    // The engine's alarm beats at least this often while a request is under way; running more
+    // than kHeldHostNs after it, the host was held (a loaded machine, a stopped or suspended
+    // program): that time counts against no request and teaches the link nothing.
+    static constexpr std::int64_t kBeatNs = 100'000'000;
+    static constexpr std::int64_t kHeldHostNs = 150'000'000;
+    // At most this much is read from the port in one turn of the event loop: a flood of bytes
+    // leaves the window answering.
+    static constexpr int kReadPerTurn = 4096;
+    // How much sooner than its soonest a quick link may answer of itself.
+    static constexpr std::int64_t kJitterNs = 5'000'000;
+    static constexpr int kSoonestOf = 4;
+    // A download's next tries at a block on a line silent since are told this soon after its
+    // first try's answers stop being awaited.
+    static constexpr std::int64_t kSilentRepeatsNs = 40'000'000;
+
+    // clock null: the steady clock of the process and a timer of the engine's own.
+    FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
+    ~FrameEngine() override;
+
+    void setSettings(const FrameSettings& settings)
+    {
+        settings_ = settings;
+        clock_.SetLineByteNs(settings.lineByteNs);
+        waits_.set(settings.backoffTicks, settings.retries, settings.lineByteNs);
+    }
+    const FrameSettings& settings() const { return settings_; }
+    // A new link (Connect): what the last one learnt, and any answer it still owed, is forgotten.
+    void resetLink();
+    // The link was closed or reset: the line's return to idle a tick after its last traffic is
+    // not reported, as it would show a link that is down as connected.
+    void linkDown() { quietDueNs_ = -1; }
+
+    // Starts a request (message of 1..255 bytes); false when one is still under way.
+    bool submit(const std::uint8_t* message, int length, bool notify);
+    bool busy() const { return request_.active; }
+    State state() const { return state_; }
+    // The status of the last request, and its answer message when the status is 0.
+    int result() const { return result_; }
+    const std::uint8_t* reply() const { return replyArea_.data(); }
+    int replyLength() const { return replyLength_; }
+    std::uint32_t packetCount() const { return packetCounter_; }
+    // When the request under way (or the last one) runs out of time.
+    std::int64_t requestEndNs() const { return request_.endNs; }
+    const frame::AnswerClock& answerClock() const { return clock_; }
+
+    // Forgets the bytes gathered so far (a gateway command starts afresh).
+    void dropReceived() { reader_.clear(); }
+    // The user's cancel: the request ends with 6, what was gathered or queued is dropped.
+    void cancel();
+
+    // Port events.
+    void portSent();
+    void portBytesAvailable();
+    void portOpened();
+    void portClosed();
+    // The clock's alarm.
+    void alarm();
+
+    // Window messages for the program's main window (WM_COMMSTATE, WM_COMMPROGRESS, and
+    // WM_COMMREPEAT when an answer taken may have been another request's: read again).
+    std::function<void(int message, std::intptr_t wParam, std::intptr_t lParam)> windowMessage;
+    // Starts opening a closed TCP or dial-up link for a request; false when it cannot. Unset:
+    // a closed port ends the request with 5.
+    std::function<bool()> reopen;
+    // A gateway's text reply (after "CCI"), once the line has been quiet for a tick.
+    std::function<void(const QByteArray& text)> gatewayText;
+    // The status line's text while the unit does not answer ("" once the unit answers again), and
+    // what the link has shown (an answer repeated, bytes that are no answer, answers later than
+    // the back-off waits).
+    std::function<void(const QString& text)> statusText;
+
+signals:
+    // The request under way has ended; result() holds its status.
+    void finished(int status);
+
+private:
+    struct Request {
+        bool active = false;
+        std::uint64_t number = 0;
+        std::array<std::uint8_t, frame::kFrameBufferSize> frame{};
+        int frameLength = 0;
+        std::uint8_t type = 0;
+        frame::Identity id;
+        QByteArray message;
+        bool write = false;
+        bool notify = false;
+        std::uint64_t firstSend = 0;       // the engine's number of its first send
+        std::vector<std::int64_t> sendNs;  // when each send went
+        bool firstOnConnection = false;    // a gateway slow to take the connection on holds it
+        bool silentRepeat = false;         // tried again on a line silent since: sent once
+        bool answerBegun = false;          // bytes that may begin its answer came after its last send
+        std::int64_t beginNs = 0;          // ... the first of them
+        int chunks = 0;                    // ... and the chunks they came in
+        bool anyByte = false;              // something came since its first send
+        bool otherType = false;            // an answer of another type came
+        bool broken = false;               // an answer of its type came broken
+        int garbage = 0;                   // bytes that made no frame
+        bool lineDropped = false;
+        int connectTries = 0;
+        std::vector<QByteArray> held;  // doubted answers
+        std::int64_t submittedNs = 0;
+        std::int64_t deadlineNs = 0;  // of the send, the hold or the connection under way
+        std::int64_t endNs = 0;       // the whole request's, set at its first send
+        std::int64_t tellNs = 0;      // when the send under way is told as unanswered
+        int toldTry = 0;              // the try the status line names (0: none)
+        QByteArray answer;            // the answer taken
+        bool tookOwed = false;        // ... which an earlier send of the same read owed
+        int alikeHeld = 0;            // answers alike to it, held before it came
+    };
+
+    // The request under way as the judgement sees it.
+    AnswerJudge::Asking asking() const;
+    LinkWaits::Shape shape() const;
+    int plannedSends() const;
+    // When the send under way stops waiting for its answer, counted from fromNs.
+    std::int64_t sendDeadline(std::int64_t fromNs) const;
+    // Until when the request waits before its first send (0: it goes now).
+    std::int64_t holdUntilNs() const;
+    void goOn();
+    void send();
+    void retryOrEnd();
+    void endRequest(int status);
+    void takeOwn(const std::uint8_t* frameBytes, int length, std::int64_t beginNs, bool whole);
+    // What the request's sends still owe once it ended with this status, and until when.
+    void oweSends(int status);
+    std::int64_t owedUntilNs() const;
+    void payOwed(int index, const std::uint8_t* frameBytes, int length);
+    // An answer came to no request: the link copies, or a request took it in place of its own.
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy);
+    void adviseLate(std::int64_t lateNs);
+    void reconnect();
+    void tellSilent(int tryNumber);
+    void hostRan();
+    // A time measured from sentNs says something of the link: the host was not held since.
+    bool timed(std::int64_t sentNs) const { return sentNs > heldUntilNs_; }
+    bool tcp() const { return settings_.lineByteNs == 0; }
+    void armAlarm();
+    void trace(const QString& line);
+    // Most lines are written for every frame: their text is made only while the log records.
+    void trace(const char* line, qint64 number);
+    void tell(const QString& text)
+    {
+        if (statusText)
+            statusText(text);
+    }
+    void message(int message, std::intptr_t wParam, std::intptr_t lParam)
+    {
+        if (windowMessage)
+            windowMessage(message, wParam, lParam);
+    }
+
+    // FrameReader::Judge
+    bool awaitingAnswer() const override
+    {
+        return request_.active && !request_.sendNs.empty() && state_ != State::Connecting;
+    }
+    int longestAwaited(std::uint8_t type) const override;
+    void answerMayBegin(int type) override;
+    void takeFrame(const std::uint8_t* bytes, int length, bool before) override;
+    void judgeDamaged(std::uint8_t type, bool before) override;
+    void garbage(int count) override;
+    void note(const char* line, qint64 number) override;
+
+    FramePort& port_;
+    std::unique_ptr<FrameClock> ownedClock_;
+    FrameClock* time_ = nullptr;
+    FrameSettings settings_;
+    State state_ = State::Idle;
+    Request request_;
+    AnswerJudge judge_;
+    frame::AnswerClock clock_;
+    LinkWaits waits_{clock_};
+    FrameReader reader_;
+    std::uint64_t sends_ = 0;
+    std::uint64_t requests_ = 0;
+    // The connection opened at this send number: the next send is its first.
+    std::uint64_t connectionFirstSend_ = 1;
+    // The back-off advice: the largest lateness shown, late answers since the last one in time,
+    // and whether any came in time since the link opened.
+    std::int64_t mostLateNs_ = 0;
+    int lateRun_ = 0;
+    bool answeredInTime_ = false;
+    // When the engine last ran, when it asked its alarm for, and when the host was last found
+    // held up.
+    std::int64_t lastRunNs_ = 0;
+    std::int64_t alarmNs_ = 0;
+    std::int64_t heldUntilNs_ = -1;
+    std::int64_t heldFromNs_ = -1;
+    // The message of a read that got nothing at all, while the line has brought nothing since:
+    // asked again, it is sent once, so a download's tries at a block are told at once.
+    QByteArray silentMessage_;
+    // Until when the first of those tries' answers are awaited.
+    std::int64_t silentUntilNs_ = 0;
+    // The status line says the unit is not answering.
+    bool statusShown_ = false;
+    // The port holds more than one turn reads.
+    bool moreIn_ = false;
+    int result_ = 0;
+    // When a connection for a request last failed (-1: not since it last opened).
+    std::int64_t reopenFailedNs_ = -1;
+    std::int64_t quietDueNs_ = -1;  // the character timer: a tick after the last traffic
+    std::array<std::uint8_t, frame::kReplyAreaSize> replyArea_{};
+    int replyLength_ = 0;
+    std::uint32_t packetCounter_ = 0;
+};
