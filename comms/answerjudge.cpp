@@ -45,11 +45,17 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
         return {Kind::Owed, int(i)};
     }
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
-    if (!fits)
-        return {std::any_of(recent_.begin(), recent_.end(),
-                            [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; })
-                    ? Kind::Copy
-                    : Kind::OutOfTurn};
+    if (!fits) {
+        // Alike to a recent answer it is the link's copy, unless a request that could have had it
+        // took an answer alike to another's in its place.
+        const bool alike = std::any_of(recent_.begin(), recent_.end(),
+                                       [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; });
+        const bool ownOfAnother = std::any_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
+            return t.taken != bytes && nowNs - t.atNs < kCopyHorizonNs &&
+                   frame::belongs(t.id, frameBytes, length) != frame::Belongs::No;
+        });
+        return {alike && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
+    }
     // Two alike answers, one held: the link repeats an answer once, so one of them is the
     // request's own (or the unit answered two of its sends alike).
     if (r->held && std::find(r->held->begin(), r->held->end(), bytes) != r->held->end())
@@ -84,11 +90,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     return nullptr;
 }
 
-bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs,
-                              std::int64_t withinNs) const
+bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs, std::int64_t withinNs,
+                              const QByteArray& read) const
 {
     return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !a.copied && a.bytes == bytes && (notOf == 0 || a.request != notOf) && nowNs - a.atNs <= withinNs;
+        return !a.copied && a.bytes == bytes && (notOf == 0 || a.request != notOf) && nowNs - a.atNs <= withinNs &&
+               (read.isEmpty() || a.read != read);
     });
 }
 
@@ -103,6 +110,9 @@ bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
                            bool taken, const QByteArray& read)
 {
+    if (taken && read.size() >= 4 && read[1] == 0x01 && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
+        !frameBytes[5])
+        leavesIndexOut_ = true;
     Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), false};
     if (taken)
         last_ = a;
@@ -112,20 +122,15 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
     ++answersSinceCopy_;
 }
 
-void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
+void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy)
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {
         return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
     });
-    if (original != recent_.rend()) {
+    if (copy && original != recent_.rend()) {
         original->copied = true;
         copyLagNs_ = std::max(copyLagNs_, nowNs - original->atNs);
-    } else {
-        // Alike to none: some request may have taken another's answer in place of this, so what
-        // the reads took lately no longer vouches for an answer alike to it.
-        for (Recent& a : recent_)
-            a.read.clear();
     }
     copyNs_ = nowNs;
     if (bare(length))
@@ -134,6 +139,14 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     if (recent_.size() >= kRecentAnswers)
         recent_.pop_front();
     recent_.push_back({bytes, 0, nowNs, {}, true});
+}
+
+void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
+                            std::int64_t nowNs)
+{
+    if (tookAlike_.size() >= 4)
+        tookAlike_.pop_front();
+    tookAlike_.push_back({id, frame::bytesOf(frameBytes, length), nowNs});
 }
 
 void AnswerJudge::owe(Owed owed)
@@ -169,8 +182,10 @@ void AnswerJudge::retireBefore(std::uint64_t send)
 std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
 {
     std::int64_t until = 0;
+    // A unit that leaves the entry index out tells no entry's answer from another's.
     for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) && !frame::toldApart(o.id, id))
+        if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) &&
+            (!frame::toldApart(o.id, id) || (leavesIndexOut_ && o.id.requestType == 0x01 && id.requestType == 0x01)))
             until = std::max(until, o.untilNs);
     return until;
 }

@@ -15,7 +15,7 @@
 class AnswerJudge {
 public:
     static constexpr int kMaxOwed = 8;
-    static constexpr std::size_t kRecentAnswers = 64;
+    static constexpr std::size_t kRecentAnswers = 256;
     // A copy comes at most this long behind its answer, as far as an answer alike to another
     // request's is doubted, until the link has shown how far behind its copies come.
     static constexpr std::int64_t kCopyHorizonNs = 4'000'000'000;
@@ -83,8 +83,11 @@ public:
     // known by their bytes; taken: the last answer a request took.
     void answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool taken,
                   const QByteArray& read = {});
-    // An answer came to no request (a copy, or one out of turn): the link copies lately.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs);
+    // An answer came to no request, the copy of a recent one or out of turn: the link copies lately.
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy);
+    // A request of this identity took an answer alike to another request's, undoubted (the link
+    // had shown no copy): its own, coming later to no request, is no copy.
+    void tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs);
 
     // What an ended request's sends still owe, oldest given up first past kMaxOwed.
     void owe(Owed owed);
@@ -102,9 +105,9 @@ public:
     // of another length is no answer.
     int longestAwaited(std::uint8_t type) const;
     // Alike byte for byte to a recent answer, not yet copied, that was not the request's of this
-    // number (0: any).
+    // number (0: any) nor of this read.
     bool alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs,
-                     std::int64_t withinNs = kCopyHorizonNs) const;
+                     std::int64_t withinNs = kCopyHorizonNs, const QByteArray& read = {}) const;
     // An earlier send of this read owes its answer.
     bool owesRead(const QByteArray& read) const;
     const std::vector<Owed>& owed() const { return owed_; }
@@ -126,7 +129,13 @@ private:
     bool copying(bool bare, std::int64_t nowNs) const;
     static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length);
 
+    struct TookAlike {
+        frame::Identity id;
+        QByteArray taken;
+        std::int64_t atNs;
+    };
     std::vector<Owed> owed_;
+    std::deque<TookAlike> tookAlike_;
     std::deque<Recent> recent_;
     Recent last_{{}, 0, 0, {}, false};
     // When the link last brought an answer to no request (-1: never), one that carries nothing but
@@ -134,6 +143,8 @@ private:
     std::int64_t copyNs_ = -1;
     std::int64_t bareCopyNs_ = -1;
     int answersSinceCopy_ = 0;
+    // The unit has shown that it leaves an entry's index out of its answers (zero).
+    bool leavesIndexOut_ = false;
     // How far behind its answer the link's copies have come (-1: no copy known).
     std::int64_t copyLagNs_ = -1;
 };

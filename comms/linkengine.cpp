@@ -38,6 +38,7 @@ void FrameEngine::resetLink()
     reopenFailedNs_ = -1;
     mostLateNs_ = 0;
     lateRun_ = 0;
+    lateRequest_ = 0;
     answeredInTime_ = false;
     connectionFirstSend_ = sends_ + 1;
 }
@@ -322,13 +323,12 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.sinceFirstNs = (heldMeanwhile ? std::min(begin, heldFromNs_) : begin) - request_.sendNs.front();
     a.sinceLastNs = begin - request_.sendNs.back();
     if (clock_.Learnt()) {
-        // Answers vary about the soonest: only one well sooner (by half, by more than twice the
-        // link's variation and a quick link's own jitter) than a few answers have shown is doubted.
+        // Answers vary about the soonest: only one well sooner (by a quarter, and by more than
+        // twice the link's variation) than a few answers have shown is doubted.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() >= kSoonestOf)
             a.soonNs = std::max<std::int64_t>(
-                0, clock_.SoonestNs() -
-                       std::max({clock_.SoonestNs() / 2, 2 * clock_.VariationNs(bytes), kJitterNs}));
+                0, clock_.SoonestNs() - std::max(clock_.SoonestNs() / 4, 2 * clock_.VariationNs(bytes)));
         a.lateNs = 2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes);
     }
     a.held = &request_.held;
@@ -368,7 +368,15 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
                 cameToNoRequest(reinterpret_cast<const std::uint8_t*>(held.constData()), int(held.size()),
                                 judge_.alikeRecent(held, request_.number, now));
         }
-        judge_.answered(request_.number, bytes, length, now, true, a.read);
+        // Taken at once though alike to another request's answer (the link had shown no copy): it
+        // may be a copy, so its own, coming later to no request, is told as such, and it vouches
+        // for no later answer of the same read.
+        const bool alikeTaken = request_.held.empty() && request_.alikeHeld == 0 &&
+                                judge_.alikeRecent(frame::bytesOf(bytes, length), request_.number, now,
+                                                   AnswerJudge::kCopyHorizonNs, a.read);
+        if (alikeTaken)
+            judge_.tookAlike(request_.id, bytes, length, now);
+        judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read);
         const bool whole = request_.chunks <= 1;
         takeOwn(bytes, length, request_.answerBegun ? request_.beginNs : now, whole);
         break;
@@ -414,7 +422,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
 
 void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy)
 {
-    judge_.cameToNoRequest(frameBytes, length, time_->nowNs());
+    judge_.cameToNoRequest(frameBytes, length, time_->nowNs(), copy);
     if (copy) {
         trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
         tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
@@ -441,7 +449,7 @@ void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
         if (owed.timed && (!clock_.Learnt() || now - sentNs > clock_.AllowBytesNs(bytes)))
             clock_.NoteLate(now - sentNs);
         if (owed.unanswered)
-            adviseLate(now - sentNs);
+            adviseLate(now - sentNs, owed.lastSend);
     }
     if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
         trace(QStringLiteral("A write told as unanswered reached the unit."));
@@ -487,7 +495,7 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64
     endRequest(commstatus::kSuccess);
 }
 
-void FrameEngine::adviseLate(std::int64_t lateNs)
+void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
     // A single stall the link recovered from says nothing of its pace: the advice waits for a
     // second late answer, unless the link has never answered in time. It names the largest
@@ -495,7 +503,9 @@ void FrameEngine::adviseLate(std::int64_t lateNs)
     // a back-off that waits for it, never below the program's own least wait, which a smaller one
     // would not change.
     mostLateNs_ = std::max(mostLateNs_, lateNs);
-    if (++lateRun_ < 2 && answeredInTime_)
+    if (std::exchange(lateRequest_, request) != request)
+        ++lateRun_;
+    if (lateRun_ < 2 && answeredInTime_)
         return;
     constexpr std::int64_t kStepNs = 500'000'000;
     const std::int64_t late = (mostLateNs_ + kStepNs - 1) / kStepNs * kStepNs;

@@ -57,8 +57,7 @@ public:
     // At most this much is read from the port in one turn of the event loop: a flood of bytes
     // leaves the window answering.
     static constexpr int kReadPerTurn = 4096;
-    // How much sooner than its soonest a quick link may answer of itself.
-    static constexpr std::int64_t kJitterNs = 5'000'000;
+    // The soonest the link answers is known once it has answered this many times.
     static constexpr int kSoonestOf = 4;
     // A download's next tries at a block on a line silent since are told this soon after its
     // first try's answers stop being awaited.
@@ -178,7 +177,8 @@ private:
     void payOwed(int index, const std::uint8_t* frameBytes, int length);
     // An answer came to no request: the link copies, or a request took it in place of its own.
     void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy);
-    void adviseLate(std::int64_t lateNs);
+    // An answer came this long after its send, past its request (known by its last send).
+    void adviseLate(std::int64_t lateNs, std::uint64_t request);
     void reconnect();
     void tellSilent(int tryNumber);
     void hostRan();
@@ -230,6 +230,7 @@ private:
     // and whether any came in time since the link opened.
     std::int64_t mostLateNs_ = 0;
     int lateRun_ = 0;
+    std::uint64_t lateRequest_ = 0;
     bool answeredInTime_ = false;
     // When the engine last ran, when it asked its alarm for, and when the host was last found
     // held up.

@@ -1462,6 +1462,9 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
     rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
     EXPECT_EQ(rig.request(Rig::readEntry(60)), commstatus::kNoResponse);
     EXPECT_EQ(rig.request(Rig::readEntry(61)), commstatus::kNoResponse);
+    // One request answered late may be a stall the link recovers from: the back-off is named once
+    // a second one's answer comes late too.
+    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
     // Named by the half second at or above the lateness (one figure for one link, whatever each
     // answer's own lateness), with a quarter more.
     const int ticks = rig.backoffAdvised("3.0");
