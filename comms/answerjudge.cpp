@@ -56,13 +56,27 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
         });
         return {alike && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
     }
-    // Two alike answers, one held: the link repeats an answer once, so one of them is the
-    // request's own (or the unit answered two of its sends alike).
-    if (r->held && std::find(r->held->begin(), r->held->end(), bytes) != r->held->end())
+    // Answers alike to one held, one of them after a later send: the unit answered two sends of
+    // the request alike.
+    if (r->held && std::any_of(r->held->begin(), r->held->end(),
+                               [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
         return {Kind::Own};
-    if (const char* why = doubt(*r, bytes, nowNs))
-        return {Kind::Doubted, -1, why};
-    return {Kind::Own};
+    const char* why = doubt(*r, bytes, nowNs);
+    if (!why)
+        return {Kind::Own};
+    // The link repeats an answer once: answers alike to it that outnumber the other requests'
+    // answers alike to it not yet copied are (one of them) the request's own.
+    const auto alike = [&](const Recent& a) {
+        return !a.copied && a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
+               nowNs - a.atNs < kCopyHorizonNs;
+    };
+    const auto copies = std::count_if(recent_.begin(), recent_.end(), alike);
+    const auto held = r->held ? std::count_if(r->held->begin(), r->held->end(),
+                                              [&](const Held& h) { return h.bytes == bytes; })
+                              : 0;
+    if (held + 1 > copies)
+        return {Kind::Own};
+    return {Kind::Doubted, -1, why};
 }
 
 const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
@@ -74,8 +88,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // A write's confirmation, alike to every other, is doubted only as late behind another as
     // the link's copies have come.
     const bool isBare = bare(int(bytes.size()));
-    const std::int64_t within =
-        !isBare || copyLagNs_ < 0 ? kCopyHorizonNs : copyLagNs_ + copyLagNs_ / 4 + 10'000'000;
+    const std::int64_t within = !isBare || copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() + copyLagNs() / 4 + 10'000'000;
     const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return a.read == r.read && a.bytes == bytes;
     });
@@ -85,7 +98,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // than a real answer would come. (A write's confirmation is alike to the last write's, however
     // late its own comes.)
     if (!bare(int(bytes.size())) && r.lateNs > 0 && r.sinceLastNs > r.lateNs && last_.request != r.number &&
-        last_.bytes == bytes && nowNs - last_.atNs < kCopyHorizonNs)
+        (r.read.isEmpty() || last_.read != r.read) && last_.bytes == bytes && nowNs - last_.atNs < kCopyHorizonNs)
         return "alike to the last answer, and later than the link answers";
     return nullptr;
 }
@@ -99,6 +112,17 @@ bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std:
     });
 }
 
+std::int64_t AnswerJudge::copyLagNs() const
+{
+    // Three quarters of the copies lately came at most this far behind: one read late by a busy
+    // host does not stretch the time every later confirmation is doubted in.
+    std::array<std::int64_t, 8> lags{};
+    const std::size_t n = std::min<std::size_t>(copyLags_, lags.size());
+    std::copy_n(copyLagNs_.begin(), n, lags.begin());
+    std::sort(lags.begin(), lags.begin() + static_cast<std::ptrdiff_t>(n));
+    return lags[n * 3 / 4 == n ? n - 1 : n * 3 / 4];
+}
+
 bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 {
     // A write's confirmation is alike to every other: it is doubted as a copy only on a link that
@@ -108,12 +132,12 @@ bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 }
 
 void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
-                           bool taken, const QByteArray& read)
+                           bool taken, const QByteArray& read, bool copied)
 {
     if (taken && read.size() >= 4 && read[1] == 0x01 && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
         !frameBytes[5])
         leavesIndexOut_ = true;
-    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), false};
+    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied};
     if (taken)
         last_ = a;
     if (recent_.size() >= kRecentAnswers)
@@ -130,7 +154,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     });
     if (copy && original != recent_.rend()) {
         original->copied = true;
-        copyLagNs_ = std::max(copyLagNs_, nowNs - original->atNs);
+        copyLagNs_[copyLags_++ % copyLagNs_.size()] = nowNs - original->atNs;
     }
     copyNs_ = nowNs;
     if (bare(length))

@@ -3,6 +3,7 @@
 #include "frame.h"
 
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -24,14 +25,19 @@ public:
     static constexpr int kCopyingAnswers = 32;
     static constexpr std::int64_t kCopyingNs = 30'000'000'000;
 
+    // A doubted answer a request holds, and its sends when it came.
+    struct Held {
+        QByteArray bytes;
+        int sends = 0;
+    };
     // The request under way, as the judgement sees it.
     struct Asking {
         std::uint64_t number = 0;  // its answers are no other request's
         frame::Identity id;
         QByteArray read;  // a read's message: the same read asked again takes its earlier answers
         int sends = 0;
-        // The least time from its first send to the answer's first byte (while the host was held,
-        // the least it can have been), and the most from its last send.
+        // The time from its first send to the answer's first byte, and the least from its last
+        // (while the host was held, the most and the least it can have been).
         std::int64_t sinceFirstNs = 0;
         std::int64_t sinceLastNs = 0;
         // Sooner than this after the first send, an answer is sooner than the link answers; later
@@ -39,7 +45,7 @@ public:
         std::int64_t soonNs = 0;
         std::int64_t lateNs = 0;
         // The doubted answers it holds.
-        const std::vector<QByteArray>* held = nullptr;
+        const std::vector<Held>* held = nullptr;
     };
 
     // What the sends of an earlier request may still bring, in the order they went.
@@ -79,10 +85,11 @@ public:
     // request awaits an answer. Every frame judged came after the request's last send: a send
     // starts its answer afresh.
     Verdict judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
-    // The frame was someone's answer (taken, owed or doubted): remembered, so that its copies are
-    // known by their bytes; taken: the last answer a request took.
+    // The frame was someone's answer (taken, owed, or held by a request that ended without it):
+    // remembered, so that its copies are known by their bytes; taken: the last answer a request
+    // took; copied: its copy came already.
     void answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool taken,
-                  const QByteArray& read = {});
+                  const QByteArray& read = {}, bool copied = false);
     // An answer came to no request, the copy of a recent one or out of turn: the link copies lately.
     void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy);
     // A request of this identity took an answer alike to another request's, undoubted (the link
@@ -127,6 +134,7 @@ private:
     };
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const;
     bool copying(bool bare, std::int64_t nowNs) const;
+    std::int64_t copyLagNs() const;
     static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length);
 
     struct TookAlike {
@@ -145,6 +153,7 @@ private:
     int answersSinceCopy_ = 0;
     // The unit has shown that it leaves an entry's index out of its answers (zero).
     bool leavesIndexOut_ = false;
-    // How far behind its answer the link's copies have come (-1: no copy known).
-    std::int64_t copyLagNs_ = -1;
+    // How far behind their answers the link's last copies came.
+    std::array<std::int64_t, 8> copyLagNs_{};
+    std::size_t copyLags_ = 0;
 };

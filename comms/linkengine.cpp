@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -248,6 +249,9 @@ void FrameEngine::portBytesAvailable()
         reader_.judge(*this);
     }
     moreIn_ = port_.inCount() > 0;
+    // Nothing gathered that may still begin its answer: what came was no answer of it.
+    if (reader_.count() == 0)
+        request_.answerBegun = false;
     if (request_.active && state_ == State::Holding) {
         // What the request waited for may have come.
         goOn();
@@ -319,9 +323,13 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.sends = static_cast<int>(request_.sendNs.size());
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
     // Bytes read as the host came back from a hold may have come as soon as it last ran before it.
+    // Bytes read as the host came back from a hold may have come as soon as it last ran before it:
+    // the time says nothing, and doubts nothing (sooner: the most it can have been; later: the
+    // least).
     const bool heldMeanwhile = !timed(request_.sendNs.front()) && begin - heldUntilNs_ < kTickNs;
-    a.sinceFirstNs = (heldMeanwhile ? std::min(begin, heldFromNs_) : begin) - request_.sendNs.front();
-    a.sinceLastNs = begin - request_.sendNs.back();
+    const std::int64_t least = heldMeanwhile ? std::max(request_.sendNs.back(), std::min(begin, heldFromNs_)) : begin;
+    a.sinceFirstNs = begin - request_.sendNs.front();
+    a.sinceLastNs = least - request_.sendNs.back();
     if (clock_.Learnt()) {
         // Answers vary about the soonest: only one well sooner (by a quarter, and by more than
         // twice the link's variation) than a few answers have shown is doubted.
@@ -361,7 +369,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
         }
         // What it held and was not alike was another's: the link's copy, or an answer out of turn;
         // what was alike answered another of its sends.
-        for (const QByteArray& held : std::exchange(request_.held, {})) {
+        for (const AnswerJudge::Held& h : std::exchange(request_.held, {})) {
+            const QByteArray& held = h.bytes;
             if (held == frame::bytesOf(bytes, length))
                 ++request_.alikeHeld;
             else
@@ -376,7 +385,9 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
                                                    AnswerJudge::kCopyHorizonNs, a.read);
         if (alikeTaken)
             judge_.tookAlike(request_.id, bytes, length, now);
-        judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read);
+        // More answers alike to it than it made sends: the link's copy among them came.
+        judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
+                        request_.alikeHeld + 1 > a.sends);
         const bool whole = request_.chunks <= 1;
         takeOwn(bytes, length, request_.answerBegun ? request_.beginNs : now, whole);
         break;
@@ -387,7 +398,6 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             std::int64_t sentNs = 0;
             judge_.pay(v.owed, sentNs);
         }
-        judge_.answered(request_.number, bytes, length, now, false);
         if (request_.held.empty()) {
             // A read asks again as soon as the back-off allows, its own answer still taken if it
             // comes meanwhile. A write, sent once, waits until its own would be due: twice the time
@@ -404,7 +414,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             armAlarm();
         }
         if (request_.held.size() < 4)
-            request_.held.push_back(frame::bytesOf(bytes, length));
+            request_.held.push_back({frame::bytesOf(bytes, length), a.sends});
         break;
     case AnswerJudge::Kind::Owed:
         payOwed(v.owed, bytes, length);
@@ -498,14 +508,22 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64
 void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
     // A single stall the link recovered from says nothing of its pace: the advice waits for a
-    // second late answer, unless the link has never answered in time. It names the largest
+    // second request answered late, or two sends of one answered as late each, unless the link
+    // has never answered in time. It names the largest
     // lateness since the link opened, rounded up to half a second (one figure for one link), and
     // a back-off that waits for it, never below the program's own least wait, which a smaller one
     // would not change.
+    // Two sends of one request answered as late each show a link that is that slow; a stall
+    // releases its answers together, the later send's less late.
     mostLateNs_ = std::max(mostLateNs_, lateNs);
-    if (std::exchange(lateRequest_, request) != request)
+    bool steady = false;
+    if (std::exchange(lateRequest_, request) != request) {
         ++lateRun_;
-    if (lateRun_ < 2 && answeredInTime_)
+        lateOfRequestNs_ = lateNs;
+    } else {
+        steady = std::abs(lateNs - lateOfRequestNs_) <= std::max(lateNs / 8, kTickNs);
+    }
+    if (lateRun_ < 2 && !steady && answeredInTime_)
         return;
     constexpr std::int64_t kStepNs = 500'000'000;
     const std::int64_t late = (mostLateNs_ + kStepNs - 1) / kStepNs * kStepNs;
@@ -735,6 +753,8 @@ void FrameEngine::oweSends(int status)
     case commstatus::kInvalidResponse:
         answered = 1;
         break;
+    case commstatus::kCancelled:
+        break;
     default:
         answered = request_.answerBegun ? 1 : 0;
         o.unanswered = !request_.answerBegun && request_.held.empty();
@@ -798,6 +818,10 @@ void FrameEngine::endRequest(int status)
     default:
         break;
     }
+    // What it held untaken was someone's answer: its copies are known as such.
+    for (const AnswerJudge::Held& h : std::exchange(request_.held, {}))
+        judge_.answered(request_.number, reinterpret_cast<const std::uint8_t*>(h.bytes.constData()),
+                        int(h.bytes.size()), time_->nowNs(), false);
     armAlarm();
     emit finished(status);
 }

@@ -147,7 +147,7 @@ private:
         int garbage = 0;                   // bytes that made no frame
         bool lineDropped = false;
         int connectTries = 0;
-        std::vector<QByteArray> held;  // doubted answers
+        std::vector<AnswerJudge::Held> held;  // doubted answers
         std::int64_t submittedNs = 0;
         std::int64_t deadlineNs = 0;  // of the send, the hold or the connection under way
         std::int64_t endNs = 0;       // the whole request's, set at its first send
@@ -231,6 +231,7 @@ private:
     std::int64_t mostLateNs_ = 0;
     int lateRun_ = 0;
     std::uint64_t lateRequest_ = 0;
+    std::int64_t lateOfRequestNs_ = 0;
     bool answeredInTime_ = false;
     // When the engine last ran, when it asked its alarm for, and when the host was last found
     // held up.

@@ -707,12 +707,10 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     for (int i = 0; i < 4; ++i)
         read(i);
     watchTips();
-    // One request answered late may be a stall the link recovers from: the back-off is named once
-    // a second one is, by the half second at or above the lateness.
+    // Both sends of the read answered as late show a link that slow, not a stall: the back-off is
+    // named by the half second at or above the lateness.
     proxy_->setAnswerDelay(2800);
     tryRead(20);
-    wait(600);
-    tryRead(21);
     wait(600);
     const QRegularExpression named(QStringLiteral(
         "^The unit answered 3\\.0 s late: in Communications Setup, TimeOuts, set Backoff Timer to (\\d+) \\(ticks "

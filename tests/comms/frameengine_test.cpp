@@ -1678,7 +1678,10 @@ protected:
         if (status != commstatus::kSuccess) {
             ++failedReads_;
             shown_.erase(index);
-            EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            // 21: only answers that may be another's came (the program reads again).
+            EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse ||
+                        status == commstatus::kUnexpectedResponse)
+                << status;
             return;
         }
         if (program_) {
@@ -2292,7 +2295,13 @@ TEST(FrameEngineGateways, CopiesUpToASecondLateHoldNoRequest)
         for (int pass = 0; pass < 6; ++pass)
             for (int batch = 0; batch < 7; ++batch) {
                 const int first = 1000 + 20 * batch;
-                ASSERT_EQ(rig.request(Rig::multiRead(first, 20)), commstatus::kSuccess);
+                // Where nothing proves which of the answers alike to another's is the batch's own
+                // (both of its sends' answers alike to those of the all-0 batch before it, whose
+                // copies may still come), it ends 21 and is read again, as the program reads it.
+                int status = rig.request(Rig::multiRead(first, 20));
+                if (status == commstatus::kUnexpectedResponse)
+                    status = rig.request(Rig::multiRead(first, 20));
+                ASSERT_EQ(status, commstatus::kSuccess);
                 EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another batch's values: " << first;
             }
         took[repeats] = rig.clock->now - start;
