@@ -13,7 +13,7 @@ bool bare(int frameLength)
 
 }  // namespace
 
-bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length)
+bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly)
 {
     // A refusal names nothing: it is an earlier send's only where that may be refused (a read
     // of the unit's own map is not: an earlier read never takes a write's refusal).
@@ -22,7 +22,8 @@ bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length
     // The other sends of a request answered bring its answer again, alike.
     if (!o.answer.isEmpty())
         return o.answer == frame::bytesOf(frameBytes, length);
-    return o.typed && frame::belongs(o.id, frameBytes, length) != frame::Belongs::No;
+    const frame::Belongs b = frame::belongs(o.id, frameBytes, length);
+    return o.typed && (b == frame::Belongs::Its || (!exactly && b == frame::Belongs::LeftOut));
 }
 
 AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
@@ -30,10 +31,15 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
 {
     const bool fits = r && frame::belongs(r->id, frameBytes, length) != frame::Belongs::No;
     // The unit answers in order: an answer an earlier send still owes comes before the request's
-    // own. The same read asked again takes its earlier sends' answers as its own.
+    // own. The same read asked again takes its earlier sends' answers as its own. One that names
+    // an owed request is that one's before one whose fields it leaves out (zero) could be.
+    const bool exactly = fits && frame::belongs(r->id, frameBytes, length) == frame::Belongs::LeftOut &&
+                         std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
+                             return o.answer.isEmpty() && owes(o, frameBytes, length, true);
+                         });
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        if (!owes(o, frameBytes, length))
+        if (!owes(o, frameBytes, length, exactly))
             continue;
         if (fits && !r->read.isEmpty() && o.read == r->read)
             return {Kind::Own, int(i)};
@@ -46,20 +52,23 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     }
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     if (!fits) {
-        // Alike to a recent answer it is the link's copy, unless a request that could have had it
-        // took an answer alike to another's in its place.
-        const bool alike = std::any_of(recent_.begin(), recent_.end(),
-                                       [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; });
+        // Alike to a recent answer not yet copied it is the link's copy (the link repeats an answer
+        // once), unless a request that could have had it took an answer alike to another's in its
+        // place.
+        const bool alike = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+            return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
+        });
         const bool ownOfAnother = std::any_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
             return t.taken != bytes && nowNs - t.atNs < kCopyHorizonNs &&
                    frame::belongs(t.id, frameBytes, length) != frame::Belongs::No;
         });
         return {alike && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
     }
-    // Answers alike to one held, one of them after a later send: the unit answered two sends of
-    // the request alike.
-    if (r->held && std::any_of(r->held->begin(), r->held->end(),
-                               [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
+    // Answers alike to one held, one of them after a later send, on a link that has shown no
+    // copy lately: the unit answered two sends of the request alike.
+    if (r->held && !copying(bare(length), nowNs) &&
+        std::any_of(r->held->begin(), r->held->end(),
+                    [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
         return {Kind::Own};
     const char* why = doubt(*r, bytes, nowNs);
     if (!why)
@@ -162,7 +171,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     answersSinceCopy_ = 0;
     if (recent_.size() >= kRecentAnswers)
         recent_.pop_front();
-    recent_.push_back({bytes, 0, nowNs, {}, true});
+    recent_.push_back({bytes, 0, nowNs, {}, copy});
 }
 
 void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length,

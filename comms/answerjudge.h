@@ -135,7 +135,8 @@ private:
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const;
     bool copying(bool bare, std::int64_t nowNs) const;
     std::int64_t copyLagNs() const;
-    static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length);
+    // exactly: only where the answer names its request (none of the fields left out).
+    static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly = false);
 
     struct TookAlike {
         frame::Identity id;

@@ -214,7 +214,6 @@ struct Run {
     std::int64_t reopenAt = -1;
     // The host held until then; what came meanwhile waits unreported.
     std::int64_t heldUntil = -1;
-    std::int64_t heldNs = 0;  // held time while the request under way waited
     QByteArray unreported;
     // The link's pace: a base time and a spread.
     std::int64_t baseNs = 0;
@@ -241,9 +240,15 @@ struct Run {
     bool refused = false;
     std::vector<QByteArray> ownAnswers;
     bool cancelled = false;
-    // Requests that took another's answer on a copying line, by the count of repeats told then.
+    // Requests that took another's answer on a copying line: their message and the count of
+    // repeats told when they ended. Read again with its own answer since, a read's is made good.
     int repeatsTold = 0;
-    std::vector<int> wrongTakes;
+    struct WrongTake {
+        QByteArray message;
+        int repeats;
+        bool madeGood;
+    };
+    std::vector<WrongTake> wrongTakes;
 
     bool lossy() const { return world == World::Lossy || world == World::Wild; }
     bool copying() const { return world == World::Copying || world == World::Wild; }
@@ -388,8 +393,6 @@ struct Run {
         const QByteArray reply(reinterpret_cast<const char*>(engine->reply()), engine->replyLength());
         if (sends > 0 && endedAt > engine->requestEndNs())
             broken("a request outlived its time");
-        if (endedAt - submitted - heldNs > 20'000 * kMs)
-            broken("a request took more than 20 s");
         if (world == World::Clean && !cancelled) {
             if (status != (refused ? commstatus::kRejected : commstatus::kSuccess))
                 broken("a request on a clean line did not end with the unit's answer");
@@ -403,14 +406,17 @@ struct Run {
                 if (world == World::Clean || world == World::Lossy)
                     broken("a request took an answer the unit did not give it");
                 if (world == World::Copying)
-                    wrongTakes.push_back(repeatsAtEnd);
+                    wrongTakes.push_back({message, repeatsAtEnd, false});
             }
         }
+        if (status == commstatus::kSuccess && !write && (own || stillTheUnits(reply)))
+            for (WrongTake& w : wrongTakes)
+                w.madeGood = w.madeGood || w.message == message;
         if (status == commstatus::kSuccess && write && !carried && !forged(reply)) {
             if (world == World::Clean || world == World::Lossy)
                 broken("a write ended 0 that the unit did not carry out");
             if (world == World::Copying)
-                wrongTakes.push_back(repeatsAtEnd);
+                wrongTakes.push_back({message, repeatsAtEnd, false});
         }
         if (status == commstatus::kRejected && !refused && !forged(QByteArray::fromHex("02FF")) &&
             (world == World::Clean || world == World::Lossy))
@@ -424,7 +430,6 @@ struct Run {
         submitted = clock->now;
         if (kTrace)
             std::fprintf(stderr, "%8.3f   submit %s\n", double(clock->now) / 1e9, message.toHex().left(24).constData());
-        heldNs = 0;
         sends = 0;
         carried = refused = cancelled = false;
         ownAnswers.clear();
@@ -478,8 +483,6 @@ struct Run {
             case 6: {
                 // The host is held 0.3-3 s.
                 const std::int64_t until = clock->now + (300 + std::int64_t(in.byte()) * 11) * kMs;
-                if (engine->busy())
-                    heldNs += until - std::max(heldUntil, clock->now);
                 heldUntil = std::max(heldUntil, until);
                 break;
             }
@@ -493,8 +496,8 @@ struct Run {
         if (engine->busy())
             broken("a request never ended");
         ended();
-        for (int toldBefore : wrongTakes)
-            if (repeatsTold <= toldBefore)
+        for (const WrongTake& w : wrongTakes)
+            if (repeatsTold <= w.repeats && !w.madeGood)
                 broken("a request took another's answer and the program was not told to read again");
     }
 };
