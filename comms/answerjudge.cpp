@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::uint8_t kReadEntry = 0x01;
+
 // An answer that carries nothing but its type (a write's confirmation): alike to every other of
 // its kind, whoever's it is.
 bool bare(int frameLength)
@@ -71,6 +73,10 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
                     [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
         return {Kind::Own};
     const char* why = doubt(*r, bytes, nowNs);
+    // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
+    if (!why && r->id.requestType == kReadEntry && !leavesIndexOut_ &&
+        frame::belongs(r->id, frameBytes, length) == frame::Belongs::LeftOut)
+        why = "its entry left out, which this unit has not shown it does";
     if (!why)
         return {Kind::Own};
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
@@ -143,7 +149,7 @@ bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
                            bool taken, const QByteArray& read, bool copied)
 {
-    if (taken && read.size() >= 4 && read[1] == 0x01 && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
+    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
         !frameBytes[5])
         leavesIndexOut_ = true;
     Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied};
@@ -218,7 +224,7 @@ std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray
     // A unit that leaves the entry index out tells no entry's answer from another's.
     for (const Owed& o : owed_)
         if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) &&
-            (!frame::toldApart(o.id, id) || (leavesIndexOut_ && o.id.requestType == 0x01 && id.requestType == 0x01)))
+            (!frame::toldApart(o.id, id) || (leavesIndexOut_ && o.id.requestType == kReadEntry && id.requestType == kReadEntry)))
             until = std::max(until, o.untilNs);
     return until;
 }
@@ -232,12 +238,17 @@ bool AnswerJudge::owesType(std::uint8_t type) const
 
 int AnswerJudge::longestAwaited(std::uint8_t type) const
 {
+    const auto longest = [](const frame::Identity& id) {
+        const int known = frame::answerFrameBytes(id.requestType);
+        return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
+    };
     int most = -1;
     for (const Owed& o : owed_)
-        if (o.typed && o.id.answerType == type) {
-            const int known = frame::answerFrameBytes(o.id.requestType);
-            most = std::max(most, known > 0 ? known - frame::kOverhead : frame::kMaxMessage);
-        }
+        if (o.typed && o.id.answerType == type)
+            most = std::max(most, longest(o.id));
+    for (const frame::Identity& id : asked_)
+        if (id.requestType != 0 && id.answerType == type)
+            most = std::max(most, longest(id));
     // A late answer or the link's copy of one lately answered.
     for (const Recent& a : recent_)
         if (std::uint8_t(a.bytes[3]) == type)

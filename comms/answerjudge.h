@@ -108,8 +108,10 @@ public:
     std::int64_t clashUntil(const frame::Identity& id, const QByteArray& read) const;
     // An answer of this type (a refusal: any) may come owed.
     bool owesType(std::uint8_t type) const;
-    // The longest answer message of this type owed or lately answered (-1: none): a frame start
-    // of another length is no answer.
+    // A request of this identity was sent: an answer of its type may come, late, after it ended.
+    void asked(const frame::Identity& id) { asked_[askedNext_++ % asked_.size()] = id; }
+    // The longest answer message of this type owed, lately asked or answered (-1: none): a frame
+    // start of another length is no answer.
     int longestAwaited(std::uint8_t type) const;
     // Alike byte for byte to a recent answer, not yet copied, that was not the request's of this
     // number (0: any) nor of this read.
@@ -145,6 +147,8 @@ private:
     };
     std::vector<Owed> owed_;
     std::deque<TookAlike> tookAlike_;
+    std::array<frame::Identity, 8> asked_{};
+    std::size_t askedNext_ = 0;
     std::deque<Recent> recent_;
     Recent last_{{}, 0, 0, {}, false};
     // When the link last brought an answer to no request (-1: never), one that carries nothing but

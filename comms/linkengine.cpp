@@ -185,6 +185,7 @@ void FrameEngine::send()
             request_.endNs =
                 std::min(request_.endNs, std::max(now + 1'000'000, (judge_.owesRead(request_.message) ? silentUntilNs_ : 0) +
                                                                        kSilentRepeatsNs));
+        judge_.asked(request_.id);
         // An entry's write changes what its reads bring: a read owed before it is no longer the
         // same read as one asked after it.
         if (request_.write)

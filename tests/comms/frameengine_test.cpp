@@ -286,6 +286,26 @@ public:
     }
     // Runs something of the test's at that time (a setting changed while a request waits).
     void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
+    // Random bytes, perSecond of them a second in ticks of a millisecond at most, until untilNs: a
+    // wrong port, a noisy line, a gateway's stuck line.
+    void strayBytes(int perSecond, std::int64_t untilNs, std::uint32_t seed)
+    {
+        const std::int64_t tick = std::max<std::int64_t>(kMs, 1'000'000'000LL / perSecond);
+        const int each = std::max<int>(1, int(perSecond * tick / 1'000'000'000LL));
+        auto random = std::make_shared<std::mt19937>(seed);
+        strays_.push_back(std::make_unique<std::function<void()>>());
+        std::function<void()>* next = strays_.back().get();
+        *next = [this, tick, each, untilNs, random, next] {
+            QByteArray bytes(each, '\0');
+            for (char& b : bytes)
+                b = char((*random)() & 0xFF);
+            in_.append(bytes);
+            engine->portBytesAvailable();
+            if (clock_.now + tick < untilNs)
+                at(clock_.now + tick, {}, *next, -1);
+        };
+        at(clock_.now + tick, {}, *next, -1);
+    }
 
 private:
     struct Event {
@@ -544,6 +564,7 @@ private:
     }
 
     SimClock& clock_;
+    std::vector<std::unique_ptr<std::function<void()>>> strays_;
     std::int64_t latencyNs_;
     std::int64_t lastAnswerAt_ = 0;
     std::int64_t answerSentNs_ = 0;
@@ -1210,6 +1231,33 @@ TEST(FrameEngineFaults, OneLateAnswerThenSilence)
             EXPECT_LE(rig.clock->now - start, (write ? 3500 : 3000) * kMs);
             EXPECT_LT(rig.engine->answerClock().ByteNs(), 1 * kMs) << "one slow long answer re-fitted the link";
         }
+    }
+}
+
+// A peer that never answers but sends stray bytes (a wrong port, a noisy serial line, a gateway's
+// stuck line), from one a second to a thousand: no byte holds a request past its time, set at its
+// first send; a read ends unanswered (4) or with a broken answer (2) where the noise made one, a
+// write as not confirmed (23); the status line says the line is noisy.
+TEST(FrameEngineFaults, StrayBytesHoldNoRequestPastItsTime)
+{
+    for (int perSecond : {1, 10, 100, 1000}) {
+        SCOPED_TRACE(perSecond);
+        Rig rig(5 * kMs);
+        rig.logon();
+        rig.link->silent = true;
+        rig.link->strayBytes(perSecond, rig.clock->now + 60'000 * kMs, std::uint32_t(perSecond));
+        for (const QByteArray& request : {Rig::readEntry(40), Rig::multiRead(300, 20), Rig::writeEntry(41, 5)}) {
+            const std::int64_t start = rig.clock->now;
+            const int status = rig.request(request);
+            if (request[1] == 0x04) {
+                EXPECT_EQ(status, commstatus::kAnswerCut);
+            } else {
+                EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            }
+            EXPECT_LE(rig.clock->now, rig.engine->requestEndNs());
+            EXPECT_LE(rig.clock->now - start, 3'500 * kMs);
+        }
+        EXPECT_GT(rig.toldStarting(commstatus::linktext::kNoisyLine), 0);
     }
 }
 
