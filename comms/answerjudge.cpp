@@ -31,12 +31,12 @@ bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length
 AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
                                         std::int64_t nowNs) const
 {
-    const bool fits = r && frame::belongs(r->id, frameBytes, length) != frame::Belongs::No;
+    const frame::Belongs fit = r ? frame::belongs(r->id, frameBytes, length) : frame::Belongs::No;
+    const bool fits = fit != frame::Belongs::No;
     // The unit answers in order: an answer an earlier send still owes comes before the request's
-    // own. The same read asked again takes its earlier sends' answers as its own. One that names
-    // an owed request is that one's before one whose fields it leaves out (zero) could be.
-    const bool exactly = fits && frame::belongs(r->id, frameBytes, length) == frame::Belongs::LeftOut &&
-                         std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
+    // own; the same read asked again takes its earlier sends' answers as its own. One that names
+    // an owed request is that one's before any whose fields it leaves out (zero).
+    const bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
                              return o.answer.isEmpty() && owes(o, frameBytes, length, true);
                          });
     for (std::size_t i = 0; i < owed_.size(); ++i) {
@@ -45,76 +45,65 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
             continue;
         if (fits && !r->read.isEmpty() && o.read == r->read)
             return {Kind::Own, int(i)};
-        // Past the time its answer was awaited, an owed answer that the request's could be is no
-        // longer waited for, but still doubted: the request's own proves itself, the owed one is
-        // settled either way.
+        // Past the time it was awaited, one the request's could be is still doubted: the request's
+        // own proves itself, and the owed one is settled either way.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, int(i), "may be an earlier request's, late"};
         return {Kind::Owed, int(i)};
     }
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     if (!fits) {
-        // Alike to a recent answer not yet copied it is the link's copy (the link repeats an answer
-        // once), unless a request that could have had it took an answer alike to another's in its
-        // place.
-        const bool alike = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-            return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
-        });
+        // The link's copy, unless a request that could have had it took an answer alike to
+        // another's in its place.
         const bool ownOfAnother = std::any_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
             return t.taken != bytes && nowNs - t.atNs < kCopyHorizonNs &&
                    frame::belongs(t.id, frameBytes, length) != frame::Belongs::No;
         });
-        return {alike && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
+        return {alikeRecent(bytes, 0, nowNs) && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
     }
-    // Answers alike to one held, one of them after a later send, on a link that has shown no
-    // copy lately: the unit answered two sends of the request alike.
-    if (r->held && !copying(bare(length), nowNs) &&
-        std::any_of(r->held->begin(), r->held->end(),
-                    [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
+    // Alike to one held, after a later send, on a link that has shown no copy lately: the unit
+    // answered two sends of the request alike.
+    const auto held = [&](auto&& which) {
+        return r->held ? std::count_if(r->held->begin(), r->held->end(), which) : std::ptrdiff_t(0);
+    };
+    if (!copying(bare(length), nowNs) && held([&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
         return {Kind::Own};
-    const char* why = doubt(*r, bytes, nowNs);
-    // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
-    if (!why && r->id.requestType == kReadEntry && !leavesIndexOut_ &&
-        frame::belongs(r->id, frameBytes, length) == frame::Belongs::LeftOut)
-        why = "its entry left out, which this unit has not shown it does";
-    if (!why)
-        return {Kind::Own};
+    const char* why = doubt(*r, frameBytes, length, nowNs);
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
-    // answers alike to it not yet copied are (one of them) the request's own.
-    const auto alike = [&](const Recent& a) {
+    // alike to it not yet copied are (one of them) the request's own.
+    const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return !a.copied && a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                nowNs - a.atNs < kCopyHorizonNs;
-    };
-    const auto copies = std::count_if(recent_.begin(), recent_.end(), alike);
-    const auto held = r->held ? std::count_if(r->held->begin(), r->held->end(),
-                                              [&](const Held& h) { return h.bytes == bytes; })
-                              : 0;
-    if (held + 1 > copies)
+    });
+    if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
         return {Kind::Own};
     return {Kind::Doubted, -1, why};
 }
 
-const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
+const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const
 {
     if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs)
         return "sooner than the link answers";
-    // On a link that copies, an answer alike to another request's may be its copy; but not one
-    // alike to what the same read took before, which shows that read's values whoever's it is.
-    // A write's confirmation, alike to every other, is doubted only as late behind another as
-    // the link's copies have come.
-    const bool isBare = bare(int(bytes.size()));
-    const std::int64_t within = !isBare || copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() + copyLagNs() / 4 + 10'000'000;
+    // On a link that copies, an answer alike to another request's may be its copy (a write's
+    // confirmation, alike to every other, only as late behind another as the link's copies come);
+    // not one alike to what the same read took before, which shows that read's values.
+    const QByteArray bytes = frame::bytesOf(frameBytes, length);
+    const bool isBare = bare(length);
+    const std::int64_t within = !isBare || copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000;
     const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return a.read == r.read && a.bytes == bytes;
     });
     if (copying(isBare, nowNs) && !readBefore && alikeRecent(bytes, r.number, nowNs, within))
         return "alike to another request's answer, on a link that copies";
     // The link's first copy: a link that has shown none may still repeat the last answer, later
-    // than a real answer would come. (A write's confirmation is alike to the last write's, however
-    // late its own comes.)
-    if (!bare(int(bytes.size())) && r.lateNs > 0 && r.sinceLastNs > r.lateNs && last_.request != r.number &&
+    // than a real answer would come (a confirmation is alike to the last write's however late).
+    if (!isBare && r.lateNs > 0 && r.sinceLastNs > r.lateNs && last_.request != r.number &&
         (r.read.isEmpty() || last_.read != r.read) && last_.bytes == bytes && nowNs - last_.atNs < kCopyHorizonNs)
         return "alike to the last answer, and later than the link answers";
+    // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
+    if (r.id.requestType == kReadEntry && !leavesIndexOut_ &&
+        frame::belongs(r.id, frameBytes, length) == frame::Belongs::LeftOut)
+        return "its entry left out, which this unit has not shown it does";
     return nullptr;
 }
 
@@ -129,8 +118,7 @@ bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std:
 
 std::int64_t AnswerJudge::copyLagNs() const
 {
-    // Three quarters of the copies lately came at most this far behind: one read late by a busy
-    // host does not stretch the time every later confirmation is doubted in.
+    // One copy read late by a busy host does not stretch the time every confirmation is doubted in.
     std::array<std::int64_t, 8> lags{};
     const std::size_t n = std::min<std::size_t>(copyLags_, lags.size());
     std::copy_n(copyLagNs_.begin(), n, lags.begin());
@@ -140,8 +128,7 @@ std::int64_t AnswerJudge::copyLagNs() const
 
 bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 {
-    // A write's confirmation is alike to every other: it is doubted as a copy only on a link that
-    // has lately repeated one of its kind.
+    // A write's confirmation is doubted as a copy only on a link that lately repeated one of its kind.
     const std::int64_t since = bareAnswer ? bareCopyNs_ : copyNs_;
     return since >= 0 && answersSinceCopy_ < kCopyingAnswers && nowNs - since < kCopyingNs;
 }
@@ -220,8 +207,8 @@ void AnswerJudge::retireBefore(std::uint64_t send)
 
 std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
 {
-    std::int64_t until = 0;
     // A unit that leaves the entry index out tells no entry's answer from another's.
+    std::int64_t until = 0;
     for (const Owed& o : owed_)
         if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) &&
             (!frame::toldApart(o.id, id) || (leavesIndexOut_ && o.id.requestType == kReadEntry && id.requestType == kReadEntry)))

@@ -12,8 +12,10 @@
 // - on a lossy line a request that ends 0 carries the unit's answer to one of its own sends (a
 //   read: to the same read, the unit's values unchanged since), a refusal ends 3 only where the unit
 //   refused it, and a write ends 0 only where the unit carried it out;
-// - on a copying line, a request that took another's answer (the link's first copies, which no link
-//   can tell) is followed by the engine's word to read again (WM_COMMREPEAT);
+// - on a copying line, once the engine has told of a copy or of an answer out of turn, a request
+//   that takes another's answer is followed by its word to read again (WM_COMMREPEAT), or the same
+//   read takes the unit's answer later (the first copies on a link that has shown none, and what
+//   they put out of turn, no link can tell);
 // - bytes that forge a frame of the unit's (noise) are no one's proof: what they fit is not judged.
 #include "commstatus.h"
 #include "frame.h"
@@ -240,6 +242,12 @@ struct Run {
     bool refused = false;
     std::vector<QByteArray> ownAnswers;
     bool cancelled = false;
+    bool indexOutShown = false;
+    // The engine has told of a copy or an answer out of turn (the link has shown it copies), and
+    // had when the request under way was asked: the first copies on a link that has shown none,
+    // and what they put out of turn before one is told, no link can tell.
+    bool copyShown = false;
+    bool shownAtSubmit = false;
     // Requests that took another's answer on a copying line: their message and the count of
     // repeats told when they ended. Read again with its own answer since, a read's is made good.
     int repeatsTold = 0;
@@ -255,8 +263,20 @@ struct Run {
 
     std::int64_t delay() { return baseNs + (spreadNs > 0 ? std::int64_t(in.byte()) * spreadNs / 255 : 0); }
 
+    // KVT_TRACE: the engine's trace lines since the last told.
+    int logged = 0;
+    void flushLog()
+    {
+        if (!kTrace)
+            return;
+        const QStringList lines = port.log_.text().split(QLatin1Char('\n'));
+        for (; logged < lines.size(); ++logged)
+            std::fprintf(stderr, "            %s\n", qPrintable(lines[logged]));
+    }
+
     void deliver(std::int64_t at, const QByteArray& bytes, const char* what)
     {
+        flushLog();
         at = std::max(at, streamFreeNs);
         if (kTrace)
             std::fprintf(stderr, "%8.3f   link: %s %s at %.3f\n", double(clock->now) / 1e9, what,
@@ -301,6 +321,8 @@ struct Run {
     // Bytes reach the port (or wait while the host is held).
     void hand(const QByteArray& bytes)
     {
+        if (kTrace)
+            port.log_.addReceived(bytes);
         if (clock->now < heldUntil) {
             unreported.append(bytes);
             return;
@@ -387,6 +409,7 @@ struct Run {
         if (message.isEmpty())
             return;
         const int status = engine->result();
+        flushLog();
         if (kTrace)
             std::fprintf(stderr, "%8.3f   ended %d\n", double(endedAt) / 1e9, status);
         const bool write = !unitrequests::onlyReads(std::uint8_t(message[1]));
@@ -396,8 +419,11 @@ struct Run {
         if (world == World::Clean && !cancelled) {
             if (status != (refused ? commstatus::kRejected : commstatus::kSuccess))
                 broken("a request on a clean line did not end with the unit's answer");
-            if (sends != 1)
+            // A unit that leaves an entry's index out shows it once, at the cost of one read sent
+            // twice: until then an index left out is entry 0's, and doubted.
+            if (sends != 1 && !(unit.leavesIndexOut && message[1] == 0x01 && !indexOutShown))
                 broken("a request on a clean line was sent more than once");
+            indexOutShown = indexOutShown || (unit.leavesIndexOut && message[1] == 0x01 && (message[2] || message[3]));
         }
         const bool own = std::find(ownAnswers.begin(), ownAnswers.end(), reply) != ownAnswers.end();
         if (status == commstatus::kSuccess && !own && !forged(reply)) {
@@ -405,7 +431,7 @@ struct Run {
             if (!sameRead) {
                 if (world == World::Clean || world == World::Lossy)
                     broken("a request took an answer the unit did not give it");
-                if (world == World::Copying)
+                if (world == World::Copying && shownAtSubmit)
                     wrongTakes.push_back({message, repeatsAtEnd, false});
             }
         }
@@ -415,7 +441,7 @@ struct Run {
         if (status == commstatus::kSuccess && write && !carried && !forged(reply)) {
             if (world == World::Clean || world == World::Lossy)
                 broken("a write ended 0 that the unit did not carry out");
-            if (world == World::Copying)
+            if (world == World::Copying && shownAtSubmit)
                 wrongTakes.push_back({message, repeatsAtEnd, false});
         }
         if (status == commstatus::kRejected && !refused && !forged(QByteArray::fromHex("02FF")) &&
@@ -428,6 +454,7 @@ struct Run {
     {
         message = requestOf(in);
         submitted = clock->now;
+        shownAtSubmit = copyShown;
         if (kTrace)
             std::fprintf(stderr, "%8.3f   submit %s\n", double(clock->now) / 1e9, message.toHex().left(24).constData());
         sends = 0;
@@ -511,7 +538,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = run->in.byte();
     run->serial = mode & 1;
     run->world = World((mode >> 1) & 3);
-    run->unit.leavesIndexOut = mode & 8;
+    // A unit that leaves the entry index out is tried behind links that do not copy: behind one that
+    // does, every entry's answer is like every other's, and a copy of one may stand for any.
+    run->unit.leavesIndexOut = (mode & 8) && run->world != World::Copying;
     auto owned = std::make_unique<Clock>();
     run->clock = owned.get();
     run->port.run = run.get();
@@ -519,10 +548,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FrameSettings settings;
     settings.lineByteNs = run->serial ? 11 * 1'000'000'000LL / 9600 : 0;
     run->engine->setSettings(settings);
+    if (kTrace) {
+        run->port.log_.setMaxSize(CommLog::kMaxSize);
+        run->port.log_.setState(CommLog::State::On);
+    }
     Run* r = run.get();
     run->engine->reopen = [r] {
         r->reopenAt = r->clock->now + 20 * kMs;
         return true;
+    };
+    run->engine->statusText = [r](const QString& text) {
+        r->copyShown = r->copyShown || text == QLatin1String(commstatus::linktext::kRepeatedCopy) ||
+                       text == QLatin1String(commstatus::linktext::kReadAgain);
     };
     QObject::connect(run->engine.get(), &FrameEngine::finished, [r] {
         r->endedAt = r->clock->now;
