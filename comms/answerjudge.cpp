@@ -43,12 +43,21 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
         const Owed& o = owed_[i];
         if (!owes(o, frameBytes, length, exactly))
             continue;
-        if (fits && !r->read.isEmpty() && o.read == r->read)
-            return {Kind::Own, int(i)};
-        // Past the time it was awaited, one the request's could be is still doubted: the request's
-        // own proves itself, and the owed one is settled either way.
+        // Past the time it was awaited, one the request's could be is doubted, even the same
+        // read's (its send may have been lost, and this another's): the request's own proves
+        // itself, and the owed one is settled either way.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, int(i), "may be an earlier request's, late"};
+        if (fits && !r->read.isEmpty() && o.read == r->read) {
+            // A zero that names this read's field may be a later owed read's, left out.
+            const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
+                return later.read != r->read && owes(later, frameBytes, length, false) &&
+                       !owes(later, frameBytes, length, true);
+            });
+            if (leftOut)
+                return {Kind::Doubted, int(i), "may be a later owed read's, its field left out"};
+            return {Kind::Own, int(i)};
+        }
         return {Kind::Owed, int(i)};
     }
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
@@ -70,9 +79,9 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
         return {Kind::Own};
     const char* why = doubt(*r, frameBytes, length, nowNs);
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
-    // alike to it not yet copied are (one of them) the request's own.
+    // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
     const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !a.copied && a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
+        return !(bare(length) && a.copied) && a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                nowNs - a.atNs < kCopyHorizonNs;
     });
     if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
@@ -82,23 +91,34 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
 
 const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const
 {
-    if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs)
-        return "sooner than the link answers";
-    // On a link that copies, an answer alike to another request's may be its copy (a write's
-    // confirmation, alike to every other, only as late behind another as the link's copies come);
-    // not one alike to what the same read took before, which shows that read's values.
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool isBare = bare(length);
-    const std::int64_t within = !isBare || copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000;
+    // Alike to another read's recent answer, it may be the link's copy, which a link that has
+    // shown none may still bring: any time sooner than the link answers is doubted. Otherwise
+    // (a confirmation is alike to every other) only a time sooner by more than a busy host blurs.
+    const auto another = [&](const Recent& a) {
+        return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
+               nowNs - a.atNs < kCopyHorizonNs;
+    };
+    const bool alikeAnother = !isBare && std::any_of(recent_.begin(), recent_.end(), another);
+    if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs - (alikeAnother ? 0 : kTimeBlurNs))
+        return "sooner than the link answers";
+    // On a link that copies, an answer alike to another request's may be its copy: one that
+    // carries values however many alike the link has copied already (the unit answers a read alike
+    // every time, and each of those answers may be copied), not one alike to what the same read
+    // took before; a write's confirmation, alike to every other, only as late behind another as
+    // the link's copies come.
     const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return a.read == r.read && a.bytes == bytes;
     });
-    if (copying(isBare, nowNs) && !readBefore && alikeRecent(bytes, r.number, nowNs, within))
+    const bool alike = isBare ? alikeRecent(bytes, r.number, nowNs,
+                                            copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000)
+                              : alikeAnother && !readBefore;
+    if (copying(isBare, nowNs) && alike)
         return "alike to another request's answer, on a link that copies";
-    // The link's first copy: a link that has shown none may still repeat the last answer, later
-    // than a real answer would come (a confirmation is alike to the last write's however late).
-    if (!isBare && r.lateNs > 0 && r.sinceLastNs > r.lateNs && last_.request != r.number &&
-        (r.read.isEmpty() || last_.read != r.read) && last_.bytes == bytes && nowNs - last_.atNs < kCopyHorizonNs)
+    // Or later than the link answers (by more than a busy host blurs), alike to the last answer
+    // another read took.
+    if (!isBare && r.lateNs > 0 && r.sinceFirstNs > r.lateNs + kTimeBlurNs && another(last_))
         return "alike to the last answer, and later than the link answers";
     // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
     if (r.id.requestType == kReadEntry && !leavesIndexOut_ &&

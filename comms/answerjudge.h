@@ -24,6 +24,8 @@ public:
     // come since, or this long has passed.
     static constexpr int kCopyingAnswers = 32;
     static constexpr std::int64_t kCopyingNs = 30'000'000'000;
+    // How far a loaded host's scheduling may shift an answer's time.
+    static constexpr std::int64_t kTimeBlurNs = 20'000'000;
 
     // A doubted answer a request holds, and its sends when it came.
     struct Held {

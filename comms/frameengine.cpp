@@ -272,14 +272,14 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.sinceLastNs = (heldMeanwhile ? std::max(request_.sendNs.back(), std::min(begin, heldFromNs_)) : begin) -
                     request_.sendNs.back();
     if (clock_.Learnt()) {
-        // Only an answer well sooner than the link has lately answered (by a quarter, and by more
-        // than twice its variation) is doubted; one later than twice its time and four variations
-        // is late.
+        // Only an answer well sooner than the link has answered lately (by a quarter, and by more
+        // than its variation) is doubted; one later than twice its time and four variations, and
+        // than its latest answer since it last answered in time, is late.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() >= kSoonestOf)
             a.soonNs = std::max<std::int64_t>(
-                0, clock_.SoonestNs() - std::max(clock_.SoonestNs() / 4, 2 * clock_.VariationNs(bytes)));
-        a.lateNs = 2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes);
+                0, clock_.SoonestNs() - std::max(clock_.SoonestNs() / 4, clock_.VariationNs(bytes)));
+        a.lateNs = std::max(2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes), clock_.LateNs() * 5 / 4);
     }
     a.held = &request_.held;
     return a;
@@ -378,20 +378,20 @@ void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
     std::int64_t sentNs = -1;
     const AnswerJudge::Owed owed = judge_.pay(index, sentNs);
     judge_.answered(0, frameBytes, length, now, false);
-    // The link is at least this slow: the sends after it wait for that until an answer comes in
-    // time; an answer its request gave up on names the back-off that waits for it. Neither a
-    // gateway slow to take a connection on nor a host held says anything of the unit's pace.
-    if (owed.answer.isEmpty() && timed(sentNs)) {
-        if (owed.timed && (!clock_.Learnt() ||
-                           now - sentNs > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type))))
-            clock_.NoteLate(now - sentNs);
-        if (owed.unanswered)
-            adviseLate(now - sentNs, owed.lastSend);
-    }
     if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(commstatus::linktext::kWriteReached);
     }
+    // The link is at least this slow: the sends after it wait for that until an answer comes in
+    // time; an answer its request gave up on names the back-off that waits for it. Neither a
+    // gateway slow to take a connection on nor a host held says anything of the unit's pace.
+    if (!timed(sentNs))
+        return;
+    if (owed.timed && (!clock_.Learnt() ||
+                       now - sentNs > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type))))
+        clock_.NoteLate(now - sentNs);
+    if (owed.unanswered)
+        adviseLate(now - sentNs, owed.lastSend);
 }
 
 void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length)
@@ -410,11 +410,13 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length)
         }
     } else {
         // Karn's rule: an answer to a request sent more than once gives no time; it came at least
-        // this long after the last send, and the link answers at least as soon.
+        // this long after the last send. One alike to a doubted answer of an earlier send answers
+        // the last: the link answers as soon (a link that sped up).
         clock_.NoteAnswerBytes(length, request_.type);
         if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
-        clock_.NoteSoonest(begin - request_.sendNs.back());
+        if (request_.alikeHeld > 0)
+            clock_.NoteSoonest(begin - request_.sendNs.back());
     }
     request_.answer = frame::bytesOf(frameBytes, length);
     if (frameBytes[3] == frame::kRejectType) {

@@ -59,7 +59,7 @@ public:
     // answering.
     static constexpr int kReadPerTurn = 4096;
     // The soonest the link answers is known once it has answered this many times.
-    static constexpr int kSoonestOf = 4;
+    static constexpr int kSoonestOf = 8;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);

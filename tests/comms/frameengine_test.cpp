@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -60,9 +61,21 @@ const char* chunkingName(Chunking c)
 // a serial server would hold the answers back. It records what the engine may not do.
 class SimLink : public FramePort {
 public:
+    // On KVT_TRACE the engine's trace, with the simulated time of every frame, is printed when a
+    // test fails (KVT_TRACE=all: always).
     SimLink(SimClock& clock, std::int64_t latencyNs, Chunking chunking)
             : clock_(clock), latencyNs_(latencyNs), chunking_(chunking)
-    {}
+    {
+        if (qEnvironmentVariableIsSet("KVT_TRACE")) {
+            log_.setMaxSize(CommLog::kMaxSize);
+            log_.setState(CommLog::State::On);
+        }
+    }
+    ~SimLink() override
+    {
+        if (log_.isOn() && (::testing::Test::HasFailure() || qgetenv("KVT_TRACE") == "all"))
+            std::fprintf(stderr, "%s\n", qPrintable(log_.text()));
+    }
 
     FrameEngine* engine = nullptr;
     // Frames the unit drops without a word: by request key, how many of its sends.
@@ -178,6 +191,8 @@ public:
             requestNumber_[key] = static_cast<int>(requestNumber_.size());
         ++sends[key];
         sentAt[key].push_back(clock_.now);
+        if (log_.isOn())
+            log_.addString(QStringLiteral("@%1 TX %2").arg(clock_.now / 1000000.0).arg(frameBytes.toHex(' ')));
         // No request may go out while answers of an earlier one are still on their way, unless
         // the two answers tell which request they answer.
         // An answer later than a request's time and the engine's bound after its send is met by the
@@ -283,6 +298,12 @@ public:
     {
         return std::any_of(arrived_.begin(), arrived_.end(),
                            [from, to](const auto& a) { return a.first >= from && a.first <= to; });
+    }
+    // Bytes of noise reach the engine now.
+    void noise(const QByteArray& bytes)
+    {
+        in_.append(bytes);
+        engine->portBytesAvailable();
     }
     // Runs something of the test's at that time (a setting changed while a request waits).
     void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
@@ -498,6 +519,8 @@ private:
         return [this, chunk, lastOf, whole] {
             if (!lastOf.empty())
                 deliveredAt[lastOf].push_back(clock_.now);
+            if (log_.isOn())
+                log_.addString(QStringLiteral("@%1 RX %2").arg(clock_.now / 1000000.0).arg(chunk.toHex(' ')));
             // What came whole is known by its bytes.
             if (!whole.isEmpty() || chunk.size() >= 6)
                 arrived_.emplace_back(clock_.now, whole.isEmpty() ? chunk : whole);
@@ -2407,3 +2430,164 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
                 << text.toStdString();
     }
 }
+
+namespace {
+
+// What a link that copies, holds and loses answers does to a request whose own never comes or
+// comes behind another's: every case ends with what the unit answered it, or with a failure the
+// program acts on (a read read again, a write read back), never with another request's answer.
+struct DoubtCase {
+    const char* name;
+    std::function<void(Rig&)> run;
+};
+
+std::vector<DoubtCase> doubtCases()
+{
+    // Answers held 300-330 ms from the logon on.
+    const auto heldAbout300 = [](Rig& rig) {
+        rig.link->hold = [](int number, std::uint8_t) { return std::int64_t(300 + number % 31) * kMs; };
+        rig.logon();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(rig.request(Rig::readEntry(200 + i)), commstatus::kSuccess);
+    };
+    return {
+        {"a write's confirmation copied 60 ms behind, the next write lost",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             for (int i = 0; i < 10; ++i) {
+                 const QByteArray a = Rig::writeEntry(60 + 2 * i, i), b = Rig::writeEntry(61 + 2 * i, i);
+                 rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+                 ASSERT_EQ(rig.request(a), commstatus::kSuccess);
+                 rig.link->dropSends[SimLink::keyOf(b)] = 1;
+                 EXPECT_EQ(rig.request(b), commstatus::kAnswerCut) << "a lost write told done";
+             }
+         }},
+        {"a refused write behind a copied confirmation",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             rig.link->refuseWrite = [](int index) { return index == 99; };
+             rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+             ASSERT_EQ(rig.request(Rig::writeEntry(60, 1)), commstatus::kSuccess);
+             EXPECT_EQ(rig.request(Rig::writeEntry(99, 1)), commstatus::kRejected);
+             EXPECT_EQ(rig.request(Rig::writeEntry(61, 1)), commstatus::kSuccess);
+         }},
+        {"two multi-reads of one count, the first's answer copied, the second never answered",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             for (int i = 0; i < 10; ++i) {
+                 rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+                 ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+                 rig.link->dropSends[SimLink::keyOf(Rig::multiRead(320, 20))] = 2;
+                 EXPECT_NE(rig.request(Rig::multiRead(320, 20)), commstatus::kSuccess) << "another batch's values";
+             }
+         }},
+        {"two reads unanswered, then a write refused",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->refuseWrite = [](int index) { return index == 99; };
+             for (int i = 0; i < 10; ++i) {
+                 for (int index : {70 + i, 80 + i}) {
+                     rig.link->dropSends[SimLink::keyOf(Rig::readEntry(index))] = 2;
+                     EXPECT_EQ(rig.request(Rig::readEntry(index)), commstatus::kNoResponse);
+                 }
+                 EXPECT_EQ(rig.request(Rig::writeEntry(99, i)), commstatus::kRejected);
+             }
+         }},
+        {"every multi-read answer copied 2.05-2.6 s late, answers held 0.2-0.5 s",
+         [](Rig& rig) {
+             auto random = std::make_shared<std::mt19937>(7);
+             rig.link->hold = [random](int, std::uint8_t) {
+                 return std::uniform_int_distribution<std::int64_t>(200, 500)(*random) * kMs;
+             };
+             rig.logon();
+             rig.link->repeatBehind = [random](int, std::uint8_t type) {
+                 return type == 0x32 ? std::uniform_int_distribution<std::int64_t>(2050, 2600)(*random) * kMs : -1;
+             };
+             for (int i = 0; i < 75; ++i) {
+                 const int first = 300 + 20 * (i % 5);
+                 if (rig.request(Rig::multiRead(first, 20)) == commstatus::kSuccess) {
+                     EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another batch's values";
+                 }
+             }
+         }},
+        {"a read's answer cut short, then the unit's whole answer to its second send",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->cutAnswers = 1;
+             ASSERT_EQ(rig.request(Rig::readEntry(90)), commstatus::kSuccess);
+             EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(90) + Rig::le16(90 * 3 + 1));
+         }},
+        {"noise that looks like a frame's start before the answer",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+             rig.link->schedule(rig.clock->now + 100 * kMs, [&rig] {
+                 rig.link->noise(QByteArray::fromHex("0112060201"));
+             });
+             ASSERT_EQ(rig.request(Rig::readEntry(91)), commstatus::kSuccess);
+             EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(91) + Rig::le16(91 * 3 + 1));
+         }},
+        {"a copying link, a copy read as the host comes back from a hold",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->repeatAfter[rig.link->answersSent] = 1 * kMs;
+             ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+             rig.link->idleUntil(rig.clock->now + 100 * kMs);
+             // The copy of the next answer comes while the host is held, before the batch after it
+             // is answered; both are read as it comes back.
+             rig.link->repeatAfter[rig.link->answersSent] = 30 * kMs;
+             ASSERT_EQ(rig.request(Rig::multiRead(320, 20)), commstatus::kSuccess);
+             rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+             rig.link->heldUpFromNs = rig.clock->now;
+             rig.link->heldUpUntilNs = rig.clock->now + 1000 * kMs;
+             const int status = rig.request(Rig::multiRead(340, 20));
+             if (status == commstatus::kSuccess) {
+                 EXPECT_EQ(rig.reply(), rig.multiReply(340, 20)) << "another batch's values";
+             }
+         }},
+    };
+}
+
+class FrameEngineDoubts : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(FrameEngineDoubts, NoRequestTakesAnotherRequestsAnswer)
+{
+    Rig rig(5 * kMs);
+    GetParam().run(rig);
+    // Whatever went out of turn was told, for the program to read again; nothing waits for ever.
+    rig.link->idleUntil(rig.clock->now + 5000 * kMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameEngineDoubts, ::testing::ValuesIn(doubtCases()),
+                         [](const ::testing::TestParamInfo<DoubtCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name.substr(0, 60);
+                         });
+
+// One read's answer copied, then twenty writes answered in 20-30 ms: a copy of a read's answer is
+// no doubt on a write's confirmation, so the writes take no longer than without it.
+TEST(FrameEngineFaults, OneCopyOfAReadsAnswerHoldsNoWriteBack)
+{
+    std::int64_t took[2] = {};
+    for (bool copy : {false, true}) {
+        Rig rig(20 * kMs);
+        rig.logon();
+        std::mt19937 random(3);
+        rig.link->hold = [&random](int, std::uint8_t) {
+            return std::uniform_int_distribution<std::int64_t>(0, 10)(random) * kMs;
+        };
+        if (copy)
+            rig.link->repeatAfter[rig.link->answersSent] = 30 * kMs;
+        ASSERT_EQ(rig.request(Rig::readEntry(40)), commstatus::kSuccess);
+        const std::int64_t start = rig.clock->now;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(rig.request(Rig::writeEntry(41 + i, i)), commstatus::kSuccess);
+        took[copy] = rig.clock->now - start;
+    }
+    EXPECT_LE(took[1], took[0] * 13 / 10) << took[1] / kMs << " ms against " << took[0] / kMs;
+}
+
+}  // namespace
