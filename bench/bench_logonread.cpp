@@ -100,9 +100,10 @@ int main(int argc, char** argv)
         for (int j = i + 1; j < argc && argv[j][0] != '-'; ++j) {
             const int lateMs = std::atoi(argv[j]);
             const Result late = logonRead(0, lateMs);
-            std::printf("logon read, every answer %d ms late through the pacing proxy: %.1f s, %d requests, %d sent "
-                        "twice\n",
-                        lateMs, late.ms / 1000.0, late.frames, late.sentTwice);
+            std::printf(
+                "logon read, every answer %d ms late through the pacing proxy: %.1f s, %d requests, %d sent "
+                "twice\n",
+                lateMs, late.ms / 1000.0, late.frames, late.sentTwice);
         }
     }
     StateMgr::ReleaseInstance();

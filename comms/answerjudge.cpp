@@ -33,6 +33,11 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
 {
     const frame::Belongs fit = r ? frame::belongs(r->id, frameBytes, length) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
+    // Reads given up as owed were sent before all that is: one of theirs may come first.
+    if (fits && std::any_of(forgotten_.begin(), forgotten_.end(), [&](const Owed& o) {
+            return nowNs < o.untilNs && (r->read.isEmpty() || o.read != r->read) && owes(o, frameBytes, length, false);
+        }))
+        return {Kind::Doubted, -1, "may be an earlier request's, given up"};
     // The unit answers in order: an answer an earlier send still owes comes before the request's
     // own; the same read asked again takes its earlier sends' answers as its own. One that names
     // an owed request is that one's before any whose fields it leaves out (zero).
@@ -81,8 +86,8 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
     // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
     const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !(bare(length) && a.copied) && a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
-               nowNs - a.atNs < kCopyHorizonNs;
+        return !(bare(length) && a.copied) && a.bytes == bytes && a.request != r->number &&
+               (r->read.isEmpty() || a.read != r->read) && nowNs - a.atNs < kCopyHorizonNs;
     });
     if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
         return {Kind::Own};
@@ -111,14 +116,14 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
     const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return a.read == r.read && a.bytes == bytes;
     });
-    const bool alike = isBare ? alikeRecent(bytes, r.number, nowNs,
-                                            copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000)
-                              : alikeAnother && !readBefore;
+    const bool alike =
+        isBare ? alikeRecent(bytes, r.number, nowNs, copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000)
+               : alikeAnother && !readBefore;
     if (copying(isBare, nowNs) && alike)
         return "alike to another request's answer, on a link that copies";
     // Or later than the link answers (by more than a busy host blurs), alike to the last answer
     // another read took.
-    if (!isBare && r.lateNs > 0 && r.sinceFirstNs > r.lateNs + kTimeBlurNs && another(last_))
+    if (!isBare && r.lateNs > 0 && r.leastSinceFirstNs > r.lateNs + kTimeBlurNs && another(last_))
         return "alike to the last answer, and later than the link answers";
     // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
     if (r.id.requestType == kReadEntry && !leavesIndexOut_ &&
@@ -187,8 +192,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     recent_.push_back({bytes, 0, nowNs, {}, copy});
 }
 
-void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length,
-                            std::int64_t nowNs)
+void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
 {
     if (tookAlike_.size() >= 4)
         tookAlike_.pop_front();
@@ -202,7 +206,11 @@ void AnswerJudge::owe(Owed owed)
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         // A read's answer is read again when it is needed; what a write owes stays owed.
         const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.read.isEmpty(); });
-        owed_.erase(read == owed_.end() ? owed_.begin() : read);
+        const auto given = read == owed_.end() ? owed_.begin() : read;
+        if (forgotten_.size() >= kMaxOwed)
+            forgotten_.erase(forgotten_.begin());
+        forgotten_.push_back(std::move(*given));
+        owed_.erase(given);
     }
     owed_.push_back(std::move(owed));
 }
@@ -210,6 +218,7 @@ void AnswerJudge::owe(Owed owed)
 AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
 {
     Owed was = owed_[static_cast<std::size_t>(index)];
+    forgotten_.clear();
     owed_.erase(owed_.begin(), owed_.begin() + index);
     Owed& o = owed_.front();
     sentNs = o.sendNs.front();
@@ -221,8 +230,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
 
 void AnswerJudge::retireBefore(std::uint64_t send)
 {
-    owed_.erase(std::remove_if(owed_.begin(), owed_.end(), [send](const Owed& o) { return o.lastSend < send; }),
-                owed_.end());
+    for (std::vector<Owed>* list : {&owed_, &forgotten_})
+        list->erase(std::remove_if(list->begin(), list->end(), [send](const Owed& o) { return o.lastSend < send; }),
+                    list->end());
 }
 
 std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
@@ -231,7 +241,8 @@ std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray
     std::int64_t until = 0;
     for (const Owed& o : owed_)
         if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) &&
-            (!frame::toldApart(o.id, id) || (leavesIndexOut_ && o.id.requestType == kReadEntry && id.requestType == kReadEntry)))
+            (!frame::toldApart(o.id, id) ||
+             (leavesIndexOut_ && o.id.requestType == kReadEntry && id.requestType == kReadEntry)))
             until = std::max(until, o.untilNs);
     return until;
 }
@@ -277,6 +288,7 @@ void AnswerJudge::written(const QByteArray& write)
 
 void AnswerJudge::shift(std::int64_t heldNs)
 {
-    for (Owed& o : owed_)
-        o.untilNs += heldNs;
+    for (std::vector<Owed>* list : {&owed_, &forgotten_})
+        for (Owed& o : *list)
+            o.untilNs += heldNs;
 }

@@ -38,12 +38,12 @@ public:
         frame::Identity id;
         QByteArray read;  // a read's message: the same read asked again takes its earlier answers
         int sends = 0;
-        // From its first send to the answer's first byte, and the least from its last (the host
-        // held meanwhile: the most and the least it can have been).
+        // From its first send to the answer's first byte: the most and the least it can have been
+        // (they differ when the host was held meanwhile).
         std::int64_t sinceFirstNs = 0;
-        std::int64_t sinceLastNs = 0;
+        std::int64_t leastSinceFirstNs = 0;
         // Sooner than this after the first send an answer is sooner than the link answers; later
-        // than this after the last, later (0: not known yet).
+        // than this, later (0: not known yet).
         std::int64_t soonNs = 0;
         std::int64_t lateNs = 0;
         const std::vector<Held>* held = nullptr;
@@ -144,6 +144,9 @@ private:
     static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly);
 
     std::vector<Owed> owed_;
+    // Owed reads given up past kMaxOwed, older than every owed: an answer one of them may still
+    // bring is doubted until its time has passed.
+    std::vector<Owed> forgotten_;
     std::deque<Recent> recent_;
     Recent last_{{}, 0, 0, {}, false};
     std::deque<TookAlike> tookAlike_;

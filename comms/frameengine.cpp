@@ -220,9 +220,9 @@ void FrameEngine::portBytesAvailable()
             ++request_.chunks;
             const int expected =
                 reader_.frameLength() > 0 ? reader_.frameLength() : clock_.ExpectedAnswerBytes(request_.type);
-            request_.deadlineNs =
-                std::min(request_.endNs, std::max(request_.deadlineNs,
-                                                  now + waits_.endWaitNs(std::max(0, expected - reader_.count()))));
+            request_.deadlineNs = std::min(
+                request_.endNs,
+                std::max(request_.deadlineNs, now + waits_.endWaitNs(std::max(0, expected - reader_.count()))));
         }
         // A write that brought anything is not sent again: it waits as long as the request lasts.
         if (request_.write && request_.held.empty())
@@ -244,8 +244,8 @@ void FrameEngine::judgeDamaged(std::uint8_t type, bool)
 {
     if (!awaitingAnswer())
         return;
-    request_.broken = request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) &&
-                                          !judge_.owesType(type));
+    request_.broken =
+        request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) && !judge_.owesType(type));
     request_.answerBegun = false;
 }
 
@@ -269,8 +269,8 @@ AnswerJudge::Asking FrameEngine::asking() const
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
     const bool heldMeanwhile = !timed(request_.sendNs.front()) && begin - heldUntilNs_ < kTickNs;
     a.sinceFirstNs = begin - request_.sendNs.front();
-    a.sinceLastNs = (heldMeanwhile ? std::max(request_.sendNs.back(), std::min(begin, heldFromNs_)) : begin) -
-                    request_.sendNs.back();
+    a.leastSinceFirstNs = (heldMeanwhile ? std::max(request_.sendNs.front(), std::min(begin, heldFromNs_)) : begin) -
+                          request_.sendNs.front();
     if (clock_.Learnt()) {
         // Only an answer well sooner than the link has answered lately (by a quarter, and by more
         // than its variation) is doubted; one later than twice its time and four variations, and
@@ -307,8 +307,8 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
         // Taken at once though alike to another request's answer (the link had shown no copy): it
         // may be a copy, so its own, coming later to no request, is told as such, and it vouches
         // for no later answer of the same read.
-        const bool alikeTaken = request_.held.empty() &&
-                                judge_.alikeRecent(frameBytes, request_.number, now, AnswerJudge::kCopyHorizonNs, a.read);
+        const bool alikeTaken = request_.held.empty() && judge_.alikeRecent(frameBytes, request_.number, now,
+                                                                            AnswerJudge::kCopyHorizonNs, a.read);
         if (alikeTaken)
             judge_.tookAlike(request_.id, bytes, length, now);
         // What it held was another's (the link's copy, or an answer out of turn) or, alike, an
@@ -516,7 +516,7 @@ void FrameEngine::retryOrEnd()
         if (writeOnce && !request_.broken)
             trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                        : QStringLiteral("No answer to the write: it is not sent again."));
-        endRequest(!open ? commstatus::kPortNotOpen
+        endRequest(!open             ? commstatus::kPortNotOpen
                    : request_.broken ? commstatus::kInvalidResponse
                                      : commstatus::kAnswerCut);
         return;

@@ -158,7 +158,10 @@ private:
     {
         return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
     }
-    int plannedSends() const { return (request_.write && tcp()) || request_.silentRepeat ? 1 : std::max(settings_.retries, 1); }
+    int plannedSends() const
+    {
+        return (request_.write && tcp()) || request_.silentRepeat ? 1 : std::max(settings_.retries, 1);
+    }
     std::int64_t sendDeadline(std::int64_t fromNs) const;
     // Until when the request waits before a send (0: it goes now).
     std::int64_t holdUntilNs() const;

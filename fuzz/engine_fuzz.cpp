@@ -358,7 +358,8 @@ struct Run {
                 engine->portOpened();
                 continue;
             }
-            const auto due = std::find_if(line.begin(), line.end(), [this](const Delivery& d) { return d.at <= clock->now; });
+            const auto due =
+                std::find_if(line.begin(), line.end(), [this](const Delivery& d) { return d.at <= clock->now; });
             if (due != line.end()) {
                 const Delivery d = *due;
                 line.erase(due);

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <functional>

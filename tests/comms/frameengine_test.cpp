@@ -117,9 +117,10 @@ public:
     std::map<int, std::pair<int, std::int64_t>> splitAt;
     // The host is held up from heldUpFromNs until heldUpUntilNs (a busy window, a loaded machine):
     // what comes meanwhile waits in the system, unreported, until the port fetches it or the host
-    // runs again; the engine's alarm is not held.
+    // runs again; the engine's alarm is not held, unless alarmHeldUp (a stopped program).
     std::int64_t heldUpFromNs = -1;
     std::int64_t heldUpUntilNs = -1;
+    bool alarmHeldUp = false;
 
     // Answers that reached the engine whole, by request key: when their last byte came.
     std::map<std::string, std::vector<std::int64_t>> deliveredAt;
@@ -368,7 +369,9 @@ private:
 
     bool step()
     {
-        std::int64_t next = clock_.due;
+        const std::int64_t alarmDue =
+            alarmHeldUp && clock_.due >= heldUpFromNs && clock_.due < heldUpUntilNs ? heldUpUntilNs : clock_.due;
+        std::int64_t next = alarmDue;
         for (const Event& e : events_)
             if (next < 0 || e.at < next)
                 next = e.at;
@@ -390,7 +393,7 @@ private:
             if (!stale)
                 run();
         }
-        if (clock_.due >= 0 && clock_.due <= clock_.now) {
+        if (clock_.due >= 0 && alarmDue <= clock_.now) {
             clock_.due = -1;
             engine->alarm();
         }
@@ -1366,6 +1369,50 @@ TEST(FrameEngineFaults, AQuickLinkUnderALongBackoffHoldsNoAnswerForTheBackoff)
     }
     EXPECT_LT(rig.clock->now - start, 10'000 * kMs) << "answers held for the back-off";
     EXPECT_EQ(rig.repeatsTold, 0);
+}
+
+// Reads given up as soon as they went, more of them than the link keeps owed (pages left one after
+// another on a slow link): the first one's answer, coming later, is taken by no later read, even
+// from a unit that leaves the entry index out and has not shown it yet.
+TEST(FrameEngineFaults, AnAnswerOfAReadGivenUpAmongManyIsNoLaterReads)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->zeroIndex = true;
+    rig.link->values[2] = 7;
+    rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+    const auto sendAndCancel = [&](const QByteArray& m) {
+        ASSERT_TRUE(rig.engine->submit(reinterpret_cast<const std::uint8_t*>(m.constData()), int(m.size()), false));
+        rig.engine->cancel();
+        ASSERT_EQ(rig.engine->result(), commstatus::kCancelled);
+    };
+    sendAndCancel(Rig::readEntry(2));
+    for (int k = 0; k < AnswerJudge::kMaxOwed + 1; ++k)
+        sendAndCancel(Rig::multiRead(100, 1 + k));  // told apart by their counts: none waits
+    // Entry 0's first send is lost: entry 2's answer comes while it waits.
+    rig.link->hold = [](int, std::uint8_t) { return 5 * kMs; };
+    rig.link->dropSends[SimLink::keyOf(Rig::readEntry(0))] = 1;
+    const int status = rig.request(Rig::readEntry(0));
+    if (status == commstatus::kSuccess)
+        EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1)) << "entry 2's value taken";
+    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+    ASSERT_EQ(rig.request(Rig::readEntry(0)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1));
+}
+
+// The program held 1.3 s (a suspended laptop) while an image block's write waits: its
+// confirmation, alike to the last one (the same block written again), may have come as soon as
+// the program last ran; the time it was read makes it no late copy, and the write is told done.
+TEST(FrameEngineFaults, AnAnswerReadAfterTheHostWasHeldIsNotLate)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    ASSERT_EQ(rig.request(Rig::writeImageBlock(0)), commstatus::kSuccess);
+    rig.link->heldUpFromNs = rig.clock->now + 1 * kMs;
+    rig.link->heldUpUntilNs = rig.clock->now + 1300 * kMs;
+    rig.link->alarmHeldUp = true;
+    EXPECT_EQ(rig.request(Rig::writeImageBlock(0)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeImageBlock(0)), 2);
 }
 
 // A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
@@ -2521,9 +2568,8 @@ std::vector<DoubtCase> doubtCases()
          [](Rig& rig) {
              rig.logon();
              rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
-             rig.link->schedule(rig.clock->now + 100 * kMs, [&rig] {
-                 rig.link->noise(QByteArray::fromHex("0112060201"));
-             });
+             rig.link->schedule(rig.clock->now + 100 * kMs,
+                                [&rig] { rig.link->noise(QByteArray::fromHex("0112060201")); });
              ASSERT_EQ(rig.request(Rig::readEntry(91)), commstatus::kSuccess);
              EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(91) + Rig::le16(91 * 3 + 1));
          }},
