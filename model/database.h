@@ -80,6 +80,9 @@ constexpr int kWritePointNotHeld = 33;
 // and by point id.
 class DataBase : public IDatabaseDriver, public IDatabaseGlue {
 public:
+    // The express-scan page of the Modbus page: its write (WriteAll) sends the Modbus list.
+    static constexpr int kModbusPage = 7;
+
     static DataBase* Instance();
     static void ReleaseInstance();
 

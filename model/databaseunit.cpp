@@ -440,11 +440,11 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     for (const auto& p : points_)
         if (p && edited(*p))
             edits.push_back(p->GetId());
-    workprogress::Expect((page == 7 ? 2 * modbusList_.ExchangesToUpload() - 1 : 0) +
+    workprogress::Expect((page == kModbusPage ? 2 * modbusList_.ExchangesToUpload() - 1 : 0) +
                          (page == 12 || streamsModified_ ? (sequencer_.IsValid() ? 2 : 1) : 0) +
                          (writeTimers && timers_.IsDirty() && timers_.IsValid() ? 2 : 0) +
                          static_cast<int>(edits.size()) + CountMessages(edits));
-    if (page == 7) {
+    if (page == kModbusPage) {
         TraceModbusList();
         modbusList_.UploadToUnit();
     }

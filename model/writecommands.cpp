@@ -141,6 +141,15 @@ void WriteSinglePointCommand::Execute()
     status(frame(), "");
 }
 
+UnitFlow WriteMainCommand::Flow() const
+{
+    const int page = page_ >= 0 ? page_ : DataBase::Instance()->expressScan.GetPage();
+    // Until its points are under way (they tell their own): a stop reads nothing back.
+    return {page == DataBase::kModbusPage ? "The write of the Modbus list" : "The write of the edits",
+            "What the unit holds of the values confirmed is not known: a stop reads nothing back. They are "
+            "not stored."};
+}
+
 void WriteMainCommand::Execute()
 {
     SetSucceeded(false);
@@ -149,6 +158,11 @@ void WriteMainCommand::Execute()
     const std::string then = GetParam();
     if (frame()->GetBool(framecomm::kLoggingOn))
         return;
+    page_ = DataBase::Instance()->expressScan.GetPage();
+    const struct PageEnd {
+        int& page;
+        ~PageEnd() { page = -1; }
+    } pageEnd{page_};
     status(frame(), "Writing...");
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
     SetSucceeded(runBulkWrite(

@@ -350,8 +350,10 @@ void TFormMain::LeaveAfterWrite(Leaving leaving)
     leave.writeQueued = true;
     const int id = leave.id;
     leave_ = std::move(leave);
-    leaveStatusOf(this,
-                  QStringLiteral("The write of the edits ends first, then %1.").arg(goes(leaving == Leaving::Exit)));
+    const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
+    leaveStatusOf(this, QStringLiteral("%1 ends first, then %2.")
+                            .arg(QString::fromStdString(write ? write->Flow().name : std::string("The write")),
+                                 goes(leaving == Leaving::Exit)));
     // Queued here, the write follows the technician's answers, and the leave follows the write.
     engine_->ExecuteCommand("WriteMain", "");
     engine_->QueueCall([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);

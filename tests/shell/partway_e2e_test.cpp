@@ -248,13 +248,13 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
         "written (0 of 2 registers written). Writing the list again restores it.";
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 2 registers written."))
+    EXPECT_TRUE(shown[0].startsWith("The write of the Modbus list is not finished: 0 of 2 registers written."))
         << shown[0].toStdString();
     EXPECT_EQ(shown[1], "Error writing to database\n" + kNotConfirmedText +
                             "\nThe unit's Modbus map may be empty (its header may have been cleared): it is read "
                             "back next. Writing the list again restores it.");
     EXPECT_EQ(shown[2], empty);
-    EXPECT_EQ(shown[3], "The write of the edits failed. " + empty + "\n\nExit all the same?");
+    EXPECT_EQ(shown[3], "The write of the Modbus list failed. " + empty + "\n\nExit all the same?");
     EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
     EXPECT_EQ(unit->receivedCount(kPartWayWriteEntryOfMap), 0);
     // Over the connection kept, the read-back's answer comes behind the late one: it may go twice.
@@ -328,12 +328,13 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteHeaderAnswer},
          {kPartWayWriteHeader, kPartWayWriteEntryOfMap},
          [this] { form->tbtnWriteClick(); },
-         "The write of the edits is not finished: 0 of 2 registers written." + stopNow +
+         "The write of the Modbus list is not finished: 0 of 2 registers written." + stopNow +
              "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 "
              "registers are written after it. Writing the list again restores it." +
              logsOff,
          {},
-         "The write of the edits was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its header "
+         "The write of the Modbus list was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its "
+         "header "
          "may have been cleared): it could not be read back. Writing the list again restores it.",
          {},
          [this] { EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty"; }},
@@ -539,7 +540,8 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
     QWidget* calibration = nullptr;
     const std::vector<Case> cases = {
         {"the Modbus list", kPartWayWriteEntryOfMap, 1, [this] { form->tbtnWriteClick(); },
-         "The write of the edits failed. The unit's Modbus map is now empty: its header was cleared and the list was "
+         "The write of the Modbus list failed. The unit's Modbus map is now empty: its header was cleared and the list "
+         "was "
          "not all written (1 of 2 registers written)."},
         // A refusal may be another request's, and the permanent write cannot be read back.
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
