@@ -295,6 +295,10 @@ public:
     // meanwhile. Empty: nothing stays. guarded: a hint waits linktext::kShownMs before it may
     // cover it.
     void TellOnFirstPanel(const QString& text, bool guarded = true);
+    // The same for a word that names a file (format's "%1"): where the whole text cannot read
+    // whole on panel 0, the file's name is shortened in its middle, keeping its end (a date or a
+    // number tells one file from another there); whole on hovering.
+    void TellFileOnFirstPanel(const QString& format, const QString& fileName);
     // The technician gives a command (a tool button, a menu item, a tab chosen):
     // the word that stayed on panel 0 goes, and what the link said meanwhile shows.
     void TechnicianCommands();
@@ -526,6 +530,11 @@ private:
     // What panel 0 shows when nothing else has to be said (TellOnFirstPanel, a late write's word),
     // until the technician's next command.
     QString lastingText_;
+    // The part of lastingText_ that may be shortened in its middle (a file's name); empty: none.
+    QString shortenable_;
+    // What panel 0 is to say, and what it shows of it (the same, or shortened to read whole).
+    QString panelFull_;
+    QString panelShown_;
     // What the link said while lastingText_ stood: shown once the technician's next command has
     // taken that away.
     QString heldLink_;

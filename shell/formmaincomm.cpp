@@ -477,8 +477,16 @@ void TFormMain::SetFirstPanel(const QString& text, const QString& toolTip)
     FitStatusLine();
 }
 
+void TFormMain::TellFileOnFirstPanel(const QString& format, const QString& fileName)
+{
+    TellOnFirstPanel(format.arg(fileName));
+    shortenable_ = fileName;
+    FitStatusLine();
+}
+
 void TFormMain::TellOnFirstPanel(const QString& text, bool guarded)
 {
+    shortenable_.clear();
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     // The back-off advice still holds until an exchange succeeds: it waits behind the word (shown
     // now, or waiting behind the word before).
@@ -529,19 +537,36 @@ void TFormMain::FitStatusLine()
     QWidget* aside[] = {panels_[2], panels_[1]};
     for (QWidget* other : aside)
         other->setVisible(true);
-    const QString text = panel->text();
+    // What the panel is to say: a text shortened here earlier stands for the whole it came from,
+    // which is fitted again (the window may have grown).
+    if (panel->text() != panelShown_)
+        panelFull_ = panel->text();
+    const QString text = panelFull_;
     const auto room = [&] {
         statusBar()->layout()->activate();
         return panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
     };
-    const int needed = panel->fontMetrics().horizontalAdvance(text);
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int needed = metrics.horizontalAdvance(text);
     for (QWidget* other : aside) {
         if (text.isEmpty() || needed <= room())
             break;
         other->setVisible(false);
     }
     // The panel takes its new width now, not at the next layout pass: the text is read whole at once.
-    room();
+    const int width = room();
+    // Still too wide: a file's name gives up its middle, so that what happened to it and its end
+    // (the date that tells files apart) read whole.
+    QString shown = text;
+    const qsizetype at = shortenable_.isEmpty() ? -1 : text.indexOf(shortenable_);
+    if (needed > width && at >= 0) {
+        const int rest = needed - metrics.horizontalAdvance(shortenable_);
+        const QString name = metrics.elidedText(shortenable_, Qt::ElideMiddle, std::max(width - rest, 0));
+        shown = text.left(at) + name + text.mid(at + shortenable_.size());
+    }
+    panelShown_ = shown;
+    if (panel->text() != shown)
+        panel->setText(shown);
 }
 
 void TFormMain::SetLinkIcons()

@@ -1490,6 +1490,29 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
                 EXPECT_EQ(last->mapTo(form.get(), QPoint(last->width(), 0)).x(), form->width());
             }
         }
+        // A file's name too long for the panel gives up its middle: what happened to the file, the
+        // name's start and its end (the date that tells files apart) read whole, all of it on
+        // hovering.
+        const QString names[] = {QStringLiteral("Hall 3 analyzer configuration before service 2026-11-30 08-15.cfg"),
+                                 QString(120, QLatin1Char('x')) + QStringLiteral(" 2026-11-30.cfg")};
+        for (const QString& name : names)
+            for (const char* format :
+                 {"Configuration successfully saved to file \"%1\"", "Configuration loaded from file \"%1\"",
+                  "Written into the unit, which reboots: configuration file \"%1\""}) {
+                const QString whole = QString::fromLatin1(format).arg(name);
+                form->TellFileOnFirstPanel(QString::fromLatin1(format), name);
+                QApplication::processEvents();
+                const QString shown = form->StatusPanelText(0);
+                const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+                EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(shown))
+                    << shown.toStdString() << " at " << size.width() << " x " << size.height();
+                EXPECT_TRUE(shown.startsWith(QString::fromLatin1(format).section('%', 0, 0) + name.left(3)))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith(name.right(14) + "\"")) << shown.toStdString();
+                EXPECT_EQ(panel->toolTip(), whole);
+                // Shortened only where the whole cannot read whole.
+                EXPECT_EQ(shown == whole, room >= panel->fontMetrics().horizontalAdvance(whole)) << shown.toStdString();
+            }
         // A short text leaves the others where they are.
         form->TellOnFirstPanel(QStringLiteral("The write of the edits is complete."));
         EXPECT_TRUE(panels.value(1)->isVisible());
