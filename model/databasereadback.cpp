@@ -132,10 +132,18 @@ DataBase::PointsReadBack DataBase::ReadBackPoints(const std::vector<DatabasePoin
 }
 
 std::vector<unitholds::Settled> DataBase::Findings(const std::vector<DatabasePoint*>& sent,
-                                                   const PointsReadBack& readBack)
+                                                   const PointsReadBack& readBack) const
 {
     std::vector<unitholds::Settled> values;
     for (std::size_t i = 0; i < sent.size(); ++i)
-        values.push_back({sent[i]->GetName(), unitholds::Hold::MayHold, readBack.found[i]});
+        values.push_back({ShownName(*sent[i]), unitholds::Hold::MayHold, readBack.found[i]});
     return values;
+}
+
+std::vector<std::string> DataBase::ShownNames(const std::vector<DatabasePoint*>& points) const
+{
+    std::vector<std::string> names;
+    for (const DatabasePoint* point : points)
+        names.push_back(ShownName(*point));
+    return names;
 }

@@ -245,14 +245,6 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
 
 namespace {
 
-std::vector<std::string> namesOf(const std::vector<DatabasePoint*>& points)
-{
-    std::vector<std::string> names;
-    for (const DatabasePoint* point : points)
-        names.push_back(point->GetName());
-    return names;
-}
-
 // Whether the point's value is one the unit was read holding already: its write changes nothing,
 // whatever became of it, and it needs no read-back.
 bool changesNothing(const DatabasePoint& point)
@@ -290,7 +282,7 @@ void DataBase::ReadBackWhole(const std::vector<DatabasePoint*>& sent)
     if (FlowIsStopped()) {
         for (const DatabasePoint* point : sent)
             writeLeft_.named.push_back(point->GetId());
-        FlowLeaves(unitholds::OfEdits(namesOf(sent)), false);
+        FlowLeaves(unitholds::OfEdits(ShownNames(sent)), false);
         throw FlowStopped();
     }
     const std::vector<unitholds::Settled> values = Findings(sent, found);
@@ -326,7 +318,7 @@ int DataBase::WriteAll()
         std::vector<std::string> names;
         for (const auto& p : points_)
             if (p && p.get() != sending && edited(*p) && std::find(sent.begin(), sent.end(), p.get()) == sent.end()) {
-                names.push_back(p->GetName());
+                names.push_back(ShownName(*p));
                 writeLeft_.notSent.push_back(p->GetId());
             }
         return unitholds::EditsNotSent(names);
@@ -341,8 +333,8 @@ int DataBase::WriteAll()
         if (wentUnderWay)
             confirmed.erase(std::remove(confirmed.begin(), confirmed.end(), wentUnderWay), confirmed.end());
         return unitholds::Lines(
-            {unitholds::OfEdits(namesOf(confirmed)),
-             wentUnderWay ? unitholds::OfValue({wentUnderWay->GetName(), unitholds::Hold::MayHold}) : ""});
+            {unitholds::OfEdits(ShownNames(confirmed)),
+             wentUnderWay ? unitholds::OfValue({ShownName(*wentUnderWay), unitholds::Hold::MayHold}) : ""});
     };
     // The block under way (the sequencer, the timers), read back should its write fail.
     BlockUnderWay block;
@@ -375,7 +367,7 @@ int DataBase::WriteAll()
         const bool blockWent = block.readBack && unitholds::Went(e);
         const std::string unit = unitholds::Lines(
             {upload ? upload->held : std::string(), unitholds::Refused(e) ? unitholds::kRefusedAWrite : "",
-             unitholds::ReadBackNext(namesOf(sent)),
+             unitholds::ReadBackNext(ShownNames(sent)),
              blockWent ? OfBlock(block.name, unitholds::ReadBack::Pending) : std::string()});
         if (!unit.empty())
             FlowLeaves(unit, true);
@@ -496,9 +488,9 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         for (const auto& q : points_) {
             past = past || q.get() == &point;
             if (past && q && q.get() != &point && edited(*q))
-                after.push_back(q->GetName());
+                after.push_back(ShownName(*q));
         }
-        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, point.GetName(), after));
+        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, ShownName(point), after));
     });
 }
 
@@ -573,7 +565,7 @@ int DataBase::WriteDirect()
     const auto stoppedInPoints = [&](const DatabasePoint* wentUnderWay) {
         directLeft_ = left(false, false,
                            unitholds::ConfigurationPointsIfStopped(
-                               file, written, total, wentUnderWay ? wentUnderWay->GetName() : std::string(), true),
+                               file, written, total, wentUnderWay ? ShownName(*wentUnderWay) : std::string(), true),
                            {}, {});
         FlowLeaves(directLeft_ + unitholds::NotRebooted(file), false);
     };
@@ -583,7 +575,7 @@ int DataBase::WriteDirect()
             SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
                 FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
                     file, unitholds::ConfigPart::Points,
-                    unitholds::ConfigurationPointsIfStopped(file, written, total, point.GetName())));
+                    unitholds::ConfigurationPointsIfStopped(file, written, total, ShownName(point))));
             });
         }
         {
@@ -755,5 +747,5 @@ int DataBase::WriteOnePoint(int pointId, bool readBack)
 
 unitholds::Settled DataBase::LastPointWriteSettled() const
 {
-    return {GetPointNameOrUnknown(pointWrite_.pointId), pointWrite_.hold, pointWrite_.readBack, pointWrite_.cancelled};
+    return {ShownNameOrUnknown(pointWrite_.pointId), pointWrite_.hold, pointWrite_.readBack, pointWrite_.cancelled};
 }

@@ -88,8 +88,9 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
 
 UnitFlow WriteSinglePointCommand::Flow() const
 {
-    const DatabasePoint* point = DataBase::Instance()->GetPointById(fields_.first);
-    return {"The write of " + (point ? point->GetName() : "point " + std::to_string(fields_.first)), ""};
+    const DataBase* db = DataBase::Instance();
+    const DatabasePoint* point = db->GetPointById(fields_.first);
+    return {"The write of " + (point ? db->ShownName(*point) : "point " + std::to_string(fields_.first)), ""};
 }
 
 void WriteSinglePointCommand::Execute()

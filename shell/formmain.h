@@ -329,6 +329,9 @@ private:
     bool LeaveWaits() const { return leave_ && leave_->agreed && !leave_->stopped; }
     // The boxes give up what was typed for the values the points hold (after a logon or a file).
     void RevertTypedBoxes();
+    // A point as the messages name it: by the box that shows it on the page in front, else on the
+    // first page that does (controlplace::placeOf); empty when no page shows it.
+    std::string ShownPointName(int pointId);
     // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
     void LogoffForReboot();
     // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
@@ -517,6 +520,8 @@ private:
     // The tool buttons by name, as made: commands ask for them while a download starts, and a
     // search of the whole window's tree by name takes about a millisecond.
     std::map<std::string, QPointer<QToolButton>, std::less<>> toolButtons_;
+    // The boxes that show each point, with their tab, in page order (made at the first use).
+    std::map<int, std::vector<std::pair<int, QPointer<QWidget>>>> pointBoxes_;
     // Keeps the keyboard focus off the buttons unless the technician put it there.
     FocusKeeper* focus_ = nullptr;
     QTimer* clockTimer_ = nullptr;

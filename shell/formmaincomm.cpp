@@ -559,7 +559,8 @@ void TFormMain::FitStatusLine()
     // (the date that tells files apart) read whole.
     QString shown = text;
     const qsizetype at = shortenable_.isEmpty() ? -1 : text.indexOf(shortenable_);
-    if (needed > width && at >= 0) {
+    // A panel not on the screen has no room yet: it is fitted once shown (the line's resize).
+    if (needed > width && at >= 0 && panel->isVisible()) {
         const int rest = needed - metrics.horizontalAdvance(shortenable_);
         const QString name = metrics.elidedText(shortenable_, Qt::ElideMiddle, std::max(width - rest, 0));
         shown = text.left(at) + name + text.mid(at + shortenable_.size());

@@ -132,6 +132,8 @@ void TFormMain::RegisterToDatabase()
                            QMessageBox::Ok);
     }
     registered_ = true;
+    // Messages name a point as its page shows it.
+    database_->SetShownNames([this](int pointId) { return ShownPointName(pointId); });
     if (frmSplash)
         frmSplash->ProgressBar1()->setValue(frmSplash->ProgressBar1()->maximum());
 }
@@ -355,6 +357,9 @@ void TFormMain::FormDestroy()
     if (torndown_)
         return;
     torndown_ = true;
+    // The database may outlive the window (below a command still on the stack).
+    if (database_)
+        database_->SetShownNames({});
     clockTimer_->stop();
     startupTimer_->stop();
     if (engine_ && engine_->IsRunning()) {

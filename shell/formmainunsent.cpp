@@ -18,6 +18,7 @@
 #include "writecommands.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -102,6 +103,31 @@ QStringList TFormMain::UnsentEdits(const std::vector<int>& except) const
         });
     }
     return names;
+}
+
+std::string TFormMain::ShownPointName(int pointId)
+{
+    if (pointBoxes_.empty())
+        for (int tab = 0; tab < kTabCount; ++tab)
+            if (frames_[tab])
+                forEachBox(frames_[tab], [&](QWidget* w, DbControl* box) {
+                    // A value shown only (a label, a lamp, a box that takes no typing) is no box
+                    // the technician changes.
+                    if (!qobject_cast<QLabel*>(w) && !w->isHidden() && !w->property("ReadOnly").toBool())
+                        pointBoxes_[box->DbId()].emplace_back(tab, w);
+                });
+    const auto boxes = pointBoxes_.find(pointId);
+    if (boxes == pointBoxes_.end())
+        return {};
+    const int current = pageControl_ ? pageControl_->currentIndex() : -1;
+    QWidget* found = nullptr;
+    for (const auto& [tab, box] : boxes->second) {
+        if (box && (!found || tab == current))
+            found = box;
+        if (box && tab == current)
+            break;
+    }
+    return found ? controlplace::placeOf(found).toStdString() : std::string();
 }
 
 void TFormMain::RevertTypedBoxes()

@@ -61,11 +61,11 @@ protected:
                "The calibration of Analog Input 1 Calibration was not completed.\n"
                "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
-               "Read back, the unit holds Analog Input 1: Span Value Raw as it was.\n"
-               "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled; "
-               "Analog Input 1: Zero Value Raw.\n"
-               "Still the old: Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; "
-               "Analog Input 1: Zero Offset.\n"
+               "Read back, the unit holds Raw Span as it was.\n"
+               "New in the unit: Scaled Zero; Scaled Span; "
+               "Raw Zero.\n"
+               "Still the old: Raw Span; Scaling Factor; "
+               "Zero Offset.\n"
                "The input reads by a calibration made of both until it is calibrated again.";
     }
 };
@@ -147,17 +147,17 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
     emulator->setTurnaroundMs(150);
     // A stop reads nothing back: the value whose write it let end is not known.
     const QString held2 =
-        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
-        "Whether the unit took Analog Input 1: Span Value Scaled is not known: it was not read back.\n"
-        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
-        "Factor; Analog Input 1: Zero Offset.\n"
+        "New in the unit: Scaled Zero.\n"
+        "Whether the unit took Scaled Span is not known: it was not read back.\n"
+        "Still the old: Raw Zero; Raw Span; Scaling "
+        "Factor; Zero Offset.\n"
         "The input reads by a calibration made of both until it is calibrated again.";
     const QString asked =
-        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
-        "Analog Input 1: Span Value Scaled is under way: what the unit holds of it is told once its exchange has "
+        "New in the unit: Scaled Zero.\n"
+        "Scaled Span is under way: what the unit holds of it is told once its exchange has "
         "ended.\n"
-        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
-        "Factor; Analog Input 1: Zero Offset.\n"
+        "Still the old: Raw Zero; Raw Span; Scaling "
+        "Factor; Zero Offset.\n"
         "The input reads by a calibration made of both until it is calibrated again.";
     for (const auto answer : {QMessageBox::No, QMessageBox::Retry, QMessageBox::Yes}) {
         SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : answer == QMessageBox::No ? "Don't exit" : "Wait");

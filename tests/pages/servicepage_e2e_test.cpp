@@ -221,9 +221,9 @@ TEST_F(ServiceTab, ACaptureWhoseRawSpanTheUnitIgnoresIsToldByName)
                         "Written: Factory Bypass, Raw Bypass, Scaled Zero, Scaled Span, Raw Zero.\n"
                         "Not written: Raw Span, Fail-Safe Current, Fail-Safe Position, Scaling Factor, Zero "
                         "Offset.\n"
-                        "Read back, the unit holds Analog Output 2: Raw Span Value as it was.\n"))
+                        "Read back, the unit holds Raw Span as it was.\n"))
         << told.toStdString();
-    EXPECT_TRUE(told.contains("Still the old: Analog Output 2: Raw Span Value; ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Still the old: Raw Span; ")) << told.toStdString();
 }
 
 TEST_F(ServiceTab, LeavingTheTabReleasesEveryBypassAFrameSetAndEndsDirectControl)

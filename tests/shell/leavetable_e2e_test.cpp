@@ -58,7 +58,7 @@ const FlowCase kFlows[] = {
     {"ResetLatches", {kTableWriteEntry}, 1, false, "The latch reset ends first"},
     {"SetBypass", {kTableWriteEntry}, 1, false, "The bypass of the alarms ends first"},
     {"TapeAdvance", {kTableWriteEntry}, 1, false, "The tape advance ends first"},
-    {"WriteSinglePoint", {kTableWriteEntry}, 1, false, "The write of Purge Time ends first"},
+    {"WriteSinglePoint", {kTableWriteEntry}, 1, false, "The write of Global: Purge Time (s) ends first"},
     {"Reboot", {0x0E}, 1, false, "The reboot ends first"},
     {"SetDefaultConfig", {0x0C}, 1, false, "The reset to factory defaults ends first"},
     {"WipeAL", {0x36}, 1, false, "The wipe of the archive ends first"},

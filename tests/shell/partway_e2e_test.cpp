@@ -155,15 +155,15 @@ TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
     logOnAndTypeThreeGlobalEdits();
     const QString first =
         "Error writing to database\n" + kNotConfirmedText +
-        "\nWhether the unit took Unit ID is not known yet: it is read back next.\nNot sent, kept to be "
-        "written again: Unit Site; Unit Location.";
+        "\nWhether the unit took Global: Serial Number is not known yet: it is read back next.\nNot sent, kept to be "
+        "written again: Global: Tag; Global: Location.";
     for (const bool dead : {false, true}) {
         SCOPED_TRACE(dead ? "the line dead after it" : "5 s late");
         int readsAtFailure = -1;
         testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
             // The line comes back once the read-back has failed: the page's read after the write
             // need not meet it too.
-            if (dead && shown.text.startsWith("Whether the unit took Unit ID is not known"))
+            if (dead && shown.text.startsWith("Whether the unit took Global: Serial Number is not known"))
                 proxy->setDead(false);
             if (!shown.text.startsWith("Error writing to database"))
                 return;
@@ -180,15 +180,16 @@ TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
         ASSERT_GE(shown.size(), 2) << shown.join(" | ").toStdString();
         EXPECT_EQ(shown[0], first);
         EXPECT_EQ(readsAtFailure, 0) << "told before the read-back went";
-        EXPECT_EQ(shown[1], dead ? "Whether the unit took Unit ID is not known: it could not be read back."
-                                 : "Read back, the unit holds Unit ID as written.");
+        EXPECT_EQ(shown[1], dead
+                                ? "Whether the unit took Global: Serial Number is not known: it could not be read back."
+                                : "Read back, the unit holds Global: Serial Number as written.");
         EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the write not confirmed";
         EXPECT_EQ(unit->value(0).toString(), dead ? "KVT-516" : "KVT-515") << "the unit took it";
         if (!dead) {
             EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
             EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
             EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-            EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Unit Site", "Global: Unit Location"}));
+            EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Tag", "Global: Location"}));
             // Unit ID again, with the other two: the next case.
             type(globalEdit("ledId"), "KVT-516");
             unit->clearReceived();
@@ -210,14 +211,14 @@ TEST_F(PartWay, AWriteConfirmedButNotTakenIsToldByNameAndItsBoxStaysAnEdit)
     unit->addFault(drop);
     form->tbtnWriteClick();
     settle();
-    EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Unit Site as it was: the "
+    EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Global: Tag as it was: the "
                                       "edit stays to be written again.\nRead back, the unit holds the other 2 points "
                                       "written as written."});
     EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 3);
     EXPECT_EQ(unit->value(0).toString(), "KVT-515") << "the unit took Unit ID";
     EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
     EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-    EXPECT_EQ(form->UnsentEdits(), QStringList{"Global: Unit Site"});
+    EXPECT_EQ(form->UnsentEdits(), QStringList{"Global: Tag"});
 
     testenv::dialogs().clear();
     unit->clearReceived();
@@ -314,13 +315,15 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteString, kPartWayWriteEntry},
          [this] { form->tbtnWriteClick(); },
          "The write of the edits is not finished: 0 of 3 points written." + stopNow +
-             "The unit holds none of the edits yet. Unit ID is under way: what the unit holds of it is told once its "
-             "exchange has ended. Not sent, kept to be written again: Unit Site; Unit Location." +
+             "The unit holds none of the edits yet. Global: Serial Number is under way: what the unit holds of it is "
+             "told once its "
+             "exchange has ended. Not sent, kept to be written again: Global: Tag; Global: Location." +
              logsOff,
          {},
          "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-         "the unit took Unit ID is not known: it was not read back.\nNot written to the unit: Global: Unit Site; "
-         "Global: Unit Location.",
+         "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit: Global: "
+         "Tag; "
+         "Global: Location.",
          {},
          [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
         {"the Modbus list",
@@ -372,7 +375,7 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              form->tbtnOpenClick();
          },
          "The write of the configuration file is not finished: 0 of ",
-         " points. Unit ID is under way: what the unit holds of it is told once its exchange has ended. "
+         " points. Global: Serial Number is under way: what the unit holds of it is told once its exchange has ended. "
          "Not sent: its other points, Modbus map, timers, log configuration and sequencer. The unit was not "
          "rebooted." +
              logsOff,
@@ -386,14 +389,13 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteEntry},
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
          "The calibration of Analog Input #1 is not finished." + stopNow +
-             "Analog Input 1: Zero Value Scaled is under way: what the unit holds of it is told once its exchange has "
-             "ended.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: Zero Value Raw; Analog Input "
-             "1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset." +
+             "Scaled Zero is under way: what the unit holds of it is told once its exchange has "
+             "ended.\nStill the old: Scaled Span; Raw Zero; Raw Span; Scaling Factor; Zero Offset." +
              logsOff,
          {},
-         "The calibration of Analog Input #1 was stopped. Whether the unit took Analog Input 1: Zero Value Scaled is "
-         "not known: it was not read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
-         "Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset.",
+         "The calibration of Analog Input #1 was stopped. Whether the unit took Scaled Zero is "
+         "not known: it was not read back.\nStill the old: Scaled Span; Raw Zero; Raw Span; Scaling Factor; Zero "
+         "Offset.",
          {},
          [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
     };
@@ -567,7 +569,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
          "Zero.\n"},
         // Last: its edits left unsent stay typed. The refusal names no point; the read-back does.
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
-         "The write of the edits failed. Read back, the unit holds Unit Site as it was: the edit stays to be written "
+         "The write of the edits failed. Read back, the unit holds Global: Tag as it was: the edit stays to be written "
          "again."},
     };
     proxy->setAnswerDelay(150);
