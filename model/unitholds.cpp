@@ -178,7 +178,7 @@ std::string EditsIfStopped(int written, const std::string& underWay, const std::
     if (!underWay.empty())
         text += " " + OfValue(UnderWay(underWay));
     if (!notSent.empty())
-        text += " " + EditsNotSent(notSent);
+        text += " Not sent: " + List(notSent) + ".";
     return text;
 }
 
@@ -497,23 +497,44 @@ std::string OfFirmware(long long block, long long blocks, bool sent, Hold underW
 
 const char* const kFirmwareNotChecked = "The unit holds the new firmware image, not checked, and it was not rebooted.";
 
-std::string NotWritten(const std::vector<std::string>& edits)
+std::string NotWritten(const std::vector<std::string>& edits, Leave leave)
 {
-    return edits.empty() ? std::string() : "Not written to the unit: " + List(edits) + ".";
+    if (edits.empty())
+        return {};
+    const char* becomes = leave == Leave::Exit     ? ", lost as the program exits"
+                          : leave == Leave::Logoff ? ", kept in their boxes until the next logon"
+                                                   : "";
+    return "Not written to the unit" + std::string(becomes) + ": " + List(edits) + ".";
 }
 
+std::string EditsOnLeave(Leave leave)
+{
+    switch (leave) {
+    case Leave::Exit:
+        return "Edits not written to the unit are lost as the program exits: once stopped, it asks first.";
+    case Leave::Logoff:
+        return "Edits not written to the unit stay in their boxes, logged off, until the next logon.";
+    case Leave::Stay:
+        break;
+    }
+    return {};
+}
+
+const char* const kExitAllTheSame = "Exit all the same?";
+
 std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
-                    const std::vector<std::string>& notWritten)
+                    const std::vector<std::string>& notWritten, Leave leave)
 {
     std::string text = change + " was stopped" + (progress.empty() ? std::string() : ": " + progress) + ".";
     if (!holds.empty())
         text += " " + holds;
-    return Lines({text, NotWritten(notWritten)});
+    return Lines({text, NotWritten(notWritten, leave)});
 }
 
-std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten)
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten,
+                   Leave leave)
 {
-    return Lines({change + " failed." + (holds.empty() ? std::string() : " " + holds), NotWritten(notWritten)});
+    return Lines({change + " failed." + (holds.empty() ? std::string() : " " + holds), NotWritten(notWritten, leave)});
 }
 
 namespace {

@@ -91,7 +91,8 @@ std::string EditsNotSent(const std::vector<std::string>& names);
 // whether the unit holds them is not known.
 std::string OfEdits(const std::vector<std::string>& confirmed);
 // What stopping a write of the edits now leaves: the points confirmed (not known, a stop reads
-// nothing back), the one under way and those not sent, named.
+// nothing back), the one under way and those not sent, named ("Not sent: A; B."): what becomes of
+// them is the leave's to say (EditsOnLeave).
 std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent);
 
 // The unit's Modbus map after a write of the list that ended part way.
@@ -196,14 +197,27 @@ std::string OfFirmware(long long block, long long blocks, bool sent, Hold underW
 // The firmware upload ended whole, its check by reading it back not.
 extern const char* const kFirmwareNotChecked;
 
+// Where the technician is as the edits not written are told: the program stays (their boxes keep
+// them for the next write), exits (they go with it), or logs off (their boxes keep them, off line,
+// until the next logon shows the unit's values in their place).
+enum class Leave { Stay, Exit, Logoff };
+
 // What the technician is told of a change that ended part way, in a leave's words: stopped by the
 // leave, or failed while the leave waited for it. progress: its count; holds: what the unit holds;
-// notWritten: the edits on the screen the unit does not hold, by page and box.
+// notWritten: the edits on the screen the unit does not hold, by page and box, and what becomes of
+// them as the leave goes on.
 std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
-                    const std::vector<std::string>& notWritten);
-std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten);
-// "Not written to the unit: Global: Purge Time." (empty for none).
-std::string NotWritten(const std::vector<std::string>& edits);
+                    const std::vector<std::string>& notWritten, Leave leave = Leave::Stay);
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten,
+                   Leave leave = Leave::Stay);
+// "Not written to the unit: Global: Purge Time (s)." (empty for none); leaving, what becomes of
+// them: "Not written to the unit, lost as the program exits: ...".
+std::string NotWritten(const std::vector<std::string>& edits, Leave leave = Leave::Stay);
+// What a leave's question about a change says becomes of the edits not written should it stop
+// the change: an exit asks before it loses them, a logoff keeps them in their boxes.
+std::string EditsOnLeave(Leave leave);
+// The question an exit asks before it loses edits not written.
+extern const char* const kExitAllTheSame;
 
 // The words the status line gives the late answer to the last write told as not confirmed: the
 // link's own, unless that write cannot be read back (the permanent write). Set by the rule's users

@@ -367,6 +367,9 @@ private:
     // True when the leave goes on.
     bool LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed,
                            const QStringList& alsoTold = {});
+    // Asks, after what is told, whether to exit all the same (Exit, Don't exit: staying the
+    // default); true to exit.
+    bool ExitAllTheSame(const QString& told);
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
     // and no leave waits. Otherwise this click is the question about them (or about the leave that
     // waits), or a busy refusal for Open, Save and the reboot, and false is returned.

@@ -209,8 +209,14 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
         answered = line->markNs();
     });
     // A stopped flow's or a kept leave's boxes are answered as the case says; the rest take OK.
+    // An exit that stops the write of the edits would lose the edits it did not send: it asks
+    // before it does, and the case goes.
+    const bool asksBeforeLosingEdits =
+        std::string(flow.name) == "WriteMain" && c.answer == QMessageBox::Yes && c.leave != TableLeave::Logoff;
     if (flow.asksAtOnce) {
         testenv::dialogs().answerButton(c.answer);
+        if (asksBeforeLosingEdits)
+            testenv::dialogs().answerButton(QMessageBox::Yes);  // Exit all the same
     } else if (c.leave != TableLeave::Logoff) {
         testenv::dialogs().answerButton(c.answer);  // "Continue logging off and exit?" once it ended
     }
@@ -248,6 +254,8 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
             EXPECT_LT(received(flow.types), flow.whole) << "stopped, it did not end whole";
             const QString told = QString(flow.question).section(" is not finished", 0, 0) + " was stopped";
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& t) { return t.startsWith(told); }))
+                << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.last().endsWith("\n\nExit all the same?"), asksBeforeLosingEdits)
                 << shown.join(" | ").toStdString();
         }
     } else {

@@ -271,8 +271,8 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     // the edit not sent, once each.
     EXPECT_EQ(shown.last(),
               "The write of the edits failed. Read back, the unit holds Global: Purge Time (s) as it was: the edit "
-              "stays to be "
-              "written again.\nNot written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+              "stays to be written again.\nNot written to the unit, lost as the program exits: Global: Trend Filter "
+              "Length.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     EXPECT_EQ(testenv::dialogs().shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
@@ -424,9 +424,13 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(),
-              "The program logged off before the edits could be written.\n"
-              "Not written to the unit: Global: Tag.")
+    // The unit's reboot logged the program off: what was typed meanwhile goes with the exit, or stays
+    // in its box, logged off.
+    EXPECT_EQ(shown.last(), "The program logged off before the edits could be written.\n" +
+                                QString(leave == Leave::Logoff ? "Not written to the unit, kept in their boxes until "
+                                                                 "the next logon: Global: Tag."
+                                                               : "Not written to the unit, lost as the program exits: "
+                                                                 "Global: Tag."))
         << shown.join(" | ").toStdString();
     if (leave == Leave::Logoff) {
         EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on";
@@ -477,7 +481,8 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     EXPECT_EQ(*std::next(told), "Read back, the unit holds Global: Purge Time (s) as written.");
     EXPECT_EQ(shown.last(),
               "The write of the edits failed. Read back, the unit holds Global: Purge Time (s) as written.\n"
-              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+              "Not written to the unit, lost as the program exits: Global: Trend Filter Length.\n\nExit all the "
+              "same?")
         << shown.join(" | ").toStdString();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();

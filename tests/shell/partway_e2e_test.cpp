@@ -316,16 +316,20 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          [this] { form->tbtnWriteClick(); },
          "The write of the edits is not finished: 0 of 3 points written." + stopNow +
              "The unit holds none of the edits yet. Global: Serial Number is under way: what the unit holds of it is "
-             "told once its "
-             "exchange has ended. Not sent, kept to be written again: Global: Tag; Global: Location." +
+             "told once its exchange has ended. Not sent: Global: Tag; Global: Location. Edits not written to the "
+             "unit stay in their boxes, logged off, until the next logon." +
              logsOff,
          {},
          "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-         "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit: Global: "
-         "Tag; "
-         "Global: Location.",
+         "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit, kept in "
+         "their boxes until the next logon: Global: Tag; Global: Location.",
          {},
-         [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
+         [this] {
+             EXPECT_EQ(unit->value(0).toString(), "KVT-515");
+             // Logged off, the edits not sent are in their boxes, as told.
+             EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+             EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+         }},
         {"the Modbus list",
          [this] { listOfTwoOnTheModbusPage(); },
          {kPartWayWriteHeaderAnswer},
@@ -457,6 +461,63 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
             c.check();
             DataBase::Instance()->DiscardEdits();
         }
+}
+
+// Exit during a Global write of three edits whose first answer is late, Stop now: the question
+// says the edits not written are lost as the program exits and that it asks first; once stopped, it
+// asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
+// next write sends them; Exit ends the program, as told.
+TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
+{
+    logOnAndTypeThreeGlobalEdits();
+    const QString question =
+        "The write of the edits is not finished: 0 of 3 points written.\n\nStop now: the exchange under way ends and "
+        "nothing more of it is sent. The unit holds none of the edits yet. Global: Serial Number is under way: what "
+        "the unit holds of it is told once its exchange has ended. Not sent: Global: Tag; Global: Location. Edits not "
+        "written to the unit are lost as the program exits: once stopped, it asks first.\nWait: the program exits "
+        "once it has ended.";
+    const QString stopped =
+        "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
+        "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit, lost as the "
+        "program exits: Global: Tag; Global: Location.\n\nExit all the same?";
+    for (const bool exits : {false, true}) {
+        SCOPED_TRACE(exits ? "Exit" : "Don't exit");
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+        testenv::dialogs().answerButton(exits ? QMessageBox::Yes : QMessageBox::No);
+        proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteString, [this] { form->tbtnExitClick(); });
+        form->tbtnWriteClick();
+        ASSERT_TRUE(waitFor([&] { return messages().size() >= 2 && !engine()->IsBusy(); }, 15000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        const auto& boxes = testenv::dialogs().shown();
+        ASSERT_EQ(boxes.size(), 2u) << messages().join(" | ").toStdString();
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[1].text, stopped);
+        EXPECT_EQ(boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the exchange under way";
+        EXPECT_EQ(engine()->IsStopRequested(), exits);
+        if (exits)
+            break;
+        // The program stays on the unit, the edits in their boxes: the next write sends them.
+        EXPECT_FALSE(form->GetBool("LoggingOn"));
+        EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+        EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+        proxy->wait(kPartWayLateMs);
+        testenv::dialogs().clear();
+        form->tbtnWriteClick();
+        settle();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+        EXPECT_EQ(unit->value(1).toString(), "Site 7");
+        EXPECT_EQ(unit->value(2).toString(), "Hall 3");
+        // Three edits again for the exit.
+        type(globalEdit("ledId"), "KVT-517");
+        type(globalEdit("ledSite"), "Site 8");
+        type(globalEdit("ledLocation"), "Hall 4");
+        unit->clearReceived();
+        testenv::dialogs().clear();
+    }
 }
 
 // The permanent write whose answer comes 5 s late: the box says the unit may be storing its
