@@ -556,7 +556,7 @@ int DataBase::WriteDirect()
     // notRead: nothing found as it was, some not read back (failure: the read's status).
     const auto notHeld = [this, file](const std::string& found, bool notRead, int failure) {
         directLeft_ = found;
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), true);
         if (notRead)
             throw NotReadBack(directLeft_, failure);
         throw NotHeldAsWritten(directLeft_);
@@ -567,7 +567,7 @@ int DataBase::WriteDirect()
                            unitholds::ConfigurationPointsIfStopped(
                                file, written, total, wentUnderWay ? ShownName(*wentUnderWay) : std::string(), true),
                            {}, {});
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), false);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), false);
     };
     try {
         {
@@ -629,7 +629,7 @@ int DataBase::WriteDirect()
             stoppedInPoints(nullptr);
         else if (timersUnderWay)
             FlowLeaves(left(true, true, {}, {}, OfBlock("its timers", unitholds::ReadBack::NotTried)) +
-                           unitholds::NotRebooted(file),
+                           unitholds::NotStored(file),
                        false);
         throw;
     } catch (const CommStatusError& e) {
@@ -650,7 +650,7 @@ int DataBase::WriteDirect()
             pointsDone, timersUnderWay,
             unitholds::Lines({refused, unitholds::ConfigurationPointsRead(file, sentCount, total, {}, !sent.empty())}),
             upload ? upload->held : ModbusList::LastUploadLeft(), timers);
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), true);
         std::function<std::string()> readBack;
         if (upload && upload->readBack)
             readBack = [this, left, mapReadBack = upload->readBack] {

@@ -430,13 +430,23 @@ std::string OfConfiguration(bool file, ConfigPart part, const std::string& under
 
 std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay)
 {
-    return OfConfiguration(file, part, underWay) + NotRebooted(file);
+    return OfConfiguration(file, part, underWay) + NotStored(file, part);
 }
 
-std::string NotRebooted(bool file)
+std::string NotStored(bool file, ConfigPart part)
 {
-    return file ? " The unit was not rebooted." : "";
+    if (part == ConfigPart::Store)
+        return file ? " The unit was not rebooted. Opening the file again and answering Yes writes and stores it whole."
+                    : " Merging again writes and stores it whole.";
+    return file ? " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration "
+                  "until a permanent write. Opening the file again and answering Yes writes it whole."
+                : " Nothing of it is stored: the unit keeps its stored configuration until a permanent write. Merging "
+                  "again writes it whole.";
 }
+
+const char* const kEditsNotStored =
+    "Nothing of the write is stored: the unit keeps its stored configuration until a permanent configuration write. "
+    "Writing again sends what the unit does not hold; the permanent write then stores it.";
 
 std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay, bool ended)
 {

@@ -157,8 +157,14 @@ std::vector<ConfigPart> ConfigurationParts(bool file);
 std::string OfConfiguration(bool file, ConfigPart part, const std::string& underWay = {}, bool begun = true);
 // The same for the write as a leave or a failure tells it: an opened file's is said not rebooted.
 std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay = {});
-// " The unit was not rebooted." for an opened file's write, whose reboot comes after its store.
-std::string NotRebooted(bool file);
+// What a configuration's write that ended in `part` stored, and what then writes it whole: nothing
+// before its store ("... the unit keeps its stored configuration until a permanent write ..."); an
+// opened file's write, whose reboot comes after its store, was not rebooted either. Begins with a
+// blank.
+std::string NotStored(bool file, ConfigPart part = ConfigPart::Points);
+// What a write of the edits (or of the Modbus list) that ended part way stored: nothing, until a
+// permanent configuration write, and what then stores it.
+extern const char* const kEditsNotStored;
 // What a configuration's write of its points leaves when a leave stops it now: the first
 // `confirmed` of `total` confirmed, not read back (a stop reads nothing back), and the point under
 // way (none: the stop itself; ended: its exchange ended as the stop came, not read back).

@@ -274,7 +274,8 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
         if (held)
             *held = unit;
         if (hold)
-            hold->Leaves(unit + unitholds::NotRebooted(file), !hold->Stopped());
+            hold->Leaves(unit + unitholds::NotStored(file, begun ? at : unitholds::ConfigPart::Points),
+                         !hold->Stopped());
         if (why)
             *why = text;
         return false;

@@ -429,8 +429,11 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
     for (const FlowReport& stopped : engine_->TakeStoppedReports()) {
         const QStringList left = UnsentEdits(namedByWrite(stopped));
         editsLeft = editsLeft || !left.isEmpty();
-        stops << QString::fromStdString(
-            unitholds::Stopped(stopped.name, stopped.progress, stopped.leftIfStopped, toStd(left), goesOn));
+        // A write of the edits is stored by the permanent write alone: what it sent is not.
+        const std::string holds = stopped.name == writeName
+                                      ? unitholds::Lines({stopped.leftIfStopped, unitholds::kEditsNotStored})
+                                      : stopped.leftIfStopped;
+        stops << QString::fromStdString(unitholds::Stopped(stopped.name, stopped.progress, holds, toStd(left), goesOn));
     }
     if (exit && editsLeft && LoggedOn()) {
         if (!ExitAllTheSame(stops.join(QStringLiteral("\n\n")))) {

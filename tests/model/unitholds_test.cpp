@@ -139,7 +139,9 @@ TEST(UnitHolds, AConfigurationIsToldInTheOrderItIsSent)
     using unitholds::ConfigPart;
     EXPECT_EQ(unitholds::OfConfigurationWrite(true, ConfigPart::Points),
               "The unit holds part of the file's points, not stored. Not sent: its Modbus map, timers, log "
-              "configuration and sequencer. The unit was not rebooted.");
+              "configuration and sequencer. Nothing of the file is stored, and the unit was not rebooted: it keeps "
+              "its stored configuration until a permanent write. Opening the file again and answering Yes writes it "
+              "whole.");
     EXPECT_EQ(unitholds::OfConfiguration(true, ConfigPart::LogConfiguration),
               "The unit holds the file's points, Modbus map, timers and part of its log configuration, not stored. "
               "Not sent: its sequencer.");
@@ -196,8 +198,7 @@ TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
     };
     const Case cases[] = {
         {"edits, none answered", unitholds::EditsIfStopped(0, "Purge Time", {"Unit Site"}),
-         "The unit holds none of the edits yet. Purge Time " + underWay +
-             " Not sent: Unit Site."},
+         "The unit holds none of the edits yet. Purge Time " + underWay + " Not sent: Unit Site."},
         {"edits, two answered", unitholds::EditsIfStopped(2, "Purge Time", {}),
          "The unit confirmed 2 points written; a stop reads nothing back, so whether it holds them is not known. "
          "Purge Time " +

@@ -353,7 +353,11 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     // The question and the stop name the same parts, in the order the write sends them; the
     // question counts what was answered and names the point under way as such.
     const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
-    // A stop reads nothing back: what was confirmed is not known.
+    // A stop reads nothing back: what was confirmed is not known. Nothing of the file is stored, and
+    // the technician is told what writes it whole.
+    const QString notStored =
+        " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration until a "
+        "permanent write. Opening the file again and answering Yes writes it whole.";
     EXPECT_TRUE(
         shown[1].contains("points written.\n\nStop now: the exchange under way ends and nothing more of it "
                           "is sent. The unit confirmed the first 2 of the file's " +
@@ -361,13 +365,13 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         << shown[1].toStdString();
     EXPECT_TRUE(
         shown[1].contains(" is under way: what the unit holds of it is told once its exchange has ended. Not "
-                          "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
-                          "unit was not rebooted."))
+                          "sent: its other points, Modbus map, timers, log configuration and sequencer." +
+                          notStored))
         << shown[1].toStdString();
     EXPECT_TRUE(shown[3].endsWith(" points written. The unit confirmed the first 6 of the file's " + total +
                                   " points; a stop reads nothing back, so whether it holds them is not known. Not "
-                                  "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
-                                  "unit was not rebooted."))
+                                  "sent: its other points, Modbus map, timers, log configuration and sequencer." +
+                                  notStored))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);

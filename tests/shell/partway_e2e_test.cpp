@@ -290,6 +290,11 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
     };
     const QString stopNow = "\n\nStop now: the exchange under way ends and nothing more of it is sent. ";
     const QString logsOff = "\nWait: the program logs off once it has ended.";
+    // A configuration's write stored nothing, and says what writes it whole.
+    const QString notStored =
+        " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration until a "
+        "permanent write. Opening the file again and answering Yes writes it whole.";
+    const QString editsNotStored = "\n" + QString::fromLatin1(unitholds::kEditsNotStored);
     // The log configuration's write, by its command or by Log Setup's button, says the same.
     const QString logQuestion =
         "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
@@ -321,8 +326,9 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              logsOff,
          {},
          "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-         "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit, kept in "
-         "their boxes until the next logon: Global: Tag; Global: Location.",
+         "the unit took Global: Serial Number is not known: it was not read back." +
+             editsNotStored +
+             "\nNot written to the unit, kept in their boxes until the next logon: Global: Tag; Global: Location.",
          {},
          [this] {
              EXPECT_EQ(unit->value(0).toString(), "KVT-515");
@@ -342,7 +348,8 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {},
          "The write of the Modbus list was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its "
          "header "
-         "may have been cleared): it could not be read back. Writing the list again restores it.",
+         "may have been cleared): it could not be read back. Writing the list again restores it." +
+             editsNotStored,
          {},
          [this] { EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty"; }},
         {"the log configuration",
@@ -380,12 +387,12 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          },
          "The write of the configuration file is not finished: 0 of ",
          " points. Global: Serial Number is under way: what the unit holds of it is told once its exchange has ended. "
-         "Not sent: its other points, Modbus map, timers, log configuration and sequencer. The unit was not "
-         "rebooted." +
-             logsOff,
+         "Not sent: its other points, Modbus map, timers, log configuration and sequencer." +
+             notStored + logsOff,
          "The write of the configuration file was stopped: 0 of ",
          " is not known: it was not read back. Not sent: its other points, Modbus map, timers, log "
-         "configuration and sequencer. The unit was not rebooted.",
+         "configuration and sequencer." +
+             notStored,
          [this] { EXPECT_EQ(unit->counters().reboots, 0); }},
         {"a calibration",
          [&] { calibration = calibrationReadyToCaptureSpan(); },
@@ -478,8 +485,9 @@ TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
         "once it has ended.";
     const QString stopped =
         "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-        "the unit took Global: Serial Number is not known: it was not read back.\nNot written to the unit, lost as the "
-        "program exits: Global: Tag; Global: Location.\n\nExit all the same?";
+        "the unit took Global: Serial Number is not known: it was not read back.\n" +
+        QString::fromLatin1(unitholds::kEditsNotStored) +
+        "\nNot written to the unit, lost as the program exits: Global: Tag; Global: Location.\n\nExit all the same?";
     for (const bool exits : {false, true}) {
         SCOPED_TRACE(exits ? "Exit" : "Don't exit");
         testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
