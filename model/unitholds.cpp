@@ -475,6 +475,50 @@ const char* const kSequencerNotConfirmed =
     "The unit did not confirm the sequencer configuration: it may have taken it.";
 const char* const kTimersNotConfirmed = "The unit did not confirm the timer configuration: it may have taken it.";
 
+namespace {
+std::string lowerFirst(std::string text)
+{
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// What a value's read-back found, in a few words.
+std::string foundBriefly(const Settled& value)
+{
+    if (value.hold == Hold::NotTaken)
+        return "not sent";
+    switch (value.readBack) {
+    case ReadBack::AsWritten:
+        return "read back as written";
+    case ReadBack::AsItWas:
+        return "read back as it was";
+    case ReadBack::Pending:
+        return "read back next";
+    case ReadBack::NotTried:
+    case ReadBack::Failed:
+        break;
+    }
+    return value.cancelled ? "not known, its write cancelled" : "not known, not read back";
+}
+}  // namespace
+
+std::string WordOfValue(const Settled& value)
+{
+    std::string found = foundBriefly(value);
+    if (value.hold != Hold::NotTaken && value.readBack == ReadBack::AsItWas)
+        found = "not taken, " + found;
+    found[0] = static_cast<char>(found[0] - 'a' + 'A');
+    return found + ": " + value.name + ".";
+}
+
+std::string WordOfCalibration(const std::string& change, const Settled& underWay)
+{
+    if (underWay.name.empty())
+        return "Complete, read back as written: " + lowerFirst(change) + ".";
+    return "Not completed, " + underWay.name + " " + foundBriefly(underWay) + ": " + lowerFirst(change) + ".";
+}
+
 const char* const kWriteReachedReadBack =
     "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
 const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";
@@ -553,11 +597,23 @@ std::string& reached()
     static std::string words = commstatus::linktext::kWriteReached;
     return words;
 }
+
+unsigned long long& notes()
+{
+    static unsigned long long count = 0;
+    return count;
+}
 }  // namespace
 
 void NoteNotConfirmed(const std::string& reachedWords)
 {
     reached() = reachedWords;
+    ++notes();
+}
+
+unsigned long long NotConfirmedCount()
+{
+    return notes();
 }
 
 const std::string& ReachedWords()

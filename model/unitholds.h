@@ -184,6 +184,16 @@ std::string NotHeldLines(const std::vector<Settled>& values, bool edit = true);
 extern const char* const kSequencerNotConfirmed;
 extern const char* const kTimersNotConfirmed;
 
+// The word that stays on the status line once a single write has ended: what its read-back found,
+// then the point ("Read back as written: Global: RTC Battery.", "Not taken, read back as it was:
+// ...", "Not known, not read back: ...", "Not sent: ...").
+std::string WordOfValue(const Settled& value);
+// The same for a calibration of values written in turn (change: "The calibration of Analog Input
+// #1"): "Complete, read back as written: the calibration of Analog Input #1."; one that ended part
+// way names the value that ended it and what its read-back found ("Not completed, Raw Span read back
+// as it was: the calibration of ...").
+std::string WordOfCalibration(const std::string& change, const Settled& underWay);
+
 // The status line's words when the late answer to a write not confirmed came: a write of the
 // program's is read back once it ends, and its read-back tells what the unit holds; a request the
 // unit shows only by doing it is not.
@@ -230,5 +240,8 @@ extern const char* const kExitAllTheSame;
 // as a write ends not confirmed; read by the window as the link tells it.
 void NoteNotConfirmed(const std::string& reachedWords);
 const std::string& ReachedWords();
+// Counts the notes: a word told at the count still current was told after the last change sent,
+// so its read-back already says what a late answer could.
+unsigned long long NotConfirmedCount();
 
 }  // namespace unitholds

@@ -115,6 +115,8 @@ void WriteSinglePointCommand::Execute()
     // of the point is what the read-back found (the box shows it), never the write's status. A
     // step of a held change (a calibration, a capture) is told by the change's owner.
     const auto found = [db] { return QString::fromStdString(unitholds::OfValue(db->LastPointWriteSettled(), false)); };
+    // What its read-back found stays on the status line, as a write's end does.
+    bool told = true;
     try {
         const int result = db->WritePoint(pointId);
         if (result == 0) {
@@ -131,15 +133,20 @@ void WriteSinglePointCommand::Execute()
             DialogService::showMessage(kSendError);
         }
     } catch (const CommStatusError& e) {
+        told = !unitcommand::quietForLeave(e);
         if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e) && !FlowIsHeld())
             DialogService::showMessage(
                 unitcommand::failureText(e) +
                 (unitholds::Refused(e) ? "\n" + QString::fromLatin1(unitholds::kRefusedAWrite) : QString()) +
                 (unitholds::Went(e) ? "\n" + found() : QString()));
     } catch (const std::exception& e) {
+        told = false;
         DialogService::showMessage(unitcommand::failureText(e));
     }
     status(frame(), "");
+    // A step of a held change (a calibration) is told by its owner as the change ends.
+    if (told && !FlowIsHeld() && !FlowIsStopped() && db->LastPointWrite().pointId == pointId)
+        frame()->SetText(framecomm::kChangeWord, unitholds::WordOfValue(db->LastPointWriteSettled()));
 }
 
 UnitFlow WriteMainCommand::Flow() const

@@ -113,6 +113,9 @@ void WritesInTurn::RunNow()
         }
     }
     hold.Release();
+    // How it ended stays on the status line, as a write's end does; a leave tells a stop.
+    if (!outcome.stopped)
+        host_.TellChangeWord(QString::fromStdString(unitholds::WordOfCalibration(change, outcome.underWay)));
     if (Ended)
         Ended(outcome);
     if (waiting_)

@@ -243,6 +243,7 @@ public:
     std::optional<std::uint32_t> ClockToken(double dateTime) const override;
     void SetStatusText(const QString& text) override;
     void SetMessageText(const QString& text) override;
+    void TellChangeWord(const QString& word) override;
     void SetProgressMaximum(int maximum) override;
     void ShowWait(Wait wait) override;
     bool ExecWindow(const char* name) override;
@@ -540,6 +541,9 @@ private:
     QString lastingText_;
     // The part of lastingText_ that may be shortened in its middle (a file's name); empty: none.
     QString shortenable_;
+    // lastingText_ is a change's last word, told when the count of writes not confirmed was this:
+    // told after the last change went, it says what a late answer to one could.
+    std::optional<unsigned long long> changeWordAt_;
     // What panel 0 is to say, and what it shows of it (the same, or shortened to read whole).
     QString panelFull_;
     QString panelShown_;

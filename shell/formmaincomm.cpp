@@ -291,6 +291,7 @@ const KeyTable<void (*)(TFormMain&, const std::string&)>& TFormMain::CommHandler
 {
     static const KeyTable<void (*)(TFormMain&, const std::string&)> table = {
         {kStatusLineSpecialPanel, &H::SetStatusLineText},
+        {kChangeWord, [](TFormMain& f, const std::string& value) { f.TellChangeWord(QString::fromStdString(value)); }},
     };
     return table;
 }
@@ -435,8 +436,16 @@ void TFormMain::ShowFirstPanel(const QString& told, bool hint)
                           told == QLatin1String(commstatus::linktext::kReadAgain) ||
                           told == QLatin1String(commstatus::linktext::kRepeatedCopy);
     if (reached) {
-        // What the unit holds stays to be read, as the words of a change's end do.
-        TellOnFirstPanel(QString::fromStdString(unitholds::ReachedWords()));
+        const QString words = QString::fromStdString(unitholds::ReachedWords());
+        // A change's word told since the last change went says what its read-back found already:
+        // the late answer adds nothing to it, and is read on hovering.
+        if (changeWordAt_ && *changeWordAt_ == unitholds::NotConfirmedCount() && !lastingText_.isEmpty()) {
+            panels_.value(0)->setToolTip(lastingText_ + QLatin1Char('\n') + words);
+            return;
+        }
+        // What the unit holds stays to be read, as the words of a change's end do, until the
+        // read-back's own word follows.
+        TellOnFirstPanel(words);
         return;
     }
     // The link's words and states wait behind a word that stays (a write complete, a file saved):
@@ -484,9 +493,24 @@ void TFormMain::TellFileOnFirstPanel(const QString& format, const QString& fileN
     FitStatusLine();
 }
 
+void TFormMain::TellChangeWord(const QString& word)
+{
+    TellOnFirstPanel(word);
+    // What it names (after the first ": ", without the closing full stop) may give up its middle.
+    const qsizetype colon = word.indexOf(QStringLiteral(": "));
+    if (colon >= 0) {
+        shortenable_ = word.mid(colon + 2);
+        if (shortenable_.endsWith(QLatin1Char('.')))
+            shortenable_.chop(1);
+        FitStatusLine();
+    }
+    changeWordAt_ = unitholds::NotConfirmedCount();
+}
+
 void TFormMain::TellOnFirstPanel(const QString& text, bool guarded)
 {
     shortenable_.clear();
+    changeWordAt_.reset();
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     // The back-off advice still holds until an exchange succeeds: it waits behind the word (shown
     // now, or waiting behind the word before).

@@ -182,8 +182,10 @@ void TFormMain::RegisterCommands()
     // it: the technician who looked away sees how it ended.
     engine_->SetChangeDoneReporter([this](const Command& command) {
         for (const char* write : {"WriteMain", "WriteConfig", "WriteLogConfig"})
-            if (engine_->FindCommand(write) == &command)
+            if (engine_->FindCommand(write) == &command) {
                 TellOnFirstPanel(QString::fromStdString(command.Flow().name) + " is complete.");
+                changeWordAt_ = unitholds::NotConfirmedCount();
+            }
     });
 }
 

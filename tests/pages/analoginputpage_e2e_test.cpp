@@ -119,6 +119,8 @@ TEST_F(AnalogInputTab, ACapturedSpanReachesTheUnitWithTheLineThroughBothPoints)
     EXPECT_FLOAT_EQ(unit->value(1502).toFloat(), 0.000406907260185108f);
     EXPECT_FLOAT_EQ(unit->value(1503).toFloat(), -1.33333349227905f);
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    // How it ended stays on the status line.
+    EXPECT_EQ(form->StatusPanelText(0), "Complete, read back as written: the calibration of Analog Input #1.");
 }
 
 TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
@@ -133,8 +135,11 @@ TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
     idle();
     EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4) << "nothing is sent after the refused raw span";
     EXPECT_EQ(unit->value(1497).toInt(), 100);
-    // What the unit holds, by the points' own names, in one box.
+    // What the unit holds, by the values' names, in one box; the value that ended it on the status
+    // line, where it stays.
     EXPECT_EQ(shownTexts(), QStringList{RefusedAtRawSpan()});
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Not completed, Raw Span read back as it was: the calibration of Analog Input #1.");
 }
 
 // Exit during a calibration's six writes: asked about as one change, with what the unit holds

@@ -145,6 +145,8 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
         {"refused", UnitModel::MessageFault::Kind::Reject,
          Communications::Instance()->GetErrorText(3) + "\nThe unit refused a write of this change.\n" + asItWas},
     };
+    // What the read-back found stays on the status line, as a write's end does.
+    const QString notTaken = "Not taken, read back as it was: Global: RTC Battery.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testenv::dialogs().clear();
@@ -155,6 +157,7 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
         EXPECT_FALSE(unit->value(pid::AlarmBatteryEnable).toBool());
         EXPECT_FALSE(enable->isChecked()) << "the box shows what the unit holds";
         EXPECT_EQ(shownTexts(), QStringList{c.told});
+        EXPECT_EQ(form->StatusPanelText(0), notTaken);
         EXPECT_GE(unit->receivedCount(0x32), 1) << "read back";
         EXPECT_FALSE(DataBase::Instance()->GetPointById(pid::AlarmBatteryEnable)->IsModified());
     }
@@ -165,6 +168,7 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
     EXPECT_TRUE(unit->value(pid::AlarmBatteryEnable).toBool());
     EXPECT_TRUE(enable->isChecked());
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(form->StatusPanelText(0), "Read back as written: Global: RTC Battery.");
 }
 
 // A Write of three edits through a gateway that copies each write's confirmation 0.1 s late, the

@@ -198,6 +198,8 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     settle();
     EXPECT_EQ(unit->value(1037).toInt(), 20001);
     EXPECT_EQ(supply->OutputRaw()->Text(), "20001");
+    // Each arrow's write and the capture leave what their read-back found on the status line.
+    EXPECT_EQ(form->StatusPanelText(0), "Read back as written: Factory: Analog Supply 2 Calibration: Raw.");
 
     supply->OutputVoltage()->setText("24.5");
     supply->FailSafeCurrent()->setText("1.5");
@@ -209,6 +211,8 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     EXPECT_EQ(unit->value(1035).toInt(), 300);
     EXPECT_EQ(unit->value(1029).toInt(), 0) << "supply 1 is untouched";
     EXPECT_EQ(unit->receivedCount(kPortsWriteEntry), 6);
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Complete, read back as written: the calibration of Analog Supply 2 Calibration.");
 }
 
 TEST_F(PortsAndFactory, ThePasswordResetStoresTheFactoryPasswordOrKeepsTheOldOne)

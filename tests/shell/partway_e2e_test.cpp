@@ -15,6 +15,7 @@
 #include "logconfigwindow.h"
 #include "modbuspage.h"
 #include "shellwindows.h"
+#include "statuspanels.h"
 #include "unitholds.h"
 #include "writecommands.h"
 
@@ -525,6 +526,66 @@ TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
         type(globalEdit("ledLocation"), "Hall 4");
         unit->clearReceived();
         testenv::dialogs().clear();
+    }
+}
+
+// A calibration and a single write whose first answer comes 5 s late: the late answer is told as
+// one whose read-back tells what the unit holds, and the read-back's word follows it and stays,
+// however long the link then stays idle. A late answer that comes after that word adds nothing to
+// it: the word stays.
+TEST_F(PartWay, ALateAnswersReadBackWordFollowsItAndStays)
+{
+    form->show();
+    logOn();
+    struct Case {
+        const char* what;
+        int answerDelayMs;  // a slow link: the change is still under way when the late answer comes
+        std::function<void()> start;
+        QString word;
+    };
+    const Case cases[] = {
+        {"a calibration on a slow link", 400,
+         [this] { calibrationReadyToCaptureSpan()->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
+         "Complete, read back as written: the calibration of Analog Input #1."},
+        {"an alarm enable", 0,
+         [this] {
+             enterTab(kPartWayGlobalTab);
+             unit->clearReceived();
+             testenv::dialogs().clear();
+             form->Frame(kPartWayGlobalTab)->findChild<QAbstractButton*>("ckAlarmBatt")->click();
+         },
+         "Read back as written: Global: RTC Battery."},
+    };
+    const QString reachedWords = QString::fromLatin1(unitholds::kWriteReachedReadBack);
+    QWidget* panel = statuspanels::panels(form->statusBar()).value(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proxy->setAnswerDelay(c.answerDelayMs);
+        proxy->holdAnswer(kPartWayWriteEntryAnswer, 1, kPartWayLateMs);
+        // What panel 0 says, in turn.
+        QStringList said;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString now = form->StatusPanelText(0);
+            if (said.isEmpty() || said.last() != now)
+                said << now;
+        });
+        watch.start(10);
+        QTimer::singleShot(0, form.get(), c.start);
+        ASSERT_TRUE(waitFor([&] { return said.contains(c.word) && !engine()->IsBusy(); }, 30000))
+            << said.join(" | ").toStdString();
+        proxy->wait(kPartWayLateMs);
+        waitFor([] { return false; }, commstatus::linktext::kShownMs + 500);
+        watch.stop();
+        EXPECT_EQ(form->StatusPanelText(0), c.word) << said.join(" | ").toStdString();
+        const auto reached = said.indexOf(reachedWords);
+        if (c.answerDelayMs > 0) {
+            EXPECT_GE(reached, 0) << "told while the change went on: " << said.join(" | ").toStdString();
+            EXPECT_LT(reached, said.lastIndexOf(c.word)) << said.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(reached, -1) << said.join(" | ").toStdString();
+            EXPECT_TRUE(panel->toolTip().startsWith(c.word + "\n")) << panel->toolTip().toStdString();
+        }
     }
 }
 
