@@ -519,6 +519,52 @@ std::string WordOfCalibration(const std::string& change, const Settled& underWay
     return "Not completed, " + underWay.name + " " + foundBriefly(underWay) + ": " + lowerFirst(change) + ".";
 }
 
+RequestFound OfClockSync(ReadBack found, const std::string& shows)
+{
+    switch (found) {
+    case ReadBack::AsWritten:
+        return {{}, "Read back as set: the unit's clock, " + shows + "."};
+    case ReadBack::AsItWas:
+        return {"Read back, the unit's clock shows " + shows + ", not the time set: the sync did not take.",
+                "Not taken, read back as it was: the unit's clock."};
+    default:
+        break;
+    }
+    return {"Whether the unit's clock was set is not known: it could not be read back.",
+            "Not known, not read back: the unit's clock."};
+}
+
+RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes)
+{
+    const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    switch (found) {
+    case ReadBack::AsWritten:
+        return {{}, "Read back empty: the unit's " + memory + "."};
+    case ReadBack::AsItWas:
+        return {"Read back, the unit's " + memory + " still holds " + count + ": the wipe did not take.",
+                "Not taken, read back holding " + count + ": the unit's " + memory + "."};
+    default:
+        break;
+    }
+    return {"Whether the unit's " + memory + " was wiped is not known: it could not be read back.",
+            "Not known, not read back: the unit's " + memory + "."};
+}
+
+RequestFound OfFactoryDefaults(ReadBack found, int changed)
+{
+    if (found == ReadBack::AsWritten || (found == ReadBack::AsItWas && changed > 0))
+        return {{},
+                "Read back, " + std::to_string(changed) + (changed == 1 ? " point" : " points") +
+                    " changed: the unit's factory defaults."};
+    if (found == ReadBack::AsItWas)
+        return {
+            "Read back, none of the unit's configuration points changed: it held its factory defaults already, "
+            "or did not take the request.",
+            "Read back, no point changed: the unit's factory defaults."};
+    return {"Whether the unit took its factory defaults is not known: its points could not be read back.",
+            "Not known, not read back: the unit's factory defaults."};
+}
+
 const char* const kWriteReachedReadBack =
     "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
 const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";

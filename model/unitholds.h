@@ -194,6 +194,19 @@ std::string WordOfValue(const Settled& value);
 // as it was: the calibration of ...").
 std::string WordOfCalibration(const std::string& change, const Settled& underWay);
 
+// What a request the unit shows in its points or its memory was found to have done once read back:
+// a clock sync (shows: the unit's clock as read), a wipe of a memory (bytes: what it still holds),
+// the factory defaults (changed: the configuration points whose values the reset changed). told:
+// the box's words where it did not take, or it is not known; word: the word that stays, what it
+// names last.
+struct RequestFound {
+    std::string told;
+    std::string word;
+};
+RequestFound OfClockSync(ReadBack found, const std::string& shows);
+RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes);
+RequestFound OfFactoryDefaults(ReadBack found, int changed);
+
 // The status line's words when the late answer to a write not confirmed came: a write of the
 // program's is read back once it ends, and its read-back tells what the unit holds; a request the
 // unit shows only by doing it is not.

@@ -116,6 +116,10 @@ TEST_F(GlobalTab, TheClockDialogsManualTokenReachesTheUnitsClock)
     const auto clock = static_cast<std::uint32_t>(unit->value(388).toLongLong());
     const std::uint32_t chosen = (30u << 26) | (1u << 22) | (2u << 17) | (3u << 12) | (4u << 6) | 5u;
     EXPECT_EQ(clock >> 6, chosen >> 6) << shownTexts().join(" | ").toStdString();
+    // Its clock points read back, the unit's clock shows the time set.
+    EXPECT_TRUE(form->StatusPanelText(0).startsWith("Read back as set: the unit's clock, 1/2/2030 3:04:"))
+        << form->StatusPanelText(0).toStdString();
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 
     // Cancel sends nothing.
     unit->clearReceived();

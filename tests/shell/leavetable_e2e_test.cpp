@@ -137,6 +137,13 @@ protected:
                 type(page->findChild<TQLabeledEdit*>(box)->Edit(), text);
             return [this] { form->tbtnWriteClick(); };
         }
+        if (name == "SetDefaultConfig") {
+            // A point away from its factory default, as the program read it: the reset's read-back
+            // finds it changed, and tells nothing more than its word.
+            EXPECT_TRUE(unit->setValue(10, 77));
+            form->ReadSinglePoint(10);
+            return [this] { engine()->ExecuteCommand("SetDefaultConfig", ""); };
+        }
         if (name == "WriteConfig") {
             unit->setFlashBusyPolls(7);
             return [this] { engine()->ExecuteCommand("WriteConfig", ""); };
