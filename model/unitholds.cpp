@@ -333,7 +333,7 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
     return Lines({fresh.empty() ? std::string() : "New in the unit: " + List(fresh) + ".", unknown,
                   old.empty() ? std::string() : "Still the old: " + List(old) + ".",
                   fresh.empty() ? std::string()
-                                : "The input reads by a calibration made of both until it is calibrated again."});
+                                : "Until it is calibrated again, the unit works by a calibration made of both."});
 }
 
 std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,

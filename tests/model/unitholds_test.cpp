@@ -107,7 +107,7 @@ TEST(UnitHolds, ACalibrationNamesWhatIsNewWhatIsNotKnownAndWhatIsOld)
 {
     using unitholds::ReadBack;
     const std::vector<std::string> names = {"Zero Value Scaled", "Span Value Scaled", "Zero Offset"};
-    const std::string both = "The input reads by a calibration made of both until it is calibrated again.";
+    const std::string both = "Until it is calibrated again, the unit works by a calibration made of both.";
     EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::NotTaken}),
               "The unit holds its old calibration.");
     EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::MayHold, ReadBack::AsItWas}),

@@ -66,7 +66,7 @@ protected:
                "Raw Zero.\n"
                "Still the old: Raw Span; Scaling Factor; "
                "Zero Offset.\n"
-               "The input reads by a calibration made of both until it is calibrated again.";
+               "Until it is calibrated again, the unit works by a calibration made of both.";
     }
 };
 
@@ -156,14 +156,14 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
         "Whether the unit took Scaled Span is not known: it was not read back.\n"
         "Still the old: Raw Zero; Raw Span; Scaling "
         "Factor; Zero Offset.\n"
-        "The input reads by a calibration made of both until it is calibrated again.";
+        "Until it is calibrated again, the unit works by a calibration made of both.";
     const QString asked =
         "New in the unit: Scaled Zero.\n"
         "Scaled Span is under way: what the unit holds of it is told once its exchange has "
         "ended.\n"
         "Still the old: Raw Zero; Raw Span; Scaling "
         "Factor; Zero Offset.\n"
-        "The input reads by a calibration made of both until it is calibrated again.";
+        "Until it is calibrated again, the unit works by a calibration made of both.";
     for (const auto answer : {QMessageBox::No, QMessageBox::Retry, QMessageBox::Yes}) {
         SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : answer == QMessageBox::No ? "Don't exit" : "Wait");
         idle();

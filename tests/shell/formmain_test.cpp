@@ -1544,6 +1544,29 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
                 // Shortened only where the whole cannot read whole.
                 EXPECT_EQ(shown == whole, room >= panel->fontMetrics().horizontalAdvance(whole)) << shown.toStdString();
             }
+        // A change's word with the longest names a page shows reads whole, its outcome always, the
+        // name it ends with shortened in its middle only where it must be.
+        const unitholds::Settled longest{
+            "Analog Input: Analog Input 1 > Limit (Alarm: Analog In 1: Greater Than Enable)", unitholds::Hold::MayHold,
+            unitholds::ReadBack::Failed, true};
+        const std::string words[] = {
+            unitholds::WordOfValue(longest),
+            unitholds::WordOfCalibration(
+                "The calibration of Analog Output 6 Calibration",
+                {"Voltage (Bypass Position)", unitholds::Hold::MayHold, unitholds::ReadBack::Failed}),
+            unitholds::OfClockSync(unitholds::ReadBack::AsWritten, "12/31/2026 12:59:59 PM, day of the week 7").word,
+            unitholds::OfWipe("event log memory", unitholds::ReadBack::AsItWas, 1048576).word,
+        };
+        for (const std::string& word : words) {
+            const QString whole = QString::fromStdString(word);
+            form->TellChangeWord(whole);
+            QApplication::processEvents();
+            const QString shown = form->StatusPanelText(0);
+            const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+            EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+            EXPECT_EQ(shown.section(": ", 0, 0), whole.section(": ", 0, 0)) << shown.toStdString();
+            EXPECT_EQ(panel->toolTip(), whole);
+        }
         // A short text leaves the others where they are.
         form->TellOnFirstPanel(QStringLiteral("The write of the edits is complete."));
         EXPECT_TRUE(panels.value(1)->isVisible());
