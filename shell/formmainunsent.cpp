@@ -334,8 +334,12 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
             // Only the exchange under way is left to end.
             const QString what = flows.empty() ? QStringLiteral("the exchange under way")
                                                : midSentence(flows.front().name) + " (stopped)";
-            DialogService::warn(QStringLiteral("%1 waits for %2 to end; nothing more is sent.")
-                                    .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"), what));
+            QString text = QStringLiteral("%1 waits for %2 to end; nothing more is sent.")
+                               .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"), what);
+            // Stopped, what was typed and not written goes as the stop's question said.
+            if (leave_->stopped && !UnsentEdits().isEmpty())
+                text += " " + QString::fromStdString(unitholds::EditsOnLeave(leaveOf(exit)));
+            DialogService::warn(text);
             return;
         }
         const auto asked =
