@@ -524,8 +524,10 @@ private:
     // The tool buttons by name, as made: commands ask for them while a download starts, and a
     // search of the whole window's tree by name takes about a millisecond.
     std::map<std::string, QPointer<QToolButton>, std::less<>> toolButtons_;
-    // The boxes that show each point, with their tab, in page order (made at the first use).
+    // The boxes that show each point, with their tab, in page order (made at the first use), and
+    // the names found, by point and the tab in front.
     std::map<int, std::vector<std::pair<int, QPointer<QWidget>>>> pointBoxes_;
+    std::map<std::pair<int, int>, std::string> shownNames_;
     // Keeps the keyboard focus off the buttons unless the technician put it there.
     FocusKeeper* focus_ = nullptr;
     QTimer* clockTimer_ = nullptr;

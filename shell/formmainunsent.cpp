@@ -127,6 +127,9 @@ std::string TFormMain::ShownPointName(int pointId)
     if (boxes == pointBoxes_.end())
         return {};
     const int current = pageControl_ ? pageControl_->currentIndex() : -1;
+    // A page's captions are made with it: a name once found stays.
+    if (const auto known = shownNames_.find({pointId, current}); known != shownNames_.end())
+        return known->second;
     QWidget* found = nullptr;
     for (const auto& [tab, box] : boxes->second) {
         if (box && (!found || tab == current))
@@ -134,7 +137,9 @@ std::string TFormMain::ShownPointName(int pointId)
         if (box && tab == current)
             break;
     }
-    return found ? controlplace::placeOf(found).toStdString() : std::string();
+    std::string name = found ? controlplace::placeOf(found).toStdString() : std::string();
+    shownNames_[{pointId, current}] = name;
+    return name;
 }
 
 void TFormMain::RevertTypedBoxes()
