@@ -57,10 +57,12 @@ QTabWidget* tabsShowing(const QWidget* widget)
 
 }  // namespace
 
-QString captionOf(const QWidget* box)
+namespace {
+
+// The caption the screen shows for the box: its label, a label naming it, its text, or the name
+// given to it for the technician's tools; empty when none.
+QString shownCaption(const QWidget* box)
 {
-    if (!box)
-        return {};
     const QVariant label = box->property("LabelCaption");
     if (label.isValid() && !plainCaption(label.toString()).isEmpty())
         return plainCaption(label.toString());
@@ -71,39 +73,118 @@ QString captionOf(const QWidget* box)
         return plainCaption(button->text());
     if (!box->accessibleName().trimmed().isEmpty())
         return plainCaption(box->accessibleName());
-    return wordsOfName(box->objectName());
+    return {};
 }
+
+}  // namespace
+
+QString captionOf(const QWidget* box)
+{
+    if (!box)
+        return {};
+    const QString shown = shownCaption(box);
+    return shown.isEmpty() ? wordsOfName(box->objectName()) : shown;
+}
+
+namespace {
+
+// The captions of the tabs and named frames that hold the widget, outermost first, up to its page;
+// *page: the page's own caption (empty when it names none); *holder: the innermost of them (the
+// page itself when none).
+QStringList placesOf(const QWidget* widget, QString* page, const QWidget** holder)
+{
+    QStringList places;
+    *holder = nullptr;
+    const QWidget* top = nullptr;
+    for (const QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        top = w;
+        if (const QVariant named = w->property(kPageProperty); named.isValid()) {
+            *page = plainCaption(named.toString());
+            break;
+        }
+        if (w->inherits("TPageFrame"))
+            break;
+        QString place;
+        if (const QTabWidget* tabs = tabsShowing(w))
+            place = plainCaption(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w))));
+        else if (const QVariant named = w->property(kPlaceProperty); named.isValid())
+            place = named.toString();
+        if (place.isEmpty())
+            continue;
+        places.prepend(place);
+        if (!*holder)
+            *holder = w;
+    }
+    if (!*holder)
+        *holder = top;
+    return places;
+}
+
+// A box on one bit of a mask point: its caption names the bit ("3"), not the point its write sends.
+bool watchesABit(const QWidget* box)
+{
+    const QVariant bit = box->property("WatchBitNumber");
+    return bit.isValid() && bit.toInt() != dbctl::bnNone;
+}
+
+// Whether another box of the same place shows the caption: the caption alone would not say which.
+bool captionShared(const QWidget* box, const QWidget* holder, const QString& caption)
+{
+    if (!holder)
+        return false;
+    for (const QWidget* other : holder->findChildren<QWidget*>()) {
+        const auto* control = dynamic_cast<const DbControl*>(other);
+        if (other == box || !control || !control->IsAttached() || other->isHidden())
+            continue;
+        QString ignored;
+        const QWidget* itsHolder = nullptr;
+        placesOf(other, &ignored, &itsHolder);
+        if (itsHolder == holder && shownCaption(other) == caption)
+            return true;
+    }
+    return false;
+}
+
+// The point's name in the register map without what the places before it say already: "Stream 2:
+// H2S: Scheduled Hour" in "Stream 2", "H2S" is "Scheduled Hour".
+QString fieldOf(const QString& point, const QStringList& places)
+{
+    QStringList parts = point.split(QStringLiteral(": "));
+    for (const QString& place : places) {
+        if (parts.size() < 2 || parts.front() != place)
+            break;
+        parts.removeFirst();
+    }
+    return parts.join(QStringLiteral(": "));
+}
+
+}  // namespace
 
 QString placeOf(const QWidget* box)
 {
     if (!box)
         return {};
-    QStringList places;
     QString page;
-    for (const QWidget* w = box->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        if (const QVariant named = w->property(kPageProperty); named.isValid()) {
-            page = plainCaption(named.toString());
-            break;
-        }
-        if (w->inherits("TPageFrame"))
-            break;
-        if (const QTabWidget* tabs = tabsShowing(w)) {
-            places.prepend(plainCaption(tabs->tabText(tabs->indexOf(const_cast<QWidget*>(w)))));
-        } else {
-            const QVariant named = w->property(kPlaceProperty);
-            if (named.isValid() && !named.toString().isEmpty())
-                places.prepend(named.toString());
-        }
-    }
+    const QWidget* holder = nullptr;
+    QStringList places = placesOf(box, &page, &holder);
     places.removeAll(QString());
-    // The point names itself whole (stream, run and field): a label beside the box may name
-    // another field of the row, and a tab only repeats what the name says.
+    // The box by its caption on the screen. Where the register map names its point otherwise and
+    // the caption alone would not say which box it is (another box of the place shows it too),
+    // the point's name follows it; a box on one bit of a mask by the point its write sends.
     const auto* control = dynamic_cast<const DbControl*>(box);
     const QString point = control ? control->PointName() : QString();
-    const QString caption = point.isEmpty() ? captionOf(box) : point;
-    QString place = point.isEmpty() ? places.join(QStringLiteral(", ")) : QString();
+    const QString field = point.isEmpty() ? QString() : fieldOf(point, places);
+    QString caption = field.isEmpty() ? captionOf(box) : watchesABit(box) ? QString() : shownCaption(box);
+    // A bare number names a row ("1" of the relays), not what the box holds in it.
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    if (caption.isEmpty())
+        caption = field;
+    else if (!field.isEmpty() && caption != field &&
+             (number.match(caption).hasMatch() || captionShared(box, holder, caption)))
+        caption += QStringLiteral(" (%1)").arg(field);
     if (!caption.isEmpty())
-        place = place.isEmpty() ? caption : place + ": " + caption;
+        places << caption;
+    const QString place = places.join(QStringLiteral(": "));
     if (page.isEmpty())
         return place;
     return place.isEmpty() ? page : page + ": " + place;

@@ -23,10 +23,14 @@ QString plainCaption(QString text);
 // ("edHours" gives "Hours").
 QString captionOf(const QWidget* box);
 
-// A box bound to a point is named by the point's own name in the register map, after the page
-// that holds it (when it names itself): "Streams: Stream 2: H2S: Scheduled Hour". Any other box by
-// the page, then the captions of the tabs and named frames that hold it, outermost first, then the
-// box's caption: "Timers: Timer #3: Hours".
+// A box as the technician finds it on the screen: the page (when it names itself), the captions
+// of the tabs and named frames that hold it, outermost first, then the box's own caption
+// ("Global: Tag", "Streams: Stream 2: H2S: o'clock", "Timers: Timer #3: Hours"). Where the
+// register map names a bound box's point otherwise and the caption alone would not say which box
+// it is (another box of the same place shows the same caption), the point's name, without what
+// the places say, follows in brackets ("Global: Sensor LED Current (mA) (Alarm: Sensor Current:
+// Limit)"); a box on one bit of a mask point is named by that point, whose whole mask its write
+// sends; a box with no caption by its point's name.
 QString placeOf(const QWidget* box);
 
 // A message about the box that says where it is: "<place>: <text>".

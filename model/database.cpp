@@ -139,6 +139,18 @@ std::string DataBase::GetPointNameOrUnknown(int pointId) const
     return point ? point->GetName() : ridovaz::unknownPointName(pointId);
 }
 
+std::string DataBase::ShownName(const DatabasePoint& point) const
+{
+    std::string shown = shownNames_ ? shownNames_(point.GetId()) : std::string();
+    return shown.empty() ? point.GetName() : shown;
+}
+
+std::string DataBase::ShownNameOrUnknown(int pointId) const
+{
+    const DatabasePoint* point = GetPointById(pointId);
+    return point ? ShownName(*point) : ridovaz::unknownPointName(pointId);
+}
+
 std::string DataBase::GetPointNameByIndex(int index) const
 {
     const DatabasePoint* point = GetPointByIndex(index);

@@ -80,6 +80,9 @@ constexpr int kWritePointNotHeld = 33;
 // and by point id.
 class DataBase : public IDatabaseDriver, public IDatabaseGlue {
 public:
+    // The express-scan page of the Modbus page: its write (WriteAll) sends the Modbus list.
+    static constexpr int kModbusPage = 7;
+
     static DataBase* Instance();
     static void ReleaseInstance();
 
@@ -108,6 +111,12 @@ public:
     std::string GetPointNameByIndex(int index) const;
     // The point's name, or ridovaz::unknownPointName for an id the map does not hold.
     std::string GetPointNameOrUnknown(int pointId) const;
+    // How the messages name a point: as the technician sees it on its page, told by the window
+    // (the box's caption where a page shows the point: "Global: Tag"); the register map's name
+    // for a point no page shows, or without a window.
+    void SetShownNames(std::function<std::string(int pointId)> names) { shownNames_ = std::move(names); }
+    std::string ShownName(const DatabasePoint& point) const;
+    std::string ShownNameOrUnknown(int pointId) const;
 
     DatabasePoint* GetPointByIndex(int index) const;
     DatabasePoint* GetPointById(int pointId) const;
@@ -199,8 +208,10 @@ public:
     // configuration as it was.".
     static std::string OfBlock(const std::string& block, unitholds::ReadBack found);
     // The findings as the words take them, by the points' names.
-    static std::vector<unitholds::Settled> Findings(const std::vector<DatabasePoint*>& sent,
-                                                    const PointsReadBack& readBack);
+    std::vector<unitholds::Settled> Findings(const std::vector<DatabasePoint*>& sent,
+                                             const PointsReadBack& readBack) const;
+    // The points as the messages name them (ShownName).
+    std::vector<std::string> ShownNames(const std::vector<DatabasePoint*>& points) const;
     // How many points the test picks out.
     int CountPoints(const std::function<bool(const DatabasePoint&)>& which) const;
     void TrimCalibrationStreams(int streams);
@@ -319,6 +330,7 @@ private:
     std::string directLeft_;
     bool directIsFile_ = true;
     PointWrite pointWrite_;
+    std::function<std::string(int)> shownNames_;
     float sequenceTime_ = 0;
     std::array<int, logrecord::kLogs> logRecordCounts_{};
     std::array<std::string, logrecord::kLogs> logDurationTexts_;

@@ -132,10 +132,23 @@ DataBase::PointsReadBack DataBase::ReadBackPoints(const std::vector<DatabasePoin
 }
 
 std::vector<unitholds::Settled> DataBase::Findings(const std::vector<DatabasePoint*>& sent,
-                                                   const PointsReadBack& readBack)
+                                                   const PointsReadBack& readBack) const
 {
     std::vector<unitholds::Settled> values;
-    for (std::size_t i = 0; i < sent.size(); ++i)
-        values.push_back({sent[i]->GetName(), unitholds::Hold::MayHold, readBack.found[i]});
+    // Only a point the words name is looked up on the pages: those held as written are counted
+    // (unless it is the only one), and an opened file sends hundreds.
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const bool named = sent.size() == 1 || readBack.found[i] != unitholds::ReadBack::AsWritten;
+        values.push_back(
+            {named ? ShownName(*sent[i]) : sent[i]->GetName(), unitholds::Hold::MayHold, readBack.found[i]});
+    }
     return values;
+}
+
+std::vector<std::string> DataBase::ShownNames(const std::vector<DatabasePoint*>& points) const
+{
+    std::vector<std::string> names;
+    for (const DatabasePoint* point : points)
+        names.push_back(ShownName(*point));
+    return names;
 }

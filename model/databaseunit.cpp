@@ -245,14 +245,6 @@ int DataBase::CountPoints(const std::function<bool(const DatabasePoint&)>& which
 
 namespace {
 
-std::vector<std::string> namesOf(const std::vector<DatabasePoint*>& points)
-{
-    std::vector<std::string> names;
-    for (const DatabasePoint* point : points)
-        names.push_back(point->GetName());
-    return names;
-}
-
 // Whether the point's value is one the unit was read holding already: its write changes nothing,
 // whatever became of it, and it needs no read-back.
 bool changesNothing(const DatabasePoint& point)
@@ -290,7 +282,7 @@ void DataBase::ReadBackWhole(const std::vector<DatabasePoint*>& sent)
     if (FlowIsStopped()) {
         for (const DatabasePoint* point : sent)
             writeLeft_.named.push_back(point->GetId());
-        FlowLeaves(unitholds::OfEdits(namesOf(sent)), false);
+        FlowLeaves(unitholds::OfEdits(ShownNames(sent)), false);
         throw FlowStopped();
     }
     const std::vector<unitholds::Settled> values = Findings(sent, found);
@@ -326,7 +318,7 @@ int DataBase::WriteAll()
         std::vector<std::string> names;
         for (const auto& p : points_)
             if (p && p.get() != sending && edited(*p) && std::find(sent.begin(), sent.end(), p.get()) == sent.end()) {
-                names.push_back(p->GetName());
+                names.push_back(ShownName(*p));
                 writeLeft_.notSent.push_back(p->GetId());
             }
         return unitholds::EditsNotSent(names);
@@ -341,8 +333,8 @@ int DataBase::WriteAll()
         if (wentUnderWay)
             confirmed.erase(std::remove(confirmed.begin(), confirmed.end(), wentUnderWay), confirmed.end());
         return unitholds::Lines(
-            {unitholds::OfEdits(namesOf(confirmed)),
-             wentUnderWay ? unitholds::OfValue({wentUnderWay->GetName(), unitholds::Hold::MayHold}) : ""});
+            {unitholds::OfEdits(ShownNames(confirmed)),
+             wentUnderWay ? unitholds::OfValue({ShownName(*wentUnderWay), unitholds::Hold::MayHold}) : ""});
     };
     // The block under way (the sequencer, the timers), read back should its write fail.
     BlockUnderWay block;
@@ -375,7 +367,7 @@ int DataBase::WriteAll()
         const bool blockWent = block.readBack && unitholds::Went(e);
         const std::string unit = unitholds::Lines(
             {upload ? upload->held : std::string(), unitholds::Refused(e) ? unitholds::kRefusedAWrite : "",
-             unitholds::ReadBackNext(namesOf(sent)),
+             unitholds::ReadBackNext(ShownNames(sent)),
              blockWent ? OfBlock(block.name, unitholds::ReadBack::Pending) : std::string()});
         if (!unit.empty())
             FlowLeaves(unit, true);
@@ -440,11 +432,11 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
     for (const auto& p : points_)
         if (p && edited(*p))
             edits.push_back(p->GetId());
-    workprogress::Expect((page == 7 ? 2 * modbusList_.ExchangesToUpload() - 1 : 0) +
+    workprogress::Expect((page == kModbusPage ? 2 * modbusList_.ExchangesToUpload() - 1 : 0) +
                          (page == 12 || streamsModified_ ? (sequencer_.IsValid() ? 2 : 1) : 0) +
                          (writeTimers && timers_.IsDirty() && timers_.IsValid() ? 2 : 0) +
                          static_cast<int>(edits.size()) + CountMessages(edits));
-    if (page == 7) {
+    if (page == kModbusPage) {
         TraceModbusList();
         modbusList_.UploadToUnit();
     }
@@ -496,9 +488,9 @@ void DataBase::WriteAllSteps(const std::function<bool(const DatabasePoint&)>& ed
         for (const auto& q : points_) {
             past = past || q.get() == &point;
             if (past && q && q.get() != &point && edited(*q))
-                after.push_back(q->GetName());
+                after.push_back(ShownName(*q));
         }
-        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, point.GetName(), after));
+        FlowNowLeavesIfStopped(unitholds::EditsIfStopped(writeLeft_.written, ShownName(point), after));
     });
 }
 
@@ -564,7 +556,7 @@ int DataBase::WriteDirect()
     // notRead: nothing found as it was, some not read back (failure: the read's status).
     const auto notHeld = [this, file](const std::string& found, bool notRead, int failure) {
         directLeft_ = found;
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), true);
         if (notRead)
             throw NotReadBack(directLeft_, failure);
         throw NotHeldAsWritten(directLeft_);
@@ -573,9 +565,9 @@ int DataBase::WriteDirect()
     const auto stoppedInPoints = [&](const DatabasePoint* wentUnderWay) {
         directLeft_ = left(false, false,
                            unitholds::ConfigurationPointsIfStopped(
-                               file, written, total, wentUnderWay ? wentUnderWay->GetName() : std::string(), true),
+                               file, written, total, wentUnderWay ? ShownName(*wentUnderWay) : std::string(), true),
                            {}, {});
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), false);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), false);
     };
     try {
         {
@@ -583,7 +575,7 @@ int DataBase::WriteDirect()
             SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
                 FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
                     file, unitholds::ConfigPart::Points,
-                    unitholds::ConfigurationPointsIfStopped(file, written, total, point.GetName())));
+                    unitholds::ConfigurationPointsIfStopped(file, written, total, ShownName(point))));
             });
         }
         {
@@ -637,7 +629,7 @@ int DataBase::WriteDirect()
             stoppedInPoints(nullptr);
         else if (timersUnderWay)
             FlowLeaves(left(true, true, {}, {}, OfBlock("its timers", unitholds::ReadBack::NotTried)) +
-                           unitholds::NotRebooted(file),
+                           unitholds::NotStored(file),
                        false);
         throw;
     } catch (const CommStatusError& e) {
@@ -658,7 +650,7 @@ int DataBase::WriteDirect()
             pointsDone, timersUnderWay,
             unitholds::Lines({refused, unitholds::ConfigurationPointsRead(file, sentCount, total, {}, !sent.empty())}),
             upload ? upload->held : ModbusList::LastUploadLeft(), timers);
-        FlowLeaves(directLeft_ + unitholds::NotRebooted(file), true);
+        FlowLeaves(directLeft_ + unitholds::NotStored(file), true);
         std::function<std::string()> readBack;
         if (upload && upload->readBack)
             readBack = [this, left, mapReadBack = upload->readBack] {
@@ -755,5 +747,5 @@ int DataBase::WriteOnePoint(int pointId, bool readBack)
 
 unitholds::Settled DataBase::LastPointWriteSettled() const
 {
-    return {GetPointNameOrUnknown(pointWrite_.pointId), pointWrite_.hold, pointWrite_.readBack, pointWrite_.cancelled};
+    return {ShownNameOrUnknown(pointWrite_.pointId), pointWrite_.hold, pointWrite_.readBack, pointWrite_.cancelled};
 }

@@ -54,6 +54,10 @@ constexpr char kUpgradeProgressMax[] = "UpgradeProgressMax";
 constexpr char kUpgradeProgressStep[] = "UpgradeProgressStep";
 // SetText
 constexpr char kStatusLineSpecialPanel[] = "StatusLineSpecialPanel";
+// A change's last word, which stays on the status line's first panel until the technician's next
+// command: what became of the change, then ": " and what it names (a point, a calibration), which
+// may be shortened in its middle to read whole.
+constexpr char kChangeWord[] = "ChangeWord";
 // GetBool; "LoggingOn" is true while the user is NOT logged on.
 constexpr char kLoggingOn[] = "LoggingOn";
 constexpr char kTbtnPollDown[] = "tbtnPollDown";
@@ -91,6 +95,7 @@ inline const std::vector<Key>& allKeys()
         {Operation::SetInt, kUpgradeProgressMax},
         {Operation::SetInt, kUpgradeProgressStep},
         {Operation::SetText, kStatusLineSpecialPanel},
+        {Operation::SetText, kChangeWord},
         {Operation::GetBool, kLoggingOn},
         {Operation::GetBool, kTbtnPollDown},
         {Operation::GetBool, kTbtnBypass},

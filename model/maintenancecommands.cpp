@@ -31,7 +31,61 @@ void UnitRequestCommand::Execute()
     // Only a request the unit acknowledged is reported as submitted.
     if (done && row_.doneText)
         status(frame(), row_.doneText);
+    if (done)
+        ReadBack();
     status(frame(), "");
+}
+
+void UnitRequestCommand::Tell(const unitholds::RequestFound& found)
+{
+    if (!found.told.empty())
+        DialogService::showMessage(QString::fromStdString(found.told));
+    frame()->SetText(framecomm::kChangeWord, found.word);
+}
+
+void UnitRequestCommand::ReadBackWipe(bool archive)
+{
+    using unitholds::ReadBack;
+    ReadBack found = ReadBack::Failed;
+    unsigned long long bytes = 0;
+    try {
+        MemoryInfo info;
+        // Taken only from a pass with no repeat of the link in it: another read's answer is never
+        // the memory's.
+        if (linkrepeats::ReadUntilNoRepeat([&] { info = CommDBPointFacade::Instance()->ReadMemoryInfo(); }, [] {})) {
+            bytes = archive ? info.archiveLength : info.eventLength;
+            found = bytes == 0 ? ReadBack::AsWritten : ReadBack::AsItWas;
+        }
+    } catch (const std::exception&) {
+        // Not read back: not known.
+    }
+    Tell(unitholds::OfWipe(archive ? "archive memory" : "event log memory", found, bytes));
+}
+
+void SetDefaultConfigCommand::ReadBack()
+{
+    using unitholds::ReadBack;
+    DataBase* db = DataBase::Instance();
+    // The configuration as the unit held it before (an edit not written is the technician's, not
+    // the unit's: it is left out).
+    std::vector<std::pair<const DatabasePoint*, std::string>> before;
+    for (int i = 0; i < db->GetPointCount(); ++i)
+        if (const DatabasePoint* p = db->GetPointByIndex(i);
+            p && (p->GetUsageFlags() & ridovaz::kUseConfig) && !p->IsModified())
+            before.emplace_back(p, p->ToString());
+    frame()->SetInt(framecomm::kLocalPBarMax, db->CountReadAllExchanges());
+    ReadBack found = ReadBack::Failed;
+    try {
+        if (linkrepeats::ReadUntilNoRepeat([db] { db->ReadAll(); }, [] {}))
+            found = ReadBack::AsItWas;
+    } catch (const std::exception&) {
+        // Not read back whole: not known.
+    }
+    int changed = 0;
+    if (found != ReadBack::Failed)
+        for (const auto& [point, text] : before)
+            changed += !point->IsModified() && point->ToString() != text ? 1 : 0;
+    Tell(unitholds::OfFactoryDefaults(found, changed));
 }
 
 ResetCommand::ResetCommand()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command.h"
+#include "unitholds.h"
 
 #include <cstdint>
 
@@ -22,6 +23,17 @@ public:
     void Execute() override;
     UnitFlow Flow() const override { return {row_.name, ""}; }
 
+protected:
+    // Once the unit confirmed the request, what it shows of it is read back and told (a
+    // confirmation carries only its type, and may be another request's); a request the unit shows
+    // only by doing it (a reboot) is told as sent and confirmed, and reads nothing.
+    virtual void ReadBack() {}
+    // The read-back's words: a box where it did not take or is not known, and the word that stays.
+    void Tell(const unitholds::RequestFound& found);
+    // A wipe's read-back: the memory's size as the unit now gives it (archive: the archive
+    // memory's, else the event log's).
+    void ReadBackWipe(bool archive);
+
 private:
     Row row_;
 };
@@ -32,19 +44,31 @@ public:
     ResetCommand();
 };
 
+// The unit's points show the factory defaults: every point is read again, and the configuration
+// points whose values the reset changed counted.
 class SetDefaultConfigCommand : public UnitRequestCommand {
 public:
     SetDefaultConfigCommand();
+
+protected:
+    void ReadBack() override;
 };
 
+// The unit's memory information shows a wipe: the memory it gives is empty.
 class WipeALCommand : public UnitRequestCommand {
 public:
     WipeALCommand();
+
+protected:
+    void ReadBack() override { ReadBackWipe(true); }
 };
 
 class WipeLogCommand : public UnitRequestCommand {
 public:
     WipeLogCommand();
+
+protected:
+    void ReadBack() override { ReadBackWipe(false); }
 };
 
 // Waits until the unit answers again (after a reboot), reading its map version point.

@@ -137,6 +137,46 @@ int SyncClockCommand::DayOfWeek(double dateTime)
     return date.dayOfWeek() % 7 + 1;  // Qt counts from Monday = 1 to Sunday = 7
 }
 
+void SyncClockCommand::ReadBackClock(std::uint32_t set, std::int64_t sinceSetMs)
+{
+    using unitholds::ReadBack;
+    DataBase* db = DataBase::Instance();
+    DatabasePoint* clock = db->GetPointById(kTimePoint);
+    DatabasePoint* day = db->GetPointById(kDayOfWeekPoint);
+    if (!clock || !day)
+        return;
+    // The unit shows in its clock points whether the sync took; a confirmation may be another
+    // request's answer. Its clock runs on from the time set: it holds the time when it shows it,
+    // moved on by at most the time since and a second's rounding.
+    QElapsedTimer reading;
+    reading.start();
+    const DataBase::PointsReadBack back = db->ReadBackPoints({clock, day});
+    // A sync leaves nothing to write again: the points show what the unit holds.
+    db->DiscardEdit(*clock);
+    db->DiscardEdit(*day);
+    const auto read = [](ReadBack found) { return found == ReadBack::AsWritten || found == ReadBack::AsItWas; };
+    ReadBack found = ReadBack::Failed;
+    std::string shows;
+    if (read(back.found[0]) && read(back.found[1])) {
+        const auto token = numtext::tryStrToInt64(clock->ToString());
+        const double shown = token ? frame()->GetDouble(framecomm::kTimestampTokenToDate,
+                                                        static_cast<int>(static_cast<std::uint32_t>(*token)))
+                                   : 0.0;
+        const double setMoment = frame()->GetDouble(framecomm::kTimestampTokenToDate, static_cast<int>(set));
+        const double seconds = (shown - setMoment) * 86400.0;
+        const bool clockHeld = shown != 0.0 && seconds > -1.5 &&
+                               seconds < static_cast<double>(sinceSetMs + reading.elapsed()) / 1000.0 + 2;
+        shows = shown != 0.0 ? toolkitdate::dateTimeToStr(shown).toStdString() : clock->ToString();
+        if (back.found[1] != ReadBack::AsWritten)
+            shows += ", day of the week " + day->ToString();
+        found = clockHeld && back.found[1] == ReadBack::AsWritten ? ReadBack::AsWritten : ReadBack::AsItWas;
+    }
+    const unitholds::RequestFound told = unitholds::OfClockSync(found, shows);
+    if (!told.told.empty())
+        DialogService::showMessage(QString::fromStdString(told.told));
+    frame()->SetText(framecomm::kChangeWord, told.word);
+}
+
 void SyncClockCommand::Execute()
 {
     if (frame()->GetBool(framecomm::kLoggingOn))
@@ -170,12 +210,15 @@ void SyncClockCommand::Execute()
 
         db->SetPointTextChecked(kTimePoint, std::to_string(static_cast<std::uint32_t>(token)));
         const int result = db->WriteRequest(kTimePoint);
+        QElapsedTimer sinceSet;
+        sinceSet.start();
         db->ReadPoint(kDayOfWeekPoint);
         db->SetPointTextChecked(kDayOfWeekPoint, std::to_string(DayOfWeek(corrected)));
         const int dayResult = db->WriteRequest(kDayOfWeekPoint);
         if (result != 0 || dayResult != 0)
             return fail();
         status(frame(), "SyncClock Submitted");
+        ReadBackClock(static_cast<std::uint32_t>(token), sinceSet.elapsed());
     } catch (const CommStatusError& e) {
         // The first write may already have set the unit's clock; the user learns the rest did not.
         if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e))

@@ -95,5 +95,9 @@ public:
     static int DayOfWeek(double dateTime);
 
 private:
+    // Reads back the clock points and tells what the unit's clock shows: set is the token written
+    // last, sinceSetMs how long ago.
+    void ReadBackClock(std::uint32_t set, std::int64_t sinceSetMs);
+
     std::uint32_t token_ = 0;
 };

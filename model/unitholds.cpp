@@ -178,7 +178,7 @@ std::string EditsIfStopped(int written, const std::string& underWay, const std::
     if (!underWay.empty())
         text += " " + OfValue(UnderWay(underWay));
     if (!notSent.empty())
-        text += " " + EditsNotSent(notSent);
+        text += " Not sent: " + List(notSent) + ".";
     return text;
 }
 
@@ -333,7 +333,7 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
     return Lines({fresh.empty() ? std::string() : "New in the unit: " + List(fresh) + ".", unknown,
                   old.empty() ? std::string() : "Still the old: " + List(old) + ".",
                   fresh.empty() ? std::string()
-                                : "The input reads by a calibration made of both until it is calibrated again."});
+                                : "Until it is calibrated again, the unit works by a calibration made of both."});
 }
 
 std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
@@ -430,13 +430,23 @@ std::string OfConfiguration(bool file, ConfigPart part, const std::string& under
 
 std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay)
 {
-    return OfConfiguration(file, part, underWay) + NotRebooted(file);
+    return OfConfiguration(file, part, underWay) + NotStored(file, part);
 }
 
-std::string NotRebooted(bool file)
+std::string NotStored(bool file, ConfigPart part)
 {
-    return file ? " The unit was not rebooted." : "";
+    if (part == ConfigPart::Store)
+        return file ? " The unit was not rebooted. Opening the file again and answering Yes writes and stores it whole."
+                    : " Merging again writes and stores it whole.";
+    return file ? " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration "
+                  "until a permanent write. Opening the file again and answering Yes writes it whole."
+                : " Nothing of it is stored: the unit keeps its stored configuration until a permanent write. Merging "
+                  "again writes it whole.";
 }
+
+const char* const kEditsNotStored =
+    "Nothing of the write is stored: the unit keeps its stored configuration until a permanent configuration write. "
+    "Writing again sends what the unit does not hold; the permanent write then stores it.";
 
 std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay, bool ended)
 {
@@ -464,6 +474,96 @@ std::string ConfigurationPointsRead(bool file, int sent, int total, const std::s
 const char* const kSequencerNotConfirmed =
     "The unit did not confirm the sequencer configuration: it may have taken it.";
 const char* const kTimersNotConfirmed = "The unit did not confirm the timer configuration: it may have taken it.";
+
+namespace {
+std::string lowerFirst(std::string text)
+{
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// What a value's read-back found, in a few words.
+std::string foundBriefly(const Settled& value)
+{
+    if (value.hold == Hold::NotTaken)
+        return "not sent";
+    switch (value.readBack) {
+    case ReadBack::AsWritten:
+        return "read back as written";
+    case ReadBack::AsItWas:
+        return "read back as it was";
+    case ReadBack::Pending:
+        return "read back next";
+    case ReadBack::NotTried:
+    case ReadBack::Failed:
+        break;
+    }
+    return value.cancelled ? "not known, its write cancelled" : "not known, not read back";
+}
+}  // namespace
+
+std::string WordOfValue(const Settled& value)
+{
+    std::string found = foundBriefly(value);
+    if (value.hold != Hold::NotTaken && value.readBack == ReadBack::AsItWas)
+        found = "not taken, " + found;
+    found[0] = static_cast<char>(found[0] - 'a' + 'A');
+    return found + ": " + value.name + ".";
+}
+
+std::string WordOfCalibration(const std::string& change, const Settled& underWay)
+{
+    if (underWay.name.empty())
+        return "Complete, read back as written: " + lowerFirst(change) + ".";
+    return "Not completed, " + underWay.name + " " + foundBriefly(underWay) + ": " + lowerFirst(change) + ".";
+}
+
+RequestFound OfClockSync(ReadBack found, const std::string& shows)
+{
+    switch (found) {
+    case ReadBack::AsWritten:
+        return {{}, "Read back as set: the unit's clock, " + shows + "."};
+    case ReadBack::AsItWas:
+        return {"Read back, the unit's clock shows " + shows + ", not the time set: the sync did not take.",
+                "Not taken, read back as it was: the unit's clock."};
+    default:
+        break;
+    }
+    return {"Whether the unit's clock was set is not known: it could not be read back.",
+            "Not known, not read back: the unit's clock."};
+}
+
+RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes)
+{
+    const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    switch (found) {
+    case ReadBack::AsWritten:
+        return {{}, "Read back empty: the unit's " + memory + "."};
+    case ReadBack::AsItWas:
+        return {"Read back, the unit's " + memory + " still holds " + count + ": the wipe did not take.",
+                "Not taken, read back holding " + count + ": the unit's " + memory + "."};
+    default:
+        break;
+    }
+    return {"Whether the unit's " + memory + " was wiped is not known: it could not be read back.",
+            "Not known, not read back: the unit's " + memory + "."};
+}
+
+RequestFound OfFactoryDefaults(ReadBack found, int changed)
+{
+    if (found == ReadBack::AsWritten || (found == ReadBack::AsItWas && changed > 0))
+        return {{},
+                "Read back, " + std::to_string(changed) + (changed == 1 ? " point" : " points") +
+                    " changed: the unit's factory defaults."};
+    if (found == ReadBack::AsItWas)
+        return {
+            "Read back, none of the unit's configuration points changed: it held its factory defaults already, "
+            "or did not take the request.",
+            "Read back, no point changed: the unit's factory defaults."};
+    return {"Whether the unit took its factory defaults is not known: its points could not be read back.",
+            "Not known, not read back: the unit's factory defaults."};
+}
 
 const char* const kWriteReachedReadBack =
     "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
@@ -497,23 +597,44 @@ std::string OfFirmware(long long block, long long blocks, bool sent, Hold underW
 
 const char* const kFirmwareNotChecked = "The unit holds the new firmware image, not checked, and it was not rebooted.";
 
-std::string NotWritten(const std::vector<std::string>& edits)
+std::string NotWritten(const std::vector<std::string>& edits, Leave leave)
 {
-    return edits.empty() ? std::string() : "Not written to the unit: " + List(edits) + ".";
+    if (edits.empty())
+        return {};
+    const char* becomes = leave == Leave::Exit     ? ", lost as the program exits"
+                          : leave == Leave::Logoff ? ", kept in their boxes until the next logon"
+                                                   : "";
+    return "Not written to the unit" + std::string(becomes) + ": " + List(edits) + ".";
 }
 
+std::string EditsOnLeave(Leave leave)
+{
+    switch (leave) {
+    case Leave::Exit:
+        return "Edits not written to the unit are lost as the program exits: once stopped, it asks first.";
+    case Leave::Logoff:
+        return "Edits not written to the unit stay in their boxes, logged off, until the next logon.";
+    case Leave::Stay:
+        break;
+    }
+    return {};
+}
+
+const char* const kExitAllTheSame = "Exit all the same?";
+
 std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
-                    const std::vector<std::string>& notWritten)
+                    const std::vector<std::string>& notWritten, Leave leave)
 {
     std::string text = change + " was stopped" + (progress.empty() ? std::string() : ": " + progress) + ".";
     if (!holds.empty())
         text += " " + holds;
-    return Lines({text, NotWritten(notWritten)});
+    return Lines({text, NotWritten(notWritten, leave)});
 }
 
-std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten)
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten,
+                   Leave leave)
 {
-    return Lines({change + " failed." + (holds.empty() ? std::string() : " " + holds), NotWritten(notWritten)});
+    return Lines({change + " failed." + (holds.empty() ? std::string() : " " + holds), NotWritten(notWritten, leave)});
 }
 
 namespace {
@@ -522,11 +643,23 @@ std::string& reached()
     static std::string words = commstatus::linktext::kWriteReached;
     return words;
 }
+
+unsigned long long& notes()
+{
+    static unsigned long long count = 0;
+    return count;
+}
 }  // namespace
 
 void NoteNotConfirmed(const std::string& reachedWords)
 {
     reached() = reachedWords;
+    ++notes();
+}
+
+unsigned long long NotConfirmedCount()
+{
+    return notes();
 }
 
 const std::string& ReachedWords()

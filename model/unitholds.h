@@ -91,7 +91,8 @@ std::string EditsNotSent(const std::vector<std::string>& names);
 // whether the unit holds them is not known.
 std::string OfEdits(const std::vector<std::string>& confirmed);
 // What stopping a write of the edits now leaves: the points confirmed (not known, a stop reads
-// nothing back), the one under way and those not sent, named.
+// nothing back), the one under way and those not sent, named ("Not sent: A; B."): what becomes of
+// them is the leave's to say (EditsOnLeave).
 std::string EditsIfStopped(int written, const std::string& underWay, const std::vector<std::string>& notSent);
 
 // The unit's Modbus map after a write of the list that ended part way.
@@ -156,8 +157,14 @@ std::vector<ConfigPart> ConfigurationParts(bool file);
 std::string OfConfiguration(bool file, ConfigPart part, const std::string& underWay = {}, bool begun = true);
 // The same for the write as a leave or a failure tells it: an opened file's is said not rebooted.
 std::string OfConfigurationWrite(bool file, ConfigPart part, const std::string& underWay = {});
-// " The unit was not rebooted." for an opened file's write, whose reboot comes after its store.
-std::string NotRebooted(bool file);
+// What a configuration's write that ended in `part` stored, and what then writes it whole: nothing
+// before its store ("... the unit keeps its stored configuration until a permanent write ..."); an
+// opened file's write, whose reboot comes after its store, was not rebooted either. Begins with a
+// blank.
+std::string NotStored(bool file, ConfigPart part = ConfigPart::Points);
+// What a write of the edits (or of the Modbus list) that ended part way stored: nothing, until a
+// permanent configuration write, and what then stores it.
+extern const char* const kEditsNotStored;
 // What a configuration's write of its points leaves when a leave stops it now: the first
 // `confirmed` of `total` confirmed, not read back (a stop reads nothing back), and the point under
 // way (none: the stop itself; ended: its exchange ended as the stop came, not read back).
@@ -176,6 +183,29 @@ std::string NotHeldLines(const std::vector<Settled>& values, bool edit = true);
 // Write and an opened file's write say it alike.
 extern const char* const kSequencerNotConfirmed;
 extern const char* const kTimersNotConfirmed;
+
+// The word that stays on the status line once a single write has ended: what its read-back found,
+// then the point ("Read back as written: Global: RTC Battery.", "Not taken, read back as it was:
+// ...", "Not known, not read back: ...", "Not sent: ...").
+std::string WordOfValue(const Settled& value);
+// The same for a calibration of values written in turn (change: "The calibration of Analog Input
+// #1"): "Complete, read back as written: the calibration of Analog Input #1."; one that ended part
+// way names the value that ended it and what its read-back found ("Not completed, Raw Span read back
+// as it was: the calibration of ...").
+std::string WordOfCalibration(const std::string& change, const Settled& underWay);
+
+// What a request the unit shows in its points or its memory was found to have done once read back:
+// a clock sync (shows: the unit's clock as read), a wipe of a memory (bytes: what it still holds),
+// the factory defaults (changed: the configuration points whose values the reset changed). told:
+// the box's words where it did not take, or it is not known; word: the word that stays, what it
+// names last.
+struct RequestFound {
+    std::string told;
+    std::string word;
+};
+RequestFound OfClockSync(ReadBack found, const std::string& shows);
+RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes);
+RequestFound OfFactoryDefaults(ReadBack found, int changed);
 
 // The status line's words when the late answer to a write not confirmed came: a write of the
 // program's is read back once it ends, and its read-back tells what the unit holds; a request the
@@ -196,19 +226,35 @@ std::string OfFirmware(long long block, long long blocks, bool sent, Hold underW
 // The firmware upload ended whole, its check by reading it back not.
 extern const char* const kFirmwareNotChecked;
 
+// Where the technician is as the edits not written are told: the program stays (their boxes keep
+// them for the next write), exits (they go with it), or logs off (their boxes keep them, off line,
+// until the next logon shows the unit's values in their place).
+enum class Leave { Stay, Exit, Logoff };
+
 // What the technician is told of a change that ended part way, in a leave's words: stopped by the
 // leave, or failed while the leave waited for it. progress: its count; holds: what the unit holds;
-// notWritten: the edits on the screen the unit does not hold, by page and box.
+// notWritten: the edits on the screen the unit does not hold, by page and box, and what becomes of
+// them as the leave goes on.
 std::string Stopped(const std::string& change, const std::string& progress, const std::string& holds,
-                    const std::vector<std::string>& notWritten);
-std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten);
-// "Not written to the unit: Global: Purge Time." (empty for none).
-std::string NotWritten(const std::vector<std::string>& edits);
+                    const std::vector<std::string>& notWritten, Leave leave = Leave::Stay);
+std::string Failed(const std::string& change, const std::string& holds, const std::vector<std::string>& notWritten,
+                   Leave leave = Leave::Stay);
+// "Not written to the unit: Global: Purge Time (s)." (empty for none); leaving, what becomes of
+// them: "Not written to the unit, lost as the program exits: ...".
+std::string NotWritten(const std::vector<std::string>& edits, Leave leave = Leave::Stay);
+// What a leave's question about a change says becomes of the edits not written should it stop
+// the change: an exit asks before it loses them, a logoff keeps them in their boxes.
+std::string EditsOnLeave(Leave leave);
+// The question an exit asks before it loses edits not written.
+extern const char* const kExitAllTheSame;
 
 // The words the status line gives the late answer to the last write told as not confirmed: the
 // link's own, unless that write cannot be read back (the permanent write). Set by the rule's users
 // as a write ends not confirmed; read by the window as the link tells it.
 void NoteNotConfirmed(const std::string& reachedWords);
 const std::string& ReachedWords();
+// Counts the notes: a word told at the count still current was told after the last change sent,
+// so its read-back already says what a late answer could.
+unsigned long long NotConfirmedCount();
 
 }  // namespace unitholds

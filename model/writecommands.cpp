@@ -88,8 +88,9 @@ bool runBulkWrite(FrameComm* frame, Write write, bool* mayHold = nullptr)
 
 UnitFlow WriteSinglePointCommand::Flow() const
 {
-    const DatabasePoint* point = DataBase::Instance()->GetPointById(fields_.first);
-    return {"The write of " + (point ? point->GetName() : "point " + std::to_string(fields_.first)), ""};
+    const DataBase* db = DataBase::Instance();
+    const DatabasePoint* point = db->GetPointById(fields_.first);
+    return {"The write of " + (point ? db->ShownName(*point) : "point " + std::to_string(fields_.first)), ""};
 }
 
 void WriteSinglePointCommand::Execute()
@@ -114,6 +115,8 @@ void WriteSinglePointCommand::Execute()
     // of the point is what the read-back found (the box shows it), never the write's status. A
     // step of a held change (a calibration, a capture) is told by the change's owner.
     const auto found = [db] { return QString::fromStdString(unitholds::OfValue(db->LastPointWriteSettled(), false)); };
+    // What its read-back found stays on the status line, as a write's end does.
+    bool told = true;
     try {
         const int result = db->WritePoint(pointId);
         if (result == 0) {
@@ -130,15 +133,29 @@ void WriteSinglePointCommand::Execute()
             DialogService::showMessage(kSendError);
         }
     } catch (const CommStatusError& e) {
+        told = !unitcommand::quietForLeave(e);
         if (e.status != commstatus::kCancelled && !unitcommand::quietForLeave(e) && !FlowIsHeld())
             DialogService::showMessage(
                 unitcommand::failureText(e) +
                 (unitholds::Refused(e) ? "\n" + QString::fromLatin1(unitholds::kRefusedAWrite) : QString()) +
                 (unitholds::Went(e) ? "\n" + found() : QString()));
     } catch (const std::exception& e) {
+        told = false;
         DialogService::showMessage(unitcommand::failureText(e));
     }
     status(frame(), "");
+    // A step of a held change (a calibration) is told by its owner as the change ends.
+    if (told && !FlowIsHeld() && !FlowIsStopped() && db->LastPointWrite().pointId == pointId)
+        frame()->SetText(framecomm::kChangeWord, unitholds::WordOfValue(db->LastPointWriteSettled()));
+}
+
+UnitFlow WriteMainCommand::Flow() const
+{
+    const int page = page_ >= 0 ? page_ : DataBase::Instance()->expressScan.GetPage();
+    // Until its points are under way (they tell their own): a stop reads nothing back.
+    return {page == DataBase::kModbusPage ? "The write of the Modbus list" : "The write of the edits",
+            "What the unit holds of the values confirmed is not known: a stop reads nothing back. They are "
+            "not stored."};
 }
 
 void WriteMainCommand::Execute()
@@ -149,6 +166,11 @@ void WriteMainCommand::Execute()
     const std::string then = GetParam();
     if (frame()->GetBool(framecomm::kLoggingOn))
         return;
+    page_ = DataBase::Instance()->expressScan.GetPage();
+    const struct PageEnd {
+        int& page;
+        ~PageEnd() { page = -1; }
+    } pageEnd{page_};
     status(frame(), "Writing...");
     frame()->SetInt(framecomm::kLocalPBarMax, 1);
     SetSucceeded(runBulkWrite(

@@ -35,13 +35,9 @@ private:
 class WriteMainCommand : public Command {
 public:
     void Execute() override;
-    UnitFlow Flow() const override
-    {
-        // Until its points are under way (they tell their own): a stop reads nothing back.
-        return {"The write of the edits",
-                "What the unit holds of the values confirmed is not known: a stop reads nothing back. They are "
-                "not stored."};
-    }
+    // On the Modbus page the write sends the page's list: it is named by it, as the technician
+    // would call it, in every message (the question of a leave, its stop, its failure, its end).
+    UnitFlow Flow() const override;
     // Whether a page refused the last write.
     bool Refused() const { return refused_; }
     // Whether the last write failed in a way the unit may still have taken it: its answer was
@@ -51,6 +47,8 @@ public:
 private:
     bool refused_ = false;
     bool mayHold_ = false;
+    // The page the write under way began on (-1: none runs): what it sends is decided then.
+    int page_ = -1;
 };
 
 // The configuration just loaded from a file, modified or not. The parameter is the number of

@@ -54,6 +54,9 @@ public:
     virtual void SetStatusText(const QString&) {}
     // The status line's message panel (panel 0), where the hints show.
     virtual void SetMessageText(const QString&) {}
+    // A change's last word, which stays on panel 0 until the technician's next command: what
+    // became of it, then ": " and what it names (framecomm::kChangeWord).
+    virtual void TellChangeWord(const QString&) {}
     // The status line's progress bar: a new maximum, the bar back at the start.
     virtual void SetProgressMaximum(int) {}
     // The Wait window: hidden, with its animation, or with its progress bar.

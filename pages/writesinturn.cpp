@@ -10,11 +10,9 @@ namespace {
 
 constexpr int kRetryMs = 50;
 
-// The value's name: the point's own, where the register map has the point.
-std::string nameOf(const DataBase& database, const WritesInTurn::Write& write)
+// The value's name as its frame shows it: the change names the frame already.
+std::string nameOf(const WritesInTurn::Write& write)
 {
-    if (const DatabasePoint* point = database.GetPointById(write.pointId))
-        return point->GetName();
     return write.what.toStdString();
 }
 
@@ -53,7 +51,7 @@ void WritesInTurn::RunNow()
     const std::string change = change_;
     std::vector<std::string> names;
     for (const Write& write : writes)
-        names.push_back(nameOf(database_, write));
+        names.push_back(nameOf(write));
     // Held afresh before each write, so that a leave's question and a stop tell what the unit
     // holds once the write under way has ended; the last is let end.
     FlowHold hold;
@@ -80,6 +78,7 @@ void WritesInTurn::RunNow()
             break;
         }
         outcome.underWay = database_.LastPointWriteSettled();
+        outcome.underWay.name = names[i];
         // Read back as written (its confirmation lost, say), it is in the unit: the change goes on.
         if (outcome.underWay.hold != unitholds::Hold::NotTaken &&
             outcome.underWay.readBack == unitholds::ReadBack::AsWritten) {
@@ -114,6 +113,9 @@ void WritesInTurn::RunNow()
         }
     }
     hold.Release();
+    // How it ended stays on the status line, as a write's end does; a leave tells a stop.
+    if (!outcome.stopped)
+        host_.TellChangeWord(QString::fromStdString(unitholds::WordOfCalibration(change, outcome.underWay)));
     if (Ended)
         Ended(outcome);
     if (waiting_)

@@ -243,6 +243,7 @@ public:
     std::optional<std::uint32_t> ClockToken(double dateTime) const override;
     void SetStatusText(const QString& text) override;
     void SetMessageText(const QString& text) override;
+    void TellChangeWord(const QString& word) override;
     void SetProgressMaximum(int maximum) override;
     void ShowWait(Wait wait) override;
     bool ExecWindow(const char* name) override;
@@ -295,6 +296,10 @@ public:
     // meanwhile. Empty: nothing stays. guarded: a hint waits linktext::kShownMs before it may
     // cover it.
     void TellOnFirstPanel(const QString& text, bool guarded = true);
+    // The same for a word that names a file (format's "%1"): where the whole text cannot read
+    // whole on panel 0, the file's name is shortened in its middle, keeping its end (a date or a
+    // number tells one file from another there); whole on hovering.
+    void TellFileOnFirstPanel(const QString& format, const QString& fileName);
     // The technician gives a command (a tool button, a menu item, a tab chosen):
     // the word that stayed on panel 0 goes, and what the link said meanwhile shows.
     void TechnicianCommands();
@@ -325,6 +330,9 @@ private:
     bool LeaveWaits() const { return leave_ && leave_->agreed && !leave_->stopped; }
     // The boxes give up what was typed for the values the points hold (after a logon or a file).
     void RevertTypedBoxes();
+    // A point as the messages name it: by the box that shows it on the page in front, else on the
+    // first page that does (controlplace::placeOf); empty when no page shows it.
+    std::string ShownPointName(int pointId);
     // A logoff the program makes for a reboot it has queued: nothing is asked, edits are dropped.
     void LogoffForReboot();
     // Queues "Reboot" and logs off for it at once, the logoff right behind the reboot.
@@ -360,6 +368,9 @@ private:
     // True when the leave goes on.
     bool LeaveAfterFailure(const PendingLeave& leave, const std::vector<FlowReport>& failed,
                            const QStringList& alsoTold = {});
+    // Asks, after what is told, whether to exit all the same (Exit, Don't exit: staying the
+    // default); true to exit.
+    bool ExitAllTheSame(const QString& told);
     // Whether a leave may go ahead now as far as the changes of the unit under way go: none is,
     // and no leave waits. Otherwise this click is the question about them (or about the leave that
     // waits), or a busy refusal for Open, Save and the reboot, and false is returned.
@@ -513,6 +524,10 @@ private:
     // The tool buttons by name, as made: commands ask for them while a download starts, and a
     // search of the whole window's tree by name takes about a millisecond.
     std::map<std::string, QPointer<QToolButton>, std::less<>> toolButtons_;
+    // The boxes that show each point, with their tab, in page order (made at the first use), and
+    // the names found, by point and the tab in front.
+    std::map<int, std::vector<std::pair<int, QPointer<QWidget>>>> pointBoxes_;
+    std::map<std::pair<int, int>, std::string> shownNames_;
     // Keeps the keyboard focus off the buttons unless the technician put it there.
     FocusKeeper* focus_ = nullptr;
     QTimer* clockTimer_ = nullptr;
@@ -526,6 +541,14 @@ private:
     // What panel 0 shows when nothing else has to be said (TellOnFirstPanel, a late write's word),
     // until the technician's next command.
     QString lastingText_;
+    // The part of lastingText_ that may be shortened in its middle (a file's name); empty: none.
+    QString shortenable_;
+    // lastingText_ is a change's last word, told when the count of writes not confirmed was this:
+    // told after the last change went, it says what a late answer to one could.
+    std::optional<unsigned long long> changeWordAt_;
+    // What panel 0 is to say, and what it shows of it (the same, or shortened to read whole).
+    QString panelFull_;
+    QString panelShown_;
     // What the link said while lastingText_ stood: shown once the technician's next command has
     // taken that away.
     QString heldLink_;

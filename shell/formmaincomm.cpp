@@ -291,6 +291,7 @@ const KeyTable<void (*)(TFormMain&, const std::string&)>& TFormMain::CommHandler
 {
     static const KeyTable<void (*)(TFormMain&, const std::string&)> table = {
         {kStatusLineSpecialPanel, &H::SetStatusLineText},
+        {kChangeWord, [](TFormMain& f, const std::string& value) { f.TellChangeWord(QString::fromStdString(value)); }},
     };
     return table;
 }
@@ -435,8 +436,16 @@ void TFormMain::ShowFirstPanel(const QString& told, bool hint)
                           told == QLatin1String(commstatus::linktext::kReadAgain) ||
                           told == QLatin1String(commstatus::linktext::kRepeatedCopy);
     if (reached) {
-        // What the unit holds stays to be read, as the words of a change's end do.
-        TellOnFirstPanel(QString::fromStdString(unitholds::ReachedWords()));
+        const QString words = QString::fromStdString(unitholds::ReachedWords());
+        // A change's word told since the last change went says what its read-back found already:
+        // the late answer adds nothing to it, and is read on hovering.
+        if (changeWordAt_ && *changeWordAt_ == unitholds::NotConfirmedCount() && !lastingText_.isEmpty()) {
+            panels_.value(0)->setToolTip(lastingText_ + QLatin1Char('\n') + words);
+            return;
+        }
+        // What the unit holds stays to be read, as the words of a change's end do, until the
+        // read-back's own word follows.
+        TellOnFirstPanel(words);
         return;
     }
     // The link's words and states wait behind a word that stays (a write complete, a file saved):
@@ -477,8 +486,31 @@ void TFormMain::SetFirstPanel(const QString& text, const QString& toolTip)
     FitStatusLine();
 }
 
+void TFormMain::TellFileOnFirstPanel(const QString& format, const QString& fileName)
+{
+    TellOnFirstPanel(format.arg(fileName));
+    shortenable_ = fileName;
+    FitStatusLine();
+}
+
+void TFormMain::TellChangeWord(const QString& word)
+{
+    TellOnFirstPanel(word);
+    // What it names (after the first ": ", without the closing full stop) may give up its middle.
+    const qsizetype colon = word.indexOf(QStringLiteral(": "));
+    if (colon >= 0) {
+        shortenable_ = word.mid(colon + 2);
+        if (shortenable_.endsWith(QLatin1Char('.')))
+            shortenable_.chop(1);
+        FitStatusLine();
+    }
+    changeWordAt_ = unitholds::NotConfirmedCount();
+}
+
 void TFormMain::TellOnFirstPanel(const QString& text, bool guarded)
 {
+    shortenable_.clear();
+    changeWordAt_.reset();
     auto* panel = qobject_cast<QLabel*>(panels_.value(0));
     // The back-off advice still holds until an exchange succeeds: it waits behind the word (shown
     // now, or waiting behind the word before).
@@ -529,19 +561,37 @@ void TFormMain::FitStatusLine()
     QWidget* aside[] = {panels_[2], panels_[1]};
     for (QWidget* other : aside)
         other->setVisible(true);
-    const QString text = panel->text();
+    // What the panel is to say: a text shortened here earlier stands for the whole it came from,
+    // which is fitted again (the window may have grown).
+    if (panel->text() != panelShown_)
+        panelFull_ = panel->text();
+    const QString text = panelFull_;
     const auto room = [&] {
         statusBar()->layout()->activate();
         return panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
     };
-    const int needed = panel->fontMetrics().horizontalAdvance(text);
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int needed = metrics.horizontalAdvance(text);
     for (QWidget* other : aside) {
         if (text.isEmpty() || needed <= room())
             break;
         other->setVisible(false);
     }
     // The panel takes its new width now, not at the next layout pass: the text is read whole at once.
-    room();
+    const int width = room();
+    // Still too wide: a file's name gives up its middle, so that what happened to it and its end
+    // (the date that tells files apart) read whole.
+    QString shown = text;
+    const qsizetype at = shortenable_.isEmpty() ? -1 : text.indexOf(shortenable_);
+    // A panel not on the screen has no room yet: it is fitted once shown (the line's resize).
+    if (needed > width && at >= 0 && panel->isVisible()) {
+        const int rest = needed - metrics.horizontalAdvance(shortenable_);
+        const QString name = metrics.elidedText(shortenable_, Qt::ElideMiddle, std::max(width - rest, 0));
+        shown = text.left(at) + name + text.mid(at + shortenable_.size());
+    }
+    panelShown_ = shown;
+    if (panel->text() != shown)
+        panel->setText(shown);
 }
 
 void TFormMain::SetLinkIcons()

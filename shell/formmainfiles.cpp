@@ -127,7 +127,8 @@ bool TFormMain::FetchAndSave(const QString& fileName)
     }
     // It stays to be read: the link going idle right after does not take it away. The file by its
     // name, after the outcome: a folder's path would push both out of the panel.
-    TellOnFirstPanel("Configuration successfully saved to file \"" + QFileInfo(fileName).fileName() + "\"");
+    TellFileOnFirstPanel(QStringLiteral("Configuration successfully saved to file \"%1\""),
+                         QFileInfo(fileName).fileName());
     return true;
 }
 
@@ -184,8 +185,8 @@ void TFormMain::tbtnOpenClick()
         } else {
             LeaveGoesAhead();
             saveFileName_ = fileName;
-            TellOnFirstPanel(
-                QStringLiteral("Configuration loaded from file \"%1\"").arg(QFileInfo(fileName).fileName()));
+            TellFileOnFirstPanel(QStringLiteral("Configuration loaded from file \"%1\""),
+                                 QFileInfo(fileName).fileName());
             if (loggedOn) {
                 SetEnabled("tbtnSave", true);
                 SetEnabled("tbtnSaveAs", true);
@@ -230,8 +231,8 @@ void TFormMain::WriteOpenedFileIntoUnit()
     }
     // The box is for a technician who stays; one who chose to wait for the write to end asked for
     // the program to leave by itself, reboot included.
-    TellOnFirstPanel(QStringLiteral("Written into the unit, which reboots: configuration file \"%1\"")
-                         .arg(QFileInfo(saveFileName_).fileName()));
+    TellFileOnFirstPanel(QStringLiteral("Written into the unit, which reboots: configuration file \"%1\""),
+                         QFileInfo(saveFileName_).fileName());
     if (!LeaveWaits())
         DialogService::warn(QStringLiteral("Please press OK button.\n") +
                             "After pressing OK button, analyzer will automatically reboot, and GUI will LOG OFF.\n" +
@@ -273,7 +274,8 @@ bool TFormMain::SendLoadedConfiguration(bool logAndTimers, QString* why, FlowHol
         if (held)
             *held = unit;
         if (hold)
-            hold->Leaves(unit + unitholds::NotRebooted(file), !hold->Stopped());
+            hold->Leaves(unit + unitholds::NotStored(file, begun ? at : unitholds::ConfigPart::Points),
+                         !hold->Stopped());
         if (why)
             *why = text;
         return false;

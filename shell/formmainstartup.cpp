@@ -132,6 +132,8 @@ void TFormMain::RegisterToDatabase()
                            QMessageBox::Ok);
     }
     registered_ = true;
+    // Messages name a point as its page shows it.
+    database_->SetShownNames([this](int pointId) { return ShownPointName(pointId); });
     if (frmSplash)
         frmSplash->ProgressBar1()->setValue(frmSplash->ProgressBar1()->maximum());
 }
@@ -180,8 +182,10 @@ void TFormMain::RegisterCommands()
     // it: the technician who looked away sees how it ended.
     engine_->SetChangeDoneReporter([this](const Command& command) {
         for (const char* write : {"WriteMain", "WriteConfig", "WriteLogConfig"})
-            if (engine_->FindCommand(write) == &command)
+            if (engine_->FindCommand(write) == &command) {
                 TellOnFirstPanel(QString::fromStdString(command.Flow().name) + " is complete.");
+                changeWordAt_ = unitholds::NotConfirmedCount();
+            }
     });
 }
 
@@ -355,6 +359,9 @@ void TFormMain::FormDestroy()
     if (torndown_)
         return;
     torndown_ = true;
+    // The database may outlive the window (below a command still on the stack).
+    if (database_)
+        database_->SetShownNames({});
     clockTimer_->stop();
     startupTimer_->stop();
     if (engine_ && engine_->IsRunning()) {

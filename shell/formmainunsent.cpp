@@ -18,6 +18,7 @@
 #include "writecommands.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -61,6 +62,13 @@ void leaveStatusOf(TFormMain* form, const QString& text)
     form->TellOnFirstPanel(text);
 }
 
+// What becomes of the edits not written as a leave goes on (a leave that waits for a change is an
+// exit or a logoff).
+unitholds::Leave leaveOf(bool exit)
+{
+    return exit ? unitholds::Leave::Exit : unitholds::Leave::Logoff;
+}
+
 QString goes(bool exit)
 {
     return exit ? QStringLiteral("the program exits") : QStringLiteral("the program logs off");
@@ -102,6 +110,36 @@ QStringList TFormMain::UnsentEdits(const std::vector<int>& except) const
         });
     }
     return names;
+}
+
+std::string TFormMain::ShownPointName(int pointId)
+{
+    if (pointBoxes_.empty())
+        for (int tab = 0; tab < kTabCount; ++tab)
+            if (frames_[tab])
+                forEachBox(frames_[tab], [&](QWidget* w, DbControl* box) {
+                    // A value shown only (a label, a lamp, a box that takes no typing) is no box
+                    // the technician changes.
+                    if (!qobject_cast<QLabel*>(w) && !w->isHidden() && !w->property("ReadOnly").toBool())
+                        pointBoxes_[box->DbId()].emplace_back(tab, w);
+                });
+    const auto boxes = pointBoxes_.find(pointId);
+    if (boxes == pointBoxes_.end())
+        return {};
+    const int current = pageControl_ ? pageControl_->currentIndex() : -1;
+    // A page's captions are made with it: a name once found stays.
+    if (const auto known = shownNames_.find({pointId, current}); known != shownNames_.end())
+        return known->second;
+    QWidget* found = nullptr;
+    for (const auto& [tab, box] : boxes->second) {
+        if (box && (!found || tab == current))
+            found = box;
+        if (box && tab == current)
+            break;
+    }
+    std::string name = found ? controlplace::placeOf(found).toStdString() : std::string();
+    shownNames_[{pointId, current}] = name;
+    return name;
 }
 
 void TFormMain::RevertTypedBoxes()
@@ -271,6 +309,10 @@ QMessageBox::StandardButton TFormMain::AskAboutFlow(Leaving leaving, const FlowR
     text += QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
     if (!flow.leftIfStopped.empty())
         text += " " + QString::fromStdString(flow.leftIfStopped);
+    // What was typed and not written, should the change stop: an exit asks before it loses it, a
+    // logoff keeps it in its boxes.
+    if (!UnsentEdits().isEmpty())
+        text += " " + QString::fromStdString(unitholds::EditsOnLeave(leaveOf(exit)));
     text += QStringLiteral("\nWait: %1 once it has ended.").arg(goes(exit));
     return DialogService::askWithTexts(
         QMessageBox::Warning, "Warning", text, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
@@ -297,8 +339,12 @@ void TFormMain::AskWhileLeaveWaits(Leaving leaving)
             // Only the exchange under way is left to end.
             const QString what = flows.empty() ? QStringLiteral("the exchange under way")
                                                : midSentence(flows.front().name) + " (stopped)";
-            DialogService::warn(QStringLiteral("%1 waits for %2 to end; nothing more is sent.")
-                                    .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"), what));
+            QString text = QStringLiteral("%1 waits for %2 to end; nothing more is sent.")
+                               .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"), what);
+            // Stopped, what was typed and not written goes as the stop's question said.
+            if (leave_->stopped && !UnsentEdits().isEmpty())
+                text += " " + QString::fromStdString(unitholds::EditsOnLeave(leaveOf(exit)));
+            DialogService::warn(text);
             return;
         }
         const auto asked =
@@ -350,8 +396,10 @@ void TFormMain::LeaveAfterWrite(Leaving leaving)
     leave.writeQueued = true;
     const int id = leave.id;
     leave_ = std::move(leave);
-    leaveStatusOf(this,
-                  QStringLiteral("The write of the edits ends first, then %1.").arg(goes(leaving == Leaving::Exit)));
+    const auto* write = engine_->Find<WriteMainCommand>("WriteMain");
+    leaveStatusOf(this, QStringLiteral("%1 ends first, then %2.")
+                            .arg(QString::fromStdString(write ? write->Flow().name : std::string("The write")),
+                                 goes(leaving == Leaving::Exit)));
     // Queued here, the write follows the technician's answers, and the leave follows the write.
     engine_->ExecuteCommand("WriteMain", "");
     engine_->QueueCall([this, id] { LeaveWhenFlowsEnd(id); }, kHandControlRelease);
@@ -381,11 +429,30 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         }
         return named;
     };
-    // What a stop left is told before the program goes: what the unit holds, and that it is not
-    // stored.
-    for (const FlowReport& stopped : engine_->TakeStoppedReports())
-        DialogService::warn(QString::fromStdString(unitholds::Stopped(
-            stopped.name, stopped.progress, stopped.leftIfStopped, toStd(UnsentEdits(namedByWrite(stopped))))));
+    const unitholds::Leave goesOn = leaveOf(exit);
+    // What a stop left is told before the program goes: what the unit holds, that it is not
+    // stored, and what becomes of the edits not written. An exit would lose them: it asks first,
+    // and the technician may stay to write them (the change's edits not sent among them).
+    QStringList stops;
+    bool editsLeft = false;
+    for (const FlowReport& stopped : engine_->TakeStoppedReports()) {
+        const QStringList left = UnsentEdits(namedByWrite(stopped));
+        editsLeft = editsLeft || !left.isEmpty();
+        // A write of the edits is stored by the permanent write alone: what it sent is not.
+        const std::string holds = stopped.name == writeName
+                                      ? unitholds::Lines({stopped.leftIfStopped, unitholds::kEditsNotStored})
+                                      : stopped.leftIfStopped;
+        stops << QString::fromStdString(unitholds::Stopped(stopped.name, stopped.progress, holds, toStd(left), goesOn));
+    }
+    if (exit && editsLeft && LoggedOn()) {
+        if (!ExitAllTheSame(stops.join(QStringLiteral("\n\n")))) {
+            ResumePollAfterLeave();
+            return;
+        }
+    } else {
+        for (const QString& stop : stops)
+            DialogService::warn(stop);
+    }
     const std::vector<FlowReport> failedReports = engine_->TakeFailedReports();
     // The write of the technician's edits the leave waited for: how it ended decides the leave. A
     // box the unit was never sent (a page refused it) has said why, and the program stays; a write
@@ -407,9 +474,11 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
                                   told      ? report->leftIfStopped
                                   : mayHold ? std::string("The unit did not confirm the edits; it may hold them.")
                                             : std::string(),
-                                  mayHold ? std::vector<std::string>{} : toStd(names));
+                                  mayHold ? std::vector<std::string>{} : toStd(names), goesOn);
             if (mayHold && !names.isEmpty())
-                text += "\nNot confirmed by the unit: " + unitholds::List(toStd(names)) + ".";
+                text += std::string("\nNot confirmed by the unit") +
+                        (exit ? ", lost as the program exits" : ", kept in their boxes until the next logon") + ": " +
+                        unitholds::List(toStd(names)) + ".";
             writeFailed << QString::fromStdString(text);
         } else if (refused || (leave.writeQueued && !names.isEmpty())) {
             const QString stays =
@@ -433,7 +502,7 @@ void TFormMain::LeaveWhenFlowsEnd(int id)
         // ask, and what was typed meanwhile is named as not written.
         if (!leave.typed.isEmpty())
             DialogService::warn(QStringLiteral("The program logged off before the edits could be written.\n") +
-                                QString::fromStdString(unitholds::NotWritten(toStd(leave.typed))));
+                                QString::fromStdString(unitholds::NotWritten(toStd(leave.typed), goesOn)));
         if (exit)
             RestartRequested ? static_cast<void>(close()) : tbtnExitClick();
         return;
@@ -488,17 +557,31 @@ bool TFormMain::LeaveAfterFailure(const PendingLeave& leave, const std::vector<F
     }
     if (told.isEmpty())
         return true;
+    // The edits typed meanwhile, unless the failure of their own write names them.
+    if (alsoTold.isEmpty())
+        if (const QStringList typed = UnsentEdits(); !typed.isEmpty())
+            told << QString::fromStdString(
+                unitholds::NotWritten(toStd(typed), leaveOf(leave.leaving == Leaving::Exit)));
     told.removeDuplicates();
     const bool exit = leave.leaving == Leaving::Exit;
+    if (exit)
+        return ExitAllTheSame(told.join(QStringLiteral("\n\n")));
     const auto answer = DialogService::askWithTexts(
-        QMessageBox::Warning, "Warning",
-        told.join(QStringLiteral("\n\n")) + "\n\n" +
-            (exit ? QStringLiteral("Exit all the same?") : QStringLiteral("Log off all the same?")),
+        QMessageBox::Warning, "Warning", told.join(QStringLiteral("\n\n")) + "\n\nLog off all the same?",
         QMessageBox::Yes | QMessageBox::No,
-        {{QMessageBox::Yes, exit ? QStringLiteral("Exit") : QStringLiteral("Log off")},
-         {QMessageBox::No, exit ? QStringLiteral("Don't exit") : QStringLiteral("Don't log off")}},
+        {{QMessageBox::Yes, QStringLiteral("Log off")}, {QMessageBox::No, QStringLiteral("Don't log off")}},
         QMessageBox::No);
     return answer == QMessageBox::Yes;
+}
+
+bool TFormMain::ExitAllTheSame(const QString& told)
+{
+    // Staying is the default: what is lost by exiting is the technician's to give up.
+    return DialogService::askWithTexts(
+               QMessageBox::Warning, "Warning", told + "\n\n" + QString::fromLatin1(unitholds::kExitAllTheSame),
+               QMessageBox::Yes | QMessageBox::No,
+               {{QMessageBox::Yes, QStringLiteral("Exit")}, {QMessageBox::No, QStringLiteral("Don't exit")}},
+               QMessageBox::No) == QMessageBox::Yes;
 }
 
 FlowHold TFormMain::HoldChange(UnitFlow flow)

@@ -982,23 +982,51 @@ TEST(DbControlHelpers, NumbersAreReadWholeInTheCLocale)
     EXPECT_EQ(numtext::tryStrToFiniteFloat("0x10"), std::nullopt);
 }
 
-// A box is named by its point's own name in the register map, after its page: a label beside it
-// (here one naming the alarm's enable, a tab or a frame's caption) names nothing. A box with no
-// point keeps the name the screen gives it.
-TEST_F(DbControlTest, ABoxIsNamedByItsPointNotByALabelBesideIt)
+// A box is named as the screen shows it: its page, the frames that hold it, its caption. Where
+// another box of the frame shows the same caption (a limit beside its alarm's enable), its point's
+// name in the register map follows in brackets; a bare number names a row, not the box, and a
+// box on one bit of a mask is named by the point its write sends. A box with no caption on the
+// screen is named by its point; one with no point keeps the name the screen gives it.
+TEST_F(DbControlTest, ABoxIsNamedAsTheScreenShowsIt)
 {
     QWidget window;
     auto* page = new QWidget(&window);
     page->setProperty(controlplace::kPageProperty, "Global");
     auto* group = new QWidget(page);
     group->setProperty(controlplace::kPlaceProperty, "Battery");
-    auto* label = new QLabel("High Alarm Enable", group);
-    auto* limit = new TQEdit(group);
-    limit->setDbId(kU16);
-    label->setBuddy(limit);
+    const auto labelled = [&](const char* caption, QWidget* box) {
+        auto* label = new QLabel(caption, group);
+        label->setBuddy(box);
+        return box;
+    };
+    auto* enable = new TQCheckBox(group);
+    enable->setText("High Alarm Enable");
+    enable->setDbId(kBool);
+    auto* limit = labelled("High Alarm Enable", new TQEdit(group));
+    static_cast<TQEdit*>(limit)->setDbId(kU16);
+    auto* site = labelled("Tag:", new TQEdit(group));
+    static_cast<TQEdit*>(site)->setDbId(kText);
+    auto* row = labelled("1", new TQEdit(group));
+    static_cast<TQEdit*>(row)->setDbId(kFloat);
+    auto* bit = new TQCheckBox(group);
+    bit->setText("3");
+    bit->setDbId(kBits16);
+    bit->setWatchBitNumber(dbctl::bnBit2);
+    auto* uncaptioned = new TQEdit(group);
+    uncaptioned->setObjectName("edStreams");
+    uncaptioned->setDbId(kU8);
     auto* unbound = new TQEdit(group);
     unbound->setObjectName("edHours");
     broadcast(&window, winmsg::WM_REGISTER_DATABASE, dbctl::glueParam(db));
-    EXPECT_EQ(controlplace::placeOf(limit).toStdString(), "Global: Purge Time");
-    EXPECT_EQ(controlplace::placeOf(unbound).toStdString(), "Global: Battery: Hours");
+    const std::pair<QWidget*, const char*> cases[] = {
+        {site, "Global: Battery: Tag"},
+        {limit, "Global: Battery: High Alarm Enable (Purge Time)"},
+        {enable, "Global: Battery: High Alarm Enable (Backlight Lock On)"},
+        {row, "Global: Battery: 1 (Black Tape Detect Volts (mV))"},
+        {bit, "Global: Battery: Alarm: Battery: Actions"},
+        {uncaptioned, "Global: Battery: Streams"},
+        {unbound, "Global: Battery: Hours"},
+    };
+    for (const auto& [box, name] : cases)
+        EXPECT_EQ(controlplace::placeOf(box).toStdString(), name);
 }

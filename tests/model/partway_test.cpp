@@ -269,8 +269,9 @@ TEST_F(PartWayTest, WhileAListIsWrittenAStopIsToldWhatItLeavesInRegisters)
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[1].leftIfStopped,
               "The unit holds the file's points, not stored. " + emptied + "0 of 2 registers written" + unread + again +
-                  "\nThe timers were not sent. Not sent: its log configuration and sequencer. The unit was not "
-                  "rebooted.");
+                  "\nThe timers were not sent. Not sent: its log configuration and sequencer. Nothing of the file is "
+                  "stored, and the unit was not rebooted: it keeps its stored configuration until a permanent write. "
+                  "Opening the file again and answering Yes writes it whole.");
 }
 
 // A leave's stop during the log configuration's second record: nothing more is sent or read, no

@@ -133,6 +133,15 @@ protected:
     }
 
     QStringList shown() const { return testenv::dialogs().texts(); }
+    // The last word a change left to stay on the status line.
+    std::string changeWord() const
+    {
+        const std::string key = std::string(framecomm::kChangeWord) + ":";
+        for (auto call = frame.calls.rbegin(); call != frame.calls.rend(); ++call)
+            if (call->starts_with(key))
+                return call->substr(key.size());
+        return {};
+    }
     static QString linkText(int status) { return Communications::Instance()->GetErrorText(status); }
 };
 
@@ -664,7 +673,8 @@ TEST_F(UnitCommandTest, SyncClockWritesOnlyTheClockAndTheDayOfWeek)
     const std::uint32_t token = *timestamp::fromDateAndTime(QDate(2024, 5, 4), QTime(23, 59, 59));  // a Saturday
     engine->Find<SyncClockCommand>("SyncClock")->SetToken(token);
     run("SyncClock");
-    ASSERT_EQ(link.sent.size(), 4u);
+    // Written, then read back: the unit's clock points show whether the sync took.
+    ASSERT_EQ(link.sent.size(), 5u);
     EXPECT_EQ(link.sent[0], write(388, token));
     // The second write is the same moment or, on a slow machine, a second or two later.
     const std::uint32_t second = link.sent[1][4] | link.sent[1][5] << 8 | link.sent[1][6] << 16 |
@@ -676,9 +686,29 @@ TEST_F(UnitCommandTest, SyncClockWritesOnlyTheClockAndTheDayOfWeek)
     const bool nextDay = fields.day == 5;
     EXPECT_EQ(link.sent[2], read(460));
     EXPECT_EQ(link.sent[3], write(460, nextDay ? 1 : 7));
+    EXPECT_EQ(link.sent[4][1], 0x32) << "the clock and the day read back together";
     EXPECT_EQ(frame.calls.front(), "localPBarMax=6");
     EXPECT_EQ(frame.status(), (Texts{"SyncClock...", "SyncClock Submitted", ""}));
+    EXPECT_TRUE(changeWord().starts_with("Read back as set: the unit's clock, 5/4/2024 11:59:")) << changeWord();
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(" | ").toStdString();
+    EXPECT_FALSE(db->GetPointById(388)->IsModified()) << "nothing left to write again";
     EXPECT_TRUE(db->GetPointById(10)->IsModified()) << "other edits wait for their own write";
+
+    // A unit that answers the writes and keeps its old time: its read-back says so, twice read.
+    link.sent.clear();
+    frame.calls.clear();
+    const std::uint32_t earlier = *timestamp::fromDateAndTime(QDate(2024, 5, 4), QTime(22, 59, 59));
+    link.onSend = [this, earlier](std::uint8_t type) {
+        if (type == 0x32)
+            link.unit.setValue(388, static_cast<double>(earlier));
+    };
+    run("SyncClock");
+    link.onSend = nullptr;
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].startsWith("Read back, the unit's clock shows ")) << shown()[0].toStdString();
+    EXPECT_TRUE(shown()[0].endsWith(", not the time set: the sync did not take.")) << shown()[0].toStdString();
+    EXPECT_EQ(changeWord(), "Not taken, read back as it was: the unit's clock.");
+    EXPECT_FALSE(db->GetPointById(388)->IsModified()) << "the point shows what the unit holds";
 }
 
 TEST_F(UnitCommandTest, AFailedClockWriteSaysSo)
@@ -717,20 +747,72 @@ TEST_F(UnitCommandTest, MaintenanceRequestsSendTheirMessageAndSayWhatHappened)
         {"WipeLog", 0x34, {"Wipe Event Log.", ""}},
     };
     link.unit.setRebootSilenceMs(0);
+    link.unit.setArchive(QByteArray(600, '\x11'));
+    // A configuration point away from its factory default, as the program read it.
+    ASSERT_TRUE(link.unit.setValue(10, 77));
+    ASSERT_EQ(db->ReadPoint(10), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link.sent.clear();
         frame.calls.clear();
         run(c.name);
-        EXPECT_EQ(link.sent, std::vector<Bytes>{bare(c.type)});
+        ASSERT_FALSE(link.sent.empty());
+        EXPECT_EQ(link.sent.front(), bare(c.type));
+        EXPECT_EQ(link.countType(c.type), 1);
         EXPECT_EQ(frame.status(), c.status);
+        if (std::string(c.name) == "SetDefaultConfig") {
+            EXPECT_TRUE(changeWord().ends_with(" changed: the unit's factory defaults.")) << changeWord();
+            EXPECT_EQ(db->GetPointById(10)->ToString(), link.unit.value(10).toString().toStdString());
+        }
     }
-    EXPECT_TRUE(shown().isEmpty());
+    // What each did is read back (a wipe by the memory's size, the factory defaults by every
+    // point), but the reboot, which the unit shows only by doing it.
+    EXPECT_EQ(link.countType(0x2A), 1) << "the event log's memory read back";
+    EXPECT_EQ(changeWord(), "Read back empty: the unit's event log memory.");
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(" | ").toStdString();
     const auto counters = link.unit.counters();
     EXPECT_EQ(counters.reboots, 1);
     EXPECT_EQ(counters.factoryDefaults, 1);
     EXPECT_EQ(counters.archiveWipes, 1);
     EXPECT_EQ(counters.eventWipes, 1);
+}
+
+// A wipe the unit answers and does not carry out, or whose read-back fails: told, with what the
+// unit's memory holds, and on the status line.
+TEST_F(UnitCommandTest, AWipeIsReadBackByTheMemorysSize)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::uint8_t)> onSend;
+        QStringList told;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"not carried out",
+         [this](std::uint8_t type) {
+             if (type == 0x2A)
+                 link.unit.setArchive(QByteArray(600, '\x11'));
+         },
+         {"Read back, the unit's archive memory still holds 600 bytes: the wipe did not take."},
+         "Not taken, read back holding 600 bytes: the unit's archive memory."},
+        {"not read back",
+         [this](std::uint8_t type) {
+             if (type == 0x2A)
+                 link.failWithStatus = 4;
+         },
+         {"Whether the unit's archive memory was wiped is not known: it could not be read back."},
+         "Not known, not read back: the unit's archive memory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::dialogs().clear();
+        frame.calls.clear();
+        link.onSend = c.onSend;
+        run("WipeAL");
+        link.onSend = nullptr;
+        EXPECT_EQ(shown(), c.told);
+        EXPECT_EQ(changeWord(), c.word);
+    }
 }
 
 TEST_F(UnitCommandTest, AFailedMaintenanceRequestShowsItsBoxAndNoSubmittedText)

@@ -107,7 +107,7 @@ TEST(UnitHolds, ACalibrationNamesWhatIsNewWhatIsNotKnownAndWhatIsOld)
 {
     using unitholds::ReadBack;
     const std::vector<std::string> names = {"Zero Value Scaled", "Span Value Scaled", "Zero Offset"};
-    const std::string both = "The input reads by a calibration made of both until it is calibrated again.";
+    const std::string both = "Until it is calibrated again, the unit works by a calibration made of both.";
     EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::NotTaken}),
               "The unit holds its old calibration.");
     EXPECT_EQ(unitholds::OfCalibration(names, 0, {"Zero Value Scaled", Hold::MayHold, ReadBack::AsItWas}),
@@ -139,7 +139,9 @@ TEST(UnitHolds, AConfigurationIsToldInTheOrderItIsSent)
     using unitholds::ConfigPart;
     EXPECT_EQ(unitholds::OfConfigurationWrite(true, ConfigPart::Points),
               "The unit holds part of the file's points, not stored. Not sent: its Modbus map, timers, log "
-              "configuration and sequencer. The unit was not rebooted.");
+              "configuration and sequencer. Nothing of the file is stored, and the unit was not rebooted: it keeps "
+              "its stored configuration until a permanent write. Opening the file again and answering Yes writes it "
+              "whole.");
     EXPECT_EQ(unitholds::OfConfiguration(true, ConfigPart::LogConfiguration),
               "The unit holds the file's points, Modbus map, timers and part of its log configuration, not stored. "
               "Not sent: its sequencer.");
@@ -196,8 +198,7 @@ TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
     };
     const Case cases[] = {
         {"edits, none answered", unitholds::EditsIfStopped(0, "Purge Time", {"Unit Site"}),
-         "The unit holds none of the edits yet. Purge Time " + underWay +
-             " Not sent, kept to be written again: Unit Site."},
+         "The unit holds none of the edits yet. Purge Time " + underWay + " Not sent: Unit Site."},
         {"edits, two answered", unitholds::EditsIfStopped(2, "Purge Time", {}),
          "The unit confirmed 2 points written; a stop reads nothing back, so whether it holds them is not known. "
          "Purge Time " +
@@ -235,4 +236,24 @@ TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.told, c.expected) << c.what;
+}
+
+// The edits not written are told with what becomes of them as the technician stays, exits or logs
+// off, in every message of a stop and a failure.
+TEST(UnitHolds, TheEditsNotWrittenAreToldWithWhatBecomesOfThem)
+{
+    using unitholds::Leave;
+    const std::vector<std::string> edits = {"Global: Tag", "Global: Location"};
+    EXPECT_EQ(unitholds::NotWritten(edits, Leave::Stay), "Not written to the unit: Global: Tag; Global: Location.");
+    EXPECT_EQ(unitholds::NotWritten(edits, Leave::Exit),
+              "Not written to the unit, lost as the program exits: Global: Tag; Global: Location.");
+    EXPECT_EQ(unitholds::NotWritten(edits, Leave::Logoff),
+              "Not written to the unit, kept in their boxes until the next logon: Global: Tag; Global: Location.");
+    EXPECT_EQ(unitholds::NotWritten({}, Leave::Exit), "");
+    EXPECT_EQ(unitholds::Stopped("The write of the edits", "1 of 3 points written", "", edits, Leave::Exit),
+              "The write of the edits was stopped: 1 of 3 points written.\nNot written to the unit, lost as the "
+              "program exits: Global: Tag; Global: Location.");
+    EXPECT_EQ(unitholds::Failed("The write of the edits", "", {"Global: Tag"}, Leave::Logoff),
+              "The write of the edits failed.\nNot written to the unit, kept in their boxes until the next logon: "
+              "Global: Tag.");
 }

@@ -123,7 +123,7 @@ TEST(AICalMath, APartWrittenCalibrationNamesWhatArrivedAndWhatDidNot)
               "Read back, the unit holds AI 2: Raw Zero as it was.\n"
               "New in the unit: AI 2: Scaled Zero; AI 2: Scaled Span.\n"
               "Still the old: AI 2: Raw Zero; AI 2: Raw Span; AI 2: Scaling Factor; AI 2: Zero Offset.\n"
-              "The input reads by a calibration made of both until it is calibrated again.");
+              "Until it is calibrated again, the unit works by a calibration made of both.");
     outcome.held = 0;
     outcome.underWay = {names[0], unitholds::Hold::MayHold, unitholds::ReadBack::Failed};
     EXPECT_EQ(WritesInTurn::Told("Analog Input 1 Calibration", writes, names, outcome, "No Response from unit."),

@@ -61,12 +61,12 @@ protected:
                "The calibration of Analog Input 1 Calibration was not completed.\n"
                "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
-               "Read back, the unit holds Analog Input 1: Span Value Raw as it was.\n"
-               "New in the unit: Analog Input 1: Zero Value Scaled; Analog Input 1: Span Value Scaled; "
-               "Analog Input 1: Zero Value Raw.\n"
-               "Still the old: Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; "
-               "Analog Input 1: Zero Offset.\n"
-               "The input reads by a calibration made of both until it is calibrated again.";
+               "Read back, the unit holds Raw Span as it was.\n"
+               "New in the unit: Scaled Zero; Scaled Span; "
+               "Raw Zero.\n"
+               "Still the old: Raw Span; Scaling Factor; "
+               "Zero Offset.\n"
+               "Until it is calibrated again, the unit works by a calibration made of both.";
     }
 };
 
@@ -119,6 +119,8 @@ TEST_F(AnalogInputTab, ACapturedSpanReachesTheUnitWithTheLineThroughBothPoints)
     EXPECT_FLOAT_EQ(unit->value(1502).toFloat(), 0.000406907260185108f);
     EXPECT_FLOAT_EQ(unit->value(1503).toFloat(), -1.33333349227905f);
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    // How it ended stays on the status line.
+    EXPECT_EQ(form->StatusPanelText(0), "Complete, read back as written: the calibration of Analog Input #1.");
 }
 
 TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
@@ -133,8 +135,11 @@ TEST_F(AnalogInputTab, AWriteTheUnitRefusesStopsTheCalibrationAndIsReported)
     idle();
     EXPECT_EQ(unit->receivedCount(kAiWriteEntry), 4) << "nothing is sent after the refused raw span";
     EXPECT_EQ(unit->value(1497).toInt(), 100);
-    // What the unit holds, by the points' own names, in one box.
+    // What the unit holds, by the values' names, in one box; the value that ended it on the status
+    // line, where it stays.
     EXPECT_EQ(shownTexts(), QStringList{RefusedAtRawSpan()});
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Not completed, Raw Span read back as it was: the calibration of Analog Input #1.");
 }
 
 // Exit during a calibration's six writes: asked about as one change, with what the unit holds
@@ -147,18 +152,18 @@ TEST_F(AnalogInputTab, ExitDuringACalibrationAsksAboutItAsOneChange)
     emulator->setTurnaroundMs(150);
     // A stop reads nothing back: the value whose write it let end is not known.
     const QString held2 =
-        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
-        "Whether the unit took Analog Input 1: Span Value Scaled is not known: it was not read back.\n"
-        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
-        "Factor; Analog Input 1: Zero Offset.\n"
-        "The input reads by a calibration made of both until it is calibrated again.";
+        "New in the unit: Scaled Zero.\n"
+        "Whether the unit took Scaled Span is not known: it was not read back.\n"
+        "Still the old: Raw Zero; Raw Span; Scaling "
+        "Factor; Zero Offset.\n"
+        "Until it is calibrated again, the unit works by a calibration made of both.";
     const QString asked =
-        "New in the unit: Analog Input 1: Zero Value Scaled.\n"
-        "Analog Input 1: Span Value Scaled is under way: what the unit holds of it is told once its exchange has "
+        "New in the unit: Scaled Zero.\n"
+        "Scaled Span is under way: what the unit holds of it is told once its exchange has "
         "ended.\n"
-        "Still the old: Analog Input 1: Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling "
-        "Factor; Analog Input 1: Zero Offset.\n"
-        "The input reads by a calibration made of both until it is calibrated again.";
+        "Still the old: Raw Zero; Raw Span; Scaling "
+        "Factor; Zero Offset.\n"
+        "Until it is calibrated again, the unit works by a calibration made of both.";
     for (const auto answer : {QMessageBox::No, QMessageBox::Retry, QMessageBox::Yes}) {
         SCOPED_TRACE(answer == QMessageBox::Yes ? "Stop now" : answer == QMessageBox::No ? "Don't exit" : "Wait");
         idle();

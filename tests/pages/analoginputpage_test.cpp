@@ -178,13 +178,14 @@ TEST_F(AnalogInputPageTest, AWriteTheUnitDoesNotTakeStopsTheRestAndSaysWhatArriv
     host.accepting = 3;
     in<QToolButton>(frame(4), "btnCaptureSpan")->click();
     EXPECT_EQ(host.writes.size(), 4u) << "nothing is sent after the failed raw span";
-    // Then what the unit holds now, by the points' own names.
+    // Then what the unit holds now, by the values' names in their frame.
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(
         shownTexts()[0].startsWith("The calibration of Analog Input 4 Calibration was not completed.\n"
                                    "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                                    "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
-                                   "New in the unit: Analog Input 4: Zero Value Scaled; "))
+                                   "New in the unit: Scaled Zero; Scaled Span; Raw Zero.\n"
+                                   "Still the old: Raw Span; Scaling Factor; Zero Offset."))
         << shownTexts()[0].toStdString();
 }
 
@@ -226,7 +227,8 @@ TEST_F(AnalogInputPageTest, FitsATabOfTheMainWindowAtItsDefaultSize)
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
-TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsPoint)
+// The limit's row caption is also its enable box's: the point's own name follows it.
+TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowAndItsPoint)
 {
     enter();
     auto* limit = find<TQEdit>("edAlarmAIHLimit1");
@@ -234,10 +236,12 @@ TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsPoint)
     limit->MarkEdited();
     EXPECT_EQ(sendToDatabase(page.get()), 1);
     EXPECT_EQ(shownTexts(),
-              QStringList{"Alarm: Analog In 1: Greater Than Limit: '1e' is not a valid floating point value."});
+              QStringList{"Analog Input 1 > Limit (Alarm: Analog In 1: Greater Than Limit): '1e' is not a valid "
+                          "floating point value."});
 }
 
-TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedByTheirInputsPoints)
+// Four inputs show boxes of the same captions: each is named by its input's frame and its caption.
+TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedByTheirInputsFrame)
 {
     enter();
     for (int n = 1; n <= 4; ++n) {
@@ -248,12 +252,11 @@ TEST_F(AnalogInputPageTest, EachInputsBoxesAreNamedByTheirInputsPoints)
             box->setText("1,5");
             box->MarkEdited();
             EXPECT_EQ(sendToDatabase(page.get()), 1);
-            // The range box sets the input's Maximum point.
-            const QString point = QString(name) == "edAIMin1" ? "Minimum" : "Maximum";
-            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Analog Input %1: %2: '1,5' is not a valid floating "
+            const QString caption = QString(name) == "edAIMin1" ? "Minimum" : "Range";
+            EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Analog Input #%1: %2: '1,5' is not a valid floating "
                                                                "point value.")
                                                     .arg(n)
-                                                    .arg(point)});
+                                                    .arg(caption)});
             box->RevertEdit();
         }
     }

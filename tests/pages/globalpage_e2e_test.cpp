@@ -116,6 +116,10 @@ TEST_F(GlobalTab, TheClockDialogsManualTokenReachesTheUnitsClock)
     const auto clock = static_cast<std::uint32_t>(unit->value(388).toLongLong());
     const std::uint32_t chosen = (30u << 26) | (1u << 22) | (2u << 17) | (3u << 12) | (4u << 6) | 5u;
     EXPECT_EQ(clock >> 6, chosen >> 6) << shownTexts().join(" | ").toStdString();
+    // Its clock points read back, the unit's clock shows the time set.
+    EXPECT_TRUE(form->StatusPanelText(0).startsWith("Read back as set: the unit's clock, 1/2/2030 3:04:"))
+        << form->StatusPanelText(0).toStdString();
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
 
     // Cancel sends nothing.
     unit->clearReceived();
@@ -133,7 +137,8 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
     logOn();
     enterTab(kGlobalPageTab);
     auto* enable = child<TQCheckBox>("ckAlarmBatt");
-    const QString asItWas = "Read back, the unit holds Alarm: Battery: Enable as it was.";
+    // Named as its page shows it: the box's caption ("Alarm: Battery: Enable" in the register map).
+    const QString asItWas = "Read back, the unit holds Global: RTC Battery as it was.";
     struct Case {
         const char* what;
         UnitModel::MessageFault::Kind kind;
@@ -144,6 +149,8 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
         {"refused", UnitModel::MessageFault::Kind::Reject,
          Communications::Instance()->GetErrorText(3) + "\nThe unit refused a write of this change.\n" + asItWas},
     };
+    // What the read-back found stays on the status line, as a write's end does.
+    const QString notTaken = "Not taken, read back as it was: Global: RTC Battery.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testenv::dialogs().clear();
@@ -154,6 +161,7 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
         EXPECT_FALSE(unit->value(pid::AlarmBatteryEnable).toBool());
         EXPECT_FALSE(enable->isChecked()) << "the box shows what the unit holds";
         EXPECT_EQ(shownTexts(), QStringList{c.told});
+        EXPECT_EQ(form->StatusPanelText(0), notTaken);
         EXPECT_GE(unit->receivedCount(0x32), 1) << "read back";
         EXPECT_FALSE(DataBase::Instance()->GetPointById(pid::AlarmBatteryEnable)->IsModified());
     }
@@ -164,6 +172,7 @@ TEST_F(GlobalTab, AnAlarmEnableTheUnitDoesNotTakeIsNamedByItsReadBackAndUnchecke
     EXPECT_TRUE(unit->value(pid::AlarmBatteryEnable).toBool());
     EXPECT_TRUE(enable->isChecked());
     EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(form->StatusPanelText(0), "Read back as written: Global: RTC Battery.");
 }
 
 // A Write of three edits through a gateway that copies each write's confirmation 0.1 s late, the
@@ -202,21 +211,25 @@ TEST_F(GlobalTabBehindGateway, ARefusedSecondOfThreeEditsIsNamedByItsReadBackAlo
     EXPECT_DOUBLE_EQ(unit->value(pid::AlarmHighTempuratureLimit).toDouble(), 33.5);
     const QString all = shownTexts().join(" | ");
     EXPECT_TRUE(
-        all.contains("Read back, the unit holds Alarm: High Tempurature: Limit as it was: the edit stays to "
-                     "be written again."))
+        all.contains("Read back, the unit holds Global: HighTemp. (Degree C) (Alarm: High Tempurature: Limit) as it "
+                     "was: the edit stays to be written again."))
         << all.toStdString();
-    for (const char* taken : {"Purge Time", "Alarm: Sensor Current: Limit"})
+    for (const char* taken :
+         {"Global: Purge Time (s)", "Global: Sensor LED Current (mA) (Alarm: Sensor Current: Limit)"})
         EXPECT_FALSE(all.contains(QStringLiteral("holds %1 as it was").arg(taken)) ||
                      all.contains(QStringLiteral("took %1 is not known").arg(taken)))
             << all.toStdString();
     EXPECT_FALSE(all.contains("did not take")) << all.toStdString();
     if (!thirdSent) {
-        EXPECT_TRUE(all.contains("Not sent, kept to be written again: Alarm: Sensor Current: Limit."))
+        EXPECT_TRUE(
+            all.contains("Not sent, kept to be written again: Global: Sensor LED Current (mA) (Alarm: Sensor Current: "
+                         "Limit)."))
             << all.toStdString();
     }
     // The refused edit stays typed; Purge Time is no edit any more.
     EXPECT_EQ(line("edAlarmSensorTempLimit")->text(), "55");
     const QStringList unsent = form->UnsentEdits();
-    EXPECT_TRUE(unsent.contains("Global: Alarm: High Tempurature: Limit")) << unsent.join(" | ").toStdString();
+    EXPECT_TRUE(unsent.contains("Global: HighTemp. (Degree C) (Alarm: High Tempurature: Limit)"))
+        << unsent.join(" | ").toStdString();
     EXPECT_EQ(unsent.size(), thirdSent ? 1 : 2) << unsent.join(" | ").toStdString();
 }

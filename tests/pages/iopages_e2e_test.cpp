@@ -63,6 +63,8 @@ TEST_F(IoTabs, AMaskClickChangesExactlyOneBitOfTheUnitsMask)
     EXPECT_EQ(unitValue(268), 0x8103);
     control<QCheckBox>(kDryTab, "chkDIAS1_2")->click();  // bit 8 off
     EXPECT_EQ(unitValue(268), 0x8003);
+    // Each click's read-back stays on the status line, the mask named by its point.
+    EXPECT_EQ(form->StatusPanelText(0), "Read back as written: Inputs-DRY: Discrete Input 2: Actions.");
     EXPECT_EQ(form->StreamDisp()->text(), "4-STREAMS");
 }
 
@@ -82,6 +84,7 @@ TEST_F(IoTabs, AMaskClickThatCannotBeWrittenShowsTheUnitsBitAgain)
     box->click();
     ASSERT_FALSE(unit->received().empty()) << "the click tried to write";
     EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(form->StatusPanelText(0), "Not taken, read back as it was: Inputs-WET: Discrete Input 5: Triggers.");
     EXPECT_EQ(unitValue(976), 0);
     EXPECT_FALSE(DataBase::Instance()->GetPointById(976)->IsModified());
 }

@@ -73,6 +73,8 @@ TEST_F(ModbusTab, ANewListWithADroppedPointReachesTheUnitAndReadsBack)
     ASSERT_EQ(unitMap.size(), 517);
     EXPECT_EQ(unitMap.at(0), 1);
     EXPECT_EQ(unitMap.mid(17, 10), QByteArray(reinterpret_cast<const char*>(&sent.Entries[0]), 10));
+    // Its word that stays names the list, not the edits.
+    EXPECT_EQ(form->StatusPanelText(0), "The write of the Modbus list is complete.");
 
     // A fresh local list, then "Load Modbus List": the unit's map comes back into the view.
     modals.answers = {ScriptedModals::press("btnOK")};

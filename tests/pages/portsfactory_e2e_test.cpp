@@ -151,37 +151,70 @@ TEST_F(PortsAndFactory, TheFactoryPageShowsItsControlsOnlyForTheCodeAndReadsTheU
     EXPECT_TRUE(relay2->isEnabled());
 }
 
-TEST_F(PortsAndFactory, EachFactoryActionAsksAndSendsExactlyItsMessage)
+// Each factory action asks first, then sends its one request; what the unit shows of it is read
+// back (its memory information after a wipe, every point after the factory defaults) and stays on
+// the status line. Factory defaults the unit answers and does not carry out are told as such.
+TEST_F(PortsAndFactory, EachFactoryActionAsksSendsItsMessageAndReadsBackWhatItDid)
 {
+    unit->setArchive(QByteArray(600, '\x11'));
+    unit->setEvents(QByteArray(400, '\x22'));
+    ASSERT_TRUE(unit->setValue(10, 77));  // "Purge Time", not its factory default
     logOn();
     enterFactory("wirp");
     struct Case {
         const char* button;
         int requestType;
         int UnitModel::Counters::*counter;
+        bool dropped;  // answered, not carried out
+        QString told;  // the box, where it did not take
+        QString word;
     };
     const Case cases[] = {
-        {"butWriteConfigFlash", 0x0C, &UnitModel::Counters::factoryDefaults},
-        {"btnWipe", 0x36, &UnitModel::Counters::archiveWipes},
-        {"btnWipeLog", 0x34, &UnitModel::Counters::eventWipes},
+        {"btnWipe", 0x36, &UnitModel::Counters::archiveWipes, false, {}, "Read back empty: the unit's archive memory."},
+        {"btnWipeLog",
+         0x34,
+         &UnitModel::Counters::eventWipes,
+         false,
+         {},
+         "Read back empty: the unit's event log memory."},
+        {"butWriteConfigFlash", 0x0C, &UnitModel::Counters::factoryDefaults, true,
+         "Read back, none of the unit's configuration points changed: it held its factory defaults already, or "
+         "did not take the request.",
+         "Read back, no point changed: the unit's factory defaults."},
+        {"butWriteConfigFlash", 0x0C, &UnitModel::Counters::factoryDefaults, false, {}, "Read back, "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + (c.dropped ? ", not carried out" : ""));
         auto* button = factory()->findChild<QToolButton*>(c.button);
+        const int before = unit->counters().*c.counter;
         unit->clearReceived();
+        testenv::dialogs().clear();
         testenv::dialogs().answerButton(QMessageBox::No);
         button->click();
         settle();
         EXPECT_TRUE(unit->received().empty());
-        EXPECT_EQ(unit->counters().*c.counter, 0);
+        EXPECT_EQ(unit->counters().*c.counter, before);
 
+        if (c.dropped)
+            unit->addFault({c.requestType, UnitModel::MessageFault::Kind::Drop});
+        testenv::dialogs().clear();
         testenv::dialogs().answerButton(QMessageBox::Yes);
         button->click();
         settle();
-        ASSERT_EQ(unit->received().size(), 1u);
+        ASSERT_FALSE(unit->received().empty());
         EXPECT_EQ(unit->receivedCount(c.requestType), 1);
-        EXPECT_EQ(unit->counters().*c.counter, 1);
+        EXPECT_EQ(unit->counters().*c.counter, before + 1) << "answered";
+        EXPECT_EQ(shownTexts().size(), c.told.isEmpty() ? 1 : 2) << shownTexts().join(" | ").toStdString();
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(shownTexts().value(1), c.told);
+        }
+        EXPECT_TRUE(form->StatusPanelText(0).startsWith(c.word)) << form->StatusPanelText(0).toStdString();
+        unit->clearFaults();
     }
+    // The factory defaults took: the points now show the unit's, and the one changed is counted.
+    EXPECT_EQ(form->StatusPanelText(0), "Read back, 1 point changed: the unit's factory defaults.");
+    EXPECT_EQ(DataBase::Instance()->GetPointById(10)->ToString(), unit->value(10).toString().toStdString());
+    EXPECT_NE(unit->value(10).toInt(), 77);
 }
 
 TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
@@ -198,6 +231,8 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     settle();
     EXPECT_EQ(unit->value(1037).toInt(), 20001);
     EXPECT_EQ(supply->OutputRaw()->Text(), "20001");
+    // Each arrow's write and the capture leave what their read-back found on the status line.
+    EXPECT_EQ(form->StatusPanelText(0), "Read back as written: Factory: Analog Supply 2 Calibration: Raw.");
 
     supply->OutputVoltage()->setText("24.5");
     supply->FailSafeCurrent()->setText("1.5");
@@ -209,6 +244,8 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     EXPECT_EQ(unit->value(1035).toInt(), 300);
     EXPECT_EQ(unit->value(1029).toInt(), 0) << "supply 1 is untouched";
     EXPECT_EQ(unit->receivedCount(kPortsWriteEntry), 6);
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Complete, read back as written: the calibration of Analog Supply 2 Calibration.");
 }
 
 TEST_F(PortsAndFactory, ThePasswordResetStoresTheFactoryPasswordOrKeepsTheOldOne)

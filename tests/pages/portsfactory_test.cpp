@@ -402,8 +402,8 @@ TEST_F(FactoryPageTest, OneEnterGivesOneWarningAndACaptureStoresAllItsValuesOrNo
     TfmAnalogSupply* supply = page->Supply(1);
     supply->CalibrateButton()->click();
     QLineEdit* raw = supply->OutputRaw()->Edit();
-    // Named by the raw count's point, not by the "Raw" beside it.
-    const QStringList refused = {"Analog Supply 1: Operating Position: Please enter a value between 0 and 65535."};
+    // Named as the screen shows it: its frame and its caption.
+    const QStringList refused = {"Analog Supply 1 Calibration: Raw: Please enter a value between 0 and 65535."};
     QTest::keyClicks(raw, "70000");
     QTest::keyClick(raw, Qt::Key_Return);
     EXPECT_EQ(shownTexts(), refused);

@@ -152,7 +152,7 @@ TEST_F(SerialServer, ASinglePointWriteTheUnitMayHaveTakenIsReadBack)
     settle();
     ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(shownTexts()[0].contains("may have taken")) << shownTexts()[0].toStdString();
-    EXPECT_TRUE(shownTexts()[0].endsWith("\nRead back, the unit holds Purge Time as written."))
+    EXPECT_TRUE(shownTexts()[0].endsWith("\nRead back, the unit holds Global: Purge Time (s) as written."))
         << shownTexts()[0].toStdString();
     EXPECT_EQ(unit->receivedCount(kWriteEntry), 1);
     EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);

@@ -170,6 +170,8 @@ TEST_F(ServiceTab, ACalibrationSendsItsPointsInOrderAndTheUnitKeepsThem)
     EXPECT_EQ(unitInt(287), 30000);
     EXPECT_DOUBLE_EQ(unit->value(290).toDouble(), 25200);
     EXPECT_DOUBLE_EQ(unit->value(445).toDouble(), 4800);
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Complete, read back as written: the calibration of Analog Output 2 Calibration.");
 
     // A test at half the range: 12 mA expected.
     unit->clearReceived();
@@ -221,9 +223,11 @@ TEST_F(ServiceTab, ACaptureWhoseRawSpanTheUnitIgnoresIsToldByName)
                         "Written: Factory Bypass, Raw Bypass, Scaled Zero, Scaled Span, Raw Zero.\n"
                         "Not written: Raw Span, Fail-Safe Current, Fail-Safe Position, Scaling Factor, Zero "
                         "Offset.\n"
-                        "Read back, the unit holds Analog Output 2: Raw Span Value as it was.\n"))
+                        "Read back, the unit holds Raw Span as it was.\n"))
         << told.toStdString();
-    EXPECT_TRUE(told.contains("Still the old: Analog Output 2: Raw Span Value; ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Still the old: Raw Span; ")) << told.toStdString();
+    EXPECT_EQ(form->StatusPanelText(0),
+              "Not completed, Raw Span read back as it was: the calibration of Analog Output 2 Calibration.");
 }
 
 TEST_F(ServiceTab, LeavingTheTabReleasesEveryBypassAFrameSetAndEndsDirectControl)

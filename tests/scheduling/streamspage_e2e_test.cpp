@@ -229,10 +229,9 @@ TEST_F(StreamsTab, ARefusedWriteKeepsEveryEditNamesTheBoxAndTheNextWriteSendsThe
 
     form->tbtnWriteClick();
     settle();
-    // Named by its point, not by the "o'clock" beside it.
-    EXPECT_EQ(shownTexts(),
-              QStringList{"Streams: " + QString::fromStdString(DataBase::Instance()->GetPointName(hours->DbId())) +
-                          ": Please enter a value between 0 and 23."});
+    // Named as the screen shows it: its stream's tab, its run's tab, and the caption beside it
+    // (its point is "Stream 2: H2S: Scheduled Hour").
+    EXPECT_EQ(shownTexts(), QStringList{"Streams: Stream 2: H2S: o'clock: Please enter a value between 0 and 23."});
     EXPECT_EQ(DataBase::Instance()->GetPointName(hours->DbId()), "Stream 2: H2S: Scheduled Hour");
     EXPECT_TRUE(unit->received().empty()) << "nothing written, and no read over the edits";
     EXPECT_EQ(page()->PageControlStreams()->currentIndex(), 1);
@@ -264,7 +263,7 @@ TEST_F(StreamsTab, ABoxRefusedOnAnotherPageIsShownThereWithoutItsPageBeingReadAg
 
     form->tbtnWriteClick();
     settle();
-    EXPECT_EQ(shownTexts(), QStringList{"Global: Bypass Timeout: '1e' is not a valid floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Global: Bypass Timeout (s): '1e' is not a valid floating point value."});
     EXPECT_EQ(form->PageControlMain()->currentIndex(), kStreamsGlobalTab);
     QCoreApplication::processEvents();
     EXPECT_EQ(form->focusWidget(), bypass->Edit());

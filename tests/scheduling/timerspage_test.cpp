@@ -163,7 +163,7 @@ TEST_F(TimersPageTest, InvalidHourOrMinuteIsRefusedWithItsText)
     in<QLineEdit>(4, "edMinute")->setText("75");
     EXPECT_EQ(sendToDatabase(page.get()), 1);
     EXPECT_EQ(shownTexts(),
-              QStringList{"Timers 1-6, Timer #4: Minute: The minute must be a whole number from 0 to 59."});
+              QStringList{"Timers 1-6: Timer #4: Minute: The minute must be a whole number from 0 to 59."});
     EXPECT_EQ(in<QLineEdit>(4, "edMinute")->text(), "75");
     EXPECT_EQ(db->GetTimerXManager().GetImage().Timers[3].ScheduleMinute, 0);
 }
@@ -179,7 +179,7 @@ TEST_F(TimersPageTest, AnOutOfRangeTimeTheUnitHoldsStopsTheWriteNamedOnceAndIsMe
 
     // One message for the first bad box, which is shown with the focus in it; nothing stored.
     EXPECT_EQ(sendToDatabase(page.get()), 1);
-    EXPECT_EQ(shownTexts(), QStringList{"Timers 7-12, Timer #9: Hour: The hour must be a whole number from 0 to 23."});
+    EXPECT_EQ(shownTexts(), QStringList{"Timers 7-12: Timer #9: Hour: The hour must be a whole number from 0 to 23."});
     EXPECT_EQ(page->findChild<QTabWidget*>("PageControl")->currentIndex(), 1);
     EXPECT_EQ(QApplication::focusWidget(), in<QLineEdit>(9, "edHours"));
     EXPECT_EQ(in<QLineEdit>(9, "edHours")->text(), "30");
@@ -189,7 +189,7 @@ TEST_F(TimersPageTest, AnOutOfRangeTimeTheUnitHoldsStopsTheWriteNamedOnceAndIsMe
     testenv::dialogs().clear();
     EXPECT_EQ(sendToDatabase(page.get()), 1);
     EXPECT_EQ(shownTexts(),
-              QStringList{"Timers 7-12, Timer #9: Minute: The minute must be a whole number from 0 to 59."});
+              QStringList{"Timers 7-12: Timer #9: Minute: The minute must be a whole number from 0 to 59."});
     typeInto(in<QLineEdit>(9, "edMinute"), "1");
 
     // Mended, the write takes every edit of the page.

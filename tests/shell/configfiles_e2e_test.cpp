@@ -348,7 +348,7 @@ TEST_F(ConfigFilesWithUnit, ASaveAsksAboutUnsentEditsSoTheFileHoldsWhatTheScreen
     QTest::keyClicks(purge->Edit(), "45");
     QTest::keyClick(purge->Edit(), Qt::Key_Return);
     testenv::dialogs().clear();
-    const QString question = "Not written to the unit: Global: Purge Time. Write them now?";
+    const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
     const QString path = dir.filePath("edits.cfg");
 
     testenv::dialogs().answerText(path);

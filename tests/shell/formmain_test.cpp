@@ -1208,7 +1208,7 @@ TEST_F(FormMainTest, UnsentEditsAreWrittenOrDiscardedBeforeLogoffExitAndOpen)
         ran.clear();
     };
     const auto messages = [] { return testenv::dialogs().messageTexts(); };
-    const QString question = "Not written to the unit: Global: Purge Time. Write them now?";
+    const QString question = "Not written to the unit: Global: Purge Time (s). Write them now?";
 
     // Nothing typed, nothing asked: not even for a value the page set itself.
     fromUnit();
@@ -1337,6 +1337,10 @@ TEST_F(FormMainTest, AWriteRevealsARefusedFactoryBoxWithoutAskingForTheCodeAgain
     EXPECT_FALSE(shownTexts()[0].contains(box->objectName()));
 }
 
+// Every box a technician may change is named in messages as the screen shows it: its page, the
+// tabs and frames that hold it, then its caption, with its point's name in the register map where
+// that differs and another box of the same place shows the same caption. Global's "Tag" is "Tag"
+// (its point is "Unit Site"), a stream's "Gain Factor" is "Gain Factor" (its point "Gain").
 TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
 {
     for (int tab = 0; tab < form->PageControlMain()->count(); ++tab) {
@@ -1344,30 +1348,57 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
         if (!page)
             continue;
         const QString pageName = controlplace::plainCaption(page->property(controlplace::kPageProperty).toString());
-        QMap<QString, QString> places;
+        QMap<QString, int> points;
+        QMap<QString, QString> boxes;
         for (QWidget* w : page->findChildren<QWidget*>()) {
-            auto* entry = dynamic_cast<DbTextEntry*>(w);
-            if (!entry || !entry->IsBound() || w->property("ReadOnly").toBool())
+            auto* control = dynamic_cast<DbControl*>(w);
+            // A box the page keeps hidden is on no screen.
+            if (!control || !control->IsAttached() || qobject_cast<QLabel*>(w) || w->property("ReadOnly").toBool() ||
+                w->isHidden())
                 continue;
+            const bool entry = dynamic_cast<DbTextEntry*>(w) != nullptr;
+            const QString where = "tab " + QString::number(tab) + ": " + w->objectName();
             // The screen names the box: its label, a label naming it, or the name it was given.
-            bool labelled =
-                !w->property("LabelCaption").toString().trimmed().isEmpty() || !w->accessibleName().trimmed().isEmpty();
-            for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
-                labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
-            EXPECT_TRUE(labelled) << "tab " << tab << ": " << w->objectName().toStdString() << " has no label";
-            // A message names the box by its point's own name in the register map, after the
-            // page, never by a label beside it.
+            if (entry) {
+                bool labelled = !w->property("LabelCaption").toString().trimmed().isEmpty() ||
+                                !w->accessibleName().trimmed().isEmpty();
+                for (const QLabel* label : w->parentWidget()->findChildren<QLabel*>())
+                    labelled = labelled || label->buddy() == w || label->buddy() == w->focusProxy();
+                EXPECT_TRUE(labelled) << where.toStdString() << " has no label";
+            }
             const QString place = controlplace::placeOf(w);
-            const QString point = QString::fromStdString(DataBase::Instance()->GetPointName(entry->DbId()));
-            EXPECT_EQ(place.toStdString(), (pageName + ": " + point).toStdString())
-                << "tab " << tab << ": " << w->objectName().toStdString();
-            // No two boxes of a page go by the same name: two boxes are two points.
-            EXPECT_FALSE(places.contains(place))
-                << "tab " << tab << ": " << w->objectName().toStdString() << " and "
-                << places.value(place).toStdString() << " are both \"" << place.toStdString() << "\"";
-            places.insert(place, w->objectName());
+            fprintf(stderr, "DUMP|%s|%s\n", qPrintable(where), qPrintable(place));
+            const QString caption = controlplace::captionOf(w);
+            const QString point = QString::fromStdString(DataBase::Instance()->GetPointName(control->DbId()));
+            EXPECT_TRUE(place.startsWith(pageName + ": ")) << where.toStdString() << ": " << place.toStdString();
+            // Its caption ends the name, or comes before the point's own name in brackets; a box
+            // the screen gives no caption, or that shows one bit of a mask, is named by its point.
+            if (place.endsWith(")") && place.contains(": " + caption + " (")) {
+                EXPECT_TRUE(point.endsWith(place.section(" (", -1).chopped(1)))
+                    << where.toStdString() << ": " << place.toStdString() << " for " << point.toStdString();
+            } else if (!place.endsWith(": " + caption)) {
+                EXPECT_TRUE(point.endsWith(place.section(": ", -1)))
+                    << where.toStdString() << ": " << place.toStdString() << " for " << point.toStdString();
+            }
+            // No two boxes of a page go by the same name, but those of one point (the bits of one
+            // mask, the two buttons of a switch).
+            EXPECT_TRUE(!points.contains(place) || points.value(place) == control->DbId())
+                << where.toStdString() << " and " << boxes.value(place).toStdString() << " are both \""
+                << place.toStdString() << "\"";
+            points.insert(place, control->DbId());
+            boxes.insert(place, w->objectName());
         }
     }
+    const auto placeOfBox = [&](int tab, const char* name) {
+        QWidget* box = form->Frame(tab)->findChild<QWidget*>(name);
+        return box ? controlplace::placeOf(box) : QString();
+    };
+    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "ledSite"), "Global: Tag");
+    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "ledLocation"), "Global: Location");
+    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "edAlarmSensorCurrentLimit"),
+              "Global: Sensor LED Current (mA) (Alarm: Sensor Current: Limit)");
+    EXPECT_TRUE(placeOfBox(6, "ledGainFactor").endsWith(": Gain Factor"))
+        << placeOfBox(6, "ledGainFactor").toStdString();
 }
 
 #include "formmain_test.moc"
@@ -1489,6 +1520,52 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
                 QWidget* last = panels.last();
                 EXPECT_EQ(last->mapTo(form.get(), QPoint(last->width(), 0)).x(), form->width());
             }
+        }
+        // A file's name too long for the panel gives up its middle: what happened to the file, the
+        // name's start and its end (the date that tells files apart) read whole, all of it on
+        // hovering.
+        const QString names[] = {QStringLiteral("Hall 3 analyzer configuration before service 2026-11-30 08-15.cfg"),
+                                 QString(120, QLatin1Char('x')) + QStringLiteral(" 2026-11-30.cfg")};
+        for (const QString& name : names)
+            for (const char* format :
+                 {"Configuration successfully saved to file \"%1\"", "Configuration loaded from file \"%1\"",
+                  "Written into the unit, which reboots: configuration file \"%1\""}) {
+                const QString whole = QString::fromLatin1(format).arg(name);
+                form->TellFileOnFirstPanel(QString::fromLatin1(format), name);
+                QApplication::processEvents();
+                const QString shown = form->StatusPanelText(0);
+                const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+                EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(shown))
+                    << shown.toStdString() << " at " << size.width() << " x " << size.height();
+                EXPECT_TRUE(shown.startsWith(QString::fromLatin1(format).section('%', 0, 0) + name.left(3)))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith(name.right(14) + "\"")) << shown.toStdString();
+                EXPECT_EQ(panel->toolTip(), whole);
+                // Shortened only where the whole cannot read whole.
+                EXPECT_EQ(shown == whole, room >= panel->fontMetrics().horizontalAdvance(whole)) << shown.toStdString();
+            }
+        // A change's word with the longest names a page shows reads whole, its outcome always, the
+        // name it ends with shortened in its middle only where it must be.
+        const unitholds::Settled longest{
+            "Analog Input: Analog Input 1 > Limit (Alarm: Analog In 1: Greater Than Enable)", unitholds::Hold::MayHold,
+            unitholds::ReadBack::Failed, true};
+        const std::string words[] = {
+            unitholds::WordOfValue(longest),
+            unitholds::WordOfCalibration(
+                "The calibration of Analog Output 6 Calibration",
+                {"Voltage (Bypass Position)", unitholds::Hold::MayHold, unitholds::ReadBack::Failed}),
+            unitholds::OfClockSync(unitholds::ReadBack::AsWritten, "12/31/2026 12:59:59 PM, day of the week 7").word,
+            unitholds::OfWipe("event log memory", unitholds::ReadBack::AsItWas, 1048576).word,
+        };
+        for (const std::string& word : words) {
+            const QString whole = QString::fromStdString(word);
+            form->TellChangeWord(whole);
+            QApplication::processEvents();
+            const QString shown = form->StatusPanelText(0);
+            const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
+            EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+            EXPECT_EQ(shown.section(": ", 0, 0), whole.section(": ", 0, 0)) << shown.toStdString();
+            EXPECT_EQ(panel->toolTip(), whole);
         }
         // A short text leaves the others where they are.
         form->TellOnFirstPanel(QStringLiteral("The write of the edits is complete."));

@@ -58,7 +58,7 @@ const FlowCase kFlows[] = {
     {"ResetLatches", {kTableWriteEntry}, 1, false, "The latch reset ends first"},
     {"SetBypass", {kTableWriteEntry}, 1, false, "The bypass of the alarms ends first"},
     {"TapeAdvance", {kTableWriteEntry}, 1, false, "The tape advance ends first"},
-    {"WriteSinglePoint", {kTableWriteEntry}, 1, false, "The write of Purge Time ends first"},
+    {"WriteSinglePoint", {kTableWriteEntry}, 1, false, "The write of Global: Purge Time (s) ends first"},
     {"Reboot", {0x0E}, 1, false, "The reboot ends first"},
     {"SetDefaultConfig", {0x0C}, 1, false, "The reset to factory defaults ends first"},
     {"WipeAL", {0x36}, 1, false, "The wipe of the archive ends first"},
@@ -137,6 +137,13 @@ protected:
                 type(page->findChild<TQLabeledEdit*>(box)->Edit(), text);
             return [this] { form->tbtnWriteClick(); };
         }
+        if (name == "SetDefaultConfig") {
+            // A point away from its factory default, as the program read it: the reset's read-back
+            // finds it changed, and tells nothing more than its word.
+            EXPECT_TRUE(unit->setValue(10, 77));
+            form->ReadSinglePoint(10);
+            return [this] { engine()->ExecuteCommand("SetDefaultConfig", ""); };
+        }
         if (name == "WriteConfig") {
             unit->setFlashBusyPolls(7);
             return [this] { engine()->ExecuteCommand("WriteConfig", ""); };
@@ -209,8 +216,14 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
         answered = line->markNs();
     });
     // A stopped flow's or a kept leave's boxes are answered as the case says; the rest take OK.
+    // An exit that stops the write of the edits would lose the edits it did not send: it asks
+    // before it does, and the case goes.
+    const bool asksBeforeLosingEdits =
+        std::string(flow.name) == "WriteMain" && c.answer == QMessageBox::Yes && c.leave != TableLeave::Logoff;
     if (flow.asksAtOnce) {
         testenv::dialogs().answerButton(c.answer);
+        if (asksBeforeLosingEdits)
+            testenv::dialogs().answerButton(QMessageBox::Yes);  // Exit all the same
     } else if (c.leave != TableLeave::Logoff) {
         testenv::dialogs().answerButton(c.answer);  // "Continue logging off and exit?" once it ended
     }
@@ -248,6 +261,8 @@ TEST_P(LeaveTable, NoChangeIsCutWithoutItsQuestionAndNothingGoesAfterAStop)
             EXPECT_LT(received(flow.types), flow.whole) << "stopped, it did not end whole";
             const QString told = QString(flow.question).section(" is not finished", 0, 0) + " was stopped";
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& t) { return t.startsWith(told); }))
+                << shown.join(" | ").toStdString();
+            EXPECT_EQ(shown.last().endsWith("\n\nExit all the same?"), asksBeforeLosingEdits)
                 << shown.join(" | ").toStdString();
         }
     } else {
@@ -345,7 +360,11 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     // The question and the stop name the same parts, in the order the write sends them; the
     // question counts what was answered and names the point under way as such.
     const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
-    // A stop reads nothing back: what was confirmed is not known.
+    // A stop reads nothing back: what was confirmed is not known. Nothing of the file is stored, and
+    // the technician is told what writes it whole.
+    const QString notStored =
+        " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration until a "
+        "permanent write. Opening the file again and answering Yes writes it whole.";
     EXPECT_TRUE(
         shown[1].contains("points written.\n\nStop now: the exchange under way ends and nothing more of it "
                           "is sent. The unit confirmed the first 2 of the file's " +
@@ -353,13 +372,13 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
         << shown[1].toStdString();
     EXPECT_TRUE(
         shown[1].contains(" is under way: what the unit holds of it is told once its exchange has ended. Not "
-                          "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
-                          "unit was not rebooted."))
+                          "sent: its other points, Modbus map, timers, log configuration and sequencer." +
+                          notStored))
         << shown[1].toStdString();
     EXPECT_TRUE(shown[3].endsWith(" points written. The unit confirmed the first 6 of the file's " + total +
                                   " points; a stop reads nothing back, so whether it holds them is not known. Not "
-                                  "sent: its other points, Modbus map, timers, log configuration and sequencer. The "
-                                  "unit was not rebooted."))
+                                  "sent: its other points, Modbus map, timers, log configuration and sequencer." +
+                                  notStored))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.
     EXPECT_EQ(pointWrites(), 6);

@@ -270,8 +270,9 @@ TEST_F(OneLink, AnExitWaitingForAWriteThatFailsStaysAndNamesWhatWasNotWritten)
     // The leave says what the unit holds of the edit refused, as its read-back found it, and names
     // the edit not sent, once each.
     EXPECT_EQ(shown.last(),
-              "The write of the edits failed. Read back, the unit holds Purge Time as it was: the edit stays to be "
-              "written again.\nNot written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+              "The write of the edits failed. Read back, the unit holds Global: Purge Time (s) as it was: the edit "
+              "stays to be written again.\nNot written to the unit, lost as the program exits: Global: Trend Filter "
+              "Length.\n\nExit all the same?")
         << shown.join(" | ").toStdString();
     EXPECT_EQ(testenv::dialogs().shown().back().buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_FALSE(shown.contains("Logging on status.\n\nContinue logging off and exit?")) << "asked to leave";
@@ -423,9 +424,13 @@ void OneLink::LeaveDuringAnOpenedFilesWrite(Leave leave)
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("Please press OK button.")) << "asked after Wait";
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(),
-              "The program logged off before the edits could be written.\n"
-              "Not written to the unit: Global: Unit Site.")
+    // The unit's reboot logged the program off: what was typed meanwhile goes with the exit, or stays
+    // in its box, logged off.
+    EXPECT_EQ(shown.last(), "The program logged off before the edits could be written.\n" +
+                                QString(leave == Leave::Logoff ? "Not written to the unit, kept in their boxes until "
+                                                                 "the next logon: Global: Tag."
+                                                               : "Not written to the unit, lost as the program exits: "
+                                                                 "Global: Tag."))
         << shown.join(" | ").toStdString();
     if (leave == Leave::Logoff) {
         EXPECT_TRUE(form->GetBool("LoggingOn")) << "still logged on";
@@ -469,14 +474,15 @@ void OneLink::ExitWaitingForAWriteWhoseAnswerWentAstray(UnitEmulator::Fault faul
     const auto told = std::find_if(shown.begin(), shown.end(), [](const QString& text) {
         return text.startsWith("Error writing to database\n") &&
                text.endsWith(
-                   "\nWhether the unit took Purge Time is not known yet: it is read back next.\n"
-                   "Not sent, kept to be written again: Trend Filter Length.");
+                   "\nWhether the unit took Global: Purge Time (s) is not known yet: it is read back next.\n"
+                   "Not sent, kept to be written again: Global: Trend Filter Length.");
     });
     ASSERT_NE(told, shown.end()) << shown.join(" | ").toStdString();
-    EXPECT_EQ(*std::next(told), "Read back, the unit holds Purge Time as written.");
+    EXPECT_EQ(*std::next(told), "Read back, the unit holds Global: Purge Time (s) as written.");
     EXPECT_EQ(shown.last(),
-              "The write of the edits failed. Read back, the unit holds Purge Time as written.\n"
-              "Not written to the unit: Global: Trend Filter Length.\n\nExit all the same?")
+              "The write of the edits failed. Read back, the unit holds Global: Purge Time (s) as written.\n"
+              "Not written to the unit, lost as the program exits: Global: Trend Filter Length.\n\nExit all the "
+              "same?")
         << shown.join(" | ").toStdString();
     for (const QString& text : shown)
         EXPECT_FALSE(text.startsWith("The edits were not written to the unit")) << text.toStdString();

@@ -15,6 +15,7 @@
 #include "logconfigwindow.h"
 #include "modbuspage.h"
 #include "shellwindows.h"
+#include "statuspanels.h"
 #include "unitholds.h"
 #include "writecommands.h"
 
@@ -155,15 +156,15 @@ TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
     logOnAndTypeThreeGlobalEdits();
     const QString first =
         "Error writing to database\n" + kNotConfirmedText +
-        "\nWhether the unit took Unit ID is not known yet: it is read back next.\nNot sent, kept to be "
-        "written again: Unit Site; Unit Location.";
+        "\nWhether the unit took Global: Serial Number is not known yet: it is read back next.\nNot sent, kept to be "
+        "written again: Global: Tag; Global: Location.";
     for (const bool dead : {false, true}) {
         SCOPED_TRACE(dead ? "the line dead after it" : "5 s late");
         int readsAtFailure = -1;
         testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
             // The line comes back once the read-back has failed: the page's read after the write
             // need not meet it too.
-            if (dead && shown.text.startsWith("Whether the unit took Unit ID is not known"))
+            if (dead && shown.text.startsWith("Whether the unit took Global: Serial Number is not known"))
                 proxy->setDead(false);
             if (!shown.text.startsWith("Error writing to database"))
                 return;
@@ -180,15 +181,16 @@ TEST_F(PartWay, AWriteOfThreeEditsNotConfirmedIsToldFirstThenReadBack)
         ASSERT_GE(shown.size(), 2) << shown.join(" | ").toStdString();
         EXPECT_EQ(shown[0], first);
         EXPECT_EQ(readsAtFailure, 0) << "told before the read-back went";
-        EXPECT_EQ(shown[1], dead ? "Whether the unit took Unit ID is not known: it could not be read back."
-                                 : "Read back, the unit holds Unit ID as written.");
+        EXPECT_EQ(shown[1], dead
+                                ? "Whether the unit took Global: Serial Number is not known: it could not be read back."
+                                : "Read back, the unit holds Global: Serial Number as written.");
         EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the write not confirmed";
         EXPECT_EQ(unit->value(0).toString(), dead ? "KVT-516" : "KVT-515") << "the unit took it";
         if (!dead) {
             EXPECT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
             EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
             EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-            EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Unit Site", "Global: Unit Location"}));
+            EXPECT_EQ(form->UnsentEdits(), (QStringList{"Global: Tag", "Global: Location"}));
             // Unit ID again, with the other two: the next case.
             type(globalEdit("ledId"), "KVT-516");
             unit->clearReceived();
@@ -210,14 +212,14 @@ TEST_F(PartWay, AWriteConfirmedButNotTakenIsToldByNameAndItsBoxStaysAnEdit)
     unit->addFault(drop);
     form->tbtnWriteClick();
     settle();
-    EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Unit Site as it was: the "
+    EXPECT_EQ(messages(), QStringList{"Error writing to database\nRead back, the unit holds Global: Tag as it was: the "
                                       "edit stays to be written again.\nRead back, the unit holds the other 2 points "
                                       "written as written."});
     EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 3);
     EXPECT_EQ(unit->value(0).toString(), "KVT-515") << "the unit took Unit ID";
     EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
     EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-    EXPECT_EQ(form->UnsentEdits(), QStringList{"Global: Unit Site"});
+    EXPECT_EQ(form->UnsentEdits(), QStringList{"Global: Tag"});
 
     testenv::dialogs().clear();
     unit->clearReceived();
@@ -248,13 +250,13 @@ TEST_F(PartWay, AModbusListNotConfirmedIsCountedAsOneListByEveryMessage)
         "written (0 of 2 registers written). Writing the list again restores it.";
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown[0].startsWith("The write of the edits is not finished: 0 of 2 registers written."))
+    EXPECT_TRUE(shown[0].startsWith("The write of the Modbus list is not finished: 0 of 2 registers written."))
         << shown[0].toStdString();
     EXPECT_EQ(shown[1], "Error writing to database\n" + kNotConfirmedText +
                             "\nThe unit's Modbus map may be empty (its header may have been cleared): it is read "
                             "back next. Writing the list again restores it.");
     EXPECT_EQ(shown[2], empty);
-    EXPECT_EQ(shown[3], "The write of the edits failed. " + empty + "\n\nExit all the same?");
+    EXPECT_EQ(shown[3], "The write of the Modbus list failed. " + empty + "\n\nExit all the same?");
     EXPECT_EQ(unit->receivedCount(kPartWayWriteHeader), 1);
     EXPECT_EQ(unit->receivedCount(kPartWayWriteEntryOfMap), 0);
     // Over the connection kept, the read-back's answer comes behind the late one: it may go twice.
@@ -289,6 +291,11 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
     };
     const QString stopNow = "\n\nStop now: the exchange under way ends and nothing more of it is sent. ";
     const QString logsOff = "\nWait: the program logs off once it has ended.";
+    // A configuration's write stored nothing, and says what writes it whole.
+    const QString notStored =
+        " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration until a "
+        "permanent write. Opening the file again and answering Yes writes it whole.";
+    const QString editsNotStored = "\n" + QString::fromLatin1(unitholds::kEditsNotStored);
     // The log configuration's write, by its command or by Log Setup's button, says the same.
     const QString logQuestion =
         "The write of the log configuration is not finished: 0 of 6 log records written." + stopNow +
@@ -314,27 +321,36 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteString, kPartWayWriteEntry},
          [this] { form->tbtnWriteClick(); },
          "The write of the edits is not finished: 0 of 3 points written." + stopNow +
-             "The unit holds none of the edits yet. Unit ID is under way: what the unit holds of it is told once its "
-             "exchange has ended. Not sent, kept to be written again: Unit Site; Unit Location." +
+             "The unit holds none of the edits yet. Global: Serial Number is under way: what the unit holds of it is "
+             "told once its exchange has ended. Not sent: Global: Tag; Global: Location. Edits not written to the "
+             "unit stay in their boxes, logged off, until the next logon." +
              logsOff,
          {},
          "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
-         "the unit took Unit ID is not known: it was not read back.\nNot written to the unit: Global: Unit Site; "
-         "Global: Unit Location.",
+         "the unit took Global: Serial Number is not known: it was not read back." +
+             editsNotStored +
+             "\nNot written to the unit, kept in their boxes until the next logon: Global: Tag; Global: Location.",
          {},
-         [this] { EXPECT_EQ(unit->value(0).toString(), "KVT-515"); }},
+         [this] {
+             EXPECT_EQ(unit->value(0).toString(), "KVT-515");
+             // Logged off, the edits not sent are in their boxes, as told.
+             EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+             EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+         }},
         {"the Modbus list",
          [this] { listOfTwoOnTheModbusPage(); },
          {kPartWayWriteHeaderAnswer},
          {kPartWayWriteHeader, kPartWayWriteEntryOfMap},
          [this] { form->tbtnWriteClick(); },
-         "The write of the edits is not finished: 0 of 2 registers written." + stopNow +
+         "The write of the Modbus list is not finished: 0 of 2 registers written." + stopNow +
              "Stopped now, the unit's Modbus map is left empty: its header is being cleared, and the list's 2 "
              "registers are written after it. Writing the list again restores it." +
              logsOff,
          {},
-         "The write of the edits was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its header "
-         "may have been cleared): it could not be read back. Writing the list again restores it.",
+         "The write of the Modbus list was stopped: 0 of 2 registers written. The unit's Modbus map may be empty (its "
+         "header "
+         "may have been cleared): it could not be read back. Writing the list again restores it." +
+             editsNotStored,
          {},
          [this] { EXPECT_EQ(unit->modmap().left(17), QByteArray(17, '\0')) << "the unit's map is empty"; }},
         {"the log configuration",
@@ -371,13 +387,13 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
              form->tbtnOpenClick();
          },
          "The write of the configuration file is not finished: 0 of ",
-         " points. Unit ID is under way: what the unit holds of it is told once its exchange has ended. "
-         "Not sent: its other points, Modbus map, timers, log configuration and sequencer. The unit was not "
-         "rebooted." +
-             logsOff,
+         " points. Global: Serial Number is under way: what the unit holds of it is told once its exchange has ended. "
+         "Not sent: its other points, Modbus map, timers, log configuration and sequencer." +
+             notStored + logsOff,
          "The write of the configuration file was stopped: 0 of ",
          " is not known: it was not read back. Not sent: its other points, Modbus map, timers, log "
-         "configuration and sequencer. The unit was not rebooted.",
+         "configuration and sequencer." +
+             notStored,
          [this] { EXPECT_EQ(unit->counters().reboots, 0); }},
         {"a calibration",
          [&] { calibration = calibrationReadyToCaptureSpan(); },
@@ -385,14 +401,13 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
          {kPartWayWriteEntry},
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
          "The calibration of Analog Input #1 is not finished." + stopNow +
-             "Analog Input 1: Zero Value Scaled is under way: what the unit holds of it is told once its exchange has "
-             "ended.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: Zero Value Raw; Analog Input "
-             "1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset." +
+             "Scaled Zero is under way: what the unit holds of it is told once its exchange has "
+             "ended.\nStill the old: Scaled Span; Raw Zero; Raw Span; Scaling Factor; Zero Offset." +
              logsOff,
          {},
-         "The calibration of Analog Input #1 was stopped. Whether the unit took Analog Input 1: Zero Value Scaled is "
-         "not known: it was not read back.\nStill the old: Analog Input 1: Span Value Scaled; Analog Input 1: "
-         "Zero Value Raw; Analog Input 1: Span Value Raw; Analog Input 1: Scaling Factor; Analog Input 1: Zero Offset.",
+         "The calibration of Analog Input #1 was stopped. Whether the unit took Scaled Zero is "
+         "not known: it was not read back.\nStill the old: Scaled Span; Raw Zero; Raw Span; Scaling Factor; Zero "
+         "Offset.",
          {},
          [this] { EXPECT_FLOAT_EQ(unit->value(1498).toFloat(), 4.5f) << "the unit took the new scaled zero"; }},
     };
@@ -454,6 +469,124 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
             c.check();
             DataBase::Instance()->DiscardEdits();
         }
+}
+
+// Exit during a Global write of three edits whose first answer is late, Stop now: the question
+// says the edits not written are lost as the program exits and that it asks first; once stopped, it
+// asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
+// next write sends them; Exit ends the program, as told.
+TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
+{
+    logOnAndTypeThreeGlobalEdits();
+    const QString question =
+        "The write of the edits is not finished: 0 of 3 points written.\n\nStop now: the exchange under way ends and "
+        "nothing more of it is sent. The unit holds none of the edits yet. Global: Serial Number is under way: what "
+        "the unit holds of it is told once its exchange has ended. Not sent: Global: Tag; Global: Location. Edits not "
+        "written to the unit are lost as the program exits: once stopped, it asks first.\nWait: the program exits "
+        "once it has ended.";
+    const QString stopped =
+        "The write of the edits was stopped: 0 of 3 points written. The unit confirmed none of the points.\nWhether "
+        "the unit took Global: Serial Number is not known: it was not read back.\n" +
+        QString::fromLatin1(unitholds::kEditsNotStored) +
+        "\nNot written to the unit, lost as the program exits: Global: Tag; Global: Location.\n\nExit all the same?";
+    for (const bool exits : {false, true}) {
+        SCOPED_TRACE(exits ? "Exit" : "Don't exit");
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+        testenv::dialogs().answerButton(exits ? QMessageBox::Yes : QMessageBox::No);
+        proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteString, [this] { form->tbtnExitClick(); });
+        form->tbtnWriteClick();
+        ASSERT_TRUE(waitFor([&] { return messages().size() >= 2 && !engine()->IsBusy(); }, 15000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        const auto& boxes = testenv::dialogs().shown();
+        ASSERT_EQ(boxes.size(), 2u) << messages().join(" | ").toStdString();
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(boxes[1].text, stopped);
+        EXPECT_EQ(boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(unit->receivedCount(kPartWayWriteString), 1) << "nothing sent after the exchange under way";
+        EXPECT_EQ(engine()->IsStopRequested(), exits);
+        if (exits)
+            break;
+        // The program stays on the unit, the edits in their boxes: the next write sends them.
+        EXPECT_FALSE(form->GetBool("LoggingOn"));
+        EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
+        EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
+        proxy->wait(kPartWayLateMs);
+        testenv::dialogs().clear();
+        form->tbtnWriteClick();
+        settle();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+        EXPECT_EQ(unit->value(1).toString(), "Site 7");
+        EXPECT_EQ(unit->value(2).toString(), "Hall 3");
+        // Three edits again for the exit.
+        type(globalEdit("ledId"), "KVT-517");
+        type(globalEdit("ledSite"), "Site 8");
+        type(globalEdit("ledLocation"), "Hall 4");
+        unit->clearReceived();
+        testenv::dialogs().clear();
+    }
+}
+
+// A calibration and a single write whose first answer comes 5 s late: the late answer is told as
+// one whose read-back tells what the unit holds, and the read-back's word follows it and stays,
+// however long the link then stays idle. A late answer that comes after that word adds nothing to
+// it: the word stays.
+TEST_F(PartWay, ALateAnswersReadBackWordFollowsItAndStays)
+{
+    form->show();
+    logOn();
+    struct Case {
+        const char* what;
+        int answerDelayMs;  // a slow link: the change is still under way when the late answer comes
+        std::function<void()> start;
+        QString word;
+    };
+    const Case cases[] = {
+        {"a calibration on a slow link", 400,
+         [this] { calibrationReadyToCaptureSpan()->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
+         "Complete, read back as written: the calibration of Analog Input #1."},
+        {"an alarm enable", 0,
+         [this] {
+             enterTab(kPartWayGlobalTab);
+             unit->clearReceived();
+             testenv::dialogs().clear();
+             form->Frame(kPartWayGlobalTab)->findChild<QAbstractButton*>("ckAlarmBatt")->click();
+         },
+         "Read back as written: Global: RTC Battery."},
+    };
+    const QString reachedWords = QString::fromLatin1(unitholds::kWriteReachedReadBack);
+    QWidget* panel = statuspanels::panels(form->statusBar()).value(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proxy->setAnswerDelay(c.answerDelayMs);
+        proxy->holdAnswer(kPartWayWriteEntryAnswer, 1, kPartWayLateMs);
+        // What panel 0 says, in turn.
+        QStringList said;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString now = form->StatusPanelText(0);
+            if (said.isEmpty() || said.last() != now)
+                said << now;
+        });
+        watch.start(10);
+        QTimer::singleShot(0, form.get(), c.start);
+        ASSERT_TRUE(waitFor([&] { return said.contains(c.word) && !engine()->IsBusy(); }, 30000))
+            << said.join(" | ").toStdString();
+        proxy->wait(kPartWayLateMs);
+        waitFor([] { return false; }, commstatus::linktext::kShownMs + 500);
+        watch.stop();
+        EXPECT_EQ(form->StatusPanelText(0), c.word) << said.join(" | ").toStdString();
+        const auto reached = said.indexOf(reachedWords);
+        if (c.answerDelayMs > 0) {
+            EXPECT_GE(reached, 0) << "told while the change went on: " << said.join(" | ").toStdString();
+            EXPECT_LT(reached, said.lastIndexOf(c.word)) << said.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(reached, -1) << said.join(" | ").toStdString();
+            EXPECT_TRUE(panel->toolTip().startsWith(c.word + "\n")) << panel->toolTip().toStdString();
+        }
+    }
 }
 
 // The permanent write whose answer comes 5 s late: the box says the unit may be storing its
@@ -539,7 +672,8 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
     QWidget* calibration = nullptr;
     const std::vector<Case> cases = {
         {"the Modbus list", kPartWayWriteEntryOfMap, 1, [this] { form->tbtnWriteClick(); },
-         "The write of the edits failed. The unit's Modbus map is now empty: its header was cleared and the list was "
+         "The write of the Modbus list failed. The unit's Modbus map is now empty: its header was cleared and the list "
+         "was "
          "not all written (1 of 2 registers written)."},
         // A refusal may be another request's, and the permanent write cannot be read back.
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
@@ -565,7 +699,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
          "Zero.\n"},
         // Last: its edits left unsent stay typed. The refusal names no point; the read-back does.
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
-         "The write of the edits failed. Read back, the unit holds Unit Site as it was: the edit stays to be written "
+         "The write of the edits failed. Read back, the unit holds Global: Tag as it was: the edit stays to be written "
          "again."},
     };
     proxy->setAnswerDelay(150);

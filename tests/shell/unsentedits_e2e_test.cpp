@@ -100,10 +100,11 @@ TEST_F(UnsentEdits, AFailedTapeAdvanceOrBypassIsNeverSentByALaterWriteNorAskedAb
     EXPECT_EQ(unit->value(kBypass).toInt(), 0);
     // The bypass's confirmation, never come, may still come: the link cannot tell the write's own
     // from it, so the write is told as not confirmed, and its read-back names what the unit holds.
-    EXPECT_EQ(messages(), QStringList({"Error writing to database\nThe unit did not confirm the request: it may have "
-                                       "taken it.\nWhether the unit took Purge Time is not known yet: it is read "
-                                       "back next.",
-                                       "Read back, the unit holds Purge Time as written."}))
+    EXPECT_EQ(messages(),
+              QStringList({"Error writing to database\nThe unit did not confirm the request: it may have "
+                           "taken it.\nWhether the unit took Global: Purge Time (s) is not known yet: it is read "
+                           "back next.",
+                           "Read back, the unit holds Global: Purge Time (s) as written."}))
         << messages().join(" | ").toStdString();
     EXPECT_FALSE(DataBase::Instance()->GetPointById(kPurgeTime)->IsModified());
 
@@ -169,7 +170,7 @@ TEST_F(UnsentEdits, ExitAnsweredNoKeepsWhatWasTypedForTheNextWrite)
     testenv::dialogs().answerButton(QMessageBox::Cancel);
     form->tbtnExitClick();
     EXPECT_EQ(messages().size(), 3);
-    EXPECT_EQ(messages().back(), "Not written to the unit: Global: Unit Site. Write them now?");
+    EXPECT_EQ(messages().back(), "Not written to the unit: Global: Tag. Write them now?");
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(site->Text(), "North yard");
 
@@ -231,15 +232,14 @@ TEST_F(UnsentEdits, AnEditIsNamedOnceOnThePageWhereItWasMade)
     EXPECT_FALSE(shown[0].contains("Analysis")) << shown[0].toStdString();
 }
 
-// The High Alarm and High High Alarm limits typed into are named by their points, not by the
-// enable boxes whose labels stand beside them.
-TEST_F(UnsentEdits, TheAlarmLimitsTypedIntoAreNamedByTheirPoints)
+// An alarm limit sits in its alarm's row, whose caption is its enable box's: named by the row as
+// the screen shows it, the point's own name after it, so the enable box is not taken for the edit.
+TEST_F(UnsentEdits, TheAlarmLimitsTypedIntoAreNamedByTheirRowAndTheirPoints)
 {
     logOn();
     enterTab(kStreamsTab);
     auto* streams = qobject_cast<TfraAnalyzerStreams*>(form->Frame(kStreamsTab));
     TfraAnaSetDefn* h2s = streams->StreamFrames()[0]->SetFrames()[streamspage::tabOf(analyzer::H2S)];
-    QStringList names;
     for (const auto& [box, text] :
          {std::pair{streamspage::Box::edAlarm1Limit, "45"}, std::pair{streamspage::Box::ledPAALimit, "90"}}) {
         QWidget* w = h2s->BoxWidget(box);
@@ -248,14 +248,13 @@ TEST_F(UnsentEdits, TheAlarmLimitsTypedIntoAreNamedByTheirPoints)
             line = labeled->Edit();
         ASSERT_NE(line, nullptr);
         type(line, text);
-        names << "Streams: " +
-                     QString::fromStdString(DataBase::Instance()->GetPointName(dynamic_cast<DbControl*>(w)->DbId()));
     }
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Cancel);
     form->tbtnLogoffClick();
-    EXPECT_EQ(messages(), QStringList{"Not written to the unit: " + names.join("; ") + ". Write them now?"});
-    EXPECT_FALSE(messages().join("").contains("Enable")) << messages().join("").toStdString();
+    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Streams: Stream 1: H2S: High Alarm Enable (High Alarm: "
+                                      "Limit); Streams: Stream 1: H2S: High High Alarm Enable (High High Alarm Level). "
+                                      "Write them now?"});
 }
 
 TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBesideIt)
@@ -279,7 +278,7 @@ TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBes
 
     form->tbtnWriteClick();
     settle();
-    EXPECT_EQ(messages(), QStringList{"Global: Purge Time: Please enter a value between 0 and 65535."});
+    EXPECT_EQ(messages(), QStringList{"Global: Purge Time (s): Please enter a value between 0 and 65535."});
     EXPECT_EQ(waitShown, std::vector<bool>{false});
     EXPECT_EQ(form->PageControlMain()->currentIndex(), kGlobalTab);
     // The box takes the focus once the write has ended and the page is enabled again.
@@ -303,7 +302,7 @@ TEST_F(UnsentEdits, ABadEntryStillBeingTypedIsToldOfBeforeTheLeaveAsks)
     };
     const Leave leaves[] = {
         {&TFormMain::tbtnLogoffClick, "99999999999", QMessageBox::Cancel,
-         "Not written to the unit: Global: Purge Time. Write them now?"},
+         "Not written to the unit: Global: Purge Time (s). Write them now?"},
         {&TFormMain::tbtnExitClick, "88888888888", QMessageBox::No,
          "Logging on status.\n\nContinue logging off and exit?"},
     };
@@ -317,7 +316,7 @@ TEST_F(UnsentEdits, ABadEntryStillBeingTypedIsToldOfBeforeTheLeaveAsks)
         testenv::dialogs().answerButton(leave.answer);
         (form.get()->*leave.click)();
         EXPECT_EQ(messages(),
-                  (QStringList{"Global: Purge Time: Please enter a value between 0 and 65535.", leave.question}))
+                  (QStringList{"Global: Purge Time (s): Please enter a value between 0 and 65535.", leave.question}))
             << leave.typed;
         EXPECT_FALSE(form->GetBool("LoggingOn")) << "logged off";
         EXPECT_TRUE(form->isVisible());
@@ -348,7 +347,7 @@ TEST_F(UnsentEdits, YesDuringARunningReadWritesAfterItAndThenLogsOff)
     click.stop();
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(waitFor([&] { return form->GetBool("LoggingOn") && !engine()->IsRunning(); }));
-    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Global: Purge Time. Write them now?"});
+    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Global: Purge Time (s). Write them now?"});
     EXPECT_EQ(unit->value(kPurgeTime).toInt(), 45);
     EXPECT_EQ(mode(), "OFF LINE");
 }

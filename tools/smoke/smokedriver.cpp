@@ -6,7 +6,9 @@
 //
 // Loaded by the program's Qt only when QT_QPA_GENERIC_PLUGINS=kvtsmoke and QT_PLUGIN_PATH points
 // at this build's plugins folder. KVT_SMOKE_EXPECT names a text that must be shown after the logon
-// (the unit's id); KVT_SMOKE_SECONDS bounds the whole run (default 120).
+// (the unit's id); KVT_SMOKE_SECONDS bounds the whole run (default 120). KVT_SMOKE_GRAB names a
+// PNG file: before leaving, once the page shown has a value in every box bound to a point and has
+// kept them a moment, the main window is saved there as it is drawn (scripts/screenshot).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,8 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdio>
@@ -58,6 +62,57 @@ void press(QAbstractButton* button)
     QTimer::singleShot(0, button, &QAbstractButton::click);
 }
 
+// A box the page bound to a point, shown on the page in front.
+bool boundToPoint(const QWidget* w)
+{
+    bool ok = false;
+    const int id = w->property("DbId").toInt(&ok);
+    return ok && id >= 0 && w->property("UseDatabase").toBool() && w->isVisible();
+}
+
+// The value a bound box shows as a text: a labelled edit's Text, a panel's Caption, a line edit's
+// or label's text. Boxes that show their value otherwise (lamps, check boxes, choices) show one
+// whatever the unit holds, and are not counted.
+bool showsText(const QWidget* w, QString* text)
+{
+    for (const char* name : {"Text", "Caption"}) {
+        if (const QVariant value = w->property(name); value.typeId() == QMetaType::QString) {
+            *text = value.toString();
+            return true;
+        }
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        *text = edit->text();
+        return true;
+    }
+    if (auto* label = qobject_cast<const QLabel*>(w); label && !w->property("State").isValid()) {
+        *text = label->text();
+        return true;
+    }
+    return false;
+}
+
+struct BoundTexts {
+    int shown = 0;
+    int empty = 0;
+};
+
+// The boxes of the page in front that show a point's value as a text, and how many of them still
+// show nothing (none once the logon's values reached the page).
+BoundTexts boundTexts(QWidget* window)
+{
+    BoundTexts count;
+    QString text;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!boundToPoint(w) || !showsText(w, &text))
+            continue;
+        ++count.shown;
+        if (text.trimmed().isEmpty())
+            ++count.empty;
+    }
+    return count;
+}
+
 bool windowShows(QWidget* window, const QString& text)
 {
     for (QLineEdit* edit : window->findChildren<QLineEdit*>())
@@ -74,6 +129,7 @@ public:
     SmokeDriver()
     {
         expect_ = qEnvironmentVariable("KVT_SMOKE_EXPECT");
+        grab_ = qEnvironmentVariable("KVT_SMOKE_GRAB");
         bool ok = false;
         const int seconds = qEnvironmentVariableIntValue("KVT_SMOKE_SECONDS", &ok);
         limitMs_ = ok && seconds > 0 ? seconds * 1000LL : 120000LL;
@@ -83,7 +139,7 @@ public:
     }
 
 private:
-    enum class Step { MainWindow, Logon, Mode, LoggedOn, Exit };
+    enum class Step { MainWindow, Logon, Mode, LoggedOn, Filled, Exit };
 
     void step()
     {
@@ -131,18 +187,53 @@ private:
             if (!expect_.isEmpty() && !windowShows(main_, expect_))
                 break;
             say(QStringLiteral("logged on: READ ONLY%1").arg(expect_.isEmpty() ? QString() : ", shows " + expect_));
-            if (auto* exitButton = main_->findChild<QAbstractButton*>("tbtnExit")) {
-                say("pressing Exit");
-                press(exitButton);
-                step_ = Step::Exit;
+            if (grab_.isEmpty()) {
+                leave();
             } else {
-                fail("no Exit button");
+                step_ = Step::Filled;
+                filledTicks_ = 0;
             }
             break;
         }
+        case Step::Filled:
+            // The page is drawn as the technician sees it once the logon's values are in every box
+            // and nothing has emptied one for a second (a first poll may still be under way).
+            if (const BoundTexts texts = boundTexts(main_);
+                shownTopLevel("Wait") || texts.shown == 0 || texts.empty > 0) {
+                filledTicks_ = 0;
+                break;
+            }
+            if (++filledTicks_ < kFilledTicks)
+                break;
+            saveGrab();
+            leave();
+            break;
         case Step::Exit:
             break;
         }
+    }
+
+    void leave()
+    {
+        if (auto* exitButton = main_->findChild<QAbstractButton*>("tbtnExit")) {
+            say("pressing Exit");
+            press(exitButton);
+            step_ = Step::Exit;
+        } else {
+            fail("no Exit button");
+        }
+    }
+
+    void saveGrab()
+    {
+        const QPixmap picture = main_->grab();
+        if (!picture.save(grab_, "PNG"))
+            fail(QStringLiteral("the picture could not be saved to %1").arg(grab_));
+        say(QStringLiteral("saved the main window (%1 x %2, %3 values shown) to %4")
+                .arg(picture.width())
+                .arg(picture.height())
+                .arg(boundTexts(main_).shown)
+                .arg(grab_));
     }
 
     QString waitingFor() const
@@ -156,6 +247,12 @@ private:
             return "the mode window after the logon read";
         case Step::LoggedOn:
             return "READ ONLY" + (expect_.isEmpty() ? QString() : " and " + expect_ + " shown");
+        case Step::Filled: {
+            const BoundTexts texts = main_ ? boundTexts(main_) : BoundTexts{};
+            return QStringLiteral("a value in every box of the page shown (%1 of %2 empty)")
+                .arg(texts.empty)
+                .arg(texts.shown);
+        }
         case Step::Exit:
             return "the program to end after Exit";
         }
@@ -166,6 +263,9 @@ private:
     QElapsedTimer clock_;
     qint64 limitMs_ = 0;
     QString expect_;
+    QString grab_;
+    static constexpr int kFilledTicks = 10;
+    int filledTicks_ = 0;
     Step step_ = Step::MainWindow;
     QPointer<QWidget> main_;
 };
