@@ -6,13 +6,6 @@ namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
 
-// An answer that carries nothing but its type (a write's confirmation): alike to every other of
-// its kind, whoever's it is.
-bool bare(int frameLength)
-{
-    return frameLength <= 2 + frame::kOverhead;
-}
-
 }  // namespace
 
 bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly)
@@ -33,17 +26,30 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
 {
     const frame::Belongs fit = r ? frame::belongs(r->id, frameBytes, length) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
-    // Reads given up as owed were sent before all that is: one of theirs may come first.
-    if (fits && std::any_of(forgotten_.begin(), forgotten_.end(), [&](const Owed& o) {
-            return nowNs < o.untilNs && (r->read.isEmpty() || o.read != r->read) && owes(o, frameBytes, length, false);
-        }))
-        return {Kind::Doubted, -1, "may be an earlier request's, given up"};
+    // Reads given up as owed were sent before all that is owed: one of theirs comes first.
+    for (std::size_t i = 0; i < forgotten_.size(); ++i) {
+        const Owed& o = forgotten_[i];
+        if (nowNs >= o.untilNs || !owes(o, frameBytes, length, false) || (fits && o.read == r->read))
+            continue;
+        if (fits)
+            return {Kind::Doubted, -1, "may be an earlier request's, given up"};
+        return {Kind::Owed, kGivenUp - int(i)};
+    }
     // The unit answers in order: an answer an earlier send still owes comes before the request's
     // own; the same read asked again takes its earlier sends' answers as its own. One that names
     // an owed request is that one's before any whose fields it leaves out (zero).
     const bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
                              return o.answer.isEmpty() && owes(o, frameBytes, length, true);
                          });
+    // An entry's zero from a unit not known to leave the index out, owed first by an entry read
+    // only by its index left out, may be that read's or entry 0's: nothing owed is settled by it,
+    // and the request does not take it.
+    if (fit == frame::Belongs::LeftOut && r->id.requestType == kReadEntry && !leavesIndexOut_) {
+        const auto first =
+            std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return owes(o, frameBytes, length, false); });
+        if (first != owed_.end() && !owes(*first, frameBytes, length, true))
+            return {Kind::Doubted, -1, "its entry left out, and an earlier read may be owed it"};
+    }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
         if (!owes(o, frameBytes, length, exactly))
@@ -98,6 +104,9 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool isBare = bare(length);
+    // Read after the host was held, it may have come as soon as the host last ran: as near behind
+    // the answer it may copy as that.
+    nowNs -= r.sinceFirstNs - r.leastSinceFirstNs;
     // Alike to another read's recent answer, it may be the link's copy, which a link that has
     // shown none may still bring: any time sooner than the link answers is doubted. Otherwise
     // (a confirmation is alike to every other) only a time sooner by more than a busy host blurs.
@@ -217,6 +226,14 @@ void AnswerJudge::owe(Owed owed)
 
 AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
 {
+    if (index <= kGivenUp) {
+        // A read given up: what was given up before it will not come; what is owed still may.
+        const auto given = forgotten_.begin() + (kGivenUp - index);
+        Owed was = *given;
+        forgotten_.erase(forgotten_.begin(), given + 1);
+        sentNs = was.sendNs.front();
+        return was;
+    }
     Owed was = owed_[static_cast<std::size_t>(index)];
     forgotten_.clear();
     owed_.erase(owed_.begin(), owed_.begin() + index);

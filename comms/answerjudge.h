@@ -72,9 +72,11 @@ public:
         Copy,       // fits no request, alike to a recent answer not yet copied: the link's copy
         OutOfTurn,  // fits no request, no copy: a request may have taken it for its own
     };
+    // A Verdict's owed at or below this: the read given up (kGivenUp - its place) it pays.
+    static constexpr int kGivenUp = -2;
     struct Verdict {
         Kind kind = Kind::OutOfTurn;
-        int owed = -1;                // the owed it pays
+        int owed = -1;                // the owed it pays (-1: none)
         const char* doubt = nullptr;  // why it is doubted
     };
 
@@ -99,8 +101,8 @@ public:
 
     // What an ended request's sends still owe (a read given up first past kMaxOwed).
     void owe(Owed owed);
-    // The owed answer at index came: what was owed before it will not come, and its oldest send
-    // owes no more. Returns the owed as it stood and the time of the send it paid.
+    // The owed answer at index came (a Verdict's owed): what was owed before it will not come, and
+    // its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
     Owed pay(int index, std::int64_t& sentNs);
     // An answer to this send came: what sends before it owed will not come.
     void retireBefore(std::uint64_t send);
@@ -117,6 +119,12 @@ public:
     // nor of this read, come at most withinNs ago.
     bool alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs,
                      std::int64_t withinNs = kCopyHorizonNs, const QByteArray& read = {}) const;
+    // The link brought an answer to no request lately (an answer like this one: a confirmation's
+    // kind, or any other).
+    bool copying(bool bare, std::int64_t nowNs) const;
+    // An answer that carries nothing but its type (a write's confirmation): alike to every other of
+    // its kind, whoever's it is.
+    static bool bare(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
     // A write changes what its entry's reads bring: the reads owed before it are no longer the same
     // read as one asked after it.
     void written(const QByteArray& write);
@@ -137,7 +145,6 @@ private:
         std::int64_t atNs;
     };
     const char* doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
-    bool copying(bool bare, std::int64_t nowNs) const;
     // How far behind their answers three quarters of the link's last copies came at most.
     std::int64_t copyLagNs() const;
     // exactly: only where the answer names its request (none of its fields left out).

@@ -63,8 +63,8 @@ Verdict judge(const std::uint8_t* buffer, int count);
 // Everything an answer repeats is compared with its request, from the first answer on, as a
 // Modbus master checks a confirmation: a byte that differs names another request. What is all zero
 // is either left out by the unit or names the request whose own is zero (entry 0, log 0, the first
-// block): the link's ledger decides which (belongs says LeftOut; AnswerLedger). A refusal (type 0xFF) repeats
-// nothing.
+// block): the answer judge decides which (belongs says LeftOut; AnswerJudge). A refusal (type 0xFF)
+// repeats nothing.
 struct Identity {
     std::uint8_t requestType = 0;
     std::uint8_t answerType = 0;

@@ -313,12 +313,17 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             judge_.tookAlike(request_.id, bytes, length, now);
         // What it held was another's (the link's copy, or an answer out of turn) or, alike, an
         // answer to another of its sends; more alike than its sends, the link's copy among them.
+        // On a link that copies lately, one alike to an earlier request's answer not copied yet is
+        // taken for that one's copy: the request's own copy may still come.
         for (const AnswerJudge::Held& h : std::exchange(request_.held, {})) {
-            if (h.bytes == frameBytes)
+            const bool copyOfAnother =
+                judge_.alikeRecent(h.bytes, request_.number, now) &&
+                (h.bytes != frameBytes || judge_.copying(AnswerJudge::bare(int(h.bytes.size())), now));
+            if (h.bytes == frameBytes && !copyOfAnother)
                 ++request_.alikeHeld;
             else
                 cameToNoRequest(reinterpret_cast<const std::uint8_t*>(h.bytes.constData()), int(h.bytes.size()),
-                                judge_.alikeRecent(h.bytes, request_.number, now));
+                                copyOfAnother);
         }
         judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
                         request_.alikeHeld + 1 > a.sends);
@@ -466,8 +471,9 @@ void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 void FrameEngine::hostRan()
 {
     const std::int64_t now = time_->nowNs();
+    // Late on its alarm, or silent longer than the beat allows (an alarm an earlier run re-armed).
     const std::int64_t ranBefore = std::exchange(lastRunNs_, now);
-    const std::int64_t held = now - std::exchange(alarmNs_, kNever);
+    const std::int64_t held = std::max(now - std::exchange(alarmNs_, kNever), now - ranBefore - kBeatNs);
     if (!request_.active || held <= kHeldHostNs)
         return;
     // Running this long after its alarm (which beats while a request is under way), the host was
@@ -589,6 +595,7 @@ void FrameEngine::reconnect()
 
 void FrameEngine::portOpened()
 {
+    hostRan();
     reopenFailedNs_ = -1;
     // The bytes gathered of a frame begun over the last connection will not be finished over this
     // one; what a serial server's line still owes may come over it, and stays owed.
@@ -600,6 +607,7 @@ void FrameEngine::portOpened()
 
 void FrameEngine::portClosed()
 {
+    hostRan();
     dropReceived();
     if (!request_.active)
         return;

@@ -335,7 +335,8 @@ struct Run {
     void step(std::int64_t untilNs)
     {
         while (true) {
-            if (port.sentPending) {
+            // The host held hears of nothing sent, nor of a connection made.
+            if (port.sentPending && clock->now >= heldUntil) {
                 port.sentPending = false;
                 engine->portSent();
                 continue;
@@ -345,14 +346,14 @@ struct Run {
                 next = std::max(clock->due, heldUntil);
             for (const Delivery& d : line)
                 next = std::min(next, d.at);
-            if (heldUntil > clock->now && !unreported.isEmpty())
+            if (heldUntil > clock->now && (!unreported.isEmpty() || port.sentPending))
                 next = std::min(next, heldUntil);
             if (reopenAt >= 0)
-                next = std::min(next, reopenAt);
+                next = std::min(next, std::max(reopenAt, heldUntil));
             if (next > untilNs)
                 break;
             clock->now = std::max(clock->now, next);
-            if (reopenAt >= 0 && reopenAt <= clock->now) {
+            if (reopenAt >= 0 && reopenAt <= clock->now && clock->now >= heldUntil) {
                 reopenAt = -1;
                 port.open = true;
                 engine->portOpened();
