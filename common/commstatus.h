@@ -30,6 +30,9 @@ constexpr const char* kWriteReached = "A write not confirmed reached the unit: r
 constexpr const char* kReadAgain = "An answer came out of turn: the values are read again.";
 // A copy of the last answer came, taken for no request.
 constexpr const char* kRepeatedCopy = "The link repeated an answer.";
+// Bytes came that make no answer of the unit's.
+constexpr const char* kNoisyLine =
+    "Bytes that are no answer came on the line: it is noisy, or the link reaches another device.";
 // An answer came after its request had ended: %1 the largest lateness since the link opened, in
 // seconds, %2 the back-off in ticks that waits for it.
 constexpr const char* kAnsweredLate =

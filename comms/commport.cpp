@@ -140,6 +140,7 @@ bool CommPort::openSerial()
 {
     if (!serial_) {
         serial_ = new QSerialPort(this);
+        serial_->setReadBufferSize(kInCap);
         connect(serial_, &QSerialPort::readyRead, this, [this] { takeReceived(serial_->readAll()); });
         connect(serial_, &QSerialPort::bytesWritten, this, &CommPort::serialBytesWritten);
     }
@@ -167,6 +168,7 @@ bool CommPort::openWinsock()
     }
     if (!socket_) {
         socket_ = new QTcpSocket(this);
+        socket_->setReadBufferSize(kInCap);
         connect(socket_, &QTcpSocket::connected, this, &CommPort::socketConnected);
         connect(socket_, &QTcpSocket::readyRead, this, &CommPort::socketReadyRead);
         connect(socket_, &QTcpSocket::bytesWritten, this, &CommPort::socketBytesWritten);
@@ -290,12 +292,14 @@ void CommPort::flushIn()
         serial_->clear(QSerialPort::Input);
         serial_->readAll();
     } else if (socket_ && wsState_ == WsState::Open) {
-        // Bytes the system holds but Qt has not read yet are fetched here and dropped too.
+        // Bytes the system holds but Qt has not read yet are fetched here and dropped too (as many
+        // as a flood leaves room for: it never ends).
         discarding_ = true;
         int pending = 0;
-        while (socket_->state() == QAbstractSocket::ConnectedState &&
-               ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0 &&
-               socket_->waitForReadyRead(0))
+        for (int fetched = 0; fetched < kInCap && socket_->state() == QAbstractSocket::ConnectedState &&
+                              ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0 &&
+                              socket_->waitForReadyRead(0);
+             fetched += pending)
             ;
         socket_->readAll();
         discarding_ = false;
@@ -309,9 +313,10 @@ void CommPort::fetchIn()
         serial_->waitForReadyRead(0);
     } else if (socket_ && wsState_ == WsState::Open) {
         int pending = 0;
-        while (socket_->state() == QAbstractSocket::ConnectedState &&
-               ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0 &&
-               socket_->waitForReadyRead(0))
+        for (int fetched = 0; fetched < kInCap && socket_->state() == QAbstractSocket::ConnectedState &&
+                              ::ioctl(int(socket_->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0 &&
+                              socket_->waitForReadyRead(0);
+             fetched += pending)
             ;
     }
 }
@@ -337,6 +342,9 @@ void CommPort::takeReceived(const QByteArray& bytes)
     } else {
         in_.append(bytes);
     }
+    // A flood the engine has not read yet: its oldest bytes go.
+    if (in_.size() > kInCap)
+        in_.remove(0, in_.size() - kInCap);
     emit triggerAvail(static_cast<int>(in_.size()));
 }
 

@@ -38,6 +38,9 @@ public:
     static constexpr int kTickMs = 55;
     // The longest a tick timer can run (about 24.8 days): more would overflow its milliseconds.
     static constexpr int kMaxTimerTicks = std::numeric_limits<int>::max() / kTickMs;
+    // What the port holds for the engine at most, and the system's buffer Qt fills at most: a peer
+    // that floods the line costs bounded memory (nothing the unit sends is this long).
+    static constexpr int kInCap = 64 * 1024;
 
     explicit CommPort(QObject* parent = nullptr);
     ~CommPort() override;

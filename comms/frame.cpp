@@ -182,7 +182,7 @@ int answerFrameBytes(std::uint8_t requestType)
     }
 }
 
-void AnswerClock::noteSoonest(std::int64_t beginNs)
+void AnswerClock::NoteSoonest(std::int64_t beginNs)
 {
     recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
     const auto kept = recentBegins_.begin() + static_cast<std::ptrdiff_t>(std::min(recentNext_, recentBegins_.size()));
@@ -229,16 +229,16 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         if (beginNs > AllowBytesNs(bytes)) {
             NoteLate(beginNs);
             // A late answer teaches no round trip, but the link answers no sooner than that.
-            noteSoonest(beginNs);
+            NoteSoonest(beginNs);
             return false;
         }
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
-        noteSoonest(beginNs);
+        NoteSoonest(beginNs);
     } else {
         variationNs_ = beginNs / 2;
-        noteSoonest(beginNs);
+        NoteSoonest(beginNs);
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;

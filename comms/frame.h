@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,8 +63,8 @@ Verdict judge(const std::uint8_t* buffer, int count);
 // Everything an answer repeats is compared with its request, from the first answer on, as a
 // Modbus master checks a confirmation: a byte that differs names another request. What is all zero
 // is either left out by the unit or names the request whose own is zero (entry 0, log 0, the first
-// block): the link's ledger decides which (belongs says LeftOut; AnswerLedger). A refusal (type 0xFF) repeats
-// nothing.
+// block): the answer judge decides which (belongs says LeftOut; AnswerJudge). A refusal (type 0xFF)
+// repeats nothing.
 struct Identity {
     std::uint8_t requestType = 0;
     std::uint8_t answerType = 0;
@@ -98,6 +99,11 @@ bool writeChanges(const QByteArray& write, const QByteArray& read);
 // The frame length of the unit's answer to a request of this type, as the unit's messages give
 // it (the longest a read of one entry can be); 0 for a type the unit does not know.
 int answerFrameBytes(std::uint8_t requestType);
+
+inline QByteArray bytesOf(const std::uint8_t* data, int length)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), length);
+}
 
 // The time the link takes to begin an answer, learnt from answers as TCP learns its
 // retransmission time-out. An answer's first byte comes after a fixed part (the unit's own time, a
@@ -139,6 +145,9 @@ public:
     // An answer that began at least this long after its send, with no time to learn from (an
     // answer after a retry, or after its request ended).
     void NoteLate(std::int64_t beginNs);
+    // An answer began this soon after a send it may answer (one sent again: the least its round
+    // trip can have been), so the link answers at least this soon.
+    void NoteSoonest(std::int64_t beginNs);
     bool Learnt() const { return weight_ > 0; }
     // The link has shown that an answer's first byte waits for its last.
     bool Whole() const { return whole_; }
@@ -157,6 +166,8 @@ public:
     // The soonest of the last 32 answers to a request sent once to begin (0 while nothing is
     // learnt): a link that slowed is judged by its answers since.
     std::int64_t SoonestNs() const { return soonestNs_; }
+    // How many answers the soonest was taken from (the last 32 at most).
+    int SoonestOf() const { return static_cast<int>(std::min(recentNext_, recentBegins_.size())); }
     std::int64_t FixedNs() const { return fixedNs_; }
     std::int64_t ByteNs() const { return byteNs_; }
     // True while the exchanges seen leave the bytes' share unknown.
@@ -165,7 +176,6 @@ public:
 
 private:
     void fit();
-    void noteSoonest(std::int64_t beginNs);
 
     std::int64_t lineByteNs_ = 0;
     // The regression's sums, each weighted by its age (an eighth less a sample).

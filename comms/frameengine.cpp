@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -14,27 +15,12 @@ namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-QByteArray bytesOf(const std::uint8_t* data, int length)
-{
-    return QByteArray(reinterpret_cast<const char*>(data), length);
-}
-
-bool alike(const QByteArray& bytes, const std::uint8_t* data, int length)
-{
-    return bytes.size() == length && std::memcmp(bytes.constData(), data, static_cast<std::size_t>(length)) == 0;
-}
-
 }  // namespace
 
 FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QObject* parent)
         : QObject(parent), port_(port), ownedClock_(std::move(clock))
 {
-    if (ownedClock_) {
-        time_ = ownedClock_.get();
-    } else {
-        auto* steady = new SteadyFrameClock([this] { alarm(); }, this);
-        time_ = steady;
-    }
+    time_ = ownedClock_ ? ownedClock_.get() : new SteadyFrameClock([this] { alarm(); }, this);
 }
 
 FrameEngine::~FrameEngine() = default;
@@ -42,54 +28,27 @@ FrameEngine::~FrameEngine() = default;
 void FrameEngine::resetLink()
 {
     clock_.Reset();
+    judge_.reset();
     silentMessage_.clear();
-    unsure_ = false;
     dropReceived();
-    lastByteNs_ = -1;
     reopenFailedNs_ = -1;
-    ledger_.reset();
-    mostLateNs_ = 0;
+    mostLateNs_ = lateOfRequestNs_ = 0;
+    lateRun_ = 0;
+    lateRequest_ = 0;
+    answeredInTime_ = false;
     connectionFirstSend_ = sends_ + 1;
-}
-
-void FrameEngine::trace(const char* line, qint64 number)
-{
-    if (port_.log().isOn())
-        trace(QString::fromLatin1(line).arg(number));
-}
-
-int FrameEngine::plannedSends() const
-{
-    if ((request_.write && tcp()) || silentRepeat())
-        return 1;
-    return std::max(settings_.retries, 1);
-}
-
-LinkWaits::Shape FrameEngine::shape() const
-{
-    return {request_.frameLength, request_.type, request_.write, plannedSends(), silentRepeat()};
 }
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    if (request_.sends >= plannedSends()) {
-        if (silentRepeat() && !ledger_.owesRead(request_.message, time_->nowNs()))
-            return std::min(fromNs + waits_.beginWaitNs(shape(), 0), request_.endNs);
-        // The last send waits for its answer as long as the request lasts: no request is given
-        // up before its own time, whatever the learnt waits say.
+    // The last send waits for its answer as long as the request lasts, the others the link's time
+    // (each at least the back-off: two sends of one request do not go together).
+    const int sent = static_cast<int>(request_.sendNs.size());
+    if (sent >= plannedSends())
         return request_.endNs;
-    }
-    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - request_.sends);
-    // Never less than the back-off: two sends of one request do not go together.
-    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), request_.sends - 1), request_.endNs - reserve),
+    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent);
+    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent - 1), request_.endNs - reserve),
                     std::min(fromNs + waits_.backoffNs(), request_.endNs));
-}
-
-bool FrameEngine::silentRepeat() const
-{
-    // Only a read that names its block or entry: a download's tries at one block.
-    return !request_.write && request_.id.echoLength > 0 && !silentMessage_.isEmpty() &&
-           silentMessage_ == request_.message;
 }
 
 bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
@@ -98,69 +57,34 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
         return false;
     request_ = Request{};
     request_.active = true;
+    request_.number = ++requests_;
     request_.frameLength = frame::build(settings_.station, message, length, request_.frame.data());
     request_.type = length > 1 ? message[1] : 0;
     request_.id = frame::identityOf(message, length);
-    request_.message = bytesOf(message, length);
+    request_.message = frame::bytesOf(message, length);
     request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
-    const std::int64_t now = time_->nowNs();
-    // Its time is counted from now: how long the host was idle before says nothing.
-    lastRunNs_ = now;
+    // A block's or an entry's read asked again on a line silent since it went unanswered only
+    // looks whether the line is back: a download's tries at a block are told as quickly as one.
+    request_.silentRepeat = !request_.write && request_.id.echoLength > 0 && silentMessage_ == request_.message;
+    // Its time counts from now: how long the host was idle before says nothing.
+    request_.submittedNs = lastRunNs_ = time_->nowNs();
     alarmNs_ = kNever;
-    request_.submittedNs = now;
-    request_.endNs = now + waits_.toldNs(shape());
-    if (silentRepeat()) {
-        // The next tries at a block on a line silent since the first went unanswered only look
-        // whether the line is back: all of them are told right behind the first, so that the
-        // download is told as quickly as a silent unit. An answer still owed to the first try's
-        // sends is waited for as any read waits for it (a late block is taken, not given up).
-        const std::int64_t until = ledger_.owesRead(request_.message, now) ? silentHoldNs_ : silentEndNs_;
-        request_.endNs = std::min(request_.endNs, std::max(now + 1'000'000, until + kSilentRepeatsNs));
-    }
     trace(QStringLiteral("Action is acRead"));
     goOn();
     return true;
 }
 
-AnswerLedger::Asking FrameEngine::asking() const
-{
-    AnswerLedger::Asking a{awaitingAnswer(), request_.id,
-                           request_.active && !request_.write ? request_.message : QByteArray(), request_.write,
-                           request_.sends};
-    a.held = request_.held.isEmpty() ? nullptr : &request_.held;
-    a.heldAlike = request_.heldAlike;
-    a.second = request_.second.isEmpty() ? nullptr : &request_.second;
-    // The host held up since the send, or a gateway holding a new connection: the time says
-    // nothing of the link.
-    if (request_.sends > 0 && !request_.firstOnConnection && timed(request_.sendNs.front()))
-        a.sinceSendNs = (request_.answerBegun ? request_.beginNs : time_->nowNs()) - request_.sendNs.front();
-    a.soonestNs = clock_.SoonestNs();
-    return a;
-}
-
 std::int64_t FrameEngine::holdUntilNs() const
 {
-    const std::int64_t now = time_->nowNs();
-    std::int64_t ready = 0;
-    // An answer an earlier request still owes that this one could take for its own: waited for,
-    // for a bounded time. The same read asked again takes either; a refusal names nothing, and
-    // is an owed one's as long as that may come (the unit answers in order).
-    const AnswerLedger::Asking a = asking();
-    for (const AnswerLedger::Owed& o : ledger_.owed())
-        if (o.answer.isEmpty() && ledger_.clashes(o, a))
-            ready = std::max(ready, o.holdUntilNs);
-    // Bytes nothing placed: the line is left until it falls quiet.
-    if (unsure_)
-        ready = std::max(ready,
-                         std::min(std::max(unsureNs_, lastByteNs_) + kQuietNs, request_.submittedNs + kQuietBoundNs));
-    // The request keeps the time of one send.
-    const std::int64_t latest = request_.endNs - waits_.spacingNs(shape()) - waits_.lineNs(request_.frameLength);
-    ready = std::min(ready, std::max(latest, now));
-    // Two sends of one request are the back-off apart, also over a connection opened between them.
-    if (request_.sends > 0)
-        ready = std::max(ready, request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs));
-    return ready > now ? ready : 0;
+    // Before its first send, an answer an earlier request owes that this one's could be taken for
+    // is waited for, a bounded time; two sends of one request are the back-off apart.
+    const std::int64_t ready =
+        request_.sendNs.empty()
+            ? std::min(judge_.clashUntil(request_.id, request_.write ? QByteArray() : request_.message),
+                       request_.submittedNs + LinkWaits::kSilentToldNs)
+            : request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs);
+    return ready > time_->nowNs() ? ready : 0;
 }
 
 void FrameEngine::goOn()
@@ -169,89 +93,67 @@ void FrameEngine::goOn()
         reconnect();
         return;
     }
-    // What the line brought since the last answer is judged before the request goes, never
-    // dropped unseen: a copy that came right behind its answer is known as one.
+    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
     port_.fetchIn();
     if (!request_.active)
-        return;  // the line closed meanwhile, and that ended the request
+        return;
     if (!port_.isOpen()) {
         goOn();
         return;
     }
-    if (request_.sends > 0 && request_.write && (request_.anyByte || request_.answerBegun)) {
-        // Its answer came, or began, while it waited for its next send: a write is not sent again,
-        // whatever the waits became meanwhile (settings changed); it waits for the rest.
+    if (!request_.sendNs.empty() && (request_.answerBegun || (request_.write && request_.anyByte))) {
+        // Its answer began while it waited to go again (a write: anything at all on a serial
+        // line): it is not sent again, and waits for the rest.
         state_ = State::Waiting;
-        request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
+        request_.deadlineNs = request_.endNs;
         armAlarm();
         return;
     }
     const std::int64_t hold = holdUntilNs();
-    if (hold > 0) {
-        if (request_.sends > 0 && hold >= request_.endNs) {
-            // No time is left for another send the back-off after the last.
-            endRequest(request_.lineDropped ? commstatus::kPortNotOpen : commstatus::kNoResponse);
-            return;
-        }
-        if (state_ != State::Holding)
+    if (hold == 0) {
+        send();
+    } else if (!request_.sendNs.empty() && hold >= request_.endNs) {
+        endRequest(request_.lineDropped ? commstatus::kPortNotOpen : commstatus::kNoResponse);
+    } else {
+        if (state_ != State::Holding && request_.sendNs.empty())
             trace(QStringLiteral("The request waits for what may still come of an earlier one."));
         state_ = State::Holding;
         request_.deadlineNs = hold;
         armAlarm();
-        return;
     }
-    unsure_ = false;
-    if (request_.sends == 0) {
-        // What it waited for took none of its sends' time.
-        if (state_ == State::Holding && !silentRepeat())
-            request_.endNs = std::max(request_.endNs, time_->nowNs() + waits_.toldNs(shape()));
-        // An owed answer that could be taken for this one's is no longer waited for: one that
-        // comes now is this request's, and told as one that may have been the other's.
-        const AnswerLedger::Asking a = asking();
-        for (AnswerLedger::Owed& o : ledger_.owed())
-            if (ledger_.clashes(o, a))
-                o.holdUntilNs = 0;
-        if (ledger_.owed().empty()) {
-            // Whatever is still waiting belongs to no request (the rest of a refusal, still passed
-            // over as it comes, excepted). An owed answer may be on its way in: it is judged.
-            reader_.dropGathered();
-            port_.flushIn();
-        }
-    }
-    send();
 }
 
 void FrameEngine::send()
 {
     const std::int64_t now = time_->nowNs();
-    ++request_.sends;
+    // A send starts its answer afresh: what came before it (a late answer, the head of a cut one,
+    // noise) is no part of its answer.
+    reader_.clear();
+    if (request_.sendNs.empty()) {
+        request_.firstSend = sends_ + 1;
+        request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
+        // The request's end is set now, once: nothing the line brings moves it. A download's next
+        // tries at a block on a silent line end once its first try's answers stop being awaited.
+        request_.endNs = now + waits_.toldNs(shape());
+        if (request_.silentRepeat)
+            request_.endNs = std::min(
+                request_.endNs,
+                std::max(now + 1'000'000, (judge_.owesRead(request_.message) ? silentUntilNs_ : 0) + kSilentRepeatsNs));
+        judge_.asked(request_.id);
+        if (request_.write)
+            judge_.written(request_.message);
+    }
     ++sends_;
     request_.sendNs.push_back(now);
-    if (request_.sends == 1) {
-        // A send starts its answer afresh: what has come before it is an earlier exchange's.
-        reader_.sent();
-        request_.firstSend = sends_;
-        request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
-        ledger_.asked(request_.id);
-        // An entry's write changes what its reads bring: an earlier read's answer still to come
-        // carries the value from before it, and the same read asked again afterwards is no longer
-        // the same. Other writes leave the reads as they were.
-        if (request_.write) {
-            for (AnswerLedger::Owed& o : ledger_.owed())
-                if (frame::writeChanges(request_.message, o.readMessage))
-                    o.readMessage.clear();
-        }
-    }
     request_.answerBegun = false;
-    request_.answerChunks = 0;
+    request_.chunks = 0;
     state_ = State::Sending;
-    // Until the port reports the frame gone, the time also allows for the line to carry it, so
-    // that a port that never reports it still times out.
+    // Until the port reports the frame gone, the time also allows for the line to carry it.
     request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
-    // The request is told as unanswered once it has waited 2 s and longer than the link has shown
-    // an answer takes (a later send's wait does not put that off).
-    const std::int64_t tell = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), request_.sends - 1));
-    request_.tellNs = request_.sends == 1 ? tell : std::min(request_.tellNs, tell);
+    // Told as unanswered once it has waited 2 s, or longer than the link has shown an answer takes.
+    const std::int64_t tell =
+        now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), static_cast<int>(request_.sendNs.size()) - 1));
+    request_.tellNs = request_.sendNs.size() == 1 ? tell : std::min(request_.tellNs, tell);
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -266,15 +168,16 @@ void FrameEngine::portSent()
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
         state_ = State::Waiting;
-        request_.deadlineNs = sendDeadline(time_->nowNs());
-        if (request_.write && (request_.answerBegun || request_.anyByte))
-            request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
+        request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
+        if (!request_.held.empty() || (request_.write && request_.anyByte))
+            request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
 }
 
 void FrameEngine::portBytesAvailable()
 {
+    moreIn_ = false;
     const int count = port_.inCount();
     if (count <= 0)
         return;
@@ -282,14 +185,12 @@ void FrameEngine::portBytesAvailable()
     const std::int64_t now = time_->nowNs();
     message(winmsg::WM_COMMSTATE, 3, 0);
     quietDueNs_ = now + kTickNs;
-    lastByteNs_ = now;
-    // The line carries something again.
     silentMessage_.clear();
-    if (request_.active && request_.sends > 0)
+    if (awaitingAnswer())
         request_.anyByte = true;
     trace("TriggerAvail: %1 characters received", count);
-    int left = count;
-    while (left > 0) {
+    // A bounded amount a turn: the rest is read at the next, after the window's own events.
+    for (int left = std::min(count, kReadPerTurn); left > 0;) {
         int room = 0;
         std::uint8_t* into = reader_.room(room, *this);
         const int taken = port_.getBlock(into, std::min(left, room));
@@ -300,24 +201,32 @@ void FrameEngine::portBytesAvailable()
         trace("numReturnChars in this packet: %1", reader_.count());
         reader_.judge(*this);
     }
-    if (awaitingAnswer() && state_ != State::Holding) {
-        if (request_.answerBegun)
-            ++request_.answerChunks;
-        // The time-out runs from the last chunk, so a slowly trickling answer is not cut off: the
-        // back-off and the time the rest of the answer needs on the line.
-        const int expected = reader_.frameLength() > 0 ? reader_.frameLength()
-                                                       : static_cast<int>(clock_.ExpectedAnswerBytes(request_.type));
-        const std::int64_t restart = now + waits_.endWaitNs(std::max(0, expected - reader_.count()));
-        request_.deadlineNs = request_.answerBegun ? std::max(request_.deadlineNs, restart)
-                                                   : std::max(request_.deadlineNs, std::min(restart, request_.endNs));
-        // Something came: a write is not sent again, and waits for its answer as long as the
-        // request lasts.
-        if (request_.write)
-            request_.deadlineNs = std::max(request_.deadlineNs, request_.endNs);
-    } else if (request_.active && state_ == State::Holding) {
-        // What the request waited for may have come.
+    moreIn_ = port_.inCount() > 0;
+    // Nothing gathered that may still begin its answer: what came was no answer of it.
+    if (reader_.count() == 0)
+        request_.answerBegun = false;
+    if (request_.active && state_ == State::Holding) {
         goOn();
         return;
+    }
+    if (awaitingAnswer()) {
+        if (request_.broken && request_.held.empty() && reader_.count() == 0 && !moreIn_) {
+            // A broken answer, and nothing gathered behind it that could still be the whole one.
+            endRequest(commstatus::kInvalidResponse);
+            return;
+        }
+        if (request_.answerBegun) {
+            // A begun answer is given the time its rest needs on the line, within the request's.
+            ++request_.chunks;
+            const int expected =
+                reader_.frameLength() > 0 ? reader_.frameLength() : clock_.ExpectedAnswerBytes(request_.type);
+            request_.deadlineNs = std::min(
+                request_.endNs,
+                std::max(request_.deadlineNs, now + waits_.endWaitNs(std::max(0, expected - reader_.count()))));
+        }
+        // A write that brought anything is not sent again: it waits as long as the request lasts.
+        if (request_.write && request_.held.empty())
+            request_.deadlineNs = request_.endNs;
     }
     armAlarm();
 }
@@ -329,22 +238,15 @@ void FrameEngine::answerMayBegin(int type)
         return;
     request_.answerBegun = true;
     request_.beginNs = time_->nowNs();
-    request_.answerChunks = 1;
 }
 
-void FrameEngine::judgeDamaged(std::uint8_t type, bool before)
+void FrameEngine::judgeDamaged(std::uint8_t type, bool)
 {
-    // A broken frame ends the request with 2 when it can only be its answer; whatever it was, the
-    // link carried something it cannot place.
-    const bool ownType = type == request_.id.answerType || type == frame::kRejectType;
-    if (awaitingAnswer() && !before && ownType && !ledger_.owesType(type) && request_.held.isEmpty()) {
-        request_.answerType = type;
-        endRequest(commstatus::kInvalidResponse);
+    if (!awaitingAnswer())
         return;
-    }
-    unsure();
-    if (awaitingAnswer())
-        request_.answerBegun = false;
+    request_.broken =
+        request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) && !judge_.owesType(type));
+    request_.answerBegun = false;
 }
 
 int FrameEngine::longestAwaited(std::uint8_t type) const
@@ -355,151 +257,179 @@ int FrameEngine::longestAwaited(std::uint8_t type) const
     const int own = request_.active && type == request_.id.answerType
                         ? (known > 0 ? known - frame::kOverhead : frame::kMaxMessage)
                         : -1;
-    return std::max(own, ledger_.longestAwaited(type));
+    return std::max(own, judge_.longestAwaited(type));
 }
 
-void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool before)
+AnswerJudge::Asking FrameEngine::asking() const
 {
-    const AnswerLedger::Asking a = asking();
-    const Whose w = ledger_.whose(a, bytes, length, before, time_->nowNs());
-    if (w.kind != Whose::Request && awaitingAnswer() && !before)
-        request_.answerBegun = false;
-    switch (w.kind) {
-    case Whose::Request: {
-        // Something held before it was the link's copy (alike to another's), or an answer out
-        // of turn that some request may have taken for its own.
-        for (const QByteArray& held : {std::exchange(request_.held, {}), std::exchange(request_.second, {})}) {
-            const auto* heldBytes = reinterpret_cast<const std::uint8_t*>(held.constData());
-            const int heldLength = static_cast<int>(held.size());
-            if (held.isEmpty() || alike(held, bytes, length))
-                continue;
-            if (ledger_.copy(heldBytes, heldLength, ledger_.alikeRecent(a, heldBytes, heldLength)))
-                copySeen(heldLength);
-            else
-                answerToNoRequest(heldBytes, heldLength);
-        }
-        learnIndexOut(w.learns);
-        if (w.index < 0) {
-            retireBefore(request_.firstSend);
-        } else if (w.mayBeOwed) {
-            // Whichever it is, the owed answers up to it will not come as others' either.
-            retireBefore(ledger_.owed()[static_cast<std::size_t>(w.index)].lastSend + 1);
-        } else {
-            // An earlier send of the same read answered: the answer this request asks for. Its own
-            // sends' answers are still to come, alike.
-            request_.tookOwed = true;
-            std::int64_t sentNs = 0;
-            ledger_.pay(w.index, bytes, length, sentNs);
-        }
-        const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
-        takeOwn(bytes, length, begin, request_.answerChunks <= 1, w.mayBeOwed, w.alike);
-        break;
+    AnswerJudge::Asking a{request_.number, request_.id, request_.write ? QByteArray() : request_.message,
+                          static_cast<int>(request_.sendNs.size())};
+    // Bytes read as the host came back from a hold may have come as soon as it last ran before:
+    // the time then doubts nothing (sooner: the most it can have been; later: the least).
+    const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
+    const bool heldMeanwhile = !timed(request_.sendNs.front()) && begin - heldUntilNs_ < kTickNs;
+    a.sinceFirstNs = begin - request_.sendNs.front();
+    a.leastSinceFirstNs = (heldMeanwhile ? std::max(request_.sendNs.front(), std::min(begin, heldFromNs_)) : begin) -
+                          request_.sendNs.front();
+    if (clock_.Learnt()) {
+        // Only an answer well sooner than the link has answered lately (by a quarter, and by more
+        // than its variation) is doubted; one later than twice its time and four variations, and
+        // than its latest answer since it last answered in time, is late.
+        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+        if (clock_.SoonestOf() >= kSoonestOf)
+            a.soonNs = std::max<std::int64_t>(
+                0, clock_.SoonestNs() - std::max(clock_.SoonestNs() / 4, clock_.VariationNs(bytes)));
+        a.lateNs = std::max(2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes), clock_.LateNs() * 5 / 4);
     }
-    case Whose::Held:
-        trace("An answer sooner than the link answers is held until the request's own is due. %1 chars.", length);
-        request_.held = bytesOf(bytes, length);
-        request_.heldAlike = w.index >= 0;
-        request_.heldLearns = w.learns;
-        request_.heldBeginNs = request_.answerBegun ? request_.beginNs : time_->nowNs();
-        request_.heldWhole = request_.answerChunks <= 1;
-        request_.answerBegun = false;
-        request_.heldDueNs = std::min(request_.sendNs.front() + heldWaitNs(), request_.endNs);
-        armAlarm();
-        break;
-    case Whose::Owed:
-        learnIndexOut(w.learns);
-        dropOwed(w.index, bytes, length);
-        if (w.earlierWrite && request_.active) {
-            trace(QStringLiteral("A confirmation that may be an earlier write's: the write is not told done."));
-            endRequest(commstatus::kAnswerCut);
-        }
-        break;
-    case Whose::Copy:
-        copySeen(length);
-        break;
-    case Whose::Second:
-        trace("A second answer alike to another's: the request goes again. %1 chars.", length);
-        request_.second = bytesOf(bytes, length);
-        request_.heldDueNs = time_->nowNs();
-        armAlarm();
-        break;
-    case Whose::Nobody:
-        // An answer of another type, while the request waits: no answer of the request's, and
-        // perhaps the unit's wrong answer to it, which ends it as such if its own never comes.
-        if (awaitingAnswer() && !before && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
-            request_.otherType = true;
-        // One alike to a recent answer, or the own answer of a request that took one alike to
-        // another's, shows a link that copies.
-        if (w.index >= 0)
-            ledger_.copySeen();
-        answerToNoRequest(bytes, length);
-        break;
-    }
+    a.held = &request_.held;
+    return a;
 }
 
-std::int64_t FrameEngine::heldWaitNs() const
-{
-    // Its own answer would be due by the time the link, as learnt, allows a retry's answer: twice
-    // the time allowed for one, never less than the soonest answer and a tick. The configured
-    // back-off is how long a silent unit is waited for, not when a real answer comes, and a link
-    // that answers in a millisecond under a back-off of seconds would hold each answer for it.
-    // One alike to another request's answer, on a link that copies, is waited on the whole wait:
-    // that link's copies are what it may be.
-    const std::int64_t wait = waits_.beginWaitNs(shape(), 0);
-    if (!clock_.Learnt() || request_.heldAlike)
-        return wait;
-    const std::int64_t own =
-        std::max(2 * clock_.AllowNs(request_.frameLength, request_.type), clock_.SoonestNs() + LinkWaits::kTickNs);
-    return std::min(wait, std::max(own, clock_.LateNs()));
-}
-
-void FrameEngine::takeHeld()
-{
-    trace(QStringLiteral("Nothing else came in the request's own time: the answer held is taken."));
-    // Of two alike to others' answers, nothing told which was the request's: the program reads
-    // again.
-    if (!std::exchange(request_.second, {}).isEmpty())
-        readAgain();
-    const QByteArray held = std::exchange(request_.held, {});
-    learnIndexOut(request_.heldLearns);
-    retireBefore(request_.firstSend);
-    request_.answerBegun = false;
-    takeOwn(reinterpret_cast<const std::uint8_t*>(held.constData()), static_cast<int>(held.size()),
-            request_.heldBeginNs, request_.heldWhole, false, request_.heldAlike);
-}
-
-void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64_t beginNs, bool whole, bool mayBeOwed,
-                          bool alike)
+void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
 {
     const std::int64_t now = time_->nowNs();
+    const bool awaiting = awaitingAnswer();
+    const AnswerJudge::Asking a = awaiting ? asking() : AnswerJudge::Asking{};
+    const AnswerJudge::Verdict v = judge_.judge(awaiting ? &a : nullptr, bytes, length, now);
+    const QByteArray frameBytes = frame::bytesOf(bytes, length);
+    if (awaiting && v.kind != AnswerJudge::Kind::Own)
+        request_.answerBegun = false;
+    std::int64_t sentNs = 0;
+    switch (v.kind) {
+    case AnswerJudge::Kind::Own: {
+        // The same read asked before brought it (its own sends' answers still to come), or by the
+        // unit's order what sends before this request's owed will not come.
+        if (v.owed >= 0)
+            judge_.pay(v.owed, sentNs);
+        else
+            judge_.retireBefore(request_.firstSend);
+        request_.tookOwed = v.owed >= 0;
+        // Taken at once though alike to another request's answer (the link had shown no copy): it
+        // may be a copy, so its own, coming later to no request, is told as such, and it vouches
+        // for no later answer of the same read.
+        const bool alikeTaken = request_.held.empty() && judge_.alikeRecent(frameBytes, request_.number, now,
+                                                                            AnswerJudge::kCopyHorizonNs, a.read);
+        if (alikeTaken)
+            judge_.tookAlike(request_.id, bytes, length, now);
+        // What it held was another's (the link's copy, or an answer out of turn) or, alike, an
+        // answer to another of its sends; more alike than its sends, the link's copy among them.
+        // On a link that copies lately, one alike to an earlier request's answer not copied yet is
+        // taken for that one's copy: the request's own copy may still come.
+        for (const AnswerJudge::Held& h : std::exchange(request_.held, {})) {
+            const bool copyOfAnother =
+                judge_.alikeRecent(h.bytes, request_.number, now) &&
+                (h.bytes != frameBytes || judge_.copying(AnswerJudge::bare(int(h.bytes.size())), now));
+            if (h.bytes == frameBytes && !copyOfAnother)
+                ++request_.alikeHeld;
+            else
+                cameToNoRequest(reinterpret_cast<const std::uint8_t*>(h.bytes.constData()), int(h.bytes.size()),
+                                copyOfAnother);
+        }
+        judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
+                        request_.alikeHeld + 1 > a.sends);
+        takeOwn(bytes, length);
+        break;
+    }
+    case AnswerJudge::Kind::Doubted:
+        trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(v.doubt)));
+        if (v.owed >= 0)
+            judge_.pay(v.owed, sentNs);
+        if (request_.held.empty()) {
+            // A read asks again as soon as the back-off allows, its own answer still taken if it
+            // comes meanwhile; a write, sent once, waits until its own would be due: twice the
+            // time the link allows an answer, never the back-off (a silent unit's wait).
+            std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
+            if (request_.write && clock_.Learnt())
+                wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
+                                                clock_.SoonestNs() + kTickNs, clock_.LateNs()}));
+            request_.deadlineNs = std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
+            armAlarm();
+        }
+        if (request_.held.size() < 4)
+            request_.held.push_back({frameBytes, a.sends});
+        break;
+    case AnswerJudge::Kind::Owed:
+        payOwed(v.owed, bytes, length);
+        break;
+    case AnswerJudge::Kind::Copy:
+    case AnswerJudge::Kind::OutOfTurn:
+        // An answer of another type, while the request waits: perhaps the unit's wrong answer to
+        // it, which ends it as such if its own never comes.
+        if (awaiting && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
+            request_.otherType = true;
+        cameToNoRequest(bytes, length, v.kind == AnswerJudge::Kind::Copy);
+        break;
+    }
+}
+
+void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy)
+{
+    judge_.cameToNoRequest(frameBytes, length, time_->nowNs(), copy);
+    if (copy) {
+        trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
+        tell(commstatus::linktext::kRepeatedCopy);
+        return;
+    }
+    // A request may have taken it in place of its own: the program reads again.
+    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+    tell(commstatus::linktext::kReadAgain);
+    message(winmsg::WM_COMMREPEAT, 0, 0);
+}
+
+void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
+{
+    const std::int64_t now = time_->nowNs();
+    trace("Late answer to an earlier request dropped. %1 chars.", length);
+    std::int64_t sentNs = -1;
+    const AnswerJudge::Owed owed = judge_.pay(index, sentNs);
+    judge_.answered(0, frameBytes, length, now, false);
+    if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
+        trace(QStringLiteral("A write told as unanswered reached the unit."));
+        tell(commstatus::linktext::kWriteReached);
+    }
+    // The link is at least this slow: the sends after it wait for that until an answer comes in
+    // time; an answer its request gave up on names the back-off that waits for it. Neither a
+    // gateway slow to take a connection on nor a host held says anything of the unit's pace.
+    if (!timed(sentNs))
+        return;
+    if (owed.timed && (!clock_.Learnt() ||
+                       now - sentNs > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type))))
+        clock_.NoteLate(now - sentNs);
+    if (owed.unanswered)
+        adviseLate(now - sentNs, owed.lastSend);
+}
+
+void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length)
+{
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     if (request_.firstOnConnection || !timed(request_.sendNs.front())) {
         // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time.
         clock_.NoteAnswerBytes(length, request_.type);
-    } else if (request_.sends == 1 && !request_.lineDropped) {
+    } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
-        clock_.Sample(beginNs - request_.sendNs.front(), request_.frameLength, length, whole, request_.type);
+        if (clock_.Sample(begin - request_.sendNs.front(), request_.frameLength, length, request_.chunks <= 1,
+                          request_.type)) {
+            answeredInTime_ = true;
+            lateRun_ = 0;
+        }
     } else {
         // Karn's rule: an answer to a request sent more than once gives no time; it came at least
-        // this long after the last send.
+        // this long after the last send. One alike to a doubted answer of an earlier send answers
+        // the last: the link answers as soon (a link that sped up).
         clock_.NoteAnswerBytes(length, request_.type);
-        noteLate(now - request_.sendNs.back());
+        if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
+            clock_.NoteLate(now - request_.sendNs.back());
+        if (request_.alikeHeld > 0)
+            clock_.NoteSoonest(begin - request_.sendNs.back());
     }
-    if (mayBeOwed) {
-        // An earlier request's answer no longer waited for may be this one.
-        trace(QStringLiteral("The answer may be an earlier request's, late."));
-        readAgain();
-    } else {
-        ledger_.took(asking(), frameBytes, length, alike);
-    }
-    request_.answer = bytesOf(frameBytes, length);
-    request_.answerType = frameBytes[3];
+    request_.answer = frame::bytesOf(frameBytes, length);
     if (frameBytes[3] == frame::kRejectType) {
         endRequest(commstatus::kRejected);
         return;
     }
     replyLength_ = length - frame::kOverhead;
-    ++packetCounter_;
-    trace("tot. packets recd = %1", packetCounter_);
+    trace("tot. packets recd = %1", ++packetCounter_);
     replyArea_.fill(0);
     std::memcpy(replyArea_.data(), frameBytes + 2, static_cast<std::size_t>(replyLength_));
     CommLog& log = port_.log();
@@ -510,139 +440,116 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, std::int64
     endRequest(commstatus::kSuccess);
 }
 
-void FrameEngine::dropOwed(int index, const std::uint8_t* frameBytes, int length)
+void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
-    trace("Late answer to an earlier request dropped. %1 chars.", length);
-    std::int64_t sentNs = -1;
-    const AnswerLedger::Owed owed = ledger_.pay(index, frameBytes, length, sentNs);
-    // The link is at least this slow: the sends after it wait for that until an answer comes in
-    // time. A gateway slow to take a connection on holds the first exchange over it (which says
-    // nothing of the unit's pace), and a host held up holds what came meanwhile (which says nothing
-    // at all). Either way the back-off that waits for such an answer is named.
-    if (sentNs >= 0 && timed(sentNs)) {
-        if (!owed.firstOnConnection)
-            noteLate(time_->nowNs() - sentNs);
-        if (!owed.failedWrite && (owed.unanswered || !owed.firstOnConnection))
-            adviseLate(time_->nowNs() - sentNs);
-    }
-    if (owed.failedWrite && length > 4) {
-        // The unit answered a write that was told as not confirmed: it took it.
-        trace(QStringLiteral("A write told as unanswered reached the unit."));
-        tell(QString::fromLatin1(commstatus::linktext::kWriteReached));
-    }
-    if (request_.active && state_ == State::Holding)
-        armAlarm();
-}
-
-void FrameEngine::adviseLate(std::int64_t lateNs)
-{
-    // The largest lateness since the link opened names the back-off that waits for it, from the
-    // first exchange on (a far unit), and never a smaller one after it.
+    // A single stall the link recovered from says nothing of its pace: the advice waits for a
+    // second request answered late, or two sends of one answered as late each (a stall releases
+    // its answers together, the later send's less late), unless the link has never answered in
+    // time. It names the largest lateness since the link opened, rounded up to half a second (one
+    // figure for one link), and a back-off that waits for it, never below the program's own least
+    // wait, which a smaller one would not change.
     mostLateNs_ = std::max(mostLateNs_, lateNs);
-    const std::int64_t ticks = (mostLateNs_ + mostLateNs_ / 4 + kTickNs - 1) / kTickNs;
+    bool steady = false;
+    if (std::exchange(lateRequest_, request) != request) {
+        ++lateRun_;
+        lateOfRequestNs_ = lateNs;
+    } else {
+        steady = std::abs(lateNs - lateOfRequestNs_) <= std::max(lateNs / 8, kTickNs);
+    }
+    if (lateRun_ < 2 && !steady && answeredInTime_)
+        return;
+    constexpr std::int64_t kStepNs = 500'000'000;
+    const std::int64_t late = (mostLateNs_ + kStepNs - 1) / kStepNs * kStepNs;
+    const std::int64_t ticks =
+        std::max((late + late / 4 + kTickNs - 1) / kTickNs, (LinkWaits::kSilentToldNs + kTickNs - 1) / kTickNs + 1);
     if (ticks > settings_.backoffTicks)
         tell(QString::fromLatin1(commstatus::linktext::kAnsweredLate)
-                 .arg(static_cast<double>(mostLateNs_) / 1e9, 0, 'f', 1)
+                 .arg(static_cast<double>(late) / 1e9, 0, 'f', 1)
                  .arg(ticks));
-}
-
-void FrameEngine::copySeen(int length)
-{
-    ledger_.copySeen();
-    trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
-    tell(QString::fromLatin1(commstatus::linktext::kRepeatedCopy));
-}
-
-void FrameEngine::answerToNoRequest(const std::uint8_t* frameBytes, int length)
-{
-    // Nothing it carries makes it an owed answer or a copy: a request may have taken it for its
-    // own, and the request's own came here. Which of the last reads it fits brought which answer
-    // is no longer known.
-    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
-    ledger_.cameToNoRequest(frameBytes, length);
-    unsure();
-    readAgain();
-}
-
-void FrameEngine::readAgain()
-{
-    tell(QString::fromLatin1(commstatus::linktext::kReadAgain));
-    message(winmsg::WM_COMMREPEAT, 0, 0);
-}
-
-void FrameEngine::noteLate(std::int64_t sinceNs)
-{
-    const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
-    if (!clock_.Learnt() || sinceNs > clock_.AllowBytesNs(bytes))
-        clock_.NoteLate(sinceNs);
 }
 
 void FrameEngine::hostRan()
 {
     const std::int64_t now = time_->nowNs();
-    lastRunNs_ = now;
-    const std::int64_t held = now - std::exchange(alarmNs_, kNever);
+    // Late on its alarm, or silent longer than the beat allows (an alarm an earlier run re-armed).
+    const std::int64_t ranBefore = std::exchange(lastRunNs_, now);
+    const std::int64_t held = std::max(now - std::exchange(alarmNs_, kNever), now - ranBefore - kBeatNs);
     if (!request_.active || held <= kHeldHostNs)
         return;
     // Running this long after its alarm (which beats while a request is under way), the host was
     // held: that time counts against no wait, and what was sent before it gives the link no time.
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
+    heldFromNs_ = ranBefore;
     heldUntilNs_ = now;
-    for (std::int64_t* t :
-         {&request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldDueNs, &silentEndNs_, &silentHoldNs_})
+    for (std::int64_t* t : {&request_.endNs, &request_.deadlineNs, &request_.tellNs})
         *t += held;
-    ledger_.shift(held);
+    judge_.shift(held);
 }
 
 void FrameEngine::retryOrEnd()
 {
     const std::int64_t now = time_->nowNs();
-    // A request holding an answer takes it, unless it holds two alike to others' and may go again.
-    if (!request_.held.isEmpty() &&
-        (request_.second.isEmpty() || request_.heldDueNs > now || request_.sends >= plannedSends() || request_.write)) {
-        takeHeld();
-        return;
-    }
-    if (!request_.held.isEmpty()) {
-        request_.heldDueNs = request_.endNs;
-        request_.wentAgain = true;
-        goOn();
-        return;
-    }
+    const bool open = port_.isOpen();
     // Over TCP a write goes once; on a serial line once the unit has sent anything at all.
     const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
     const bool timeLeft =
-        request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.submittedNs) / 2;
-    const bool again =
-        !writeOnce && request_.sends < plannedSends() && timeLeft && (port_.isOpen() || !request_.answerBegun);
-    if (writeOnce) {
-        // The technician is told that the unit may have taken it.
-        trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
-                                   : QStringLiteral("No answer to the write: it is not sent again."));
-        endRequest(port_.isOpen() ? commstatus::kAnswerCut : commstatus::kPortNotOpen);
+        request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
+    const bool again = !writeOnce && static_cast<int>(request_.sendNs.size()) < plannedSends() && timeLeft &&
+                       (open || !request_.answerBegun);
+    if (!request_.held.empty()) {
+        // A doubted answer is never taken on time alone: a read asks again and takes what the unit
+        // answers that send, else fails so that the program reads again; a write is told as not
+        // confirmed, and the program reads it back.
+        if (request_.write) {
+            trace(QStringLiteral("The only confirmation may be another's: the write is not told done."));
+            endRequest(commstatus::kAnswerCut);
+        } else if (again) {
+            trace(QStringLiteral("Retrying..."));
+            goOn();
+        } else if (now < request_.endNs) {
+            state_ = State::Waiting;
+            request_.deadlineNs = request_.endNs;
+            armAlarm();
+        } else {
+            trace(QStringLiteral("Nothing but answers that may be another's came: read again."));
+            endRequest(commstatus::kUnexpectedResponse);
+        }
+        return;
+    }
+    if (request_.broken || writeOnce) {
+        // A broken answer ends with 2; a write told as not confirmed, as the unit may have taken it.
+        if (writeOnce && !request_.broken)
+            trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
+                                       : QStringLiteral("No answer to the write: it is not sent again."));
+        endRequest(!open             ? commstatus::kPortNotOpen
+                   : request_.broken ? commstatus::kInvalidResponse
+                                     : commstatus::kAnswerCut);
         return;
     }
     if (request_.answerBegun) {
+        // The answer stopped part way: its head is no part of what a next send brings.
         reader_.dropBytes();
+        request_.answerBegun = false;
         if (!again) {
-            endRequest(port_.isOpen() ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
+            endRequest(open ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
             return;
         }
     }
-    if (port_.isOpen())
+    if (open)
         trace("NAKState is %1", commstatus::kNoResponse);
     trace(QStringLiteral("Retrying..."));
     if (!again) {
-        endRequest(port_.isOpen() ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+        endRequest(open ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
-    // Told once the request has waited as long as a silent send is told after (else by the alarm,
-    // then): a link whose answers come late but within that says nothing of silence.
-    if (!request_.answerBegun && now >= request_.tellNs)
-        tellSilent(request_.sends + 1);
+    // Told once the request has waited as long as a silent send is told after: a link whose
+    // answers come late but within that says nothing of silence.
+    if (now >= request_.tellNs)
+        tellSilent(static_cast<int>(request_.sendNs.size()) + 1);
     goOn();
 }
+
 void FrameEngine::tellSilent(int tryNumber)
 {
     if (tryNumber <= request_.toldTry)
@@ -669,8 +576,9 @@ void FrameEngine::reconnect()
     }
     ++request_.connectTries;
     state_ = State::Connecting;
-    // A connection that does not come up within the least time of a request is told as such.
-    request_.deadlineNs = std::min(request_.endNs, time_->nowNs() + kDeadLineNs);
+    request_.deadlineNs = time_->nowNs() + kDeadLineNs;
+    if (!request_.sendNs.empty())
+        request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
     const bool opening = reopen();
     // A cancel during a connection that waits (a dial-up) has ended the request already.
     if (!request_.active)
@@ -678,17 +586,16 @@ void FrameEngine::reconnect()
     if (!opening) {
         reopenFailedNs_ = time_->nowNs();
         endRequest(commstatus::kPortNotOpen);
-        return;
-    }
-    if (port_.isOpen()) {
+    } else if (port_.isOpen()) {
         portOpened();
-        return;
+    } else {
+        armAlarm();
     }
-    armAlarm();
 }
 
 void FrameEngine::portOpened()
 {
+    hostRan();
     reopenFailedNs_ = -1;
     // The bytes gathered of a frame begun over the last connection will not be finished over this
     // one; what a serial server's line still owes may come over it, and stays owed.
@@ -700,124 +607,145 @@ void FrameEngine::portOpened()
 
 void FrameEngine::portClosed()
 {
+    hostRan();
     dropReceived();
     if (!request_.active)
         return;
+    const std::int64_t now = time_->nowNs();
     switch (state_) {
     case State::Holding:
         goOn();
         break;
     case State::Connecting: {
-        // The attempt was refused (or its proxy gave up). A gateway that takes one client refuses
-        // for a moment after a close: tried once more when the request's time allows.
-        const std::int64_t now = time_->nowNs();
-        if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < request_.endNs) {
+        // Refused (or its proxy gave up): a gateway that takes one client refuses for a moment
+        // after a close, so it is tried once more when the request's time allows.
+        const std::int64_t end = request_.sendNs.empty() ? request_.submittedNs + kDeadLineNs : request_.endNs;
+        if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < end) {
             trace(QStringLiteral("The connection was refused: tried again."));
             state_ = State::Holding;
             request_.deadlineNs = now + kRefusedPauseNs;
             armAlarm();
-            break;
+        } else {
+            reopenFailedNs_ = now;
+            endRequest(commstatus::kPortNotOpen);
         }
-        reopenFailedNs_ = now;
-        endRequest(commstatus::kPortNotOpen);
         break;
     }
     case State::Sending:
-    case State::Waiting: {
+    case State::Waiting:
         request_.lineDropped = true;
         if (request_.write) {
             // The write went out: the unit may have taken it, and it is not sent again.
             trace(QStringLiteral("The link dropped after the write: the request is not sent again."));
             endRequest(commstatus::kAnswerCut);
-            break;
-        }
-        if (request_.sends < plannedSends() && time_->nowNs() < request_.endNs && reopen) {
+        } else if (static_cast<int>(request_.sendNs.size()) < plannedSends() && now < request_.endNs && reopen) {
             trace(QStringLiteral("Retrying..."));
             goOn();
         } else {
             endRequest(commstatus::kPortNotOpen);
         }
         break;
-    }
     case State::Idle:
         break;
     }
 }
 
-void FrameEngine::oweOtherSends(int status)
-{
-    // The answers of the request's sends that have not come may still come, by the unit that
-    // answers in order (over a serial server's line, over the next connection too). Where
-    // something else may come too (the rest of a broken or cut answer, whatever a cancel left),
-    // the next request waits for a quiet line.
-    if (request_.sends == 0)
-        return;
-    if (ledger_.owe(request_, status, request_.write ? QByteArray() : request_.message, sends_, owedUntilNs(),
-                    time_->nowNs()))
-        unsure();
-}
-
 std::int64_t FrameEngine::owedUntilNs() const
 {
-    // An answer that got nothing is waited for as long as its request's time, and at least a
-    // request's least time after its last send, and a second more.
     return std::max(request_.endNs, request_.sendNs.back() + LinkWaits::kSilentToldNs) + kOwedBoundNs;
+}
+
+void FrameEngine::oweSends(int status)
+{
+    // The answers of its sends that have not come may still come, by the unit that answers in
+    // order (over a serial server's line, over the next connection too).
+    if (request_.sendNs.empty())
+        return;
+    AnswerJudge::Owed o;
+    o.request = request_.number;
+    o.id = request_.id;
+    o.read = request_.write ? QByteArray() : request_.message;
+    o.refusal = request_.write || status == commstatus::kRejected;
+    o.timed = !request_.firstOnConnection && timed(request_.sendNs.front());
+    o.lastSend = request_.firstSend + request_.sendNs.size() - 1;
+    o.untilNs = owedUntilNs();
+    // How many of its sends what came answered (a broken or begun answer counts as one).
+    int answered = request_.answerBegun ? 1 : 0;
+    if (status == commstatus::kSuccess) {
+        // Its other sends bring its answer again.
+        answered = (request_.tookOwed ? 0 : 1) + request_.alikeHeld;
+        o.answer = request_.answer;
+        o.refusal = false;
+    } else if (status == commstatus::kRejected || status == commstatus::kInvalidResponse) {
+        answered = 1;
+        o.typed = status != commstatus::kRejected;
+        if (!o.typed)
+            o.answer = request_.answer;
+    } else if (status == commstatus::kCancelled) {
+        answered = 0;
+    } else {
+        o.unanswered = !request_.answerBegun && request_.held.empty();
+        o.failedWrite = o.unanswered && request_.write && status == commstatus::kAnswerCut;
+    }
+    const int count = static_cast<int>(request_.sendNs.size()) - answered;
+    if (count <= 0)
+        return;
+    o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
+    judge_.owe(std::move(o));
 }
 
 void FrameEngine::endRequest(int status)
 {
-    oweOtherSends(status);
-    // Only an answer of another type came: the unit answered, not as this request asks.
-    if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
-        !request_.answerBegun && port_.isOpen())
-        status = commstatus::kUnexpectedResponse;
+    oweSends(status);
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
-    // Only a line that brought nothing at all while the request waited is silent.
-    if (status == commstatus::kNoResponse && nothingCame) {
-        if (silentMessage_ != request_.message) {
-            silentEndNs_ = request_.endNs;
-            silentHoldNs_ = owedUntilNs();
-        }
+    // Only answers of another type came: the unit answered, not as this request asks.
+    if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
+        !request_.answerBegun && request_.held.empty() && port_.isOpen())
+        status = commstatus::kUnexpectedResponse;
+    if (status == commstatus::kNoResponse && nothingCame && !request_.write && request_.id.echoLength > 0 &&
+        !request_.silentRepeat) {
         silentMessage_ = request_.message;
+        silentUntilNs_ = owedUntilNs();
     }
-    if (status != commstatus::kNoResponse && status != commstatus::kCancelled && port_.isOpen() && request_.sends > 0)
+    if (status != commstatus::kSuccess && status != commstatus::kRejected && status != commstatus::kCancelled &&
+        request_.garbage > 0) {
+        // Bytes came that made no answer: a noisy line, or a link that reaches something else.
+        trace("Bytes that are no answer came: %1.", request_.garbage);
+        tell(commstatus::linktext::kNoisyLine);
+    }
+    if (status != commstatus::kNoResponse && status != commstatus::kCancelled && port_.isOpen() &&
+        !request_.sendNs.empty())
         trace("NAKState is %1", status);
     request_.active = false;
     state_ = State::Idle;
     result_ = status;
-    // A unit found silent stays told until it answers again (the next request may first wait
-    // for the silent one's late answers).
+    // A unit found silent stays told until it answers again.
     const bool silent = status == commstatus::kNoResponse || (status == commstatus::kAnswerCut && nothingCame && tcp());
     if (!silent && std::exchange(statusShown_, false))
         tell(QString());
-    switch (status) {
-    case commstatus::kSuccess:
-        if (request_.notify)
-            message(winmsg::WM_COMMPROGRESS, 1, 1);
-        break;
-    case commstatus::kNoResponse:
-    case commstatus::kAnswerCut:
-        if (!silent)
-            break;
+    if (status == commstatus::kSuccess && request_.notify) {
+        message(winmsg::WM_COMMPROGRESS, 1, 1);
+    } else if (silent) {
         message(winmsg::WM_COMMSTATE, 4, 0);
         if (port_.isOpen())
             trace(QString::fromLatin1(commstatus::text(commstatus::kNoResponse)));
-        break;
-    case commstatus::kCancelled:
+    } else if (status == commstatus::kCancelled) {
         if (port_.isOpen())
             trace(QStringLiteral("Communications reset successfully."));
         message(winmsg::WM_COMMPROGRESS, 0, 1);
-        break;
-    default:
-        break;
     }
+    // What it held untaken was someone's answer: its copies are known as such.
+    for (const AnswerJudge::Held& h : std::exchange(request_.held, {}))
+        judge_.answered(request_.number, reinterpret_cast<const std::uint8_t*>(h.bytes.constData()),
+                        int(h.bytes.size()), time_->nowNs(), false);
     armAlarm();
     emit finished(status);
 }
 
 void FrameEngine::cancel()
 {
-    // A connection under way for the request is given up with it.
+    // A connection under way for the request is given up with it; its sends may still be
+    // answered, and stay owed.
     if (request_.active && state_ == State::Connecting && !port_.isOpen())
         port_.close();
     if (port_.isOpen()) {
@@ -825,8 +753,6 @@ void FrameEngine::cancel()
         port_.flushOut();
     }
     dropReceived();
-    // The sends of the cancelled request may still be answered: kept as owed, and the line left
-    // to fall quiet before the next request.
     if (request_.active)
         endRequest(commstatus::kCancelled);
 }
@@ -834,79 +760,52 @@ void FrameEngine::cancel()
 void FrameEngine::alarm()
 {
     hostRan();
-    // A host that was held up (a busy window, a loaded machine) may run the alarm before it
-    // reports what reached the port meanwhile: that is judged first, so an answer that came in
-    // its time is not given up as unanswered.
+    // A host that was held may run the alarm before it reports what reached the port meanwhile:
+    // that is judged first, so an answer that came in its time is not given up as unanswered.
     if (awaitingAnswer())
         port_.fetchIn();
+    if (moreIn_)
+        portBytesAvailable();
     const std::int64_t now = time_->nowNs();
     if (quietDueNs_ >= 0 && now >= quietDueNs_) {
-        quietDueNs_ = -1;
         // The rest of a frame follows its start without a pause: after a quiet tick, it is not
         // coming.
+        quietDueNs_ = -1;
         reader_.lineQuiet();
         message(winmsg::WM_COMMSTATE, 1, 0);
         QByteArray text;
         if (reader_.takeGatewayText(text) && gatewayText)
             gatewayText(text);
     }
-    switch (state_) {
-    case State::Holding:
-        if (now >= request_.deadlineNs) {
-            goOn();
-            return;
-        }
-        break;
-    case State::Connecting:
-        if (now >= request_.deadlineNs) {
-            port_.close();
-            reopenFailedNs_ = now;
-            endRequest(commstatus::kPortNotOpen);
-        }
-        break;
-    case State::Sending:
-    case State::Waiting:
-        if (!request_.held.isEmpty() && now >= request_.heldDueNs && !request_.answerBegun) {
-            if (request_.second.isEmpty())
-                takeHeld();
-            else
-                retryOrEnd();
-        } else if (now >= request_.deadlineNs) {
-            trace(QStringLiteral("BackoffTimer trigger fired"));
-            message(winmsg::WM_COMMSTATE, 1, 0);
-            retryOrEnd();
-        } else if (now >= request_.tellNs && !request_.answerBegun && request_.held.isEmpty()) {
-            // A long wait is told as it happens, not only when the next try goes out.
-            tellSilent(request_.sends);
-        }
-        break;
-    case State::Idle:
-        break;
+    if (state_ == State::Holding && now >= request_.deadlineNs) {
+        goOn();
+        return;
+    }
+    if (state_ == State::Connecting && now >= request_.deadlineNs) {
+        port_.close();
+        reopenFailedNs_ = now;
+        endRequest(commstatus::kPortNotOpen);
+    } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.deadlineNs) {
+        trace(QStringLiteral("BackoffTimer trigger fired"));
+        message(winmsg::WM_COMMSTATE, 1, 0);
+        retryOrEnd();
+    } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.tellNs &&
+               !request_.answerBegun && request_.held.empty()) {
+        // A long wait is told as it happens, not only when the next try goes out.
+        tellSilent(static_cast<int>(request_.sendNs.size()));
     }
     armAlarm();
 }
 
 void FrameEngine::armAlarm()
 {
-    std::int64_t due = quietDueNs_ >= 0 ? quietDueNs_ : kNever;
-    switch (state_) {
-    case State::Holding:
-    case State::Connecting:
+    std::int64_t due = moreIn_ ? time_->nowNs() : quietDueNs_ >= 0 ? quietDueNs_ : kNever;
+    if (state_ != State::Idle)
         due = std::min(due, request_.deadlineNs);
-        break;
-    case State::Sending:
-    case State::Waiting:
-        due = std::min(due, request_.deadlineNs);
-        if (!request_.held.isEmpty() && !request_.answerBegun)
-            due = std::min(due, request_.heldDueNs);
-        // As alarm() tells it: not while an answer is held (an alarm it would not act on would
-        // come again at once, the processor spinning until the send's time is over).
-        if (request_.toldTry < request_.sends && !request_.answerBegun && request_.held.isEmpty())
-            due = std::min(due, request_.tellNs);
-        break;
-    case State::Idle:
-        break;
-    }
+    // As alarm() tells it (an alarm it would not act on would come again at once).
+    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < int(request_.sendNs.size()) &&
+        !request_.answerBegun && request_.held.empty())
+        due = std::min(due, request_.tellNs);
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)
         due = std::min(due, lastRunNs_ + kBeatNs);

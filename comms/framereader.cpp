@@ -8,6 +8,7 @@ std::uint8_t* FrameReader::room(int& free, Judge& judge)
     if (count_ >= frame::kReceiveBufferSize) {
         // Nothing the unit sends is this long: drop it and let the time-out decide.
         judge.note("got garbage. %1 chars. refpoint4.", count_);
+        judge.garbage(count_);
         dropBytes();
     }
     free = frame::kReceiveBufferSize - count_;
@@ -41,6 +42,7 @@ bool FrameReader::skipToFrameStart(Judge& judge)
     // Bytes that cannot begin a frame (a stray byte, the rest of a frame passed over): the next
     // frame start behind them is judged, not lost with them.
     judge.note("got garbage. %1 chars. refpoint1.", at);
+    judge.garbage(at);
     dropFront(at);
     return true;
 }
@@ -66,6 +68,7 @@ void FrameReader::judge(Judge& judge)
             // awaited) none of them this length: not a frame start (a byte broken or lost on the
             // way), and waiting for its length would swallow what follows.
             judge.note("got garbage. %1 chars. refpoint8.", 1);
+            judge.garbage(1);
             dropFront(1);
             skipped_ = true;
             continue;
@@ -102,6 +105,7 @@ void FrameReader::judge(Judge& judge)
                 judge.takeFrame(refusal, 4, before);
             } else {
                 judge.note("got garbage. %1 chars. refpoint7.", 1);
+                judge.garbage(1);
                 dropFront(1);
             }
             continue;
@@ -113,19 +117,25 @@ void FrameReader::judge(Judge& judge)
         const int expected = buffer_[2] + frame::kOverhead;
         if (count_ < expected)
             return;
+        const bool before = frontBefore();
+        if (frame::checkCrc(expected, buffer_.data()) < 0) {
+            // Broken on the way, or line noise that only looked like a frame's start: a whole frame
+            // may begin inside it (the answer behind the noise), so only its first byte goes.
+            judge.note("got garbage. %1 chars. refpoint2.", expected);
+            const std::uint8_t type = buffer_[3];
+            dropFront(1);
+            skipped_ = true;
+            judge.garbage(1);
+            judge.judgeDamaged(type, before);
+            continue;
+        }
         // One frame from the front; what follows it stays for the next judgement. It leaves the
         // buffer first: taking it may start the next request, which starts a buffer of its own.
         std::array<std::uint8_t, frame::kMaxFrame> taken{};
         std::memcpy(taken.data(), buffer_.data(), static_cast<std::size_t>(expected));
-        const bool before = frontBefore();
         dropFront(expected);
-        if (frame::checkCrc(expected, taken.data()) < 0) {
-            judge.note("got garbage. %1 chars. refpoint2.", expected);
-            judge.judgeDamaged(taken[3], before);
-        } else {
-            skipped_ = false;
-            judge.takeFrame(taken.data(), expected, before);
-        }
+        skipped_ = false;
+        judge.takeFrame(taken.data(), expected, before);
     }
 }
 

@@ -28,6 +28,8 @@ public:
         virtual void judgeDamaged(std::uint8_t type, bool before) = 0;
         // A line for the link's log.
         virtual void note(const char* line, qint64 number) = 0;
+        // Bytes that make no frame were passed over.
+        virtual void garbage(int count) { (void)count; }
 
     protected:
         ~Judge() = default;

@@ -19,8 +19,8 @@
 
 class QWidget;
 
-// Status of one exchange (SendReceive's result): commstatus::Status 0..6, 21 (only answers of
-// another type came) and 23 (a request that changes the unit was not confirmed: the unit may have
+// Status of one exchange (SendReceive's result): commstatus::Status 0..6, 21 (only answers that
+// may be another request's, or of another type, came) and 23 (a request that changes the unit was not confirmed: the unit may have
 // taken it), whose texts GetCommErrText gives (commstatus.h).
 using PortelleCommStatus = commstatus::Status;
 
@@ -44,33 +44,42 @@ KVT_EXPORT void ShowCommSetup();
 // Both reply and replyLength are written only when the result is 0. notify: send the progress
 // step (WM_COMMPROGRESS 1,1) to the main form on success. 1 when called while another exchange or
 // connect of the engine is still running (from an event handled during its wait): nothing is sent.
-// Result: a PortelleCommStatus value: 0 answered (reply is the unit's answer), 2 the answer came
-// broken, 3 the unit refused the request, 4 no answer in the request's time, 5 the link is down,
-// 6 cancelled, 21 only answers of another type came, 23 a request that changes the unit was not
-// confirmed (the unit may have taken it).
-// Whose an answer is: it is taken for a request only when everything it repeats of the request
-// fits, from the first answer on (its type; an entry read's and a map entry's index, a log
-// configuration record's log number, a block's offset and count, an image block write's offset and
-// count, a multi-read's count), and only when its first byte came after the request was sent. A
-// zero field fits another request where the unit may leave it out: a map entry's index, a log
-// number, a block's offset and count together; an entry's index 0 only once the unit has shown
-// that it leaves the index out. The unit answers in order: an answer an earlier request still owes
-// is that one's, and a request that could take it for its own waits for it a bounded time. A write
-// whose confirmation could be an earlier write's that ended without its answer returns 23.
-// A doubt costs time, never a genuine answer: an answer that comes sooner than the link has lately
-// answered is held until the request's own would be due, and taken then if nothing else came; time
+// Result: a PortelleCommStatus value: 0 answered (reply is the unit's answer to one of this
+// request's sends), 2 the answer came broken, 3 the unit refused the request, 4 no answer in the
+// request's time, 5 the link is down, 6 cancelled, 21 only answers that may be another request's
+// came, or only answers of another type (read again), 23 a request that changes the unit was not
+// confirmed (the unit may have taken it: read it back).
+// The request's time is set when it is first sent, and nothing that comes moves it: stray bytes,
+// a flood or a cut answer end it with its failure by then, and the status line says "Bytes that
+// are no answer came on the line: it is noisy, or the link reaches another device.". Each send
+// starts with nothing gathered; the reads go again, the Backoff Timer apart, while sends are left;
+// over TCP a request that changes the unit goes once.
+// Whose an answer is: it fits a request only when everything it repeats of the request fits (its
+// type; an entry read's and a map entry's index, a log configuration record's log number, a
+// block's offset and count, an image block write's offset and count, a multi-read's count); a
+// zero field fits where the unit may leave it out. The unit answers in order: an answer an earlier
+// request's send still owes is that one's (a refusal only a write's or a refused request's), and a
+// request that could take it for its own waits for it a bounded time. A fitting answer is taken
+// unless something doubts it: it came sooner than the link answers (by more than 20 ms, or at all
+// when it is alike to another read's recent answer), it is alike to another request's recent
+// answer on a link that has lately copied one, it is alike to the last answer another read took
+// and later than the link answers, or it leaves an entry's index out on a unit that has not shown
+// it does. A doubted answer is never taken on time alone: a read sends again and takes what the
+// unit answers that send (two alike answers to two sends prove it), else returns 21; a write
+// returns 23. A copy that comes to no request is dropped ("The link repeated an answer."); an
+// answer that comes to no request and is no copy may be one a request took in place of another's:
+// the engine posts WM_COMMREPEAT ("An answer came out of turn: the values are read again."). Time
 // the caller's process was held (a loaded machine, a stopped or suspended program) counts against
-// no wait. A copy that comes to no request is dropped, and the status line says "The link repeated
-// an answer.".
-// What the link cannot tell: a copy of another request's answer that comes before the request's
-// own and when a real answer would (on a link that has shown no copy lately), or held while the
-// request's own comes later than its wait, is taken; when the request's own answer then comes to no request, the engine says so on
-// the status line and sends WM_COMMREPEAT (0, 0) to the main form: a caller that gets it reads
-// again what it took since its last read that saw none. A write's confirmation carries nothing but
-// its type (05, 07, 17, 27, 3F, 43, ...), alike to every other write's, so it shows that some write
-// of that kind was answered, not that this one was taken: a copy as late as a real answer while the
-// write's own was lost cannot be told. A host program that must know reads back what it wrote (an
-// entry by 01 or 32, a block by its read); KVT515 does so after each of its writes.
+// no wait and doubts no answer.
+// What no link can tell: the first copy on a link that has shown none, alike to no answer it
+// remembers and coming when a real answer would, while the request's own is lost (it is taken;
+// if the request's own answer comes later, WM_COMMREPEAT says so); a write's confirmation, which
+// carries only its type, coming as a real one would (or less than 20 ms sooner) while the write's
+// own was lost, on a link that has not copied a confirmation lately; an answer the link holds past
+// its request's time and the bound after it. A 0 for a write says that a confirmation of that kind
+// came, not that this write was taken: a host program that must know reads back what it wrote (an
+// entry by 01 or 32, a block by its read); KVT515 does so after each of its writes, and reads again
+// on WM_COMMREPEAT.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 

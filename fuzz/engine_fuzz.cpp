@@ -1,103 +1,52 @@
-// The frame engine in simulated time, where it meets the world: requests of the unit's types, bytes
-// arriving in pieces of any size (whole answers framed for the request or another, broken ones,
-// repeats, noise), time passing, the host held up now and then, cancels and dropped connections, in
-// the order the input gives. The input's first byte chooses a serial line or TCP, and a wild line or
-// a clean one: on a clean line a unit answers every send, in order, a time later, and nothing else
-// comes. Checked as properties (each failure aborts):
-// - no byte received before a request's first send is part of the answer it takes;
-// - no answer that does not fit its request is taken (an entry's index 0 only once the engine has
-//   found that the unit leaves it out);
-// - no write ends 0 while an earlier write of its kind could still owe its confirmation;
-// - on a clean line no request the unit answered within its time ends other than 0;
-// - two sends of one request go at least the back-off apart;
-// - every request ends within its own time (the host's held time not counted), the engine never
-//   closes a connection that is up, and nothing is read past a buffer.
+// The frame engine in simulated time against a simulated unit and the link to it, judged by the
+// unit's own truth. The input's first byte chooses a serial line or TCP and a world:
+// - clean: every send reaches the unit and every answer comes, in order, a steady time later;
+// - lossy: answers late at random (in order), requests and answers lost, answers cut short, bytes of
+//   noise, cancels, dropped connections;
+// - copying: answers late at random and copied by the link (once each, up to 3 s behind), nothing lost;
+// - wild: all of it.
+// The host is held now and then in every world. Checked (each failure aborts):
+// - every request ends by its own time, whatever bytes come (the host's held time not counted),
+//   and nothing is read past a buffer;
+// - on a clean line every request ends with the unit's answer to it (0, or 3 refused), sent once;
+// - on a lossy line a request that ends 0 carries the unit's answer to one of its own sends (a
+//   read: to the same read, the unit's values unchanged since), a refusal ends 3 only where the unit
+//   refused it, and a write ends 0 only where the unit carried it out;
+// - on a copying line, once the engine has told of a copy or of an answer out of turn, a request
+//   that takes another's answer is followed by its word to read again (WM_COMMREPEAT), or the same
+//   read takes the unit's answer later (the first copies on a link that has shown none, and what
+//   they put out of turn, no link can tell);
+// - bytes that forge a frame of the unit's (noise) are no one's proof: what they fit is not judged.
 #include "commstatus.h"
 #include "frame.h"
 #include "frameengine.h"
 #include "unitrequests.h"
+#include "winmsg.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
+constexpr std::uint8_t kStation = 0x01;
 
-// A property does not hold: said, for the finding's log, and the run stops.
+// KVT_TRACE set: the run is told on stderr, beside the engine's own trace.
+const bool kTrace = std::getenv("KVT_TRACE") != nullptr;
+
 [[noreturn]] void broken(const char* property)
 {
     std::fprintf(stderr, "engine property broken: %s\n", property);
     std::abort();
 }
-constexpr std::uint8_t kStation = 0x01;
-
-class Clock : public FrameClock {
-public:
-    std::int64_t now = 0;
-    std::int64_t due = -1;
-    std::int64_t nowNs() const override { return now; }
-    void setAlarm(std::int64_t dueNs) override { due = dueNs == std::numeric_limits<std::int64_t>::max() ? -1 : dueNs; }
-};
-
-class Port : public FramePort {
-public:
-    bool sentPending = false;
-    bool open = true;
-    QByteArray in;
-    std::function<void(const std::uint8_t*, int)> sent;
-    bool isOpen() const override { return open; }
-    void close() override
-    {
-        // The link is kept: the engine gives up only a connection still being made.
-        if (open)
-            broken("a connection that is up was closed");
-        in.clear();
-    }
-    void armOutSent() override { sentPending = true; }
-    bool putBlock(const std::uint8_t* data, int length) override
-    {
-        if (sent)
-            sent(data, length);
-        return true;
-    }
-    int getBlock(std::uint8_t* data, int length) override
-    {
-        const int n = std::min<int>(length, static_cast<int>(in.size()));
-        std::memcpy(data, in.constData(), static_cast<std::size_t>(n));
-        in.remove(0, n);
-        return n;
-    }
-    int inCount() const override { return static_cast<int>(in.size()); }
-    void flushIn() override { in.clear(); }
-    void flushOut() override {}
-    CommLog& log() override { return log_; }
-
-private:
-    CommLog log_;
-};
-
-// Request types and their message lengths, as the unit's messages have them.
-constexpr std::array<std::pair<std::uint8_t, int>, 13> kRequests{{{0x01, 4},
-                                                                  {0x04, 8},
-                                                                  {0x08, 2},
-                                                                  {0x0A, 2},
-                                                                  {0x0E, 2},
-                                                                  {0x14, 4},
-                                                                  {0x18, 9},
-                                                                  {0x24, 3},
-                                                                  {0x28, 7},
-                                                                  {0x2E, 207},
-                                                                  {0x32, 43},
-                                                                  {0x3C, 2},
-                                                                  {0x3E, 230}}};
 
 struct Input {
     const std::uint8_t* data;
@@ -107,23 +56,13 @@ struct Input {
     std::uint8_t byte() { return at < size ? data[at++] : 0; }
 };
 
-// What a unit answers to a message: its type plus one, what it repeats of the request, and a
-// payload of the input's (the longest the type may have at most).
-QByteArray answerTo(const QByteArray& message, Input& input)
-{
-    const frame::Identity id =
-        frame::identityOf(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()));
-    const int known = frame::answerFrameBytes(id.requestType);
-    const int most = (known > 0 ? known : 2 + frame::kOverhead) - frame::kOverhead;
-    QByteArray answer(1, char(0));
-    answer.append(char(id.answerType));
-    answer.append(reinterpret_cast<const char*>(id.echo.data()), id.echoLength);
-    const int payload = std::max(0, std::min(most - int(answer.size()), int(input.byte() % 24)));
-    for (int i = 0; i < payload; ++i)
-        answer.append(char(input.byte() & 1 ? 0 : input.byte()));
-    answer[0] = char(answer.size());
-    return answer;
-}
+class Clock : public FrameClock {
+public:
+    std::int64_t now = 0;
+    std::int64_t due = -1;
+    std::int64_t nowNs() const override { return now; }
+    void setAlarm(std::int64_t dueNs) override { due = dueNs == std::numeric_limits<std::int64_t>::max() ? -1 : dueNs; }
+};
 
 QByteArray framed(const QByteArray& message)
 {
@@ -133,268 +72,515 @@ QByteArray framed(const QByteArray& message)
     return QByteArray(reinterpret_cast<const char*>(out.data()), n);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+QByteArray le16(int v)
 {
-    Input input{data, size};
-    auto owned = std::make_unique<Clock>();
-    Clock& clock = *owned;
-    Port port;
-    FrameEngine engine(port, std::move(owned));
-    FrameSettings settings;
-    const std::uint8_t mode = input.byte();
-    const bool clean = mode & 2;
-    settings.lineByteNs = mode & 1 ? 11 * 1'000'000'000LL / 9600 : 0;
-    engine.setSettings(settings);
-    const std::int64_t backoffNs = settings.backoffTicks * FrameEngine::kTickNs;
-    engine.reopen = [&port] {
-        port.open = true;
-        return true;
-    };
+    return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF));
+}
 
-    // Every byte handed to the engine, with when it came.
-    std::vector<std::pair<std::int64_t, std::uint8_t>> wire;
-    // The request under way: its message, when its sends went (and how much had come by its
-    // first), whether an answer of the clean unit's to one of them has reached the engine.
-    QByteArray message;
-    std::vector<std::int64_t> sendsAt;
-    std::size_t wireAtSend = 0;
-    bool answeredInTime = false;
-    // Answer types of writes whose confirmation carries nothing but its type that ended without it,
-    // and when they were sent first: their confirmation may still come, until an answer of another
-    // type proves it past.
-    std::map<std::uint8_t, std::size_t> owedWrites;
+// The unit: its entries, and what it answers each message it takes. Writes to entries 6 and up are
+// refused.
+struct Unit {
+    std::map<int, int> values;
+    bool leavesIndexOut = false;
+    int value(int index) const
+    {
+        const auto it = values.find(index);
+        return it == values.end() ? index * 3 + 1 : it->second;
+    }
+    // The answer message, and whether a write was carried out.
+    QByteArray answer(const QByteArray& m, bool& carried)
+    {
+        carried = false;
+        const auto type = std::uint8_t(m[1]);
+        const auto index = [&m](int at) { return std::uint8_t(m[at]) | (std::uint8_t(m[at + 1]) << 8); };
+        switch (type) {
+        case 0x01:
+            return QByteArray::fromHex("0602") + (leavesIndexOut ? le16(0) : m.mid(2, 2)) + le16(value(index(2)));
+        case 0x04:
+            if (index(2) >= 6)
+                return QByteArray::fromHex("02FF");
+            values[index(2)] = index(4);
+            carried = true;
+            return QByteArray::fromHex("0205");
+        case 0x32: {
+            const int count = std::uint8_t(m[2]);
+            QByteArray a = QByteArray(1, char(3 + 2 * count)) + char(0x33) + char(count);
+            for (int k = 0; k < count; ++k)
+                a += le16(value(index(3 + 2 * k)));
+            return a;
+        }
+        case 0x28: {
+            const int count = std::uint8_t(m[6]);
+            QByteArray a = QByteArray(1, char(7 + count)) + char(0x29) + m.mid(2, 5);
+            for (int k = 0; k < count; ++k)
+                a += char(std::uint8_t(m[2]) + k);
+            return a;
+        }
+        case 0x24:
+            return QByteArray(1, char(24)) + char(0x25) + m.mid(2, 1) + QByteArray(21, char(0x40 + m[2]));
+        case 0x2E:
+            carried = true;
+            return QByteArray(1, char(7)) + char(0x2F) + m.mid(2, 5);
+        default:
+            carried = !unitrequests::onlyReads(type);
+            return QByteArray(1, char(2)) + char(type + 1);
+        }
+    }
+};
 
-    // The clean unit's answers on their way (when, the bytes, whether the request sent now asked).
-    struct Due {
+// A request of the input's: one of the unit's kinds, on a few entries, blocks and logs, so that
+// requests alike and answers that fit others' come often.
+QByteArray requestOf(Input& in)
+{
+    const std::uint8_t kind = in.byte() % 9;
+    const int index = in.byte() % 8;
+    switch (kind) {
+    case 0:
+    case 1:
+        return QByteArray::fromHex("0401") + le16(index);
+    case 2:
+        return QByteArray::fromHex("0804") + le16(index) + le16(in.byte() % 4) + QByteArray(2, '\0');
+    case 3: {
+        const int count = 1 + in.byte() % 3;
+        QByteArray m = QByteArray::fromHex("2B32") + char(count);
+        for (int k = 0; k < 20; ++k)
+            m += k < count ? le16(index + k) : le16(0);
+        return m;
+    }
+    case 4:
+        return QByteArray::fromHex("0728") + le16(200 * (index % 3)) + QByteArray(2, '\0') + char(20);
+    case 5:
+        return QByteArray::fromHex("0324") + char(index % 3);
+    case 6:
+        return QByteArray(1, char(27)) + char(0x2E) + le16(200 * index) + QByteArray(2, '\0') + char(20) +
+               QByteArray(20, '\x22');
+    case 7:
+        return QByteArray::fromHex("023C");
+    default:
+        return QByteArray::fromHex("020E");
+    }
+}
+
+enum class World { Clean, Lossy, Copying, Wild };
+
+struct Run {
+    Input in;
+    World world;
+    bool serial;
+    Clock* clock;
+    Unit unit;
+    std::unique_ptr<FrameEngine> engine;
+
+    // The port.
+    struct Port : FramePort {
+        Run* run = nullptr;
+        QByteArray in;
+        bool open = true;
+        bool sentPending = false;
+        CommLog log_;
+        bool isOpen() const override { return open; }
+        void close() override
+        {
+            // The link is kept: the engine gives up only a connection still being made.
+            if (open)
+                broken("a connection that is up was closed");
+        }
+        void armOutSent() override { sentPending = true; }
+        bool putBlock(const std::uint8_t* data, int length) override
+        {
+            run->sent(QByteArray(reinterpret_cast<const char*>(data), length));
+            return true;
+        }
+        int getBlock(std::uint8_t* data, int length) override
+        {
+            const int n = std::min<int>(length, int(in.size()));
+            std::memcpy(data, in.constData(), std::size_t(n));
+            in.remove(0, n);
+            return n;
+        }
+        int inCount() const override { return int(in.size()); }
+        void flushIn() override { in.clear(); }
+        void flushOut() override {}
+        CommLog& log() override { return log_; }
+    } port;
+
+    // Bytes on their way to the engine: when, what, and over which connection.
+    struct Delivery {
         std::int64_t at;
         QByteArray bytes;
-        std::uint64_t request;
+        int connection;
     };
-    std::deque<Due> line;
-    std::uint64_t requestNumber = 0;
-    std::int64_t lineFreeNs = 0;
-    port.sent = [&](const std::uint8_t*, int) {
-        if (!sendsAt.empty() && clock.now - sendsAt.back() < backoffNs)
-            broken("two sends of one request within the back-off");
-        if (sendsAt.empty())
-            wireAtSend = wire.size();
-        sendsAt.push_back(clock.now);
-        if (clean) {
-            const std::int64_t at = std::max(lineFreeNs, clock.now + std::int64_t(input.byte()) * 10 * kMs);
-            lineFreeNs = at;
-            line.push_back({at, framed(answerTo(message, input)), requestNumber});
-        }
-    };
-    // The host held up until this time: what comes meanwhile waits unreported, no alarm runs. How
-    // long it was held since the last byte came.
+    std::vector<Delivery> line;
+    std::int64_t streamFreeNs = 0;  // the stream delivers in order
+    int connection = 0;
+    std::int64_t reopenAt = -1;
+    // The host held until then; what came meanwhile waits unreported.
     std::int64_t heldUntil = -1;
-    std::int64_t heldSinceByteNs = 0;
     QByteArray unreported;
-    const auto hand = [&](const QByteArray& bytes) {
-        if (bytes.isEmpty())
+    // The link's pace: a base time and a spread.
+    std::int64_t baseNs = 0;
+    std::int64_t spreadNs = 0;
+
+    // The truth: every answer the unit gave, by the message it answered, and whether the request
+    // under way's sends reached it, were carried out or refused.
+    struct Answered {
+        QByteArray message;
+        QByteArray answer;
+        std::int64_t at;
+    };
+    std::vector<Answered> answered;
+    // When a carried-out write last changed each entry.
+    std::map<int, std::int64_t> changedAt;
+    QByteArray noise;  // every byte of noise, to know forged frames
+    // The request under way.
+    QByteArray message;
+    std::int64_t submitted = 0;
+    std::int64_t endedAt = 0;
+    int repeatsAtEnd = 0;
+    int sends = 0;
+    bool carried = false;
+    bool refused = false;
+    std::vector<QByteArray> ownAnswers;
+    bool cancelled = false;
+    bool indexOutShown = false;
+    // The engine has told of a copy or an answer out of turn (the link has shown it copies), and
+    // had when the request under way was asked: the first copies on a link that has shown none,
+    // and what they put out of turn before one is told, no link can tell.
+    bool copyShown = false;
+    bool shownAtSubmit = false;
+    // Requests that took another's answer on a copying line: their message and the count of
+    // repeats told when they ended. Read again with its own answer since, a read's is made good.
+    int repeatsTold = 0;
+    struct WrongTake {
+        QByteArray message;
+        int repeats;
+        bool madeGood;
+    };
+    std::vector<WrongTake> wrongTakes;
+
+    bool lossy() const { return world == World::Lossy || world == World::Wild; }
+    bool copying() const { return world == World::Copying || world == World::Wild; }
+
+    std::int64_t delay() { return baseNs + (spreadNs > 0 ? std::int64_t(in.byte()) * spreadNs / 255 : 0); }
+
+    // KVT_TRACE: the engine's trace lines since the last told.
+    int logged = 0;
+    void flushLog()
+    {
+        if (!kTrace)
             return;
-        for (char b : bytes) {
-            wire.emplace_back(clock.now, std::uint8_t(b));
-            // A frame of another type than a write's owed confirmation (an answer only a later
-            // request could have, as the unit answers in order) proves that confirmation past.
-            const std::size_t n = wire.size();
-            if (n >= 3 && wire[n - 3].second == frame::kFrameKind && wire[n - 1].second != frame::kRejectType)
-                for (auto it = owedWrites.begin(); it != owedWrites.end();)
-                    it = it->first != wire[n - 1].second ? owedWrites.erase(it) : std::next(it);
+        const QStringList lines = port.log_.text().split(QLatin1Char('\n'));
+        for (; logged < lines.size(); ++logged)
+            std::fprintf(stderr, "            %s\n", qPrintable(lines[logged]));
+    }
+
+    void deliver(std::int64_t at, const QByteArray& bytes, const char* what)
+    {
+        flushLog();
+        at = std::max(at, streamFreeNs);
+        if (kTrace)
+            std::fprintf(stderr, "%8.3f   link: %s %s at %.3f\n", double(clock->now) / 1e9, what,
+                         bytes.toHex().left(24).constData(), double(at) / 1e9);
+        streamFreeNs = at;
+        line.push_back({at, bytes, connection});
+    }
+
+    void sent(const QByteArray& frameBytes)
+    {
+        ++sends;
+        if (lossy() && in.byte() % 8 == 0) {
+            if (kTrace)
+                std::fprintf(stderr, "%8.3f   link: request lost\n", double(clock->now) / 1e9);
+            return;  // lost on its way to the unit
         }
-        heldSinceByteNs = std::max<std::int64_t>(0, heldUntil - clock.now);
-        if (clock.now < heldUntil) {
+        const QByteArray m = frameBytes.mid(2, frameBytes.size() - 4);
+        bool writeCarried = false;
+        const QByteArray answer = unit.answer(m, writeCarried);
+        const std::int64_t at = clock->now + delay();
+        answered.push_back({m, answer, at});
+        ownAnswers.push_back(answer);
+        carried = carried || writeCarried;
+        refused = refused || std::uint8_t(answer[1]) == frame::kRejectType;
+        if (writeCarried && m[1] == 0x04)
+            changedAt[std::uint8_t(m[2])] = at;
+        if (lossy() && in.byte() % 8 == 0) {
+            if (kTrace)
+                std::fprintf(stderr, "%8.3f   link: answer lost\n", double(clock->now) / 1e9);
+            return;  // the answer lost on its way
+        }
+        QByteArray bytes = framed(answer);
+        if (lossy() && in.byte() % 8 == 0)
+            bytes.truncate(1 + in.byte() % (bytes.size() - 1));  // cut short
+        const std::uint8_t pieces = in.byte() % 3;
+        for (int i = 0, step = pieces == 0 ? int(bytes.size()) : 1 + int(pieces) * 3; i < bytes.size(); i += step)
+            deliver(at + (serial ? i * 11 * kMs / 10 : 0), bytes.mid(i, step), "answer");
+        if (copying() && in.byte() % 3 == 0)
+            deliver(at + std::int64_t(in.byte()) * 12 * kMs, bytes, "copy");
+    }
+
+    // Bytes reach the port (or wait while the host is held).
+    void hand(const QByteArray& bytes)
+    {
+        if (kTrace)
+            port.log_.addReceived(bytes);
+        if (clock->now < heldUntil) {
             unreported.append(bytes);
             return;
         }
         port.in.append(bytes);
-        engine.portBytesAvailable();
-    };
-    const auto step = [&](std::int64_t untilNs) {
+        engine->portBytesAvailable();
+    }
+
+    // Time passes to untilNs, the engine's events in their order.
+    void step(std::int64_t untilNs)
+    {
         while (true) {
-            if (port.sentPending) {
+            // The host held hears of nothing sent, nor of a connection made.
+            if (port.sentPending && clock->now >= heldUntil) {
                 port.sentPending = false;
-                engine.portSent();
+                engine->portSent();
                 continue;
             }
             std::int64_t next = std::numeric_limits<std::int64_t>::max();
-            if (clock.due >= 0)
-                next = std::max(clock.due, heldUntil);
-            if (!line.empty())
-                next = std::min(next, line.front().at);
-            if (heldUntil > clock.now && !unreported.isEmpty())
+            if (clock->due >= 0)
+                next = std::max(clock->due, heldUntil);
+            for (const Delivery& d : line)
+                next = std::min(next, d.at);
+            if (heldUntil > clock->now && (!unreported.isEmpty() || port.sentPending))
                 next = std::min(next, heldUntil);
+            if (reopenAt >= 0)
+                next = std::min(next, std::max(reopenAt, heldUntil));
             if (next > untilNs)
                 break;
-            clock.now = std::max(clock.now, next);
-            if (!line.empty() && line.front().at <= clock.now) {
-                const Due d = line.front();
-                line.pop_front();
-                if (d.request == requestNumber && engine.busy() && clock.now < engine.requestEndNs())
-                    answeredInTime = true;
-                hand(d.bytes);
+            clock->now = std::max(clock->now, next);
+            if (reopenAt >= 0 && reopenAt <= clock->now && clock->now >= heldUntil) {
+                reopenAt = -1;
+                port.open = true;
+                engine->portOpened();
                 continue;
             }
-            if (clock.now >= heldUntil && !unreported.isEmpty()) {
+            const auto due =
+                std::find_if(line.begin(), line.end(), [this](const Delivery& d) { return d.at <= clock->now; });
+            if (due != line.end()) {
+                const Delivery d = *due;
+                line.erase(due);
+                if (d.connection == connection && port.open)
+                    hand(d.bytes);
+                continue;
+            }
+            if (clock->now >= heldUntil && !unreported.isEmpty()) {
                 port.in.append(std::exchange(unreported, {}));
-                engine.portBytesAvailable();
+                engine->portBytesAvailable();
                 continue;
             }
-            if (clock.due >= 0 && clock.due <= clock.now && clock.now >= heldUntil) {
-                clock.due = -1;
-                engine.alarm();
+            if (clock->due >= 0 && clock->due <= clock->now && clock->now >= heldUntil) {
+                clock->due = -1;
+                engine->alarm();
             }
         }
-        clock.now = std::max(clock.now, untilNs);
-    };
+        clock->now = std::max(clock->now, untilNs);
+    }
 
-    // A request has ended: what it took is checked against what came, and when.
-    const auto ended = [&] {
+    // The noise holds these bytes: a frame forged from them proves nothing.
+    bool forged(const QByteArray& reply) const
+    {
+        // Its first bytes among the noise's (the rest may be a real frame's, cut short).
+        return noise.contains(reply.left(3)) ||
+               (std::uint8_t(reply[1]) == frame::kRejectType && noise.contains(char(frame::kRejectType)));
+    }
+
+    bool stillTheUnits(const QByteArray& reply) const
+    {
+        // A read's answer is the unit's as long as no write the unit carried out changed what it
+        // reads since it was given.
+        const auto lastChange = [this](const QByteArray& m) {
+            std::int64_t last = -1;
+            for (const auto& [index, at] : changedAt)
+                if (frame::writeChanges(QByteArray::fromHex("0804") + le16(index) + QByteArray(4, '\0'), m))
+                    last = std::max(last, at);
+            return last;
+        };
+        return std::any_of(answered.begin(), answered.end(), [&](const Answered& a) {
+            return a.message == message && a.answer == reply && a.at >= lastChange(message);
+        });
+    }
+
+    // The request under way has ended.
+    void ended()
+    {
         if (message.isEmpty())
             return;
-        const int status = engine.result();
-        const auto type = std::uint8_t(message[1]);
-        const bool write = !unitrequests::onlyReads(type);
-        const auto answerType = std::uint8_t(type + 1);
-        if (status == commstatus::kSuccess) {
-            const QByteArray reply(reinterpret_cast<const char*>(engine.reply()), engine.replyLength());
-            const QByteArray taken = framed(reply);
-            const frame::Identity id =
-                frame::identityOf(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()));
-            const frame::Belongs b =
-                frame::belongs(id, reinterpret_cast<const std::uint8_t*>(taken.constData()), int(taken.size()));
-            if (b != frame::Belongs::Its &&
-                !(b == frame::Belongs::LeftOut && (type != 0x01 || engine.leavesIndexOut())))
-                broken("an answer that does not fit was taken");
-            // Its answer came whole after its first send: the frame kind and the message, behind a
-            // station byte that came after it.
-            bool after = false;
-            const QByteArray body = QByteArray(1, char(frame::kFrameKind)) + reply;
-            for (std::size_t i = wireAtSend + 1; !after && i + body.size() <= wire.size(); ++i)
-                after = std::equal(body.begin(), body.end(), wire.begin() + std::ptrdiff_t(i),
-                                   [](char c, const auto& w) { return std::uint8_t(c) == w.second; });
-            if (!after)
-                broken("an answer begun before the request's first send was taken");
-            // No earlier write of its kind still owes its answer: its confirmation came before this
-            // one's send, or a refusal (which names nothing) came after it.
-            if (write && owedWrites.count(answerType)) {
-                bool came = false;
-                for (std::size_t i = owedWrites[answerType] + 1; !came && i + 2 < wire.size(); ++i)
-                    came = wire[i].second == frame::kFrameKind &&
-                           (wire[i + 2].second == frame::kRejectType ||
-                            (wire[i + 1].second == 2 && wire[i + 2].second == answerType && i - 1 < wireAtSend));
-                if (!came)
-                    broken("a write ended 0 while an earlier write of its kind owed its confirmation");
-            }
-            // Its own answer came: what earlier requests owe will not come.
-            owedWrites.clear();
-        } else if (status == commstatus::kRejected) {
-            owedWrites.clear();
-        } else if (clean && answeredInTime && status != commstatus::kCancelled) {
-            broken("a request the unit answered in its time on a clean line did not end 0");
-        } else if (write && !sendsAt.empty() && status != commstatus::kInvalidResponse &&
-                   frame::answerFrameBytes(type) == 2 + frame::kOverhead) {
-            // Nothing came since its send: its confirmation is owed.
-            if (wire.size() == wireAtSend && !owedWrites.count(answerType))
-                owedWrites[answerType] = wireAtSend;
-        }
-        message.clear();
-    };
-    const auto check = [&] {
-        // No request outlives its own time, but for an answer still coming in (each chunk gives
-        // the rest the back-off and the slowest server's time for a whole frame).
-        if (engine.busy() && clock.now > engine.requestEndNs() && !wire.empty() &&
-            clock.now - wire.back().first - heldSinceByteNs > 3'000'000'000LL && clock.now >= heldUntil)
+        const int status = engine->result();
+        flushLog();
+        if (kTrace)
+            std::fprintf(stderr, "%8.3f   ended %d\n", double(endedAt) / 1e9, status);
+        const bool write = !unitrequests::onlyReads(std::uint8_t(message[1]));
+        const QByteArray reply(reinterpret_cast<const char*>(engine->reply()), engine->replyLength());
+        if (sends > 0 && endedAt > engine->requestEndNs())
             broken("a request outlived its time");
-        if (!engine.busy())
-            ended();
-    };
-
-    while (!input.done()) {
-        const std::uint8_t op = input.byte() % 7;
-        if (clean && (op == 1 || op == 2 || op == 4))
-            continue;  // a clean line brings nothing but the unit's answers
-        // The host does nothing while it is held.
-        if ((op == 0 || op == 4) && clock.now < heldUntil)
-            step(heldUntil);
-        switch (op) {
-        case 0:
-            if (!engine.busy()) {
-                ended();
-                const auto& r = kRequests[input.byte() % kRequests.size()];
-                message = QByteArray(r.second, '\0');
-                message[0] = char(r.second);
-                message[1] = char(r.first);
-                for (int i = 2; i < std::min(r.second, 8); ++i)
-                    message[i] = char(input.byte() & 3 ? input.byte() : 0);
-                sendsAt.clear();
-                answeredInTime = false;
-                ++requestNumber;
-                engine.submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false);
-            }
-            break;
-        case 1: {
-            // Noise, or a piece of anything.
-            const int n = input.byte() % 32 + 1;
-            QByteArray bytes;
-            for (int i = 0; i < n && !input.done(); ++i)
-                bytes.append(static_cast<char>(input.byte()));
-            hand(bytes);
-            break;
+        if (world == World::Clean && !cancelled) {
+            if (status != (refused ? commstatus::kRejected : commstatus::kSuccess))
+                broken("a request on a clean line did not end with the unit's answer");
+            // A unit that leaves an entry's index out shows it once, at the cost of one read sent
+            // twice: until then an index left out is entry 0's, and doubted.
+            if (sends != 1 && !(unit.leavesIndexOut && message[1] == 0x01 && !indexOutShown))
+                broken("a request on a clean line was sent more than once");
+            indexOutShown = indexOutShown || (unit.leavesIndexOut && message[1] == 0x01 && (message[2] || message[3]));
         }
-        case 2: {
-            // A whole answer to the request (or a copy of one, or another's), in pieces; sometimes a
-            // byte broken or lost on the way, or the whole of it twice.
-            QByteArray answer = message.isEmpty() || input.byte() & 1 ? answerTo(QByteArray::fromHex("0401"), input)
-                                                                      : answerTo(message, input);
-            if (input.byte() % 3 == 0)
-                answer[1] = char(input.byte());
-            QByteArray bytes = framed(answer);
-            const std::uint8_t fault = input.byte();
-            if (fault % 7 == 0)
-                bytes[fault % bytes.size()] = static_cast<char>(input.byte());
-            else if (fault % 7 == 1)
-                bytes.remove(fault % bytes.size(), 1);
-            const int piece = input.byte() % 8 + 1;
-            for (int i = 0; i < bytes.size(); i += piece)
-                hand(bytes.mid(i, piece));
-            if (fault % 7 == 2)
-                hand(bytes);
-            break;
-        }
-        case 3:
-            step(clock.now + static_cast<std::int64_t>(input.byte()) * 20 * kMs);
-            break;
-        case 4:
-            if (input.byte() % 4 == 0) {
-                engine.cancel();
-            } else if (input.byte() % 4 == 0) {
-                // The link drops under the engine.
-                port.open = false;
-                port.in.clear();
-                engine.portClosed();
+        const bool own = std::find(ownAnswers.begin(), ownAnswers.end(), reply) != ownAnswers.end();
+        if (status == commstatus::kSuccess && !own && !forged(reply)) {
+            const bool sameRead = !write && stillTheUnits(reply);
+            if (!sameRead) {
+                if (world == World::Clean || world == World::Lossy)
+                    broken("a request took an answer the unit did not give it");
+                if (world == World::Copying && shownAtSubmit)
+                    wrongTakes.push_back({message, repeatsAtEnd, false});
             }
-            break;
-        case 5:
-            // The host is held 0.3-3 s (a loaded machine, a stopped program).
-            {
-                const std::int64_t until = clock.now + (300 + std::int64_t(input.byte()) * 11) * kMs;
-                heldSinceByteNs += std::max<std::int64_t>(0, until - std::max(heldUntil, clock.now));
-                heldUntil = std::max(heldUntil, until);
-            }
-            break;
-        default:
-            step(clock.now);
-            break;
         }
-        check();
+        if (status == commstatus::kSuccess && !write && (own || stillTheUnits(reply)))
+            for (WrongTake& w : wrongTakes)
+                w.madeGood = w.madeGood || w.message == message;
+        if (status == commstatus::kSuccess && write && !carried && !forged(reply)) {
+            if (world == World::Clean || world == World::Lossy)
+                broken("a write ended 0 that the unit did not carry out");
+            if (world == World::Copying && shownAtSubmit)
+                wrongTakes.push_back({message, repeatsAtEnd, false});
+        }
+        if (status == commstatus::kRejected && !refused && !forged(QByteArray::fromHex("02FF")) &&
+            (world == World::Clean || world == World::Lossy))
+            broken("a refusal ended a request the unit did not refuse");
+        message.clear();
     }
-    // Every request ends in its time.
-    step(std::max(clock.now, heldUntil) + 60'000'000'000LL);
-    if (engine.busy())
-        broken("a request never ended");
-    check();
+
+    void submit()
+    {
+        message = requestOf(in);
+        submitted = clock->now;
+        shownAtSubmit = copyShown;
+        if (kTrace)
+            std::fprintf(stderr, "%8.3f   submit %s\n", double(clock->now) / 1e9, message.toHex().left(24).constData());
+        sends = 0;
+        carried = refused = cancelled = false;
+        ownAnswers.clear();
+        engine->submit(reinterpret_cast<const std::uint8_t*>(message.constData()), int(message.size()), false);
+    }
+
+    void play()
+    {
+        while (!in.done()) {
+            const std::uint8_t op = in.byte() % 8;
+            // The host does nothing while it is held.
+            if ((op == 0 || op == 4 || op == 5) && clock->now < heldUntil)
+                step(heldUntil);
+            if (!engine->busy())
+                ended();
+            switch (op) {
+            case 0:
+                if (!engine->busy())
+                    submit();
+                break;
+            case 1:
+                if (lossy()) {
+                    // Noise: stray bytes, a burst of them, or a piece of a frame.
+                    QByteArray bytes;
+                    for (int i = 0, n = 1 + in.byte() % 24; i < n && !in.done(); ++i)
+                        bytes.append(char(in.byte()));
+                    noise.append(bytes);
+                    deliver(clock->now, bytes, "noise");
+                }
+                break;
+            case 2:
+            case 3:
+                step(clock->now + std::int64_t(in.byte()) * (op == 2 ? 4 : 40) * kMs);
+                break;
+            case 4:
+                if (lossy() && engine->busy() && in.byte() % 4 == 0) {
+                    cancelled = true;
+                    engine->cancel();
+                }
+                break;
+            case 5:
+                if (lossy() && port.open && in.byte() % 4 == 0) {
+                    // The connection drops; a new one comes up a moment later.
+                    port.open = false;
+                    port.in.clear();
+                    ++connection;
+                    streamFreeNs = 0;
+                    engine->portClosed();
+                }
+                break;
+            case 6: {
+                // The host is held 0.3-3 s.
+                const std::int64_t until = clock->now + (300 + std::int64_t(in.byte()) * 11) * kMs;
+                heldUntil = std::max(heldUntil, until);
+                break;
+            }
+            default:
+                step(clock->now);
+                break;
+            }
+        }
+        // Every request ends in its time, and the link's words come.
+        step(std::max(clock->now, heldUntil) + 30'000 * kMs);
+        if (engine->busy())
+            broken("a request never ended");
+        ended();
+        for (const WrongTake& w : wrongTakes)
+            if (repeatsTold <= w.repeats && !w.madeGood)
+                broken("a request took another's answer and the program was not told to read again");
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto run = std::make_unique<Run>();
+    run->in = Input{data, size};
+    const std::uint8_t mode = run->in.byte();
+    run->serial = mode & 1;
+    run->world = World((mode >> 1) & 3);
+    // A unit that leaves the entry index out is tried behind links that do not copy: behind one that
+    // does, every entry's answer is like every other's, and a copy of one may stand for any.
+    run->unit.leavesIndexOut = (mode & 8) && run->world != World::Copying;
+    auto owned = std::make_unique<Clock>();
+    run->clock = owned.get();
+    run->port.run = run.get();
+    run->engine = std::make_unique<FrameEngine>(run->port, std::move(owned));
+    FrameSettings settings;
+    settings.lineByteNs = run->serial ? 11 * 1'000'000'000LL / 9600 : 0;
+    run->engine->setSettings(settings);
+    if (kTrace) {
+        run->port.log_.setMaxSize(CommLog::kMaxSize);
+        run->port.log_.setState(CommLog::State::On);
+    }
+    Run* r = run.get();
+    run->engine->reopen = [r] {
+        r->reopenAt = r->clock->now + 20 * kMs;
+        return true;
+    };
+    run->engine->statusText = [r](const QString& text) {
+        r->copyShown = r->copyShown || text == QLatin1String(commstatus::linktext::kRepeatedCopy) ||
+                       text == QLatin1String(commstatus::linktext::kReadAgain);
+    };
+    QObject::connect(run->engine.get(), &FrameEngine::finished, [r] {
+        r->endedAt = r->clock->now;
+        r->repeatsAtEnd = r->repeatsTold;
+    });
+    run->engine->windowMessage = [r](int message, std::intptr_t, std::intptr_t) {
+        if (message == winmsg::WM_COMMREPEAT)
+            ++r->repeatsTold;
+    };
+    // The link's pace: a clean line answers within a fifth of a second, steadily; the others up
+    // to 1.5 s late, at random.
+    const std::uint8_t pace = run->in.byte();
+    if (run->world == World::Clean) {
+        run->baseNs = std::int64_t(pace % 200) * kMs;
+        run->spreadNs = run->baseNs / 8;
+    } else {
+        run->baseNs = std::int64_t(pace % 100) * 10 * kMs;
+        run->spreadNs = std::int64_t(run->in.byte() % 100) * 10 * kMs;
+    }
+    run->play();
     return 0;
 }

@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -707,11 +709,13 @@ TEST_F(LinkFaults, ALinkThatSlowsToTwoPointEightSeconds)
     for (int i = 0; i < 4; ++i)
         read(i);
     watchTips();
+    // Both sends of the read answered as late show a link that slow, not a stall: the back-off is
+    // named by the half second at or above the lateness.
     proxy_->setAnswerDelay(2800);
     tryRead(20);
     wait(600);
     const QRegularExpression named(QStringLiteral(
-        "^The unit answered 2\\.[89] s late: in Communications Setup, TimeOuts, set Backoff Timer to (\\d+) \\(ticks "
+        "^The unit answered 3\\.0 s late: in Communications Setup, TimeOuts, set Backoff Timer to (\\d+) \\(ticks "
         "of 55 ms\\)\\.$"));
     int ticks = 0;
     for (const QString& tip : tips_)
@@ -790,6 +794,45 @@ TEST_F(LinkFaults, OneAnswerTwelveSecondsLateThenSilence)
 
 // A block's answer loses its station byte on the way, and its data holds a refusal's first four
 // bytes: that is no refusal (it has no CRC of its own); the block is asked again and read whole.
+// A peer that never answers but sends stray bytes, a thousand a second, then a flood of a megabyte
+// a second, over a connection that stays up: each read ends by its time, a timer of the window fires
+// on meanwhile (the window answers), the program's memory stays bounded, and the status line says
+// the line is noisy.
+TEST_F(GatewayFaults, AFloodOfStrayBytesHoldsNeitherARequestNorTheWindow)
+{
+    const auto residentKb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0L;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+        return m.captured(1).toLong();
+    };
+    read(0);
+    watchTips();
+    proxy_->setDead(true);
+    for (int perSecond : {1000, 1'000'000}) {
+        SCOPED_TRACE(perSecond);
+        proxy_->setStrayBytes(perSecond, quint32(perSecond));
+        int beats = 0;
+        QTimer beat;
+        beat.setInterval(50);
+        QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+        beat.start();
+        const long before = residentKb();
+        LinkTimer clock(*proxy_);
+        clock.start();
+        EXPECT_NE(tryRead(30), 0);
+        const qint64 took = clock.elapsed();
+        EXPECT_LE(took, 3000 * 5 / 4);
+        EXPECT_GE(beats, int(took / 50 / 4)) << "the window stopped answering";
+        EXPECT_LT(residentKb() - before, 100 * 1024) << "the flood was kept";
+    }
+    proxy_->setStrayBytes(0, 0);
+    EXPECT_TRUE(tips_.filter(QString::fromLatin1(commstatus::linktext::kNoisyLine)).size() > 0)
+        << tips_.join(" | ").toStdString();
+}
+
 TEST_F(LinkFaults, ARefusalInsideABlocksDataIsNone)
 {
     proxy_->setAnswerDelay(20);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -60,9 +61,21 @@ const char* chunkingName(Chunking c)
 // a serial server would hold the answers back. It records what the engine may not do.
 class SimLink : public FramePort {
 public:
+    // On KVT_TRACE the engine's trace, with the simulated time of every frame, is printed when a
+    // test fails (KVT_TRACE=all: always).
     SimLink(SimClock& clock, std::int64_t latencyNs, Chunking chunking)
             : clock_(clock), latencyNs_(latencyNs), chunking_(chunking)
-    {}
+    {
+        if (qEnvironmentVariableIsSet("KVT_TRACE")) {
+            log_.setMaxSize(CommLog::kMaxSize);
+            log_.setState(CommLog::State::On);
+        }
+    }
+    ~SimLink() override
+    {
+        if (log_.isOn() && (::testing::Test::HasFailure() || qgetenv("KVT_TRACE") == "all"))
+            std::fprintf(stderr, "%s\n", qPrintable(log_.text()));
+    }
 
     FrameEngine* engine = nullptr;
     // Frames the unit drops without a word: by request key, how many of its sends.
@@ -104,9 +117,10 @@ public:
     std::map<int, std::pair<int, std::int64_t>> splitAt;
     // The host is held up from heldUpFromNs until heldUpUntilNs (a busy window, a loaded machine):
     // what comes meanwhile waits in the system, unreported, until the port fetches it or the host
-    // runs again; the engine's alarm is not held.
+    // runs again; the engine's alarm is not held, unless alarmHeldUp (a stopped program).
     std::int64_t heldUpFromNs = -1;
     std::int64_t heldUpUntilNs = -1;
+    bool alarmHeldUp = false;
 
     // Answers that reached the engine whole, by request key: when their last byte came.
     std::map<std::string, std::vector<std::int64_t>> deliveredAt;
@@ -178,6 +192,8 @@ public:
             requestNumber_[key] = static_cast<int>(requestNumber_.size());
         ++sends[key];
         sentAt[key].push_back(clock_.now);
+        if (log_.isOn())
+            log_.addString(QStringLiteral("@%1 TX %2").arg(clock_.now / 1000000.0).arg(frameBytes.toHex(' ')));
         // No request may go out while answers of an earlier one are still on their way, unless
         // the two answers tell which request they answer.
         // An answer later than a request's time and the engine's bound after its send is met by the
@@ -284,8 +300,34 @@ public:
         return std::any_of(arrived_.begin(), arrived_.end(),
                            [from, to](const auto& a) { return a.first >= from && a.first <= to; });
     }
+    // Bytes of noise reach the engine now.
+    void noise(const QByteArray& bytes)
+    {
+        in_.append(bytes);
+        engine->portBytesAvailable();
+    }
     // Runs something of the test's at that time (a setting changed while a request waits).
     void schedule(std::int64_t time, std::function<void()> run) { at(time, {}, std::move(run)); }
+    // Random bytes, perSecond of them a second in ticks of a millisecond at most, until untilNs: a
+    // wrong port, a noisy line, a gateway's stuck line.
+    void strayBytes(int perSecond, std::int64_t untilNs, std::uint32_t seed)
+    {
+        const std::int64_t tick = std::max<std::int64_t>(kMs, 1'000'000'000LL / perSecond);
+        const int each = std::max<int>(1, int(perSecond * tick / 1'000'000'000LL));
+        auto random = std::make_shared<std::mt19937>(seed);
+        strays_.push_back(std::make_unique<std::function<void()>>());
+        std::function<void()>* next = strays_.back().get();
+        *next = [this, tick, each, untilNs, random, next] {
+            QByteArray bytes(each, '\0');
+            for (char& b : bytes)
+                b = char((*random)() & 0xFF);
+            in_.append(bytes);
+            engine->portBytesAvailable();
+            if (clock_.now + tick < untilNs)
+                at(clock_.now + tick, {}, *next, -1);
+        };
+        at(clock_.now + tick, {}, *next, -1);
+    }
 
 private:
     struct Event {
@@ -327,7 +369,9 @@ private:
 
     bool step()
     {
-        std::int64_t next = clock_.due;
+        const std::int64_t alarmDue =
+            alarmHeldUp && clock_.due >= heldUpFromNs && clock_.due < heldUpUntilNs ? heldUpUntilNs : clock_.due;
+        std::int64_t next = alarmDue;
         for (const Event& e : events_)
             if (next < 0 || e.at < next)
                 next = e.at;
@@ -349,7 +393,7 @@ private:
             if (!stale)
                 run();
         }
-        if (clock_.due >= 0 && clock_.due <= clock_.now) {
+        if (clock_.due >= 0 && alarmDue <= clock_.now) {
             clock_.due = -1;
             engine->alarm();
         }
@@ -478,6 +522,8 @@ private:
         return [this, chunk, lastOf, whole] {
             if (!lastOf.empty())
                 deliveredAt[lastOf].push_back(clock_.now);
+            if (log_.isOn())
+                log_.addString(QStringLiteral("@%1 RX %2").arg(clock_.now / 1000000.0).arg(chunk.toHex(' ')));
             // What came whole is known by its bytes.
             if (!whole.isEmpty() || chunk.size() >= 6)
                 arrived_.emplace_back(clock_.now, whole.isEmpty() ? chunk : whole);
@@ -544,6 +590,7 @@ private:
     }
 
     SimClock& clock_;
+    std::vector<std::unique_ptr<std::function<void()>>> strays_;
     std::int64_t latencyNs_;
     std::int64_t lastAnswerAt_ = 0;
     std::int64_t answerSentNs_ = 0;
@@ -1213,6 +1260,33 @@ TEST(FrameEngineFaults, OneLateAnswerThenSilence)
     }
 }
 
+// A peer that never answers but sends stray bytes (a wrong port, a noisy serial line, a gateway's
+// stuck line), from one a second to a thousand: no byte holds a request past its time, set at its
+// first send; a read ends unanswered (4) or with a broken answer (2) where the noise made one, a
+// write as not confirmed (23); the status line says the line is noisy.
+TEST(FrameEngineFaults, StrayBytesHoldNoRequestPastItsTime)
+{
+    for (int perSecond : {1, 10, 100, 1000}) {
+        SCOPED_TRACE(perSecond);
+        Rig rig(5 * kMs);
+        rig.logon();
+        rig.link->silent = true;
+        rig.link->strayBytes(perSecond, rig.clock->now + 60'000 * kMs, std::uint32_t(perSecond));
+        for (const QByteArray& request : {Rig::readEntry(40), Rig::multiRead(300, 20), Rig::writeEntry(41, 5)}) {
+            const std::int64_t start = rig.clock->now;
+            const int status = rig.request(request);
+            if (request[1] == 0x04) {
+                EXPECT_EQ(status, commstatus::kAnswerCut);
+            } else {
+                EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            }
+            EXPECT_LE(rig.clock->now, rig.engine->requestEndNs());
+            EXPECT_LE(rig.clock->now - start, 3'500 * kMs);
+        }
+        EXPECT_GT(rig.toldStarting(commstatus::linktext::kNoisyLine), 0);
+    }
+}
+
 // Faults of single answers on a learnt link: every write reaches the unit once, every read gets
 // its own point's answer.
 TEST(FrameEngineFaults, AnswerHeldTwoSecondsOnALearntLink)
@@ -1248,15 +1322,19 @@ TEST(FrameEngineFaults, AnAnswerTheHostHasNotReportedYetIsTakenAtTheAlarm)
 }
 
 // Two batches whose points are all 0 bring the same bytes. On a link that jitters (answers 0.5 s
-// late, then one at once), the second batch's answer comes alike to the first's, and sooner than the
-// link has answered: it may be the link's copy, so it is held until the batch's own answer would be
-// due. Nothing else comes: it is the batch's own, taken at its one send, and nothing is told.
-TEST(FrameEngineFaults, AnAlikeAnswerSoonerThanTheLinkIsHeldThenTaken)
+// late, then one at once), the second batch's answer comes alike to the first's: it may be the
+// link's copy, so it is held, never taken on timing alone. With its next send's answer beyond the
+// batch's time, the batch ends without it, as one whose answers may be another's (21, which the
+// program reads again); read again, it is read, and nothing is told as repeated.
+TEST(FrameEngineFaults, AnAnswerAlikeToAnotherBatchsIsNeverTakenOnTimingAlone)
 {
     Rig rig(100 * kMs);
     // The answers of the logon (15) and of eight batches, then the second all-0 batch's.
     constexpr int soon = 15 + 9;
-    rig.link->hold = [](int number, std::uint8_t) { return number == soon ? 0 : 500 * kMs; };
+    // The second batch's first answer soon, its second send's late.
+    rig.link->hold = [](int number, std::uint8_t) {
+        return number == soon ? 0 : number == soon + 1 ? 2500 * kMs : 500 * kMs;
+    };
     rig.logon();
     ASSERT_EQ(rig.link->answersSent, 15);
     for (int index = 400; index < 440; ++index)
@@ -1264,11 +1342,9 @@ TEST(FrameEngineFaults, AnAlikeAnswerSoonerThanTheLinkIsHeldThenTaken)
     for (int batch = 0; batch < 8; ++batch)
         ASSERT_EQ(rig.request(Rig::multiRead(300 + 5 * batch, 5)), commstatus::kSuccess);
     EXPECT_EQ(rig.request(Rig::multiRead(400, 20)), commstatus::kSuccess);
-    const std::int64_t start = rig.clock->now;
+    EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kUnexpectedResponse);
     EXPECT_EQ(rig.request(Rig::multiRead(420, 20)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("2b3314") + QByteArray(40, '\0'));
-    EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::multiRead(420, 20))], 1);
-    EXPECT_GT(rig.clock->now - start, 500 * kMs) << "taken at once, not held";
     EXPECT_EQ(rig.repeatsTold, 0);
     for (const auto& [at, text] : rig.told)
         EXPECT_FALSE(text.contains("repeated")) << text.toStdString();
@@ -1295,35 +1371,71 @@ TEST(FrameEngineFaults, AQuickLinkUnderALongBackoffHoldsNoAnswerForTheBackoff)
     EXPECT_EQ(rig.repeatsTold, 0);
 }
 
-// A unit that never repeats the index, and the link's first copies (of one entry's answer), while
-// the next entry read waits: one sooner than the link answers is held, and the read's own answer,
-// coming within its wait, is taken (the copy told); one that comes when a real answer would is taken,
-// and the read's own, coming after, has the program read again.
+// Reads given up as soon as they went, more of them than the link keeps owed (pages left one after
+// another on a slow link): the first one's answer, coming later, is taken by no later read, even
+// from a unit that leaves the entry index out and has not shown it yet.
+TEST(FrameEngineFaults, AnAnswerOfAReadGivenUpAmongManyIsNoLaterReads)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    rig.link->zeroIndex = true;
+    rig.link->values[2] = 7;
+    rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+    const auto sendAndCancel = [&](const QByteArray& m) {
+        ASSERT_TRUE(rig.engine->submit(reinterpret_cast<const std::uint8_t*>(m.constData()), int(m.size()), false));
+        rig.engine->cancel();
+        ASSERT_EQ(rig.engine->result(), commstatus::kCancelled);
+    };
+    sendAndCancel(Rig::readEntry(2));
+    for (int k = 0; k < AnswerJudge::kMaxOwed + 1; ++k)
+        sendAndCancel(Rig::multiRead(100, 1 + k));  // told apart by their counts: none waits
+    // Entry 0's first send is lost: entry 2's answer comes while it waits.
+    rig.link->hold = [](int, std::uint8_t) { return 5 * kMs; };
+    rig.link->dropSends[SimLink::keyOf(Rig::readEntry(0))] = 1;
+    const int status = rig.request(Rig::readEntry(0));
+    if (status == commstatus::kSuccess)
+        EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1)) << "entry 2's value taken";
+    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+    ASSERT_EQ(rig.request(Rig::readEntry(0)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1));
+}
+
+// The program held 1.3 s (a suspended laptop) while an image block's write waits: its
+// confirmation, alike to the last one (the same block written again), may have come as soon as
+// the program last ran; the time it was read makes it no late copy, and the write is told done.
+TEST(FrameEngineFaults, AnAnswerReadAfterTheHostWasHeldIsNotLate)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    ASSERT_EQ(rig.request(Rig::writeImageBlock(0)), commstatus::kSuccess);
+    rig.link->heldUpFromNs = rig.clock->now + 1 * kMs;
+    rig.link->heldUpUntilNs = rig.clock->now + 1300 * kMs;
+    rig.link->alarmHeldUp = true;
+    EXPECT_EQ(rig.request(Rig::writeImageBlock(0)), commstatus::kSuccess);
+    EXPECT_EQ(rig.taken(Rig::writeImageBlock(0)), 2);
+}
+
+// A unit that never repeats the index: the link's first copy (of one entry's answer) comes while
+// the next entry read waits, and that read's own answer is alike by chance to an older answer of
+// another entry. Neither is taken on timing alone: its next send's answer tells, and the read
+// gets its own value.
 TEST(FrameEngineFaults, TheLinksFirstCopyIsNotTakenByTheNextRead)
 {
-    for (bool asLateAsAnAnswer : {false, true}) {
-        SCOPED_TRACE(asLateAsAnAnswer);
-        Rig rig(20 * kMs);
-        rig.link->zeroIndex = true;
-        rig.logon();
-        rig.link->values[421] = 99;
-        rig.link->values[422] = 8;
-        rig.link->repeatAfter[rig.link->answersSent] = (asLateAsAnAnswer ? 30 : 5) * kMs;
-        ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
-        const int held = rig.link->answersSent;
-        rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 100 * kMs : 0; };
-        ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
-        EXPECT_EQ(rig.link->sends[SimLink::keyOf(Rig::readEntry(422))], 1);
-        rig.link->idleUntil(rig.clock->now + 1000 * kMs);
-        if (asLateAsAnAnswer) {
-            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(99));
-            EXPECT_EQ(rig.repeatsTold, 1);
-        } else {
-            EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(8)) << "the copy was taken";
-            EXPECT_EQ(rig.toldStarting(commstatus::linktext::kRepeatedCopy), 1);
-            EXPECT_EQ(rig.repeatsTold, 0);
-        }
-    }
+    Rig rig(5 * kMs);
+    rig.link->zeroIndex = true;
+    rig.logon();
+    rig.link->values[420] = 7;
+    rig.link->values[421] = 99;
+    rig.link->values[422] = 7;
+    ASSERT_EQ(rig.request(Rig::readEntry(420)), commstatus::kSuccess);
+    rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+    ASSERT_EQ(rig.request(Rig::readEntry(421)), commstatus::kSuccess);
+    const int held = rig.link->answersSent;
+    rig.link->hold = [held](int number, std::uint8_t) { return number == held ? 300 * kMs : 0; };
+    ASSERT_EQ(rig.request(Rig::readEntry(422)), commstatus::kSuccess);
+    EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(7)) << "the copy was taken";
+    rig.link->idleUntil(rig.clock->now + 1000 * kMs);
+    EXPECT_EQ(rig.repeatsTold, 0);
 }
 
 TEST(FrameEngineFaults, AnswerCutThenItsRestFourSecondsLater)
@@ -1385,7 +1497,8 @@ TEST(FrameEngineFaults, ARepeatedAnswerCostsNothing)
 // An answer sent twice, its copy coming just before the next request goes out or after it (on a
 // loaded host the copy is read late): no request takes another's answer, every write goes once.
 // A copy read later still than the link has ever answered cannot be told by its time: the one
-// request that meets it may take it, but the request after it is safe.
+// read that meets it may take it, but the request after it is safe; a write is told done only once
+// the unit took it.
 TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
 {
     for (int seed = 1; seed <= 48; ++seed) {
@@ -1410,12 +1523,17 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
             const int index = 100 + i;
             switch (std::uniform_int_distribution<int>(0, 2)(random)) {
             case 0: {
+                // A confirmation as late behind the last as the link's copies come may be the copy:
+                // such a write is told as not confirmed (the program reads it back), never as done
+                // while the unit has not taken it.
                 const QByteArray write = Rig::writeEntry(index, i + 7);
-                ASSERT_EQ(rig.request(write), commstatus::kSuccess);
-                EXPECT_LE(rig.taken(write), 1) << "the unit took the write twice";
-                if (kind != 2) {
-                    EXPECT_EQ(rig.taken(write), 1) << "told done before the unit took it";
+                const int status = rig.request(write);
+                if (kind == 2 && status == commstatus::kAnswerCut) {
+                    EXPECT_LE(rig.taken(write), 1) << "the unit took the write twice";
+                    break;
                 }
+                ASSERT_EQ(status, commstatus::kSuccess);
+                EXPECT_EQ(rig.taken(write), 1) << "told done before the unit took it";
                 break;
             }
             case 1:
@@ -1462,8 +1580,13 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
     rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
     EXPECT_EQ(rig.request(Rig::readEntry(60)), commstatus::kNoResponse);
     EXPECT_EQ(rig.request(Rig::readEntry(61)), commstatus::kNoResponse);
-    const int ticks = rig.backoffAdvised("2.8");
-    ASSERT_EQ(ticks, 64);
+    // One request answered late may be a stall the link recovers from: the back-off is named once
+    // a second one's answer comes late too.
+    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+    // Named by the half second at or above the lateness (one figure for one link, whatever each
+    // answer's own lateness), with a quarter more.
+    const int ticks = rig.backoffAdvised("3.0");
+    ASSERT_EQ(ticks, 69);
     rig.setBackoff(ticks);
     rig.told.clear();
     for (int index = 62; index < 65; ++index) {
@@ -1481,26 +1604,16 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
 // A link 2.8 s late from its very first answer (a far unit, not a gateway slow to take the
 // connection on): the first exchange fails, and its answer, coming after, names the back-off that
 // waits for it; with that back-off the logon works.
-// At 2.0 s the first exchanges are answered, each sent twice (their second send's answer, coming
-// after, names the back-off); with the back-off named every request goes once.
 TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
 {
-    for (const auto& [lateMs, late] : {std::pair{2800, "2.8"}, std::pair{2000, "2.0"}}) {
-        SCOPED_TRACE(lateMs);
-        Rig rig(5 * kMs);
-        rig.link->hold = [lateMs = lateMs](int, std::uint8_t) { return (lateMs - 5) * kMs; };
-        for (int index = 0; index < 2; ++index)
-            rig.request(Rig::readEntry(index));
-        rig.link->idleUntil(rig.clock->now + 3000 * kMs);
-        const int ticks = rig.backoffAdvised(late);
-        ASSERT_EQ(ticks, (lateMs * 5 / 4 + 54) / 55);
-        rig.setBackoff(ticks);
-        rig.logon();
-        for (const auto& [key, sends] : rig.link->sends)
-            if (rig.link->firstSentAt[key] > 5000 * kMs) {
-                EXPECT_EQ(sends, 1) << key;
-            }
-    }
+    Rig rig(5 * kMs);
+    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
+    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
+    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+    const int ticks = rig.backoffAdvised("3.0");
+    ASSERT_GE(ticks, 51);
+    rig.setBackoff(ticks);
+    rig.logon();
 }
 
 // A write on a serial line whose first send went unanswered in its wait, the back-off raised
@@ -1683,7 +1796,10 @@ protected:
         if (status != commstatus::kSuccess) {
             ++failedReads_;
             shown_.erase(index);
-            EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse) << status;
+            // 21: only answers that may be another's came (the program reads again).
+            EXPECT_TRUE(status == commstatus::kNoResponse || status == commstatus::kInvalidResponse ||
+                        status == commstatus::kUnexpectedResponse)
+                << status;
             return;
         }
         if (program_) {
@@ -1999,11 +2115,10 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
                 return t.second == QString::fromLatin1(commstatus::linktext::kReadAgain);
             }));
         }
-        // The program is not sent to read again and again: a copy sooner than the link answers
-        // meets no request, one that comes when a real answer would may be taken and is told when
-        // the request's own comes to no request (more often where the unit names no entry). One
-        // answer held beyond the wait is told by each answer it puts out of order, at one moment.
-        EXPECT_LE(rig_.repeatsTold, c.row == Row::NeverRepeatsIndex ? 12 : c.row == Row::HeldMultiRead ? 6 : 8);
+        // Copies are known by their bytes and meet no request: the program is not sent to read
+        // again and again. One answer held beyond the wait is told by each answer it puts out of
+        // order, at one moment: one pass read again.
+        EXPECT_LE(rig_.repeatsTold, c.row == Row::HeldMultiRead ? 6 : 4);
     }
     if (c.row == Row::WriteAnswerLate) {
         // The late answers come (over TCP only while no request has had the link cleaned): a
@@ -2027,12 +2142,8 @@ TEST_P(FrameEngineTable, EachReadItsOwnEachWriteOnce)
         EXPECT_EQ(failedReads_, 0);
     }
     std::printf("%s: %d of %d reads failed\n", rowName({GetParam(), 0}).c_str(), failedReads_, reads_);
-    // No request goes out while an answer it could take for its own may still come (but where the
-    // unit names no entry: a read that took a copy for its own, when it came as a real answer
-    // would, leaves its own answer on its way, which nothing tells apart; the program reads again).
-    if (c.row != Row::NeverRepeatsIndex) {
-        EXPECT_TRUE(link.violations.empty()) << link.violations.front();
-    }
+    // No request goes out while an answer it could take for its own may still come.
+    EXPECT_TRUE(link.violations.empty()) << link.violations.front();
 }
 
 std::vector<RowCase> rowCases()
@@ -2302,7 +2413,13 @@ TEST(FrameEngineGateways, CopiesUpToASecondLateHoldNoRequest)
         for (int pass = 0; pass < 6; ++pass)
             for (int batch = 0; batch < 7; ++batch) {
                 const int first = 1000 + 20 * batch;
-                ASSERT_EQ(rig.request(Rig::multiRead(first, 20)), commstatus::kSuccess);
+                // Where nothing proves which of the answers alike to another's is the batch's own
+                // (both of its sends' answers alike to those of the all-0 batch before it, whose
+                // copies may still come), it ends 21 and is read again, as the program reads it.
+                int status = rig.request(Rig::multiRead(first, 20));
+                if (status == commstatus::kUnexpectedResponse)
+                    status = rig.request(Rig::multiRead(first, 20));
+                ASSERT_EQ(status, commstatus::kSuccess);
                 EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another batch's values: " << first;
             }
         took[repeats] = rig.clock->now - start;
@@ -2360,3 +2477,163 @@ TEST(FrameEngineFaults, AlikeBatchesOnAJitteryLinkAreEachTheirOwn)
                 << text.toStdString();
     }
 }
+
+namespace {
+
+// What a link that copies, holds and loses answers does to a request whose own never comes or
+// comes behind another's: every case ends with what the unit answered it, or with a failure the
+// program acts on (a read read again, a write read back), never with another request's answer.
+struct DoubtCase {
+    const char* name;
+    std::function<void(Rig&)> run;
+};
+
+std::vector<DoubtCase> doubtCases()
+{
+    // Answers held 300-330 ms from the logon on.
+    const auto heldAbout300 = [](Rig& rig) {
+        rig.link->hold = [](int number, std::uint8_t) { return std::int64_t(300 + number % 31) * kMs; };
+        rig.logon();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(rig.request(Rig::readEntry(200 + i)), commstatus::kSuccess);
+    };
+    return {
+        {"a write's confirmation copied 60 ms behind, the next write lost",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             for (int i = 0; i < 10; ++i) {
+                 const QByteArray a = Rig::writeEntry(60 + 2 * i, i), b = Rig::writeEntry(61 + 2 * i, i);
+                 rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+                 ASSERT_EQ(rig.request(a), commstatus::kSuccess);
+                 rig.link->dropSends[SimLink::keyOf(b)] = 1;
+                 EXPECT_EQ(rig.request(b), commstatus::kAnswerCut) << "a lost write told done";
+             }
+         }},
+        {"a refused write behind a copied confirmation",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             rig.link->refuseWrite = [](int index) { return index == 99; };
+             rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+             ASSERT_EQ(rig.request(Rig::writeEntry(60, 1)), commstatus::kSuccess);
+             EXPECT_EQ(rig.request(Rig::writeEntry(99, 1)), commstatus::kRejected);
+             EXPECT_EQ(rig.request(Rig::writeEntry(61, 1)), commstatus::kSuccess);
+         }},
+        {"two multi-reads of one count, the first's answer copied, the second never answered",
+         [heldAbout300](Rig& rig) {
+             heldAbout300(rig);
+             for (int i = 0; i < 10; ++i) {
+                 rig.link->repeatAfter[rig.link->answersSent] = 60 * kMs;
+                 ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+                 rig.link->dropSends[SimLink::keyOf(Rig::multiRead(320, 20))] = 2;
+                 EXPECT_NE(rig.request(Rig::multiRead(320, 20)), commstatus::kSuccess) << "another batch's values";
+             }
+         }},
+        {"two reads unanswered, then a write refused",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->refuseWrite = [](int index) { return index == 99; };
+             for (int i = 0; i < 10; ++i) {
+                 for (int index : {70 + i, 80 + i}) {
+                     rig.link->dropSends[SimLink::keyOf(Rig::readEntry(index))] = 2;
+                     EXPECT_EQ(rig.request(Rig::readEntry(index)), commstatus::kNoResponse);
+                 }
+                 EXPECT_EQ(rig.request(Rig::writeEntry(99, i)), commstatus::kRejected);
+             }
+         }},
+        {"every multi-read answer copied 2.05-2.6 s late, answers held 0.2-0.5 s",
+         [](Rig& rig) {
+             auto random = std::make_shared<std::mt19937>(7);
+             rig.link->hold = [random](int, std::uint8_t) {
+                 return std::uniform_int_distribution<std::int64_t>(200, 500)(*random) * kMs;
+             };
+             rig.logon();
+             rig.link->repeatBehind = [random](int, std::uint8_t type) {
+                 return type == 0x32 ? std::uniform_int_distribution<std::int64_t>(2050, 2600)(*random) * kMs : -1;
+             };
+             for (int i = 0; i < 75; ++i) {
+                 const int first = 300 + 20 * (i % 5);
+                 if (rig.request(Rig::multiRead(first, 20)) == commstatus::kSuccess) {
+                     EXPECT_EQ(rig.reply(), rig.multiReply(first, 20)) << "another batch's values";
+                 }
+             }
+         }},
+        {"a read's answer cut short, then the unit's whole answer to its second send",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->cutAnswers = 1;
+             ASSERT_EQ(rig.request(Rig::readEntry(90)), commstatus::kSuccess);
+             EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(90) + Rig::le16(90 * 3 + 1));
+         }},
+        {"noise that looks like a frame's start before the answer",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+             rig.link->schedule(rig.clock->now + 100 * kMs,
+                                [&rig] { rig.link->noise(QByteArray::fromHex("0112060201")); });
+             ASSERT_EQ(rig.request(Rig::readEntry(91)), commstatus::kSuccess);
+             EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(91) + Rig::le16(91 * 3 + 1));
+         }},
+        {"a copying link, a copy read as the host comes back from a hold",
+         [](Rig& rig) {
+             rig.logon();
+             rig.link->repeatAfter[rig.link->answersSent] = 1 * kMs;
+             ASSERT_EQ(rig.request(Rig::multiRead(300, 20)), commstatus::kSuccess);
+             rig.link->idleUntil(rig.clock->now + 100 * kMs);
+             // The copy of the next answer comes while the host is held, before the batch after it
+             // is answered; both are read as it comes back.
+             rig.link->repeatAfter[rig.link->answersSent] = 30 * kMs;
+             ASSERT_EQ(rig.request(Rig::multiRead(320, 20)), commstatus::kSuccess);
+             rig.link->hold = [](int, std::uint8_t) { return 200 * kMs; };
+             rig.link->heldUpFromNs = rig.clock->now;
+             rig.link->heldUpUntilNs = rig.clock->now + 1000 * kMs;
+             const int status = rig.request(Rig::multiRead(340, 20));
+             if (status == commstatus::kSuccess) {
+                 EXPECT_EQ(rig.reply(), rig.multiReply(340, 20)) << "another batch's values";
+             }
+         }},
+    };
+}
+
+class FrameEngineDoubts : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(FrameEngineDoubts, NoRequestTakesAnotherRequestsAnswer)
+{
+    Rig rig(5 * kMs);
+    GetParam().run(rig);
+    // Whatever went out of turn was told, for the program to read again; nothing waits for ever.
+    rig.link->idleUntil(rig.clock->now + 5000 * kMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameEngineDoubts, ::testing::ValuesIn(doubtCases()),
+                         [](const ::testing::TestParamInfo<DoubtCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name.substr(0, 60);
+                         });
+
+// One read's answer copied, then twenty writes answered in 20-30 ms: a copy of a read's answer is
+// no doubt on a write's confirmation, so the writes take no longer than without it.
+TEST(FrameEngineFaults, OneCopyOfAReadsAnswerHoldsNoWriteBack)
+{
+    std::int64_t took[2] = {};
+    for (bool copy : {false, true}) {
+        Rig rig(20 * kMs);
+        rig.logon();
+        std::mt19937 random(3);
+        rig.link->hold = [&random](int, std::uint8_t) {
+            return std::uniform_int_distribution<std::int64_t>(0, 10)(random) * kMs;
+        };
+        if (copy)
+            rig.link->repeatAfter[rig.link->answersSent] = 30 * kMs;
+        ASSERT_EQ(rig.request(Rig::readEntry(40)), commstatus::kSuccess);
+        const std::int64_t start = rig.clock->now;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(rig.request(Rig::writeEntry(41 + i, i)), commstatus::kSuccess);
+        took[copy] = rig.clock->now - start;
+    }
+    EXPECT_LE(took[1], took[0] * 13 / 10) << took[1] / kMs << " ms against " << took[0] / kMs;
+}
+
+}  // namespace

@@ -1497,6 +1497,7 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
         QStringLiteral("The unit answered 3.1 s late: in Communications Setup, TimeOuts, set Backoff Timer to 72 "
                        "(ticks of 55 ms)."),
         QString::fromLatin1(unitholds::kFlashReached),
+        QString::fromLatin1(commstatus::linktext::kNoisyLine),
         QStringLiteral("The write of the edits is complete."),
         QStringLiteral("Configuration successfully saved to file \"Demo Plant SRU line 2.cfg\""),
         QStringLiteral("Configuration loaded from file \"Demo Plant SRU line 2.cfg\""),

@@ -584,7 +584,8 @@ TEST_F(PartWay, ALateAnswersReadBackWordFollowsItAndStays)
             EXPECT_LT(reached, said.lastIndexOf(c.word)) << said.join(" | ").toStdString();
         } else {
             EXPECT_EQ(reached, -1) << said.join(" | ").toStdString();
-            EXPECT_TRUE(panel->toolTip().startsWith(c.word + "\n")) << panel->toolTip().toStdString();
+            // One stall the link recovered from names no back-off: nothing waits behind the word.
+            EXPECT_EQ(panel->toolTip(), c.word) << said.join(" | ").toStdString();
         }
     }
 }

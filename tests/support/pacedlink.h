@@ -80,6 +80,7 @@ public:
         sim_ ? sim_->setUnreachable(unreachable) : real_->setUnreachable(unreachable);
     }
     void setAcceptDelay(int ms) { real().setAcceptDelay(ms); }
+    void setStrayBytes(int perSecond, quint32 seed) { real().setStrayBytes(perSecond, seed); }
     int connectionsRefused() { return real().connectionsRefused(); }
 
     // Calls look every ms of the link's time (on a simulated line after each of its events too),

@@ -73,6 +73,23 @@ public:
         refuseMs_ = std::max(0, refuseMs);
     }
     void setAcceptDelay(int ms) { acceptDelayMs_ = std::max(0, ms); }
+    // Bytes of noise to every program connection, this many a second (0: none), a tick every
+    // millisecond at most.
+    void setStrayBytes(int perSecond, quint32 seed)
+    {
+        strayPerSecond_ = std::max(0, perSecond);
+        strayRandom_.seed(seed);
+        if (!strayTimer_) {
+            strayTimer_ = new QTimer(this);
+            strayTimer_->setTimerType(Qt::PreciseTimer);
+            connect(strayTimer_, &QTimer::timeout, this, &PacingProxyWorker::sendStray);
+        }
+        strayTimer_->stop();
+        strayStart_ = Clock::now();
+        straySent_ = 0;
+        if (strayPerSecond_ > 0)
+            strayTimer_->start(std::max(1, 1000 / strayPerSecond_));
+    }
     void setSerialServer(bool on) { serialServer_ = on; }
 
     // Ends the connections there are and takes no new ones; reachable again, it listens on its
@@ -470,6 +487,22 @@ private:
         arm();
     }
 
+    void sendStray()
+    {
+        // As many as the rate asks by now: a flood keeps up however late the timer comes.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - strayStart_).count();
+        const long long due = (ms + 1) * strayPerSecond_ / 1000 - straySent_;
+        if (due <= 0)
+            return;
+        QByteArray bytes(int(std::min<long long>(due, 1 << 20)), '\0');
+        for (char& b : bytes)
+            b = char(strayRandom_() & 0xFF);
+        straySent_ += bytes.size();
+        for (Pair* p : pairs_)
+            if (p->program && p->program->state() == QAbstractSocket::ConnectedState)
+                p->program->write(bytes);
+    }
+
     // The time an answer is held beyond the line's, by the rules set.
     int extraMs(const QByteArray& frameBytes)
     {
@@ -492,6 +525,11 @@ private:
     int refusals_ = 0;  // refusal periods under way
     bool reachable_ = true;
     int acceptDelayMs_ = 0;
+    int strayPerSecond_ = 0;
+    std::mt19937 strayRandom_;
+    QTimer* strayTimer_ = nullptr;
+    Clock::time_point strayStart_;
+    long long straySent_ = 0;
     bool serialServer_ = false;
     Line serverLine_;
     QPointer<QTcpSocket> client_;
@@ -575,6 +613,12 @@ void PacingProxy::strayByteAfterNextAnswer(int afterMs)
 {
     QMetaObject::invokeMethod(
         worker_, [w = worker_, afterMs] { w->addStray(afterMs); }, Qt::BlockingQueuedConnection);
+}
+
+void PacingProxy::setStrayBytes(int perSecond, quint32 seed)
+{
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, perSecond, seed] { w->setStrayBytes(perSecond, seed); }, Qt::BlockingQueuedConnection);
 }
 
 void PacingProxy::setUnreachable(bool unreachable)

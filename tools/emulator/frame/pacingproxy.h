@@ -57,6 +57,10 @@ public:
     // next, never reaches the program (the unit took the request). Answers are matched to the
     // requests in the order they were asked, as the unit answers them.
     void loseAnswerTo(int requestType, int nth);
+    // Random bytes reach every program connection, perSecond of them a second (0: none), drawn
+    // from a generator of this seed: a wrong port, a noisy line, a gateway's stuck line (also on a
+    // dead line).
+    void setStrayBytes(int perSecond, quint32 seed);
     // One stray byte follows the next answer, afterMs after it.
     void strayByteAfterNextAnswer(int afterMs);
     // The next answer's first firstBytes bytes come at once, the rest restMs later (those behind
