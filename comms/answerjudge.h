@@ -27,10 +27,11 @@ public:
     // How far a loaded host's scheduling may shift an answer's time.
     static constexpr std::int64_t kTimeBlurNs = 20'000'000;
 
-    // A doubted answer a request holds, and its sends when it came.
+    // A doubted answer a request holds, its sends when it came, and when.
     struct Held {
         QByteArray bytes;
         int sends = 0;
+        std::int64_t atNs = 0;  // when it came
     };
     // The request under way, as the judgement sees it.
     struct Asking {

@@ -317,13 +317,13 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
         // taken for that one's copy: the request's own copy may still come.
         for (const AnswerJudge::Held& h : std::exchange(request_.held, {})) {
             const bool copyOfAnother =
-                judge_.alikeRecent(h.bytes, request_.number, now) &&
-                (h.bytes != frameBytes || judge_.copying(AnswerJudge::bare(int(h.bytes.size())), now));
+                judge_.alikeRecent(h.bytes, request_.number, h.atNs) &&
+                (h.bytes != frameBytes || judge_.copying(AnswerJudge::bare(int(h.bytes.size())), h.atNs));
             if (h.bytes == frameBytes && !copyOfAnother)
                 ++request_.alikeHeld;
             else
                 cameToNoRequest(reinterpret_cast<const std::uint8_t*>(h.bytes.constData()), int(h.bytes.size()),
-                                copyOfAnother);
+                                copyOfAnother, h.atNs);
         }
         judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
                         request_.alikeHeld + 1 > a.sends);
@@ -346,7 +346,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             armAlarm();
         }
         if (request_.held.size() < 4)
-            request_.held.push_back({frameBytes, a.sends});
+            request_.held.push_back({frameBytes, a.sends, now});
         break;
     case AnswerJudge::Kind::Owed:
         payOwed(v.owed, bytes, length);
@@ -362,9 +362,9 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
     }
 }
 
-void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy)
+void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs)
 {
-    judge_.cameToNoRequest(frameBytes, length, time_->nowNs(), copy);
+    judge_.cameToNoRequest(frameBytes, length, atNs < 0 ? time_->nowNs() : atNs, copy);
     if (copy) {
         trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
         tell(commstatus::linktext::kRepeatedCopy);
@@ -737,7 +737,7 @@ void FrameEngine::endRequest(int status)
     // What it held untaken was someone's answer: its copies are known as such.
     for (const AnswerJudge::Held& h : std::exchange(request_.held, {}))
         judge_.answered(request_.number, reinterpret_cast<const std::uint8_t*>(h.bytes.constData()),
-                        int(h.bytes.size()), time_->nowNs(), false);
+                        int(h.bytes.size()), h.atNs, false);
     armAlarm();
     emit finished(status);
 }

@@ -175,7 +175,8 @@ private:
     std::int64_t owedUntilNs() const;
     void payOwed(int index, const std::uint8_t* frameBytes, int length);
     // An answer came to no request: the link copies, or a request took it in place of its own.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy);
+    // atNs: when it came (-1: now).
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs = -1);
     // An answer came this long after its send, past its request (known by its last send).
     void adviseLate(std::int64_t lateNs, std::uint64_t request);
     void reconnect();
