@@ -125,9 +125,11 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
     const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return a.read == r.read && a.bytes == bytes;
     });
-    const bool alike =
-        isBare ? alikeRecent(bytes, r.number, nowNs, copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4 + 10'000'000)
-               : alikeAnother && !readBefore;
+    // What came before the request went was judged then: a confirmation's copy not seen by then
+    // comes after the send only when its answer came within the copies' lag before it.
+    const bool alike = isBare ? alikeRecent(bytes, r.number, nowNs - r.leastSinceFirstNs,
+                                            copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4)
+                              : alikeAnother && !readBefore;
     if (copying(isBare, nowNs) && alike)
         return "alike to another request's answer, on a link that copies";
     // Or later than the link answers (by more than a busy host blurs), alike to the last answer
