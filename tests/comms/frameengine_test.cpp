@@ -1393,8 +1393,9 @@ TEST(FrameEngineFaults, AnAnswerOfAReadGivenUpAmongManyIsNoLaterReads)
     rig.link->hold = [](int, std::uint8_t) { return 5 * kMs; };
     rig.link->dropSends[SimLink::keyOf(Rig::readEntry(0))] = 1;
     const int status = rig.request(Rig::readEntry(0));
-    if (status == commstatus::kSuccess)
+    if (status == commstatus::kSuccess) {
         EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1)) << "entry 2's value taken";
+    }
     rig.link->idleUntil(rig.clock->now + 1000 * kMs);
     ASSERT_EQ(rig.request(Rig::readEntry(0)), commstatus::kSuccess);
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(0) + Rig::le16(1));
