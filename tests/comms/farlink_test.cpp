@@ -530,21 +530,31 @@ TEST_F(LinkFaults, AnswersHeldAtRandomUpToTwoSeconds)
 
 // One answer in four comes twice, its copy right behind it: reads, multi-reads, point writes and
 // the sequencer block's write each take their own answer, and every write reaches the unit once.
+// A write's confirmation carries only its type: one that comes within the link's copy lag of the
+// last write's (on a loaded host the lags read stretch to the time between two requests) may be
+// that one's copy, and the write ends as not confirmed (23), to be read back; only now and then.
 TEST_F(LinkFaults, OneAnswerInFourComesTwice)
 {
     proxy_->setAnswerDelay(5);
     proxy_->repeatEveryAnswer(4);
     QByteArray reply;
+    int notConfirmed = 0;
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(tryRead(900 + i), 0);
         EXPECT_EQ(tryMultiRead(1000 + 20 * (i % 4), i % 2 ? 7 : 20), 0);
-        EXPECT_EQ(tryWrite(1100 + i, i), 0);
+        const int written = tryWrite(1100 + i, i);
+        EXPECT_TRUE(written == 0 || written == 23) << written;
+        if (written == 23) {
+            ++notConfirmed;
+            EXPECT_EQ(unit_->writes(1100 + i), 1) << "a write told as not confirmed reached the unit once";
+        }
         if (i % 5 == 0) {
             EXPECT_EQ(exchange(writeSequencer(), &reply), 0);
             EXPECT_EQ(reply, QByteArray::fromHex("023F")) << "the block's write took another's answer";
         }
     }
     EXPECT_EQ(unit_->blockWrites(0x3E), 6);
+    EXPECT_LE(notConfirmed, 3);
 }
 
 // One byte of a write's answer broken on the way: its length read as 214, its length byte lost,
