@@ -478,6 +478,9 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
 TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
 {
     logOnAndTypeThreeGlobalEdits();
+    // The stop must come while the first answer is held: long enough for a loaded host to ask and
+    // answer both questions.
+    const int heldMs = 3 * kPartWayLateMs;
     const QString question =
         "The write of the edits is not finished: 0 of 3 points written.\n\nStop now: the exchange under way ends and "
         "nothing more of it is sent. The unit holds none of the edits yet. Global: Serial Number is under way: what "
@@ -493,7 +496,7 @@ TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
         SCOPED_TRACE(exits ? "Exit" : "Don't exit");
         testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
         testenv::dialogs().answerButton(exits ? QMessageBox::Yes : QMessageBox::No);
-        proxy->holdAnswer(kPartWayWriteStringAnswer, 1, kPartWayLateMs);
+        proxy->holdAnswer(kPartWayWriteStringAnswer, 1, heldMs);
         leaveAtFirst(kPartWayWriteString, [this] { form->tbtnExitClick(); });
         form->tbtnWriteClick();
         ASSERT_TRUE(waitFor([&] { return messages().size() >= 2 && !engine()->IsBusy(); }, 15000))
@@ -513,7 +516,7 @@ TEST_F(PartWay, AnExitThatStopsAWriteOfEditsAsksBeforeItLosesThem)
         EXPECT_FALSE(form->GetBool("LoggingOn"));
         EXPECT_EQ(globalEdit("ledSite")->text(), "Site 7");
         EXPECT_EQ(globalEdit("ledLocation")->text(), "Hall 3");
-        proxy->wait(kPartWayLateMs);
+        proxy->wait(heldMs);
         testenv::dialogs().clear();
         form->tbtnWriteClick();
         settle();
