@@ -92,8 +92,7 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
     // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
     const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !(bare(length) && a.copied) && a.bytes == bytes && a.request != r->number &&
-               (r->read.isEmpty() || a.read != r->read) && nowNs - a.atNs < kCopyHorizonNs;
+        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, nowNs);
     });
     if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
         return {Kind::Own};
@@ -110,10 +109,7 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
     // Alike to another read's recent answer, it may be the link's copy, which a link that has
     // shown none may still bring: any time sooner than the link answers is doubted. Otherwise
     // (a confirmation is alike to every other) only a time sooner by more than a busy host blurs.
-    const auto another = [&](const Recent& a) {
-        return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
-               nowNs - a.atNs < kCopyHorizonNs;
-    };
+    const auto another = [&](const Recent& a) { return ofAnother(a, r, bytes, nowNs); };
     const bool alikeAnother = !isBare && std::any_of(recent_.begin(), recent_.end(), another);
     if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs - (alikeAnother ? 0 : kTimeBlurNs))
         return "sooner than the link answers";
@@ -141,6 +137,12 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
         frame::belongs(r.id, frameBytes, length) == frame::Belongs::LeftOut)
         return "its entry left out, which this unit has not shown it does";
     return nullptr;
+}
+
+bool AnswerJudge::ofAnother(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t nowNs)
+{
+    return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
+           nowNs - a.atNs < kCopyHorizonNs;
 }
 
 bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs, std::int64_t withinNs,

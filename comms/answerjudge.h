@@ -146,6 +146,8 @@ private:
         std::int64_t atNs;
     };
     const char* doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
+    // Alike to these bytes, another request's answer (not the same read's), within the copy horizon.
+    static bool ofAnother(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t nowNs);
     // How far behind their answers three quarters of the link's last copies came at most.
     std::int64_t copyLagNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
