@@ -26,6 +26,9 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
 {
     const frame::Belongs fit = r ? frame::belongs(r->id, frameBytes, length) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
+    // Sent before all that is remembered, one given up may still bring it.
+    if (fits && nowNs < lostUntilNs_)
+        return {Kind::Doubted, -1, "may be an earlier request's, given up"};
     // Reads given up as owed were sent before all that is owed: one of theirs comes first.
     for (std::size_t i = 0; i < forgotten_.size(); ++i) {
         const Owed& o = forgotten_[i];
@@ -91,8 +94,11 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     const char* why = doubt(*r, frameBytes, length, nowNs);
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
     // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
+    // Read after the host was held, it may have come as soon as the host last ran: the copies it
+    // may be are those of answers recent then.
+    const std::int64_t soonestNs = nowNs - (r->sinceFirstNs - r->leastSinceFirstNs);
     const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, nowNs);
+        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, soonestNs);
     });
     if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
         return {Kind::Own};
@@ -172,12 +178,12 @@ bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 }
 
 void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
-                           bool taken, const QByteArray& read, bool copied)
+                           bool taken, const QByteArray& read, bool copied, bool timed)
 {
     if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
         !frameBytes[5])
         leavesIndexOut_ = true;
-    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied};
+    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed};
     if (taken)
         last_ = a;
     if (recent_.size() >= kRecentAnswers)
@@ -186,7 +192,8 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
     ++answersSinceCopy_;
 }
 
-void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy)
+void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy,
+                                  bool timed)
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {
@@ -194,7 +201,10 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     });
     if (copy && original != recent_.rend()) {
         original->copied = true;
-        copyLagNs_[copyLags_++ % copyLagNs_.size()] = nowNs - original->atNs;
+        // Read together as a held host came back, the copy and its original tell no lag (which
+        // of the two came first, and when, is not known).
+        if (timed && original->timed)
+            copyLagNs_[copyLags_++ % copyLagNs_.size()] = nowNs - original->atNs;
     }
     copyNs_ = nowNs;
     if (bare(length))
@@ -202,7 +212,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     answersSinceCopy_ = 0;
     if (recent_.size() >= kRecentAnswers)
         recent_.pop_front();
-    recent_.push_back({bytes, 0, nowNs, {}, copy});
+    recent_.push_back({bytes, 0, nowNs, {}, copy, timed});
 }
 
 void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
@@ -220,8 +230,12 @@ void AnswerJudge::owe(Owed owed)
         // A read's answer is read again when it is needed; what a write owes stays owed.
         const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.read.isEmpty(); });
         const auto given = read == owed_.end() ? owed_.begin() : read;
-        if (forgotten_.size() >= kMaxOwed)
+        if (forgotten_.size() >= kMaxOwed) {
+            // Past what is remembered, what it may still bring fits nothing known: until its time,
+            // every answer that fits the request under way may be its.
+            lostUntilNs_ = std::max(lostUntilNs_, forgotten_.front().untilNs);
             forgotten_.erase(forgotten_.begin());
+        }
         forgotten_.push_back(std::move(*given));
         owed_.erase(given);
     }
@@ -235,11 +249,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
         const auto given = forgotten_.begin() + (kGivenUp - index);
         Owed was = *given;
         forgotten_.erase(forgotten_.begin(), given + 1);
+        lostUntilNs_ = -1;
         sentNs = was.sendNs.front();
         return was;
     }
     Owed was = owed_[static_cast<std::size_t>(index)];
     forgotten_.clear();
+    lostUntilNs_ = -1;
     owed_.erase(owed_.begin(), owed_.begin() + index);
     Owed& o = owed_.front();
     sentNs = o.sendNs.front();
@@ -254,6 +270,7 @@ void AnswerJudge::retireBefore(std::uint64_t send)
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         list->erase(std::remove_if(list->begin(), list->end(), [send](const Owed& o) { return o.lastSend < send; }),
                     list->end());
+    lostUntilNs_ = -1;
 }
 
 std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
@@ -312,4 +329,6 @@ void AnswerJudge::shift(std::int64_t heldNs)
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         for (Owed& o : *list)
             o.untilNs += heldNs;
+    if (lostUntilNs_ >= 0)
+        lostUntilNs_ += heldNs;
 }

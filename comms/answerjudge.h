@@ -32,6 +32,7 @@ public:
         QByteArray bytes;
         int sends = 0;
         std::int64_t atNs = 0;  // when it came
+        bool timed = true;      // not read as the host came back from a hold: it came then
     };
     // The request under way, as the judgement sees it.
     struct Asking {
@@ -89,11 +90,12 @@ public:
     Verdict judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
     // The frame was someone's answer (taken, owed, or held by a request that ended without it):
     // remembered, so that its copies are known; taken: the last answer a request took; copied: its
-    // copy came already.
+    // copy came already; timed: nowNs is when it came, not when a host held read it.
     void answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool taken,
-                  const QByteArray& read = {}, bool copied = false);
+                  const QByteArray& read = {}, bool copied = false, bool timed = true);
     // An answer came to no request, the copy of a recent one or out of turn: the link copies lately.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy);
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy,
+                         bool timed = true);
     // A request took an answer alike to another request's at once (the link had shown no copy):
     // its own, coming later to no request, is no copy.
     void tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs);
@@ -139,6 +141,7 @@ private:
         std::int64_t atNs;
         QByteArray read;  // the read that took it (one that vouches for alike answers of it)
         bool copied;      // its copy came (the link repeats an answer once)
+        bool timed;       // atNs is when it came (not when a host held read it)
     };
     struct TookAlike {
         frame::Identity id;
@@ -157,8 +160,10 @@ private:
     // Owed reads given up past kMaxOwed, older than every owed: an answer one of them may still
     // bring is doubted until its time has passed.
     std::vector<Owed> forgotten_;
+    // Given up past those too: until then an answer may be one of theirs (-1: none).
+    std::int64_t lostUntilNs_ = -1;
     std::deque<Recent> recent_;
-    Recent last_{{}, 0, 0, {}, false};
+    Recent last_{{}, 0, 0, {}, false, true};
     std::deque<TookAlike> tookAlike_;
     std::array<frame::Identity, 8> asked_{};
     std::size_t askedNext_ = 0;

@@ -323,10 +323,12 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
                 ++request_.alikeHeld;
             else
                 cameToNoRequest(reinterpret_cast<const std::uint8_t*>(h.bytes.constData()), int(h.bytes.size()),
-                                copyOfAnother, h.atNs);
+                                copyOfAnother, h.atNs, h.timed);
         }
+        // More alike than its sends: one was the link's copy, of this answer unless it carries
+        // nothing (a confirmation's may be another's copy, and this one's still come).
         judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
-                        request_.alikeHeld + 1 > a.sends);
+                        !AnswerJudge::bare(length) && request_.alikeHeld + 1 > a.sends, readInTime());
         takeOwn(bytes, length);
         break;
     }
@@ -346,7 +348,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             armAlarm();
         }
         if (request_.held.size() < 4)
-            request_.held.push_back({frameBytes, a.sends, now});
+            request_.held.push_back({frameBytes, a.sends, now, readInTime()});
         break;
     case AnswerJudge::Kind::Owed:
         payOwed(v.owed, bytes, length);
@@ -357,14 +359,15 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
         // it, which ends it as such if its own never comes.
         if (awaiting && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
             request_.otherType = true;
-        cameToNoRequest(bytes, length, v.kind == AnswerJudge::Kind::Copy);
+        cameToNoRequest(bytes, length, v.kind == AnswerJudge::Kind::Copy, -1, readInTime());
         break;
     }
 }
 
-void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs)
+void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs,
+                                  bool timed)
 {
-    judge_.cameToNoRequest(frameBytes, length, atNs < 0 ? time_->nowNs() : atNs, copy);
+    judge_.cameToNoRequest(frameBytes, length, atNs < 0 ? time_->nowNs() : atNs, copy, timed);
     if (copy) {
         trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
         tell(commstatus::linktext::kRepeatedCopy);
@@ -382,7 +385,7 @@ void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
     trace("Late answer to an earlier request dropped. %1 chars.", length);
     std::int64_t sentNs = -1;
     const AnswerJudge::Owed owed = judge_.pay(index, sentNs);
-    judge_.answered(0, frameBytes, length, now, false);
+    judge_.answered(0, frameBytes, length, now, false, {}, false, readInTime());
     if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(commstatus::linktext::kWriteReached);
@@ -737,7 +740,7 @@ void FrameEngine::endRequest(int status)
     // What it held untaken was someone's answer: its copies are known as such.
     for (const AnswerJudge::Held& h : std::exchange(request_.held, {}))
         judge_.answered(request_.number, reinterpret_cast<const std::uint8_t*>(h.bytes.constData()),
-                        int(h.bytes.size()), h.atNs, false);
+                        int(h.bytes.size()), h.atNs, false, {}, false, h.timed);
     armAlarm();
     emit finished(status);
 }

@@ -89,6 +89,9 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
+    // The link lately brought an answer to no request: one that carries nothing but its type (a
+    // confirmation's or a refusal's kind), or any other.
+    bool copiesLately(bool bareAnswers) const { return judge_.copying(bareAnswers, time_->nowNs()); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -175,8 +178,9 @@ private:
     std::int64_t owedUntilNs() const;
     void payOwed(int index, const std::uint8_t* frameBytes, int length);
     // An answer came to no request: the link copies, or a request took it in place of its own.
-    // atNs: when it came (-1: now).
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs = -1);
+    // atNs: when it came (-1: now); timed: then, not when the host came back from a hold.
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs = -1,
+                         bool timed = true);
     // An answer came this long after its send, past its request (known by its last send).
     void adviseLate(std::int64_t lateNs, std::uint64_t request);
     void reconnect();
@@ -184,6 +188,8 @@ private:
     void hostRan();
     // A time measured from sentNs says something of the link: the host was not held since.
     bool timed(std::int64_t sentNs) const { return sentNs > heldUntilNs_; }
+    // What is read now came now, not while the host was held.
+    bool readInTime() const { return time_->nowNs() - heldUntilNs_ >= kTickNs; }
     bool tcp() const { return settings_.lineByteNs == 0; }
     void armAlarm();
     void trace(const QString& line) { port_.log().addString(line); }

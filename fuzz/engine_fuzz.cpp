@@ -15,7 +15,8 @@
 // - on a copying line, once the engine has told of a copy or of an answer out of turn, a request
 //   that takes another's answer is followed by its word to read again (WM_COMMREPEAT), or the same
 //   read takes the unit's answer later (the first copies on a link that has shown none, and what
-//   they put out of turn, no link can tell);
+//   they put out of turn, no link can tell; for a write's confirmation, which carries nothing, the
+//   first on a link that has shown no copy of one lately);
 // - bytes that forge a frame of the unit's (noise) are no one's proof: what they fit is not judged.
 #include "commstatus.h"
 #include "frame.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -209,6 +211,8 @@ struct Run {
         std::int64_t at;
         QByteArray bytes;
         int connection;
+        int request;        // whose answer it carries (-1: noise)
+        QByteArray answer;  // that answer's message
     };
     std::vector<Delivery> line;
     std::int64_t streamFreeNs = 0;  // the stream delivers in order
@@ -248,6 +252,21 @@ struct Run {
     // and what they put out of turn before one is told, no link can tell.
     bool copyShown = false;
     bool shownAtSubmit = false;
+    // A confirmation or a refusal carries nothing that tells whose it is: until the engine has
+    // lately seen one come to no request, the copy of one is the request's as far as any link can
+    // tell, and so is what it puts out of turn.
+    bool bareShownAtSubmit = false;
+    // Requests that took another's answer where no link could tell (above): their own answers,
+    // and their copies, come out of turn, and a request that takes one of them in turn is no more
+    // to blame, nor what it puts out of turn.
+    int requestNo = 0;
+    std::set<int> displaced;
+    struct Handed {
+        std::int64_t at;
+        int request;
+        QByteArray answer;
+    };
+    std::vector<Handed> handed;
     // Requests that took another's answer on a copying line: their message and the count of
     // repeats told when they ended. Read again with its own answer since, a read's is made good.
     int repeatsTold = 0;
@@ -274,7 +293,7 @@ struct Run {
             std::fprintf(stderr, "            %s\n", qPrintable(lines[logged]));
     }
 
-    void deliver(std::int64_t at, const QByteArray& bytes, const char* what)
+    void deliver(std::int64_t at, const QByteArray& bytes, const char* what, const QByteArray& answer = {})
     {
         flushLog();
         at = std::max(at, streamFreeNs);
@@ -282,7 +301,7 @@ struct Run {
             std::fprintf(stderr, "%8.3f   link: %s %s at %.3f\n", double(clock->now) / 1e9, what,
                          bytes.toHex().left(24).constData(), double(at) / 1e9);
         streamFreeNs = at;
-        line.push_back({at, bytes, connection});
+        line.push_back({at, bytes, connection, answer.isEmpty() ? -1 : requestNo, answer});
     }
 
     void sent(const QByteArray& frameBytes)
@@ -313,9 +332,9 @@ struct Run {
             bytes.truncate(1 + in.byte() % (bytes.size() - 1));  // cut short
         const std::uint8_t pieces = in.byte() % 3;
         for (int i = 0, step = pieces == 0 ? int(bytes.size()) : 1 + int(pieces) * 3; i < bytes.size(); i += step)
-            deliver(at + (serial ? i * 11 * kMs / 10 : 0), bytes.mid(i, step), "answer");
+            deliver(at + (serial ? i * 11 * kMs / 10 : 0), bytes.mid(i, step), "answer", answer);
         if (copying() && in.byte() % 3 == 0)
-            deliver(at + std::int64_t(in.byte()) * 12 * kMs, bytes, "copy");
+            deliver(at + std::int64_t(in.byte()) * 12 * kMs, bytes, "copy", answer);
     }
 
     // Bytes reach the port (or wait while the host is held).
@@ -364,8 +383,11 @@ struct Run {
             if (due != line.end()) {
                 const Delivery d = *due;
                 line.erase(due);
-                if (d.connection == connection && port.open)
+                if (d.connection == connection && port.open) {
+                    if (d.request >= 0)
+                        handed.push_back({clock->now, d.request, d.answer});
                     hand(d.bytes);
+                }
                 continue;
             }
             if (clock->now >= heldUntil && !unreported.isEmpty()) {
@@ -428,13 +450,15 @@ struct Run {
             indexOutShown = indexOutShown || (unit.leavesIndexOut && message[1] == 0x01 && (message[2] || message[3]));
         }
         const bool own = std::find(ownAnswers.begin(), ownAnswers.end(), reply) != ownAnswers.end();
+        // Taken in place of its own on a copying line: to blame once the link has shown it copies
+        // such answers, unless it came out of turn behind one no link could tell.
+        bool tookAnothers = false;
         if (status == commstatus::kSuccess && !own && !forged(reply)) {
             const bool sameRead = !write && stillTheUnits(reply);
             if (!sameRead) {
                 if (world == World::Clean || world == World::Lossy)
                     broken("a request took an answer the unit did not give it");
-                if (world == World::Copying && shownAtSubmit)
-                    wrongTakes.push_back({message, repeatsAtEnd, false});
+                tookAnothers = true;
             }
         }
         if (status == commstatus::kSuccess && !write && (own || stillTheUnits(reply)))
@@ -443,8 +467,21 @@ struct Run {
         if (status == commstatus::kSuccess && write && !carried && !forged(reply)) {
             if (world == World::Clean || world == World::Lossy)
                 broken("a write ended 0 that the unit did not carry out");
-            if (world == World::Copying && shownAtSubmit)
+            tookAnothers = true;
+        }
+        const bool tookARefusal = status == commstatus::kRejected && !refused;
+        if (world == World::Copying && (tookAnothers || tookARefusal)) {
+            const QByteArray taken = tookARefusal ? QByteArray::fromHex("02FF") : reply;
+            const bool outOfTurn = std::any_of(handed.begin(), handed.end(), [&](const Handed& h) {
+                return h.at >= submitted && h.at <= endedAt && displaced.count(h.request) && h.answer == taken;
+            });
+            if (tookAnothers && !outOfTurn && (write ? bareShownAtSubmit : shownAtSubmit))
                 wrongTakes.push_back({message, repeatsAtEnd, false});
+            else
+                displaced.insert(requestNo);
+            if (kTrace)
+                std::fprintf(stderr, "          took another's answer (%s)\n",
+                             displaced.count(requestNo) ? "no link could tell" : "to be told");
         }
         if (status == commstatus::kRejected && !refused && !forged(QByteArray::fromHex("02FF")) &&
             (world == World::Clean || world == World::Lossy))
@@ -455,8 +492,10 @@ struct Run {
     void submit()
     {
         message = requestOf(in);
+        ++requestNo;
         submitted = clock->now;
         shownAtSubmit = copyShown;
+        bareShownAtSubmit = engine->copiesLately(true);
         if (kTrace)
             std::fprintf(stderr, "%8.3f   submit %s\n", double(clock->now) / 1e9, message.toHex().left(24).constData());
         sends = 0;
