@@ -199,11 +199,13 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {
         return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
     });
-    if (copy && original != recent_.rend()) {
+    // Read together as a held host came back, the copy and its original tell no lag (which of the
+    // two came first, and when, is not known); nor, for answers that carry nothing, which one
+    // was copied: each may still be.
+    const bool known = timed && original != recent_.rend() && original->timed;
+    if (copy && original != recent_.rend() && (known || !bare(length))) {
         original->copied = true;
-        // Read together as a held host came back, the copy and its original tell no lag (which
-        // of the two came first, and when, is not known).
-        if (timed && original->timed)
+        if (known)
             copyLagNs_[copyLags_++ % copyLagNs_.size()] = nowNs - original->atNs;
     }
     copyNs_ = nowNs;
