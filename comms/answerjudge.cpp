@@ -29,11 +29,18 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     // Sent before all that is remembered, one given up may still bring it.
     if (fits && nowNs < lostUntilNs_)
         return {Kind::Doubted, -1, "may be an earlier request's, given up"};
-    // Reads given up as owed were sent before all that is owed: one of theirs comes first.
+    // Reads given up as owed were sent before the reads still owed: one of theirs comes first.
+    // One of the same read's, naming it, is that one's (the unit answers in order): not taken for
+    // a later read's by a field another leaves out.
     for (std::size_t i = 0; i < forgotten_.size(); ++i) {
         const Owed& o = forgotten_[i];
-        if (nowNs >= o.untilNs || !owes(o, frameBytes, length, false) || (fits && o.read == r->read))
+        if (nowNs >= o.untilNs || !owes(o, frameBytes, length, false))
             continue;
+        if (fits && o.read == r->read) {
+            if (owes(o, frameBytes, length, true))
+                return {Kind::Owed, kGivenUp - int(i)};
+            continue;
+        }
         if (fits)
             return {Kind::Doubted, -1, "may be an earlier request's, given up"};
         return {Kind::Owed, kGivenUp - int(i)};
@@ -255,9 +262,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
         sentNs = was.sendNs.front();
         return was;
     }
+    // Reads given up before it will not come; those asked after it (a write it owed outlasts
+    // them) still may, and so may the older ones given up past them.
     Owed was = owed_[static_cast<std::size_t>(index)];
-    forgotten_.clear();
-    lostUntilNs_ = -1;
+    forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
+                                    [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
+                     forgotten_.end());
     owed_.erase(owed_.begin(), owed_.begin() + index);
     Owed& o = owed_.front();
     sentNs = o.sendNs.front();

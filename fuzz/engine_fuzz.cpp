@@ -230,11 +230,11 @@ struct Run {
     struct Answered {
         QByteArray message;
         QByteArray answer;
-        std::int64_t at;
     };
     std::vector<Answered> answered;
-    // When a carried-out write last changed each entry.
-    std::map<int, std::int64_t> changedAt;
+    // Which of those (their place: the unit's order, whatever the times its answers take) a
+    // carried-out write last changed each entry by.
+    std::map<int, std::size_t> changedBy;
     QByteArray noise;  // every byte of noise, to know forged frames
     // The request under way.
     QByteArray message;
@@ -316,12 +316,12 @@ struct Run {
         bool writeCarried = false;
         const QByteArray answer = unit.answer(m, writeCarried);
         const std::int64_t at = clock->now + delay();
-        answered.push_back({m, answer, at});
+        answered.push_back({m, answer});
         ownAnswers.push_back(answer);
         carried = carried || writeCarried;
         refused = refused || std::uint8_t(answer[1]) == frame::kRejectType;
         if (writeCarried && m[1] == 0x04)
-            changedAt[std::uint8_t(m[2])] = at;
+            changedBy[std::uint8_t(m[2])] = answered.size() - 1;
         if (lossy() && in.byte() % 8 == 0) {
             if (kTrace)
                 std::fprintf(stderr, "%8.3f   link: answer lost\n", double(clock->now) / 1e9);
@@ -415,16 +415,12 @@ struct Run {
     {
         // A read's answer is the unit's as long as no write the unit carried out changed what it
         // reads since it was given.
-        const auto lastChange = [this](const QByteArray& m) {
-            std::int64_t last = -1;
-            for (const auto& [index, at] : changedAt)
-                if (frame::writeChanges(QByteArray::fromHex("0804") + le16(index) + QByteArray(4, '\0'), m))
-                    last = std::max(last, at);
-            return last;
-        };
-        return std::any_of(answered.begin(), answered.end(), [&](const Answered& a) {
-            return a.message == message && a.answer == reply && a.at >= lastChange(message);
-        });
+        std::size_t since = 0;
+        for (const auto& [index, by] : changedBy)
+            if (frame::writeChanges(QByteArray::fromHex("0804") + le16(index) + QByteArray(4, '\0'), message))
+                since = std::max(since, by + 1);
+        return std::any_of(answered.begin() + std::ptrdiff_t(since), answered.end(),
+                           [&](const Answered& a) { return a.message == message && a.answer == reply; });
     }
 
     // The request under way has ended.
