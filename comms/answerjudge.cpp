@@ -199,8 +199,7 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
     ++answersSinceCopy_;
 }
 
-void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy,
-                                  bool timed)
+void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy, bool timed)
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {

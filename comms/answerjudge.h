@@ -94,8 +94,7 @@ public:
     void answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool taken,
                   const QByteArray& read = {}, bool copied = false, bool timed = true);
     // An answer came to no request, the copy of a recent one or out of turn: the link copies lately.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy,
-                         bool timed = true);
+    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy, bool timed = true);
     // A request took an answer alike to another request's at once (the link had shown no copy):
     // its own, coming later to no request, is no copy.
     void tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs);

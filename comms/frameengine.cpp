@@ -364,8 +364,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
     }
 }
 
-void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs,
-                                  bool timed)
+void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs, bool timed)
 {
     judge_.cameToNoRequest(frameBytes, length, atNs < 0 ? time_->nowNs() : atNs, copy, timed);
     if (copy) {

@@ -32,8 +32,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
