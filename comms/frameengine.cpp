@@ -678,11 +678,18 @@ void FrameEngine::oweSends(int status)
         answered = (request_.tookOwed ? 0 : 1) + request_.alikeHeld;
         o.answer = request_.answer;
         o.refusal = false;
-    } else if (status == commstatus::kRejected || status == commstatus::kInvalidResponse) {
-        answered = 1;
-        o.typed = status != commstatus::kRejected;
-        if (!o.typed)
+    } else if (status == commstatus::kRejected) {
+        // A refusal is taken on its first four bytes, its CRC unchecked: noise can make one, and
+        // each of a read's sends may still bring its answer or a refusal (it clashes with no
+        // other read's). A write's is trusted, or every write after a refused one would wait for a
+        // confirmation that will not come.
+        answered = request_.write ? 1 : 0;
+        o.typed = !request_.write;
+        if (request_.write)
             o.answer = request_.answer;
+    } else if (status == commstatus::kInvalidResponse) {
+        // What broke may have been noise or another's answer cut short: its own may still come.
+        answered = 0;
     } else if (status == commstatus::kCancelled) {
         answered = 0;
     } else {
