@@ -60,6 +60,17 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
         if (first != owed_.end() && !owes(*first, frameBytes, length, true))
             return {Kind::Doubted, -1, "its entry left out, and an earlier read may be owed it"};
     }
+    // Entry 0's answer from a unit that has shown neither that it names the entry nor that it
+    // leaves it out may be an earlier read's of another entry, its index left out.
+    if (fit == frame::Belongs::Its && r->id.requestType == kReadEntry && !leavesIndexOut_ && !namesIndex_) {
+        const auto another = [&](const Owed& o) {
+            return nowNs < o.untilNs && o.id.requestType == kReadEntry && owes(o, frameBytes, length, false) &&
+                   !owes(o, frameBytes, length, true);
+        };
+        if (std::any_of(owed_.begin(), owed_.end(), another) ||
+            std::any_of(forgotten_.begin(), forgotten_.end(), another))
+            return {Kind::Doubted, -1, "entry 0's, or an earlier read's with its entry left out"};
+    }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
         if (!owes(o, frameBytes, length, exactly))
@@ -190,6 +201,9 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
     if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
         !frameBytes[5])
         leavesIndexOut_ = true;
+    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 &&
+        (frameBytes[4] || frameBytes[5]))
+        namesIndex_ = true;
     Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed};
     if (taken)
         last_ = a;
@@ -236,7 +250,7 @@ void AnswerJudge::owe(Owed owed)
         return;
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         // A read's answer is read again when it is needed; what a write owes stays owed.
-        const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.read.isEmpty(); });
+        const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.write; });
         const auto given = read == owed_.end() ? owed_.begin() : read;
         if (forgotten_.size() >= kMaxOwed) {
             // Past what is remembered, what it may still bring fits nothing known: until its time,
@@ -252,27 +266,33 @@ void AnswerJudge::owe(Owed owed)
 
 AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
 {
+    // With reads forgotten past memory, the answer may be one of theirs, older than all: it settles
+    // nothing before the one it pays.
+    const bool lostOlder = lostUntilNs_ >= 0;
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
         Owed was = *given;
-        forgotten_.erase(forgotten_.begin(), given + 1);
-        lostUntilNs_ = -1;
+        forgotten_.erase(lostOlder ? given : forgotten_.begin(), given + 1);
         sentNs = was.sendNs.front();
         return was;
     }
     // Reads given up before it will not come; those asked after it (a write it owed outlasts
     // them) still may, and so may the older ones given up past them.
     Owed was = owed_[static_cast<std::size_t>(index)];
-    forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
-                                    [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
-                     forgotten_.end());
-    owed_.erase(owed_.begin(), owed_.begin() + index);
-    Owed& o = owed_.front();
-    sentNs = o.sendNs.front();
-    o.sendNs.erase(o.sendNs.begin());
-    if (o.sendNs.empty())
-        owed_.erase(owed_.begin());
+    if (!lostOlder)
+        forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
+                                        [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
+                         forgotten_.end());
+    if (!lostOlder) {
+        owed_.erase(owed_.begin(), owed_.begin() + index);
+        index = 0;
+    }
+    const auto paid = owed_.begin() + index;
+    sentNs = paid->sendNs.front();
+    paid->sendNs.erase(paid->sendNs.begin());
+    if (paid->sendNs.empty())
+        owed_.erase(paid);
     return was;
 }
 

@@ -54,7 +54,8 @@ public:
     struct Owed {
         std::uint64_t request = 0;
         frame::Identity id;
-        QByteArray read;           // a read's message (empty for a write)
+        QByteArray read;           // a read's message (empty for a write, or once a write changed it)
+        bool write = false;        // its request changes the unit
         bool typed = true;         // may come of its type (not when its request was refused)
         bool refusal = false;      // may come as a refusal (a write's, or a refused request's)
         bool unanswered = false;   // its request got no answer: one that comes is late
@@ -175,4 +176,7 @@ private:
     std::size_t copyLags_ = 0;
     // The unit has shown that it leaves an entry's index out of its answers (zero).
     bool leavesIndexOut_ = false;
+    // It has shown that it names the entry (an answer to a read of another entry than 0 with its
+    // index).
+    bool namesIndex_ = false;
 };

@@ -667,6 +667,7 @@ void FrameEngine::oweSends(int status)
     o.request = request_.number;
     o.id = request_.id;
     o.read = request_.write ? QByteArray() : request_.message;
+    o.write = request_.write;
     o.refusal = request_.write || status == commstatus::kRejected;
     o.timed = !request_.firstOnConnection && timed(request_.sendNs.front());
     o.lastSend = request_.firstSend + request_.sendNs.size() - 1;
