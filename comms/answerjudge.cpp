@@ -296,12 +296,16 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
     return was;
 }
 
-void AnswerJudge::retireBefore(std::uint64_t send)
+void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
 {
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
-        list->erase(std::remove_if(list->begin(), list->end(), [send](const Owed& o) { return o.lastSend < send; }),
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [&](const Owed& o) {
+                                       return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
+                                   }),
                     list->end());
-    lostUntilNs_ = -1;
+    if (!only)
+        lostUntilNs_ = -1;
 }
 
 std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const

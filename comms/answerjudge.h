@@ -107,8 +107,9 @@ public:
     // The owed answer at index came (a Verdict's owed): what was owed before it will not come, and
     // its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
     Owed pay(int index, std::int64_t& sentNs);
-    // An answer to this send came: what sends before it owed will not come.
-    void retireBefore(std::uint64_t send);
+    // An answer to this send came: what sends before it owed will not come (only: those of this
+    // read).
+    void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     // Until when a request whose answer could be taken for an owed one waits before it goes (0:
     // none clashes).
     std::int64_t clashUntil(const frame::Identity& id, const QByteArray& read) const;

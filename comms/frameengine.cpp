@@ -299,10 +299,12 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
     case AnswerJudge::Kind::Own: {
         // The same read asked before brought it (its own sends' answers still to come), or by the
         // unit's order what sends before this request's owed will not come.
+        // A refusal, taken on four bytes that noise can make, settles only the same read's sends
+        // before it.
         if (v.owed >= 0)
             judge_.pay(v.owed, sentNs);
         else
-            judge_.retireBefore(request_.firstSend);
+            judge_.retireBefore(request_.firstSend, bytes[3] == frame::kRejectType ? &a.read : nullptr);
         request_.tookOwed = v.owed >= 0;
         // Taken at once though alike to another request's answer (the link had shown no copy): it
         // may be a copy, so its own, coming later to no request, is told as such, and it vouches
