@@ -690,10 +690,9 @@ void FrameEngine::oweSends(int status)
         o.typed = !request_.write;
         if (request_.write)
             o.answer = request_.answer;
-    } else if (status == commstatus::kInvalidResponse) {
-        // What broke may have been noise or another's answer cut short: its own may still come.
-        answered = 0;
-    } else if (status == commstatus::kCancelled) {
+    } else if (status == commstatus::kInvalidResponse || status == commstatus::kCancelled) {
+        // Broken, what came may have been noise or another's answer cut short: its own may still
+        // come, as a cancelled one's may.
         answered = 0;
     } else {
         o.unanswered = !request_.answerBegun && request_.held.empty();
