@@ -123,12 +123,13 @@ int lastIndexOf(const std::vector<int>& types, int type)
 }  // namespace
 
 // Poll, Write, Sync and page changes pressed all through an opened file's write, the sequencer
-// block's answer 1.5 s late: nothing starts inside the write's exchanges, no read fails, and the
-// write ends with the flash write and the reboot, after the blocks.
+// block's answer 2.2 s late (long enough for a loaded host's timer to press several times while it
+// waits): nothing starts inside the write's exchanges, no read fails, and the write ends with the
+// flash write and the reboot, after the blocks.
 TEST_F(OneLink, AnOpenedFilesWriteEndsWithItsFlashWriteAndRebootWhateverIsPressedMeanwhile)
 {
     QTemporaryDir dir;
-    ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 1500));
+    ASSERT_NO_FATAL_FAILURE(PrepareOpenedFilesWrite(dir, 2200));
     testenv::dialogs().answerButton(QMessageBox::Yes);
 
     int presses = 0;
