@@ -112,11 +112,10 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     const char* why = doubt(*r, frameBytes, length, nowNs);
     // The link repeats an answer once: answers alike to it that outnumber the other requests'
     // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
-    // Read after the host was held, it may have come as soon as the host last ran: the copies it
-    // may be are those of answers recent then.
-    const std::int64_t soonestNs = nowNs - (r->sinceFirstNs - r->leastSinceFirstNs);
+    // Read after the host was held, the copies it may be are those of answers recent when it may
+    // have come.
     const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, soonestNs);
+        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, r->soonestAt(nowNs));
     });
     if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
         return {Kind::Own};
@@ -129,7 +128,7 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
     const bool isBare = bare(length);
     // Read after the host was held, it may have come as soon as the host last ran: as near behind
     // the answer it may copy as that.
-    nowNs -= r.sinceFirstNs - r.leastSinceFirstNs;
+    nowNs = r.soonestAt(nowNs);
     // Alike to another read's recent answer, it may be the link's copy, which a link that has
     // shown none may still bring: any time sooner than the link answers is doubted. Otherwise
     // (a confirmation is alike to every other) only a time sooner by more than a busy host blurs.
@@ -198,12 +197,9 @@ bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
 void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
                            bool taken, const QByteArray& read, bool copied, bool timed)
 {
-    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 && !frameBytes[4] &&
-        !frameBytes[5])
-        leavesIndexOut_ = true;
-    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6 &&
-        (frameBytes[4] || frameBytes[5]))
-        namesIndex_ = true;
+    // A read of another entry than 0 shows whether the unit names the entry or leaves it out.
+    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6)
+        (frameBytes[4] || frameBytes[5] ? namesIndex_ : leavesIndexOut_) = true;
     Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed};
     if (taken)
         last_ = a;
@@ -280,11 +276,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
     // Reads given up before it will not come; those asked after it (a write it owed outlasts
     // them) still may, and so may the older ones given up past them.
     Owed was = owed_[static_cast<std::size_t>(index)];
-    if (!lostOlder)
+    if (!lostOlder) {
         forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
                                         [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
                          forgotten_.end());
-    if (!lostOlder) {
         owed_.erase(owed_.begin(), owed_.begin() + index);
         index = 0;
     }

@@ -49,6 +49,8 @@ public:
         std::int64_t soonNs = 0;
         std::int64_t lateNs = 0;
         const std::vector<Held>* held = nullptr;
+        // Read after the host was held, an answer read at nowNs may have come as soon as this.
+        std::int64_t soonestAt(std::int64_t nowNs) const { return nowNs - (sinceFirstNs - leastSinceFirstNs); }
     };
     // What the sends of an earlier request may still bring, in the order they went.
     struct Owed {
@@ -104,7 +106,8 @@ public:
 
     // What an ended request's sends still owe (a read given up first past kMaxOwed).
     void owe(Owed owed);
-    // The owed answer at index came (a Verdict's owed): what was owed before it will not come, and
+    // The owed answer at index came (a Verdict's owed): what was owed before it will not come (unless
+    // reads forgotten past memory may still bring theirs), and
     // its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
     Owed pay(int index, std::int64_t& sentNs);
     // An answer to this send came: what sends before it owed will not come (only: those of this
@@ -158,7 +161,7 @@ private:
     static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly);
 
     std::vector<Owed> owed_;
-    // Owed reads given up past kMaxOwed, older than every owed: an answer one of them may still
+    // Owed reads given up past kMaxOwed, older than every owed read: an answer one of them may still
     // bring is doubted until its time has passed.
     std::vector<Owed> forgotten_;
     // Given up past those too: until then an answer may be one of theirs (-1: none).
