@@ -54,10 +54,14 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
     // An entry's zero from a unit not known to leave the index out, owed first by an entry read
     // only by its index left out, may be that read's or entry 0's: nothing owed is settled by it,
     // and the request does not take it.
+    // The reads given up come first.
     if (fit == frame::Belongs::LeftOut && r->id.requestType == kReadEntry && !leavesIndexOut_) {
-        const auto first =
-            std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return owes(o, frameBytes, length, false); });
-        if (first != owed_.end() && !owes(*first, frameBytes, length, true))
+        const auto owesIt = [&](const Owed& o) { return owes(o, frameBytes, length, false); };
+        const auto given = std::find_if(forgotten_.begin(), forgotten_.end(),
+                                        [&](const Owed& o) { return nowNs < o.untilNs && owesIt(o); });
+        const auto owed = std::find_if(owed_.begin(), owed_.end(), owesIt);
+        const Owed* first = given != forgotten_.end() ? &*given : owed != owed_.end() ? &*owed : nullptr;
+        if (first && !owes(*first, frameBytes, length, true))
             return {Kind::Doubted, -1, "its entry left out, and an earlier read may be owed it"};
     }
     // Entry 0's answer from a unit that has shown neither that it names the entry nor that it
@@ -145,9 +149,17 @@ const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, 
         return a.read == r.read && a.bytes == bytes;
     });
     // What came before the request went was judged then: a confirmation's copy not seen by then
-    // comes after the send only when its answer came within the copies' lag before it.
-    const bool alike = isBare ? alikeRecent(bytes, r.number, nowNs - r.leastSinceFirstNs,
-                                            copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4)
+    // comes after the send only when its answer came within the copies' lag before it, and, on a
+    // link that has shown it keeps its answers' order, no other answer came after it. A loaded
+    // host reads the lags long; the order it cannot change.
+    const std::int64_t sentNs = nowNs - r.leastSinceFirstNs;
+    const std::int64_t lagNs = copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4;
+    const bool alike = isBare ? std::any_of(recent_.begin(), recent_.end(),
+                                            [&](const Recent& a) {
+                                                return !a.copied && a.bytes == bytes && a.request != r.number &&
+                                                       sentNs - a.atNs <= lagNs &&
+                                                       (!keepsOrder() || a.place + 1 == answers_);
+                                            })
                               : alikeAnother && !readBefore;
     if (copying(isBare, nowNs) && alike)
         return "alike to another request's answer, on a link that copies";
@@ -200,7 +212,8 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
     // A read of another entry than 0 shows whether the unit names the entry or leaves it out.
     if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6)
         (frameBytes[4] || frameBytes[5] ? namesIndex_ : leavesIndexOut_) = true;
-    Recent a{frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed};
+    Recent a{
+        frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed, answers_++};
     if (taken)
         last_ = a;
     if (recent_.size() >= kRecentAnswers)
@@ -219,6 +232,8 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     // two came first, and when, is not known); nor, for answers that carry nothing, which one
     // was copied: each may still be.
     const bool known = timed && original != recent_.rend() && original->timed;
+    if (copy && original != recent_.rend())
+        ++(original->place + 1 < answers_ ? copiesAcross_ : copiesInOrder_);
     if (copy && original != recent_.rend() && (known || !bare(length))) {
         original->copied = true;
         if (known)
@@ -230,7 +245,8 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     answersSinceCopy_ = 0;
     if (recent_.size() >= kRecentAnswers)
         recent_.pop_front();
-    recent_.push_back({bytes, 0, nowNs, {}, copy, timed});
+    // A copy follows its answer: the answers after that one are still none.
+    recent_.push_back({bytes, 0, nowNs, {}, copy, timed, copy ? answers_ - 1 : answers_++});
 }
 
 void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
@@ -260,23 +276,23 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs)
+AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, bool refusal)
 {
-    // With reads forgotten past memory, the answer may be one of theirs, older than all: it settles
-    // nothing before the one it pays.
-    const bool lostOlder = lostUntilNs_ >= 0;
+    // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
+    // is taken on four bytes that noise can make: either settles nothing before the one it pays.
+    const bool olderMayCome = lostUntilNs_ >= 0 || refusal;
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
         Owed was = *given;
-        forgotten_.erase(lostOlder ? given : forgotten_.begin(), given + 1);
+        forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         sentNs = was.sendNs.front();
         return was;
     }
     // Reads given up before it will not come; those asked after it (a write it owed outlasts
     // them) still may, and so may the older ones given up past them.
     Owed was = owed_[static_cast<std::size_t>(index)];
-    if (!lostOlder) {
+    if (!olderMayCome) {
         forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
                                         [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
                          forgotten_.end());

@@ -107,9 +107,9 @@ public:
     // What an ended request's sends still owe (a read given up first past kMaxOwed).
     void owe(Owed owed);
     // The owed answer at index came (a Verdict's owed): what was owed before it will not come (unless
-    // reads forgotten past memory may still bring theirs), and
-    // its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
-    Owed pay(int index, std::int64_t& sentNs);
+    // reads forgotten past memory may still bring theirs, or it is a refusal, which noise can make),
+    // and its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
+    Owed pay(int index, std::int64_t& sentNs, bool refusal);
     // An answer to this send came: what sends before it owed will not come (only: those of this
     // read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
@@ -143,9 +143,10 @@ private:
         QByteArray bytes;
         std::uint64_t request;
         std::int64_t atNs;
-        QByteArray read;  // the read that took it (one that vouches for alike answers of it)
-        bool copied;      // its copy came (the link repeats an answer once)
-        bool timed;       // atNs is when it came (not when a host held read it)
+        QByteArray read;          // the read that took it (one that vouches for alike answers of it)
+        bool copied;              // its copy came (the link repeats an answer once)
+        bool timed;               // atNs is when it came (not when a host held read it)
+        std::uint64_t place = 0;  // its place among the answers remembered (a copy: its answer's)
     };
     struct TookAlike {
         frame::Identity id;
@@ -178,6 +179,14 @@ private:
     int answersSinceCopy_ = 0;
     std::array<std::int64_t, 8> copyLagNs_{};
     std::size_t copyLags_ = 0;
+    // Answers remembered so far, not counting the link's copies; the link's copies that came right
+    // behind their answers, and behind a later answer.
+    std::uint64_t answers_ = 0;
+    int copiesInOrder_ = 0;
+    int copiesAcross_ = 0;
+    // The link has shown that it keeps its answers' order: an answer another followed is copied no
+    // more.
+    bool keepsOrder() const { return copiesAcross_ == 0 && copiesInOrder_ >= 2; }
     // The unit has shown that it leaves an entry's index out of its answers (zero).
     bool leavesIndexOut_ = false;
     // It has shown that it names the entry (an answer to a read of another entry than 0 with its

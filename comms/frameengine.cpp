@@ -302,7 +302,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
         // A refusal, taken on four bytes that noise can make, settles only the same read's sends
         // before it.
         if (v.owed >= 0)
-            judge_.pay(v.owed, sentNs);
+            judge_.pay(v.owed, sentNs, bytes[3] == frame::kRejectType);
         else
             judge_.retireBefore(request_.firstSend, bytes[3] == frame::kRejectType ? &a.read : nullptr);
         request_.tookOwed = v.owed >= 0;
@@ -337,7 +337,7 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
     case AnswerJudge::Kind::Doubted:
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(v.doubt)));
         if (v.owed >= 0)
-            judge_.pay(v.owed, sentNs);
+            judge_.pay(v.owed, sentNs, bytes[3] == frame::kRejectType);
         if (request_.held.empty()) {
             // A read asks again as soon as the back-off allows, its own answer still taken if it
             // comes meanwhile; a write, sent once, waits until its own would be due: twice the
@@ -385,7 +385,7 @@ void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
     const std::int64_t now = time_->nowNs();
     trace("Late answer to an earlier request dropped. %1 chars.", length);
     std::int64_t sentNs = -1;
-    const AnswerJudge::Owed owed = judge_.pay(index, sentNs);
+    const AnswerJudge::Owed owed = judge_.pay(index, sentNs, frameBytes[3] == frame::kRejectType);
     judge_.answered(0, frameBytes, length, now, false, {}, false, readInTime());
     if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
         trace(QStringLiteral("A write told as unanswered reached the unit."));

@@ -17,7 +17,8 @@
 //   read takes the unit's answer later (the first copies on a link that has shown none, and what
 //   they put out of turn, no link can tell; for a write's confirmation, which carries nothing, the
 //   first on a link that has shown no copy of one lately);
-// - bytes that forge a frame of the unit's (noise) are no one's proof: what they fit is not judged.
+// - bytes that forge a frame of the unit's (noise) are no one's proof: what they fit is not judged,
+//   nor the take of the unit's answer they may have stood in for.
 #include "commstatus.h"
 #include "frame.h"
 #include "frameengine.h"
@@ -236,6 +237,11 @@ struct Run {
     // carried-out write last changed each entry by.
     std::map<int, std::size_t> changedBy;
     QByteArray noise;  // every byte of noise, to know forged frames
+    // What a frame forged whole may have been taken for (the unit's answer of its type), and the
+    // answers of requests a forged refusal ended: the unit's own answer then comes out of turn,
+    // and a request that takes it is as blameless as the one that took the forgery.
+    std::set<std::uint8_t> forgedTypes;
+    std::set<QByteArray> forgedAway;
     // The request under way.
     QByteArray message;
     std::int64_t submitted = 0;
@@ -342,7 +348,8 @@ struct Run {
     {
         if (kTrace)
             port.log_.addReceived(bytes);
-        if (clock->now < heldUntil) {
+        // Behind what the held host has not heard of yet: the stream keeps its order.
+        if (clock->now < heldUntil || !unreported.isEmpty()) {
             unreported.append(bytes);
             return;
         }
@@ -411,6 +418,27 @@ struct Run {
                (std::uint8_t(reply[1]) == frame::kRejectType && noise.contains(char(frame::kRejectType)));
     }
 
+    bool displacedByForgery(const QByteArray& reply) const
+    {
+        if (forgedAway.count(reply))
+            return true;
+        return forgedTypes.count(std::uint8_t(reply[1])) &&
+               std::any_of(answered.begin(), answered.end(), [&](const Answered& a) { return a.answer == reply; });
+    }
+
+    // Whole frames (their check right) the noise holds.
+    void findForgeries()
+    {
+        for (int i = 0; i + 4 <= noise.size(); ++i) {
+            const int length = std::uint8_t(noise[i + 2]);
+            if (std::uint8_t(noise[i]) != kStation || length < 2 || i + length + 4 > noise.size())
+                continue;
+            const QByteArray message = noise.mid(i + 2, length);
+            if (framed(message) == noise.mid(i, length + 4))
+                forgedTypes.insert(std::uint8_t(message[1]));
+        }
+    }
+
     bool stillTheUnits(const QByteArray& reply) const
     {
         // A read's answer is the unit's as long as no write the unit carried out changed what it
@@ -429,11 +457,12 @@ struct Run {
         if (message.isEmpty())
             return;
         const int status = engine->result();
+        const QByteArray reply(reinterpret_cast<const char*>(engine->reply()), engine->replyLength());
         flushLog();
         if (kTrace)
-            std::fprintf(stderr, "%8.3f   ended %d\n", double(endedAt) / 1e9, status);
+            std::fprintf(stderr, "%8.3f   ended %d %s\n", double(endedAt) / 1e9, status,
+                         reply.toHex().left(24).constData());
         const bool write = !unitrequests::onlyReads(std::uint8_t(message[1]));
-        const QByteArray reply(reinterpret_cast<const char*>(engine->reply()), engine->replyLength());
         if (sends > 0 && endedAt > engine->requestEndNs())
             broken("a request outlived its time");
         if (world == World::Clean && !cancelled) {
@@ -452,7 +481,7 @@ struct Run {
         if (status == commstatus::kSuccess && !own && !forged(reply)) {
             const bool sameRead = !write && stillTheUnits(reply);
             if (!sameRead) {
-                if (world == World::Clean || world == World::Lossy)
+                if ((world == World::Clean || world == World::Lossy) && !displacedByForgery(reply))
                     broken("a request took an answer the unit did not give it");
                 tookAnothers = true;
             }
@@ -461,7 +490,7 @@ struct Run {
             for (WrongTake& w : wrongTakes)
                 w.madeGood = w.madeGood || w.message == message;
         if (status == commstatus::kSuccess && write && !carried && !forged(reply)) {
-            if (world == World::Clean || world == World::Lossy)
+            if ((world == World::Clean || world == World::Lossy) && !displacedByForgery(reply))
                 broken("a write ended 0 that the unit did not carry out");
             tookAnothers = true;
         }
@@ -479,9 +508,11 @@ struct Run {
                 std::fprintf(stderr, "          took another's answer (%s)\n",
                              displaced.count(requestNo) ? "no link could tell" : "to be told");
         }
-        if (status == commstatus::kRejected && !refused && !forged(QByteArray::fromHex("02FF")) &&
-            (world == World::Clean || world == World::Lossy))
-            broken("a refusal ended a request the unit did not refuse");
+        if (status == commstatus::kRejected && !refused) {
+            if (!forged(QByteArray::fromHex("02FF")) && (world == World::Clean || world == World::Lossy))
+                broken("a refusal ended a request the unit did not refuse");
+            forgedAway.insert(ownAnswers.begin(), ownAnswers.end());
+        }
         message.clear();
     }
 
@@ -521,6 +552,7 @@ struct Run {
                     for (int i = 0, n = 1 + in.byte() % 24; i < n && !in.done(); ++i)
                         bytes.append(char(in.byte()));
                     noise.append(bytes);
+                    findForgeries();
                     deliver(clock->now, bytes, "noise");
                 }
                 break;

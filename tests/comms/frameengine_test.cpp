@@ -98,7 +98,9 @@ public:
     std::int64_t wholeByteNs = 0;
     // An answer's bytes changed on the way, by its number.
     std::function<void(int number, QByteArray& frame)> mangle;
-    std::set<int> repeat;    // answers sent twice, the copy right behind, by number
+    std::set<int> repeat;  // answers sent twice, the copy right behind, by number
+    // ... that far behind (the answers after it behind the copy, the order kept)
+    std::int64_t repeatBehindNs = kMs;
     bool zeroIndex = false;  // an entry's answer leaves its index 0
     int zeroIndexEvery = 0;  // ... one entry answer in this many (0: as zeroIndex says)
     std::set<int> lose;      // answers the unit sends that never arrive, by number
@@ -498,7 +500,7 @@ private:
             deliver(time, frameOut, key);
         }
         if (repeat.count(number)) {
-            lastAnswerAt_ += kMs;
+            lastAnswerAt_ += repeatBehindNs;
             at(lastAnswerAt_, {}, give(frameOut));
         }
         if (repeatAfter.count(number))
@@ -2613,6 +2615,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameEngineDoubts, ::testing::ValuesIn(doubtCase
                                      name += *p;
                              return name.substr(0, 60);
                          });
+
+// A loaded host reads each copy 10-20 ms behind its answer, though the link keeps the order: one
+// answer in four copied, a write after every read and multi-read answered in 5 ms. A write's
+// confirmation with other answers after it is copied no more: each write takes its own.
+TEST(FrameEngineFaults, CopiesReadLateBehindTheirAnswersLeaveLaterWritesTheirOwn)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    std::mt19937 random(5);
+    for (int n = rig.link->answersSent; n < rig.link->answersSent + 120; n += 4)
+        rig.link->repeat.insert(n);
+    for (int i = 0; i < 30; ++i) {
+        rig.link->repeatBehindNs = std::uniform_int_distribution<std::int64_t>(10, 20)(random) * kMs;
+        EXPECT_EQ(rig.request(Rig::readEntry(100 + i)), commstatus::kSuccess);
+        EXPECT_EQ(rig.request(Rig::multiRead(300 + 20 * (i % 4), i % 2 ? 7 : 20)), commstatus::kSuccess);
+        EXPECT_EQ(rig.request(Rig::writeEntry(200 + i, i)), commstatus::kSuccess) << i;
+        EXPECT_EQ(rig.taken(Rig::writeEntry(200 + i, i)), 1);
+    }
+}
 
 // One read's answer copied, then twenty writes answered in 20-30 ms: a copy of a read's answer is
 // no doubt on a write's confirmation, so the writes take no longer than without it.
