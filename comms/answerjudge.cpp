@@ -232,8 +232,17 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     // two came first, and when, is not known); nor, for answers that carry nothing, which one
     // was copied: each may still be.
     const bool known = timed && original != recent_.rend() && original->timed;
-    if (copy && original != recent_.rend())
-        ++(original->place + 1 < answers_ ? copiesAcross_ : copiesInOrder_);
+    // Another answer after the latest it may copy: it came behind a later answer, whichever it
+    // copies. Right behind that one, it shows the order kept only when it can copy no other (a
+    // confirmation alike to every other may be an older one's copy).
+    if (copy && original != recent_.rend()) {
+        if (original->place + 1 < answers_)
+            ++copiesAcross_;
+        else if (std::none_of(original + 1, recent_.rend(), [&](const Recent& a) {
+                     return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
+                 }))
+            ++copiesInOrder_;
+    }
     if (copy && original != recent_.rend() && (known || !bare(length))) {
         original->copied = true;
         if (known)
