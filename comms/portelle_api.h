@@ -75,8 +75,9 @@ KVT_EXPORT void ShowCommSetup();
 // remembers and coming when a real answer would, while the request's own is lost (it is taken;
 // if the request's own answer comes later, WM_COMMREPEAT says so); a write's confirmation, which
 // carries only its type, coming as a real one would (or less than 20 ms sooner) while the write's
-// own was lost, on a link that has not copied a confirmation lately, and the answers such a take
-// leaves to come out of turn, which the next writes may take in theirs; an answer the link holds
+// own was lost, on a link that has not copied a confirmation lately, or a confirmation's copy that
+// comes later behind its answer than the link's copies have lately come, and the answers such a
+// take leaves to come out of turn, which the next writes may take in theirs; an answer the link holds
 // past its request's time and the bound after it. A 0 for a write says that a confirmation of that kind
 // came, not that this write was taken: a host program that must know reads back what it wrote (an
 // entry by 01 or 32, a block by its read); KVT515 does so after each of its writes, and reads again
