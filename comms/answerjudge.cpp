@@ -53,8 +53,7 @@ AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* fra
                          });
     // An entry's zero from a unit not known to leave the index out, owed first by an entry read
     // only by its index left out, may be that read's or entry 0's: nothing owed is settled by it,
-    // and the request does not take it.
-    // The reads given up come first.
+    // and the request does not take it. The reads given up are owed first.
     if (fit == frame::Belongs::LeftOut && r->id.requestType == kReadEntry && !leavesIndexOut_) {
         const auto owesIt = [&](const Owed& o) { return owes(o, frameBytes, length, false); };
         const auto given = std::find_if(forgotten_.begin(), forgotten_.end(),
@@ -225,9 +224,10 @@ void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes
 void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy, bool timed)
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
-    const auto original = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) {
+    const auto mayCopy = [&](const Recent& a) {
         return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
-    });
+    };
+    const auto original = std::find_if(recent_.rbegin(), recent_.rend(), mayCopy);
     // Read together as a held host came back, the copy and its original tell no lag (which of the
     // two came first, and when, is not known); nor, for answers that carry nothing, which one
     // was copied: each may still be.
@@ -238,9 +238,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     if (copy && original != recent_.rend()) {
         if (original->place + 1 < answers_)
             ++copiesAcross_;
-        else if (std::none_of(original + 1, recent_.rend(), [&](const Recent& a) {
-                     return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
-                 }))
+        else if (std::none_of(original + 1, recent_.rend(), mayCopy))
             ++copiesInOrder_;
     }
     if (copy && original != recent_.rend() && (known || !bare(length))) {
