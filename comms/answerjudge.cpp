@@ -237,7 +237,7 @@ void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, st
     // confirmation alike to every other may be an older one's copy).
     if (copy && original != recent_.rend()) {
         if (original->place + 1 < answers_)
-            ++copiesAcross_;
+            copiesAcross_ = true;
         else if (std::none_of(original + 1, recent_.rend(), mayCopy))
             ++copiesInOrder_;
     }

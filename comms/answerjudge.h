@@ -183,10 +183,10 @@ private:
     // behind their answers, and behind a later answer.
     std::uint64_t answers_ = 0;
     int copiesInOrder_ = 0;
-    int copiesAcross_ = 0;
+    bool copiesAcross_ = false;
     // The link has shown that it keeps its answers' order: an answer another followed is copied no
     // more.
-    bool keepsOrder() const { return copiesAcross_ == 0 && copiesInOrder_ >= 2; }
+    bool keepsOrder() const { return !copiesAcross_ && copiesInOrder_ >= 2; }
     // The unit has shown that it leaves an entry's index out of its answers (zero).
     bool leavesIndexOut_ = false;
     // It has shown that it names the entry (an answer to a read of another entry than 0 with its

@@ -426,10 +426,11 @@ struct Run {
                std::any_of(answered.begin(), answered.end(), [&](const Answered& a) { return a.answer == reply; });
     }
 
-    // Whole frames (their check right) the noise holds.
-    void findForgeries()
+    // Whole frames (their check right) the noise holds, ending in its last `added` bytes (a frame
+    // is at most 259 bytes).
+    void findForgeries(int added)
     {
-        for (int i = 0; i + 4 <= noise.size(); ++i) {
+        for (int i = std::max<int>(0, int(noise.size()) - added - 258); i + 4 <= noise.size(); ++i) {
             const int length = std::uint8_t(noise[i + 2]);
             if (std::uint8_t(noise[i]) != kStation || length < 2 || i + length + 4 > noise.size())
                 continue;
@@ -552,7 +553,7 @@ struct Run {
                     for (int i = 0, n = 1 + in.byte() % 24; i < n && !in.done(); ++i)
                         bytes.append(char(in.byte()));
                     noise.append(bytes);
-                    findForgeries();
+                    findForgeries(int(bytes.size()));
                     deliver(clock->now, bytes, "noise");
                 }
                 break;
