@@ -336,7 +336,7 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
                                 : "Until it is calibrated again, the unit works by a calibration made of both."});
 }
 
-std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+std::string CalibrationNotCompleted(const std::string& change, const std::vector<std::string>& whats,
                                     std::size_t written, bool notKnown)
 {
     const auto names = [&](std::size_t from, std::size_t to) {
@@ -346,7 +346,7 @@ std::string CalibrationNotCompleted(const std::string& frame, const std::vector<
         return list.empty() ? std::string("nothing") : list;
     };
     const std::size_t notWritten = std::min(whats.size(), written + (notKnown ? 1 : 0));
-    return Lines({"The calibration of " + frame + " was not completed.", "Written: " + names(0, written) + ".",
+    return Lines({change + " was not completed.", "Written: " + names(0, written) + ".",
                   notKnown ? "Not known: " + names(written, notWritten) + "." : std::string(),
                   "Not written: " + names(notWritten, whats.size()) + "."});
 }
@@ -573,7 +573,7 @@ const char* const kFlashNotAsked =
     "The unit holds the values written in its working configuration, not stored: the "
     "permanent configuration write again stores them.";
 const char* const kFlashMayBeStoring =
-    "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
+    "The unit may be storing its configuration. The values written are in its "
     "working configuration; the permanent configuration write again makes sure they are stored.";
 const char* const kFlashNotKnown =
     "The unit took the permanent write; whether its configuration was stored is not "

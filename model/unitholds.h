@@ -137,11 +137,11 @@ std::string LogConfigurationIfStopped(int at);
 // every value's point name, in the order they are sent.
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay);
 
-// The same calibration by the values' names in its frame: "The calibration of Analog Input 1
-// Calibration was not completed.\nWritten: Scaled Zero.\nNot written: ...": written, the first
-// values read back as written; notKnown: the value after them went and its read-back could not
-// tell whether the unit holds it.
-std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+// The same calibration (change: "The calibration of Analog Input #1") by the values' names in its
+// frame: "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero.\nNot
+// written: ...": written, the first values read back as written; notKnown: the value after them
+// went and its read-back could not tell whether the unit holds it.
+std::string CalibrationNotCompleted(const std::string& change, const std::vector<std::string>& whats,
                                     std::size_t written, bool notKnown = false);
 
 // The parts of a configuration written into the unit, in the order they are sent (an opened file's:
@@ -213,7 +213,8 @@ RequestFound OfFactoryDefaults(ReadBack found, int changed);
 extern const char* const kWriteReachedReadBack;
 extern const char* const kRequestReached;
 
-// The permanent configuration write.
+// The permanent configuration write. What the unit may be storing follows the failure's own words
+// (that it did not confirm the request, say), and does not repeat them.
 extern const char* const kFlashNotAsked;
 extern const char* const kFlashMayBeStoring;
 extern const char* const kFlashNotKnown;

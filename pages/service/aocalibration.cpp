@@ -474,8 +474,7 @@ void TfraAOCalibration::btnCaptureCalibrationClick()
     writes.push_back(write(ZeroOffsetId, texts[2], "Zero Offset"));
     factoryBypassOn_ = false;
     rawBypassOn_ = false;
-    capture_->Start(QStringLiteral("The calibration of %1").arg(gbScaling_->title()).toStdString(), gbScaling_->title(),
-                    std::move(writes));
+    capture_->Start(WritesInTurn::CalibrationOf(gbScaling_->title()), std::move(writes));
 }
 
 void TfraAOCalibration::SwitchToRaw()

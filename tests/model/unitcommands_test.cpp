@@ -526,9 +526,9 @@ TEST_F(UnitCommandTest, WriteConfigFailuresShowTheLinkText)
     // A refusal may be another request's: the permanent write cannot be read back, so whether the
     // unit stores its configuration is not known.
     EXPECT_EQ(shown(), QStringList{" Write Config. fail!\n" + linkText(3) +
-                                   "\nThe unit may be storing its configuration: it did not confirm the request. The "
-                                   "values written are in its working configuration; the permanent configuration "
-                                   "write again makes sure they are stored."});
+                                   "\nThe unit may be storing its configuration. The values written are in its working "
+                                   "configuration; the permanent configuration write again makes sure they are "
+                                   "stored."});
     EXPECT_TRUE(frame.status().empty());
     EXPECT_EQ(frame.calls.back(), "EnablePages=1");
 

@@ -122,13 +122,14 @@ TEST(UnitHolds, ACalibrationNamesWhatIsNewWhatIsNotKnownAndWhatIsOld)
               "Value Scaled; Zero Offset.");
     EXPECT_EQ(unitholds::OfCalibration(names, 1, {}),
               "New in the unit: Zero Value Scaled.\nStill the old: Span Value Scaled; Zero Offset.\n" + both);
-    EXPECT_EQ(unitholds::CalibrationNotCompleted("Analog Input 1 Calibration", {"Scaled Zero", "Scaled Span", "Gain"},
-                                                 1, true),
-              "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero.\nNot "
+    EXPECT_EQ(unitholds::CalibrationNotCompleted("The calibration of Analog Input #1",
+                                                 {"Scaled Zero", "Scaled Span", "Gain"}, 1, true),
+              "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero.\nNot "
               "known: Scaled Span.\nNot written: Gain.");
-    EXPECT_EQ(unitholds::CalibrationNotCompleted("Analog Input 1 Calibration", {"Scaled Zero", "Scaled Span"}, 0),
-              "The calibration of Analog Input 1 Calibration was not completed.\nWritten: nothing.\nNot written: "
-              "Scaled Zero, Scaled Span.");
+    EXPECT_EQ(
+        unitholds::CalibrationNotCompleted("The calibration of Analog Input #1", {"Scaled Zero", "Scaled Span"}, 0),
+        "The calibration of Analog Input #1 was not completed.\nWritten: nothing.\nNot written: "
+        "Scaled Zero, Scaled Span.");
 }
 
 // An opened file's write in the order it is sent: its points, then the Modbus map and timers,

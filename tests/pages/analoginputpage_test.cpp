@@ -181,7 +181,7 @@ TEST_F(AnalogInputPageTest, AWriteTheUnitDoesNotTakeStopsTheRestAndSaysWhatArriv
     // Then what the unit holds now, by the values' names in their frame.
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(
-        shownTexts()[0].startsWith("The calibration of Analog Input 4 Calibration was not completed.\n"
+        shownTexts()[0].startsWith("The calibration of Analog Input #4 was not completed.\n"
                                    "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                                    "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
                                    "New in the unit: Scaled Zero; Scaled Span; Raw Zero.\n"

@@ -244,8 +244,7 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     EXPECT_EQ(unit->value(1035).toInt(), 300);
     EXPECT_EQ(unit->value(1029).toInt(), 0) << "supply 1 is untouched";
     EXPECT_EQ(unit->receivedCount(kPortsWriteEntry), 6);
-    EXPECT_EQ(form->StatusPanelText(0),
-              "Complete, read back as written: the calibration of Analog Supply 2 Calibration.");
+    EXPECT_EQ(form->StatusPanelText(0), "Complete, read back as written: the calibration of Analog Supply 2.");
 }
 
 TEST_F(PortsAndFactory, ThePasswordResetStoresTheFactoryPasswordOrKeepsTheOldOne)

@@ -1636,7 +1636,7 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
         const std::string words[] = {
             unitholds::WordOfValue(longest),
             unitholds::WordOfCalibration(
-                "The calibration of Analog Output 6 Calibration",
+                "The calibration of Analog Output 6",
                 {"Voltage (Bypass Position)", unitholds::Hold::MayHold, unitholds::ReadBack::Failed}),
             unitholds::OfClockSync(unitholds::ReadBack::AsWritten, "12/31/2026 12:59:59 PM, day of the week 7").word,
             unitholds::OfWipe("event log memory", unitholds::ReadBack::AsItWas, 1048576).word,

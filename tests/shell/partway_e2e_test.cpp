@@ -608,6 +608,7 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
     EXPECT_EQ(messages().first(),
               " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
+    EXPECT_EQ(messages().first().count("did not confirm"), 1) << "the reason is told once";
     EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
     ASSERT_TRUE(
         proxy->waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
@@ -681,8 +682,9 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
          "not all written (1 of 2 registers written)."},
         // A refusal may be another request's, and the permanent write cannot be read back.
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
-         "The permanent configuration write failed. The unit may be storing its configuration: it did not confirm the "
-         "request."},
+         "The permanent configuration write failed. The unit may be storing its configuration. The values written are "
+         "in "
+         "its working configuration"},
         {"the log configuration", kPartWayWriteLogRecord, 1, [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
          "The write of the log configuration failed. The unit holds a mixed log configuration: Log On Run as written, "
          "Log Hourly, "},
@@ -699,7 +701,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
         {"a calibration", kPartWayWriteEntry, 3,
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
          "The unit has reported an error with the request that was sent.\nThe unit refused a write of this change.\n"
-         "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero, Scaled Span, Raw "
+         "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero, Scaled Span, Raw "
          "Zero.\n"},
         // Last: its edits left unsent stay typed. The refusal names no point; the read-back does.
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },
