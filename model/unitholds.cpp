@@ -568,6 +568,8 @@ RequestFound OfFactoryDefaults(ReadBack found, int changed)
 const char* const kWriteReachedReadBack =
     "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
 const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";
+const char* const kStoppedWriteReached =
+    "A stopped write reached the unit after all: the unit may hold it, and nothing was read back.";
 
 const char* const kFlashNotAsked =
     "The unit holds the values written in its working configuration, not stored: the "

@@ -212,6 +212,9 @@ RequestFound OfFactoryDefaults(ReadBack found, int changed);
 // unit shows only by doing it is not.
 extern const char* const kWriteReachedReadBack;
 extern const char* const kRequestReached;
+// The same after a leave stopped the change: a stop reads nothing back, so nothing tells what the
+// unit holds until it is read again.
+extern const char* const kStoppedWriteReached;
 
 // The permanent configuration write. What the unit may be storing follows the failure's own words
 // (that it did not confirm the request, say), and does not repeat them.

@@ -515,8 +515,11 @@ TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
         form->resize(size);
         form->show();
         QApplication::processEvents();
-        // The words of the permanent write's late answer, which stay, are read whole as well.
-        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)}) {
+        // The words of a late answer, which stay, are read whole as well.
+        for (const QString& text :
+             {advice, QString::fromLatin1(unitholds::kFlashReached),
+              QString::fromLatin1(unitholds::kWriteReachedReadBack),
+              QString::fromLatin1(unitholds::kStoppedWriteReached), QString::fromLatin1(unitholds::kRequestReached)}) {
             form->TellOnFirstPanel(text);
             const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
             EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))

@@ -471,6 +471,92 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
         }
 }
 
+// A change stopped by a leave while its first answer is held, the held answer coming while the
+// stop's box is up: a stop reads nothing back, so the late answer is told as one nothing read back,
+// never as one its read-back tells, and nothing is read after it. The word stays, logged off too.
+TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
+{
+    form->show();
+    logOn();
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> prepare;  // what the change's start clicks, if anything
+        int request;                        // the change's first request
+        int answer;                         // its answer, held
+        std::function<void(QWidget*)> start;
+        bool exits;
+    };
+    const auto writeEdits = [this](QWidget*) { form->tbtnWriteClick(); };
+    const Case cases[] = {
+        {"the write of the edits, Logoff",
+         [this] {
+             typeThreeGlobalEdits();
+             return nullptr;
+         },
+         kPartWayWriteString, kPartWayWriteStringAnswer, writeEdits, false},
+        {"the Modbus list, Logoff",
+         [this] {
+             listOfTwoOnTheModbusPage();
+             return nullptr;
+         },
+         kPartWayWriteHeader, kPartWayWriteHeaderAnswer, writeEdits, false},
+        {"a calibration, Logoff", [this] { return calibrationReadyToCaptureSpan(); }, kPartWayWriteEntry,
+         kPartWayWriteEntryAnswer,
+         [](QWidget* frame) { frame->findChild<QAbstractButton*>("btnCaptureSpan")->click(); }, false},
+        {"the write of the edits, Exit",
+         [this] {
+             typeThreeGlobalEdits();
+             return nullptr;
+         },
+         kPartWayWriteString, kPartWayWriteStringAnswer, writeEdits, true},
+    };
+    const QString stoppedWords = QString::fromLatin1(unitholds::kStoppedWriteReached);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form->GetBool("LoggingOn"))
+            logOn();
+        QWidget* clicked = c.prepare();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+        if (c.exits)
+            testenv::dialogs().answerButton(QMessageBox::No);  // Don't exit: the edits stay
+        // The technician reads the stop's box while the held answer comes.
+        int receivedAtStop = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (!shown.text.contains(" was stopped") || receivedAtStop >= 0)
+                return;
+            receivedAtStop = static_cast<int>(unit->received().size());
+            proxy->wait(kPartWayLateMs);
+        });
+        QStringList said;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (said.isEmpty() || said.last() != form->StatusPanelText(0))
+                said << form->StatusPanelText(0);
+        });
+        watch.start(10);
+        proxy->holdAnswer(c.answer, 1, kPartWayLateMs);
+        leaveAtFirst(c.request, [this, &c] { c.exits ? form->tbtnExitClick() : form->tbtnLogoffClick(); });
+        QTimer::singleShot(0, form.get(), [&] { c.start(clicked); });
+        ASSERT_TRUE(waitFor([&] { return receivedAtStop >= 0 && !engine()->IsBusy(); }, 30000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        watch.stop();
+        testenv::dialogs().whileShowing({});
+
+        EXPECT_EQ(form->StatusPanelText(0), stoppedWords) << said.join(" | ").toStdString();
+        EXPECT_FALSE(said.contains(QString::fromLatin1(unitholds::kWriteReachedReadBack)))
+            << said.join(" | ").toStdString();
+        EXPECT_EQ(form->GetBool("LoggingOn"), !c.exits);
+        // Nothing is read back after the stop: the unit got only the change's first request.
+        EXPECT_EQ(unit->receivedCount(c.request), 1);
+        EXPECT_EQ(static_cast<int>(unit->received().size()), receivedAtStop) << "nothing sent after the stop";
+        DataBase::Instance()->DiscardEdits();
+    }
+}
+
 // Exit during a Global write of three edits whose first answer is late, Stop now: the question
 // says the edits not written are lost as the program exits and that it asks first; once stopped, it
 // asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
