@@ -534,20 +534,17 @@ RequestFound OfClockSync(ReadBack found, const std::string& shows)
             "Not known, not read back: the unit's clock."};
 }
 
-RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes)
+std::string WordOfRequest(const std::string& change, Hold hold)
 {
-    const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    switch (found) {
-    case ReadBack::AsWritten:
-        return {{}, "Read back empty: the unit's " + memory + "."};
-    case ReadBack::AsItWas:
-        return {"Read back, the unit's " + memory + " still holds " + count + ": the wipe did not take.",
-                "Not taken, read back holding " + count + ": the unit's " + memory + "."};
-    default:
+    switch (hold) {
+    case Hold::Taken:
+        return "Confirmed, not read back: " + lowerFirst(change) + ".";
+    case Hold::MayHold:
+        return "Not confirmed, maybe carried out: " + lowerFirst(change) + ".";
+    case Hold::NotTaken:
         break;
     }
-    return {"Whether the unit's " + memory + " was wiped is not known: it could not be read back.",
-            "Not known, not read back: the unit's " + memory + "."};
+    return "Not sent: " + lowerFirst(change) + ".";
 }
 
 RequestFound OfFactoryDefaults(ReadBack found, int changed)

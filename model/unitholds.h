@@ -204,8 +204,11 @@ struct RequestFound {
     std::string word;
 };
 RequestFound OfClockSync(ReadBack found, const std::string& shows);
-RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes);
 RequestFound OfFactoryDefaults(ReadBack found, int changed);
+// The word that stays once a request the unit shows only by doing it (a wipe, the reboot) has
+// ended, by its hold (change: "The wipe of the archive"): "Confirmed, not read back: the wipe of
+// the archive.", "Not confirmed, maybe carried out: ...", "Not sent: ...".
+std::string WordOfRequest(const std::string& change, Hold hold);
 
 // The status line's words when the late answer to a write not confirmed came: a write of the
 // program's is read back once it ends, and its read-back tells what the unit holds; a request the

@@ -1642,7 +1642,7 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
                 "The calibration of Analog Output 6",
                 {"Voltage (Bypass Position)", unitholds::Hold::MayHold, unitholds::ReadBack::Failed}),
             unitholds::OfClockSync(unitholds::ReadBack::AsWritten, "12/31/2026 12:59:59 PM, day of the week 7").word,
-            unitholds::OfWipe("event log memory", unitholds::ReadBack::AsItWas, 1048576).word,
+            unitholds::WordOfRequest("The reset to factory defaults", unitholds::Hold::MayHold),
         };
         for (const std::string& word : words) {
             const QString whole = QString::fromStdString(word);

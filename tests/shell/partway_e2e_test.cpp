@@ -557,6 +557,74 @@ TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
     }
 }
 
+// The requests the unit shows only by doing them (a run request, the tape advance, the bypass, the
+// latch acknowledgement, the reboot), their answer held 5 s or lost: told as not confirmed and as
+// maybe carried out, never as submitted, nothing read after them; a late answer is told as one
+// that may have been carried out.
+TEST_F(PartWay, ARequestTheUnitDidNotConfirmIsNeverToldSubmitted)
+{
+    form->show();
+    logOn();
+    unit->setRebootSilenceMs(0);
+    const QString notConfirmed = kNotConfirmedText;
+    struct Case {
+        const char* what;
+        int request;
+        std::function<void()> start;
+        QString box;
+    };
+    const Case cases[] = {
+        {"a run request", kPartWayWriteEntry, [this] { engine()->ExecuteCommand("Calibrate", "479"); }, notConfirmed},
+        {"the tape advance", kPartWayWriteEntry, [this] { form->tbtnTapeAdvanceClick(); }, notConfirmed},
+        {"the bypass", kPartWayWriteEntry,
+         [this] {
+             form->Button("tbtnBypass")->setChecked(true);
+             form->tbtnBypassClick();
+         },
+         notConfirmed},
+        {"the latch acknowledgement", kPartWayWriteEntry, [this] { form->tbtnAcknowledgeClick(); }, notConfirmed},
+        {"the reboot", 0x0E, [this] { engine()->ExecuteCommand("Reboot", ""); }, " Reboot unit fail!\n" + notConfirmed},
+    };
+    QStringList said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int panel : {0, 1})
+            if (const QString now = form->StatusPanelText(panel); said.isEmpty() || said.last() != now)
+                said << now;
+    });
+    watch.start(1);
+    for (const bool held : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (held ? ", its answer held" : ", its answer lost"));
+            unit->clearReceived();
+            testenv::dialogs().clear();
+            said.clear();
+            if (held)
+                proxy->holdAnswer(c.request + 1, 1, kPartWayLateMs);
+            else
+                proxy->loseAnswerTo(c.request, 1);
+            QTimer::singleShot(0, form.get(), c.start);
+            ASSERT_TRUE(waitFor([&] { return !messages().isEmpty() && !engine()->IsBusy(); }, 15000))
+                << said.join(" | ").toStdString();
+            proxy->wait(kPartWayLateMs);
+            settle();
+            EXPECT_EQ(messages(), QStringList{c.box});
+            EXPECT_EQ(unit->received().size(), 1u) << "sent once, nothing read after it";
+            for (const QString& text : said)
+                EXPECT_FALSE(text.contains("Submitted")) << text.toStdString();
+            // The reboot's word says it may have been carried out, and stays: the late answer adds
+            // nothing to it. The others leave no word: the late answer's own stays.
+            if (c.request == 0x0E) {
+                EXPECT_EQ(form->StatusPanelText(0), "Not confirmed, maybe carried out: the reboot.");
+            } else if (held) {
+                EXPECT_EQ(form->StatusPanelText(0), QString::fromLatin1(unitholds::kRequestReached))
+                    << said.join(" | ").toStdString();
+            }
+        }
+    EXPECT_EQ(unit->value(479).toInt(), 1) << "the unit took the run request";
+    EXPECT_EQ(unit->counters().reboots, 2) << "and both reboots";
+}
+
 // Exit during a Global write of three edits whose first answer is late, Stop now: the question
 // says the edits not written are lost as the program exits and that it asks first; once stopped, it
 // asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
