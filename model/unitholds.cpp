@@ -448,12 +448,24 @@ const char* const kEditsNotStored =
     "Nothing of the write is stored: the unit keeps its stored configuration until a permanent configuration write. "
     "Writing again sends what the unit does not hold; the permanent write then stores it.";
 
-std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay, bool ended)
+std::string ConfigurationPointsConfirmed(bool file, int confirmed, int total, int changing, bool readBackNext)
 {
     const std::string of = whoseOf(file) + " " + std::to_string(total) + " points";
     confirmed = std::min(confirmed, total);
-    std::string text = confirmed > 0 ? confirmedNotKnown("the first " + std::to_string(confirmed) + " of " + of, false)
-                                     : "The unit confirmed none of " + of + ".";
+    if (confirmed <= 0)
+        return "The unit confirmed none of " + of + ".";
+    // A value the unit was read holding already is the unit's, whatever became of its write.
+    if (changing <= 0)
+        return ConfigurationPointsRead(file, confirmed, total, {});
+    if (readBackNext)
+        return ConfigurationPointsRead(file, confirmed, total, {}, true);
+    return confirmedNotKnown("the first " + std::to_string(confirmed) + " of " + of, false);
+}
+
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, int changing, const std::string& underWay,
+                                         bool ended)
+{
+    std::string text = ConfigurationPointsConfirmed(file, confirmed, total, changing, false);
     if (!underWay.empty())
         text += " " + OfValue(ended ? Settled{underWay, Hold::MayHold} : UnderWay(underWay), false);
     return text;

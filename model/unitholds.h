@@ -165,11 +165,16 @@ std::string NotStored(bool file, ConfigPart part = ConfigPart::Points);
 // What a write of the edits (or of the Modbus list) that ended part way stored: nothing, until a
 // permanent configuration write, and what then stores it.
 extern const char* const kEditsNotStored;
-// What a configuration's write of its points leaves when a leave stops it now: the first
-// `confirmed` of `total` confirmed, not read back (a stop reads nothing back), and the point under
-// way (none: the stop itself; ended: its exchange ended as the stop came, not read back).
-std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay = {},
-                                         bool ended = false);
+// What the unit holds of a configuration's points confirmed so far, the first `confirmed` of
+// `total`, of which `changing` change the unit's values (the others it was read holding already,
+// and holds): those are read back next (readBackNext), or not known (a stop reads nothing back).
+// A stop, a failure and a leave's question all take it from here, so that they agree.
+std::string ConfigurationPointsConfirmed(bool file, int confirmed, int total, int changing, bool readBackNext);
+// What a configuration's write of its points leaves when a leave stops it now: the points
+// confirmed (ConfigurationPointsConfirmed, not read back), and the point under way (none: the stop
+// itself; ended: its exchange ended as the stop came, not read back).
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, int changing,
+                                         const std::string& underWay = {}, bool ended = false);
 // What a configuration's write of its points found as it ended part way: the first `sent` of
 // `total` went, the unit holds them (read back, or read holding them before their write) but
 // those of notHeld (NotHeldLines). readBackNext: told before those it changed are read back.

@@ -625,6 +625,72 @@ TEST_F(PartWay, ARequestTheUnitDidNotConfirmIsNeverToldSubmitted)
     EXPECT_EQ(unit->counters().reboots, 2) << "and both reboots";
 }
 
+// Exit during an opened file's write whose 4th point's answer is held, Wait or Stop now: both tell
+// the points before it from the same facts (confirmed, values the unit held already) and the 4th,
+// never confirmed, as not known; Wait then reads it back and tells what the unit holds of it, Stop
+// reads nothing.
+TEST_F(PartWay, AnOpenedFilesWriteWaitedForOrStoppedTellsThePointsAlike)
+{
+    form->show();
+    logOn();
+    const QString saved = savedConfiguration();
+    const QString firstThree = "The unit holds the first 3 of the file's 975 points, not stored. ";
+    const QString fourth = "Global: Backlight Lock On";
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "Wait" : "Stop now");
+        testenv::dialogs().clear();
+        unit->clearReceived();
+        testenv::dialogs().answerText(saved);
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // write it into the unit
+        testenv::dialogs().answerButton(wait ? QMessageBox::Retry : QMessageBox::Yes);
+        testenv::dialogs().answerButton(QMessageBox::No);  // Don't exit
+        int readsAtFailure = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (shown.text.startsWith("Error writing to database"))
+                readsAtFailure = unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32);
+        });
+        proxy->holdAnswer(kPartWayWriteEntryAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteEntry, [this] { form->tbtnExitClick(); });
+        QTimer::singleShot(0, form.get(), [this] { form->tbtnOpenClick(); });
+        ASSERT_TRUE(waitFor(
+            [&] { return messages().size() >= (wait ? 4 : 3) && (!engine()->IsBusy() || engine()->IsStopRequested()); },
+            20000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        testenv::dialogs().whileShowing({});
+        settle();
+        const QStringList shown = messages();
+        ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(
+            shown[1].contains("not finished: 3 of 975 points written.\n\nStop now: the exchange under way "
+                              "ends and nothing more of it is sent. " +
+                              firstThree + fourth + " is under way"))
+            << shown[1].toStdString();
+        if (wait) {
+            ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown[2].startsWith("Error writing to database\n" + kNotConfirmedText + "\n" + firstThree +
+                                            "Whether the unit took " + fourth +
+                                            " is not known yet: it is read back next."))
+                << shown[2].toStdString();
+            EXPECT_EQ(readsAtFailure, 0) << "told before the read-back";
+            EXPECT_GE(unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32), 1) << "read back";
+            // What the read-back found, in the question that ends the waited failure.
+            EXPECT_TRUE(shown[3].contains("\nThe unit holds the first 4 of the file's 975 points, not stored."))
+                << shown[3].toStdString();
+            EXPECT_TRUE(testenv::dialogs().shown().back().text.endsWith("\n\nExit all the same?"))
+                << testenv::dialogs().shown().back().text.toStdString();
+        } else {
+            EXPECT_TRUE(shown[2].contains(firstThree + "Whether the unit took " + fourth +
+                                          " is not known: it was not read back."))
+                << shown[2].toStdString();
+            EXPECT_EQ(unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32), 0) << "nothing read";
+        }
+        // Waited for, the failure lets the technician stay; stopped, nothing is left to ask.
+        EXPECT_EQ(engine()->IsStopRequested(), !wait);
+        proxy->wait(kPartWayLateMs);
+    }
+}
+
 // Exit during a Global write of three edits whose first answer is late, Stop now: the question
 // says the edits not written are lost as the program exits and that it asks first; once stopped, it
 // asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
@@ -850,7 +916,7 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
              form->tbtnOpenClick();
          },
          "The configuration was not written completely into the unit; it was not stored permanently and the analyzer "
-         "was not rebooted.\nThe unit refused a write of this change.\nThe unit holds the first "},
+         "was not rebooted.\nThe unit holds the first "},
         // The raw span: a refused value the unit held already would read back as written, and go on.
         {"a calibration", kPartWayWriteEntry, 3,
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
