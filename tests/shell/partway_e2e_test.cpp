@@ -691,6 +691,92 @@ TEST_F(PartWay, AnOpenedFilesWriteWaitedForOrStoppedTellsThePointsAlike)
     }
 }
 
+// The Log Configuration window holds the main window, so closing it is how its write is left, as
+// every change is: asked about at once (Stop now, Wait, Don't close), never offered the permanent
+// write while the write may still fail part way. Stop now tells what the stop left and offers no
+// permanent write; Wait closes once the write has ended, offering the permanent write only after a
+// write that ended whole; Don't close keeps the window while the write goes on.
+TEST_F(PartWay, TheLogConfigurationsWriteIsLeftByClosingItsWindowAsEveryChangeIs)
+{
+    form->show();
+    logOn();
+    auto* window = shellwindows::Get<TLogFrm>("LogFrm");
+    ASSERT_NE(window, nullptr);
+    const QString question =
+        "The write of the log configuration is not finished: 0 of 6 log records written.\n\nStop now: the exchange "
+        "under way ends and nothing more of it is sent. The unit holds its log configuration as it was. Log On Run "
+        "is under way: what the unit holds of it is told once its exchange has ended. Taken, it makes the log "
+        "configuration mixed: Log On Run as written, Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+        "Periodic 3 as they were.\nWait: the window closes once it has ended.";
+    const QString permanent = "Do You Want Permanent Write To Analyzer";
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;  // to the close's question
+        bool late;                           // the first record's answer 5 s late (else every answer 0.3 s)
+        bool closes;
+        bool offered;  // the permanent write offered, after the write ended
+    };
+    const Case cases[] = {
+        {"Stop now", QMessageBox::Yes, true, true, false},
+        {"Wait, the write not confirmed", QMessageBox::Retry, true, true, false},
+        {"Wait, the write whole", QMessageBox::Retry, false, true, true},
+        {"Don't close", QMessageBox::No, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->show();
+        settle();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(c.answer);
+        testenv::dialogs().answerButton(QMessageBox::No);  // no permanent write, where offered
+        int recordsAtOffer = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (shown.text == permanent)
+                recordsAtOffer = unit->receivedCount(kPartWayWriteLogRecord);
+        });
+        proxy->setAnswerDelay(c.late ? 0 : 300);
+        if (c.late)
+            proxy->holdAnswer(kPartWayWriteLogRecordAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteLogRecord, [window] { window->reject(); });
+        QTimer::singleShot(0, window, [window] { window->findChild<QAbstractButton*>("btnWrite")->click(); });
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !messages().isEmpty() && !engine()->IsBusy() &&
+                       (unit->receivedCount(kPartWayWriteLogRecord) == 6 || c.late);
+            },
+            30000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        testenv::dialogs().whileShowing({});
+        proxy->setAnswerDelay(0);
+
+        const auto& boxes = testenv::dialogs().shown();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front().text, question);
+        EXPECT_EQ(boxes.front().buttons, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No);
+        const QStringList shown = messages();
+        EXPECT_EQ(shown.contains(permanent), c.offered) << shown.join(" | ").toStdString();
+        if (c.offered) {
+            EXPECT_EQ(recordsAtOffer, 6) << "offered once the write had ended";
+        }
+        if (std::string(c.what) == "Stop now") {
+            EXPECT_EQ(unit->receivedCount(kPartWayWriteLogRecord), 1) << "nothing sent after the exchange under way";
+            EXPECT_TRUE(shown.contains(
+                "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log "
+                "Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took "
+                "Log On Run is not known: a stop reads nothing back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, "
+                "Log Periodic 2 and Log Periodic 3. Writing the log configuration again sends them."))
+                << shown.join(" | ").toStdString();
+        }
+        EXPECT_EQ(unit->receivedCount(kPartWayWriteFlash), 0) << "nothing stored";
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        window->hide();
+        proxy->wait(c.late ? kPartWayLateMs : 0);
+    }
+}
+
 // Exit during a Global write of three edits whose first answer is late, Stop now: the question
 // says the edits not written are lost as the program exits and that it asks first; once stopped, it
 // asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
