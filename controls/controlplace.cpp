@@ -278,7 +278,7 @@ QString placeOf(const QWidget* box)
     // which box it is (another box of the place shows it too, or it only numbers a row), the group
     // that holds it or the head of its column; the register map's name of its point only where
     // the screen tells two boxes apart by nothing. A box on one bit of a mask is named by the
-    // point its write sends.
+    // mask, whose whole its write sends.
     const auto* control = dynamic_cast<const DbControl*>(box);
     const QString point = control ? control->PointName() : QString();
     const QString field = point.isEmpty() ? QString() : fieldOf(point, places);
