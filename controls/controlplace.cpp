@@ -3,6 +3,8 @@
 #include "dbcontrol.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -10,6 +12,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 namespace controlplace {
 
@@ -127,11 +131,12 @@ bool watchesABit(const QWidget* box)
     return bit.isValid() && bit.toInt() != dbctl::bnNone;
 }
 
-// Whether another box of the same place shows the caption: the caption alone would not say which.
-bool captionShared(const QWidget* box, const QWidget* holder, const QString& caption)
+// The other boxes of the same place that show the caption: the caption alone would not say which.
+std::vector<const QWidget*> sharersOf(const QWidget* box, const QWidget* holder, const QString& caption)
 {
+    std::vector<const QWidget*> sharers;
     if (!holder)
-        return false;
+        return sharers;
     for (const QWidget* other : holder->findChildren<QWidget*>()) {
         const auto* control = dynamic_cast<const DbControl*>(other);
         if (other == box || !control || !control->IsAttached() || other->isHidden())
@@ -140,9 +145,110 @@ bool captionShared(const QWidget* box, const QWidget* holder, const QString& cap
         const QWidget* itsHolder = nullptr;
         placesOf(other, &ignored, &itsHolder);
         if (itsHolder == holder && shownCaption(other) == caption)
+            sharers.push_back(other);
+    }
+    return sharers;
+}
+
+// The titles of the group boxes that hold the widget below its place, outermost first.
+QStringList groupsOf(const QWidget* widget, const QWidget* holder)
+{
+    QStringList titles;
+    for (const QWidget* w = widget->parentWidget(); w && w != holder && !w->isWindow(); w = w->parentWidget())
+        if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            if (const QString title = plainCaption(group->title()); !title.isEmpty())
+                titles.prepend(title);
+    return titles;
+}
+
+// The title of the group box that holds the box on one bit of a mask with the mask's other boxes
+// and nothing else of the unit's (a "Run Selector"); empty when there is none.
+QString maskGroupOf(const QWidget* box, const QWidget* holder)
+{
+    const auto* control = dynamic_cast<const DbControl*>(box);
+    for (const QWidget* w = box->parentWidget(); w && w != holder && !w->isWindow(); w = w->parentWidget()) {
+        const auto* group = qobject_cast<const QGroupBox*>(w);
+        if (!group)
+            continue;
+        for (const QWidget* other : group->findChildren<QWidget*>()) {
+            const auto* itsControl = dynamic_cast<const DbControl*>(other);
+            if (itsControl && itsControl->IsAttached() && itsControl->DbId() != control->DbId())
+                return {};
+        }
+        return plainCaption(group->title());
+    }
+    return {};
+}
+
+// Whether the layout holds the widget, in it or in a layout within it.
+bool layoutHolds(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && layoutHolds(item->layout(), widget)))
             return true;
     }
     return false;
+}
+
+// A head's words: a label's (the name given to it for a text broken over lines), or those of the
+// first label of a cell made of several widgets.
+QString headText(const QWidget* widget)
+{
+    if (!widget || dynamic_cast<const DbControl*>(widget))
+        return {};
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (!label)
+        label = widget->findChild<QLabel*>();
+    if (!label || label->buddy())
+        return {};
+    const QString text = label->accessibleName().trimmed().isEmpty() ? label->text() : label->accessibleName();
+    return plainCaption(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+// What a grid shows around the box: the head of its column (the topmost label above it) and the
+// caption that opens its row (when the box is not that caption itself).
+struct GridPlace {
+    QString head;
+    QString row;
+};
+
+GridPlace gridPlaceOf(const QWidget* box, const QWidget* holder)
+{
+    for (const QWidget* w = box; w && w != holder && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent || !parent->layout())
+            continue;
+        // The grid that holds it, directly or in a layout of one of its cells.
+        std::vector<const QLayout*> layouts = {parent->layout()};
+        for (std::size_t k = 0; k < layouts.size(); ++k) {
+            const QLayout* layout = layouts[k];
+            if (const auto* grid = qobject_cast<const QGridLayout*>(layout)) {
+                for (int i = 0; i < grid->count(); ++i) {
+                    QLayoutItem* item = grid->itemAt(i);
+                    if (item->widget() != w && !(item->layout() && layoutHolds(item->layout(), w)))
+                        continue;
+                    int row = 0;
+                    int column = 0;
+                    int rows = 0;
+                    int columns = 0;
+                    grid->getItemPosition(i, &row, &column, &rows, &columns);
+                    GridPlace place;
+                    for (int r = 0; r < row && place.head.isEmpty(); ++r)
+                        if (const QLayoutItem* above = grid->itemAtPosition(r, column))
+                            place.head = headText(above->widget());
+                    if (column > 0)
+                        if (const QLayoutItem* first = grid->itemAtPosition(row, 0); first && first->widget())
+                            place.row = shownCaption(first->widget());
+                    return place;
+                }
+            }
+            for (int i = 0; i < layout->count(); ++i)
+                if (const QLayout* inner = layout->itemAt(i)->layout())
+                    layouts.push_back(inner);
+        }
+    }
+    return {};
 }
 
 // The point's name in the register map without what the places before it say already: "Stream 2:
@@ -168,20 +274,72 @@ QString placeOf(const QWidget* box)
     const QWidget* holder = nullptr;
     QStringList places = placesOf(box, &page, &holder);
     places.removeAll(QString());
-    // The box by its caption on the screen. Where the register map names its point otherwise and
-    // the caption alone would not say which box it is (another box of the place shows it too),
-    // the point's name follows it; a box on one bit of a mask by the point its write sends.
+    // The box by what the screen shows of it: its caption, and where that alone would not say
+    // which box it is (another box of the place shows it too, or it only numbers a row), the group
+    // that holds it or the head of its column; the register map's name of its point only where
+    // the screen tells two boxes apart by nothing. A box on one bit of a mask is named by the
+    // mask, whose whole its write sends.
     const auto* control = dynamic_cast<const DbControl*>(box);
     const QString point = control ? control->PointName() : QString();
     const QString field = point.isEmpty() ? QString() : fieldOf(point, places);
     QString caption = field.isEmpty() ? captionOf(box) : watchesABit(box) ? QString() : shownCaption(box);
-    // A bare number names a row ("1" of the relays), not what the box holds in it.
     static const QRegularExpression number(QStringLiteral("^\\d+$"));
-    if (caption.isEmpty())
+    if (caption.isEmpty() && !field.isEmpty() && watchesABit(box)) {
+        // The mask as the screen shows it: the group of its boxes, else its row's caption and
+        // its column's head.
+        if (const QString group = maskGroupOf(box, holder); !group.isEmpty()) {
+            QStringList groups = groupsOf(box, holder);
+            groups.removeLast();
+            places << groups;
+            caption = group;
+        } else {
+            const GridPlace grid = gridPlaceOf(box, holder);
+            caption =
+                grid.head.isEmpty() || grid.row.isEmpty() ? field : grid.row + QStringLiteral(" (%1)").arg(grid.head);
+        }
+    } else if (caption.isEmpty() && !field.isEmpty()) {
+        // A box with no caption of its own, in a grid: its column's head, then its row's caption.
+        const GridPlace grid = gridPlaceOf(box, holder);
+        if (grid.head.isEmpty() || grid.row.isEmpty()) {
+            caption = field;
+        } else {
+            places << groupsOf(box, holder);
+            caption = grid.head + QStringLiteral(" (%1)").arg(grid.row);
+        }
+    } else if (caption.isEmpty()) {
         caption = field;
-    else if (!field.isEmpty() && caption != field &&
-             (number.match(caption).hasMatch() || captionShared(box, holder, caption)))
-        caption += QStringLiteral(" (%1)").arg(field);
+    } else if (!field.isEmpty() && caption != field && number.match(caption).hasMatch()) {
+        // A bare number names a row ("1" of the relays): the column's head says what the box holds.
+        const QString head = gridPlaceOf(box, holder).head;
+        if (head.isEmpty()) {
+            caption += QStringLiteral(" (%1)").arg(field);
+        } else {
+            places << groupsOf(box, holder);
+            caption = head + QStringLiteral(" (%1)").arg(caption);
+        }
+    } else if (!field.isEmpty() && caption != field) {
+        const std::vector<const QWidget*> sharers = sharersOf(box, holder, caption);
+        if (!sharers.empty()) {
+            const QStringList groups = groupsOf(box, holder);
+            const QString head = gridPlaceOf(box, holder).head;
+            const bool groupsTell = std::all_of(sharers.begin(), sharers.end(), [&](const QWidget* other) {
+                return groupsOf(other, holder) != groups;
+            });
+            const bool headsTell = std::all_of(sharers.begin(), sharers.end(), [&](const QWidget* other) {
+                return gridPlaceOf(other, holder).head != head;
+            });
+            if (groupsTell)
+                places << groups;
+            else if (!headsTell)
+                caption += QStringLiteral(" (%1)").arg(field);
+            else if (!head.isEmpty())
+                caption += QStringLiteral(" (%1)").arg(head);
+        }
+    }
+    // A caption that names its place already ("Discrete Input 1 Name" in "Discrete Input 1")
+    // stands for both.
+    if (!places.isEmpty() && caption.startsWith(places.last() + QLatin1Char(' ')))
+        places.removeLast();
     if (!caption.isEmpty())
         places << caption;
     const QString place = places.join(QStringLiteral(": "));

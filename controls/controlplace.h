@@ -25,12 +25,16 @@ QString captionOf(const QWidget* box);
 
 // A box as the technician finds it on the screen: the page (when it names itself), the captions
 // of the tabs and named frames that hold it, outermost first, then the box's own caption
-// ("Global: Tag", "Streams: Stream 2: H2S: o'clock", "Timers: Timer #3: Hours"). Where the
-// register map names a bound box's point otherwise and the caption alone would not say which box
-// it is (another box of the same place shows the same caption), the point's name, without what
-// the places say, follows in brackets ("Global: Sensor LED Current (mA) (Alarm: Sensor Current:
-// Limit)"); a box on one bit of a mask point is named by that point, whose whole mask its write
-// sends; a box with no caption by its point's name.
+// ("Global: Tag", "Streams: Stream 2: H2S: o'clock", "Timers: Timer #3: Hours"). Where the caption
+// alone would not say which box it is (another box of the same place shows it), what the screen
+// shows tells it apart: the group boxes that hold it ("Global: Bypass Timeout: Enable"), else the
+// head of its grid column in brackets ("Global: HighTemp. (Degree C) (Limit)"); a bare row number
+// takes its column's head ("Outputs: Relays: Description (2)"). Only where nothing shown tells two
+// boxes apart does the point's name in the register map, without what the places say, follow in
+// brackets. A box on one bit of a mask is named by the mask, whose whole its write sends, as the
+// screen shows it: the group of the mask's boxes, else its row's caption and column's head, else
+// the point's name; a box with no caption in a grid by its column's head and row's caption, else
+// by its point's name.
 QString placeOf(const QWidget* box);
 
 // A message about the box that says where it is: "<place>: <text>".

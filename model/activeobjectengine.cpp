@@ -342,6 +342,10 @@ std::vector<FlowReport> ActiveObjectEngine::FlowsUnderWay() const
 
 void ActiveObjectEngine::StopFlows()
 {
+    // The exchange under way ends as it would, and may end not confirmed; nothing of a stopped
+    // change is read back, so its late answer is not said to be.
+    if (!NoFlows())
+        unitholds::NoteNotConfirmed(unitholds::kStoppedWriteReached);
     for (auto& [id, flow] : flows_)
         flow.stopped = true;
     // The use under way is stopped whether or not it has changed the unit yet: it sends nothing

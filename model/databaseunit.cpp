@@ -561,12 +561,14 @@ int DataBase::WriteDirect()
             throw NotReadBack(directLeft_, failure);
         throw NotHeldAsWritten(directLeft_);
     };
-    // wentUnderWay: the point whose exchange the stop let end, not read back.
-    const auto stoppedInPoints = [&](const DatabasePoint* wentUnderWay) {
-        directLeft_ = left(false, false,
-                           unitholds::ConfigurationPointsIfStopped(
-                               file, written, total, wentUnderWay ? ShownName(*wentUnderWay) : std::string(), true),
-                           {}, {});
+    // wentUnderWay: the point whose exchange the stop let end, not read back; changing: the points
+    // confirmed that change the unit's values.
+    const auto stoppedInPoints = [&](const DatabasePoint* wentUnderWay, int changing) {
+        directLeft_ =
+            left(false, false,
+                 unitholds::ConfigurationPointsIfStopped(file, written, total, changing,
+                                                         wentUnderWay ? ShownName(*wentUnderWay) : std::string(), true),
+                 {}, {});
         FlowLeaves(directLeft_ + unitholds::NotStored(file), false);
     };
     try {
@@ -575,13 +577,14 @@ int DataBase::WriteDirect()
             SendPoints(configuration, &sending, &sent, &written, [&](const DatabasePoint& point) {
                 FlowNowLeavesIfStopped(unitholds::OfConfigurationWrite(
                     file, unitholds::ConfigPart::Points,
-                    unitholds::ConfigurationPointsIfStopped(file, written, total, ShownName(point))));
+                    unitholds::ConfigurationPointsIfStopped(file, written, total, static_cast<int>(sent.size()),
+                                                            ShownName(point))));
             });
         }
         {
             const PointsReadBack found = ReadBackPoints(sent);
             if (FlowIsStopped()) {
-                stoppedInPoints(nullptr);
+                stoppedInPoints(nullptr, static_cast<int>(sent.size()));
                 throw FlowStopped();
             }
             const std::string notHeldLines = unitholds::NotHeldLines(Findings(sent, found));
@@ -626,7 +629,7 @@ int DataBase::WriteDirect()
         }
     } catch (const FlowStopped&) {
         if (!pointsDone && directLeft_.empty())
-            stoppedInPoints(nullptr);
+            stoppedInPoints(nullptr, static_cast<int>(sent.size()));
         else if (timersUnderWay)
             FlowLeaves(left(true, true, {}, {}, OfBlock("its timers", unitholds::ReadBack::NotTried)) +
                            unitholds::NotStored(file),
@@ -635,21 +638,32 @@ int DataBase::WriteDirect()
     } catch (const CommStatusError& e) {
         const auto* upload = dynamic_cast<const PartWayError*>(&e);
         const bool went = unitholds::Went(e);
-        if (!pointsDone && sending && went && !changesNothing(*sending))
+        const int changing = static_cast<int>(sent.size());
+        const bool underWayWent = !pointsDone && sending && went;
+        // Its confirmation did not come: what the unit holds of it is read back, even of a value
+        // the unit was read holding before (a stop reads nothing, and tells it not known).
+        if (underWayWent)
             sent.push_back(sending);
-        const int sentCount = written + (!pointsDone && sending && went ? 1 : 0);
+        const int sentCount = written + (underWayWent ? 1 : 0);
         if (FlowIsStopped()) {
             if (!pointsDone)
-                stoppedInPoints(sending && went ? sending : nullptr);
+                stoppedInPoints(underWayWent ? sending : nullptr, changing);
             throw;
         }
         const std::string refused = unitholds::Refused(e) ? unitholds::kRefusedAWrite : "";
+        // What is known of the points before the read-back: those confirmed as a stop would say
+        // them (but read back next), then the point under way.
+        const std::string pointsBeforeReadBack =
+            pointsDone ? unitholds::ConfigurationPointsRead(file, sentCount, total, {}, !sent.empty())
+                       : unitholds::ConfigurationPointsConfirmed(file, written, total, changing, true) +
+                             (underWayWent ? " " + unitholds::OfValue({ShownName(*sending), unitholds::Hold::MayHold,
+                                                                       unitholds::ReadBack::Pending},
+                                                                      false)
+                                           : std::string());
         const std::string timers = went ? OfBlock("its timers", unitholds::ReadBack::Pending)
                                         : unitholds::OfValue({"its timers", unitholds::Hold::NotTaken}, false);
-        directLeft_ = left(
-            pointsDone, timersUnderWay,
-            unitholds::Lines({refused, unitholds::ConfigurationPointsRead(file, sentCount, total, {}, !sent.empty())}),
-            upload ? upload->held : ModbusList::LastUploadLeft(), timers);
+        directLeft_ = left(pointsDone, timersUnderWay, unitholds::Lines({refused, pointsBeforeReadBack}),
+                           upload ? upload->held : ModbusList::LastUploadLeft(), timers);
         FlowLeaves(directLeft_ + unitholds::NotStored(file), true);
         std::function<std::string()> readBack;
         if (upload && upload->readBack)

@@ -24,9 +24,18 @@ void UnitRequestCommand::Execute()
     try {
         (facade->*row_.request)();
     } catch (const std::exception& e) {
-        if (!unitcommand::stoppedByLeave(e))
-            DialogService::showMessage(row_.failureText);
         done = false;
+        const unitholds::Hold hold = unitholds::OfFailure(e);
+        // Not confirmed, the unit may have carried it out all the same: the box says why, the word
+        // says so, and so does its late answer, should it come (nothing reads it back).
+        if (hold == unitholds::Hold::MayHold)
+            unitholds::NoteNotConfirmed(unitholds::kRequestReached);
+        if (!unitcommand::stoppedByLeave(e)) {
+            DialogService::showMessage(hold == unitholds::Hold::MayHold
+                                           ? row_.failureText + QStringLiteral("\n") + unitcommand::failureText(e)
+                                           : QString::fromLatin1(row_.failureText));
+            frame()->SetText(framecomm::kChangeWord, unitholds::WordOfRequest(row_.name, hold));
+        }
     }
     // Only a request the unit acknowledged is reported as submitted.
     if (done && row_.doneText)
@@ -43,23 +52,9 @@ void UnitRequestCommand::Tell(const unitholds::RequestFound& found)
     frame()->SetText(framecomm::kChangeWord, found.word);
 }
 
-void UnitRequestCommand::ReadBackWipe(bool archive)
+void UnitRequestCommand::TellConfirmed()
 {
-    using unitholds::ReadBack;
-    ReadBack found = ReadBack::Failed;
-    unsigned long long bytes = 0;
-    try {
-        MemoryInfo info;
-        // Taken only from a pass with no repeat of the link in it: another read's answer is never
-        // the memory's.
-        if (linkrepeats::ReadUntilNoRepeat([&] { info = CommDBPointFacade::Instance()->ReadMemoryInfo(); }, [] {})) {
-            bytes = archive ? info.archiveLength : info.eventLength;
-            found = bytes == 0 ? ReadBack::AsWritten : ReadBack::AsItWas;
-        }
-    } catch (const std::exception&) {
-        // Not read back: not known.
-    }
-    Tell(unitholds::OfWipe(archive ? "archive memory" : "event log memory", found, bytes));
+    frame()->SetText(framecomm::kChangeWord, unitholds::WordOfRequest(row_.name, unitholds::Hold::Taken));
 }
 
 void SetDefaultConfigCommand::ReadBack()

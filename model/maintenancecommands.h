@@ -26,13 +26,12 @@ public:
 protected:
     // Once the unit confirmed the request, what it shows of it is read back and told (a
     // confirmation carries only its type, and may be another request's); a request the unit shows
-    // only by doing it (a reboot) is told as sent and confirmed, and reads nothing.
+    // only by doing it (a reboot, a wipe) is told as sent and confirmed, and reads nothing.
     virtual void ReadBack() {}
     // The read-back's words: a box where it did not take or is not known, and the word that stays.
     void Tell(const unitholds::RequestFound& found);
-    // A wipe's read-back: the memory's size as the unit now gives it (archive: the archive
-    // memory's, else the event log's).
-    void ReadBackWipe(bool archive);
+    // The word of a request the unit shows only by doing it, confirmed, as it stays.
+    void TellConfirmed();
 
 private:
     Row row_;
@@ -54,13 +53,14 @@ protected:
     void ReadBack() override;
 };
 
-// The unit's memory information shows a wipe: the memory it gives is empty.
+// A wipe erases a memory and leaves its size: the memory information, which gives the sizes,
+// does not show it, and nothing else the unit gives does either. It is told as confirmed.
 class WipeALCommand : public UnitRequestCommand {
 public:
     WipeALCommand();
 
 protected:
-    void ReadBack() override { ReadBackWipe(true); }
+    void ReadBack() override { TellConfirmed(); }
 };
 
 class WipeLogCommand : public UnitRequestCommand {
@@ -68,7 +68,7 @@ public:
     WipeLogCommand();
 
 protected:
-    void ReadBack() override { ReadBackWipe(false); }
+    void ReadBack() override { TellConfirmed(); }
 };
 
 // Waits until the unit answers again (after a reboot), reading its map version point.

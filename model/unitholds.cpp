@@ -336,7 +336,7 @@ std::string OfCalibration(const std::vector<std::string>& names, std::size_t tak
                                 : "Until it is calibrated again, the unit works by a calibration made of both."});
 }
 
-std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+std::string CalibrationNotCompleted(const std::string& change, const std::vector<std::string>& whats,
                                     std::size_t written, bool notKnown)
 {
     const auto names = [&](std::size_t from, std::size_t to) {
@@ -346,7 +346,7 @@ std::string CalibrationNotCompleted(const std::string& frame, const std::vector<
         return list.empty() ? std::string("nothing") : list;
     };
     const std::size_t notWritten = std::min(whats.size(), written + (notKnown ? 1 : 0));
-    return Lines({"The calibration of " + frame + " was not completed.", "Written: " + names(0, written) + ".",
+    return Lines({change + " was not completed.", "Written: " + names(0, written) + ".",
                   notKnown ? "Not known: " + names(written, notWritten) + "." : std::string(),
                   "Not written: " + names(notWritten, whats.size()) + "."});
 }
@@ -448,12 +448,24 @@ const char* const kEditsNotStored =
     "Nothing of the write is stored: the unit keeps its stored configuration until a permanent configuration write. "
     "Writing again sends what the unit does not hold; the permanent write then stores it.";
 
-std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay, bool ended)
+std::string ConfigurationPointsConfirmed(bool file, int confirmed, int total, int changing, bool readBackNext)
 {
     const std::string of = whoseOf(file) + " " + std::to_string(total) + " points";
     confirmed = std::min(confirmed, total);
-    std::string text = confirmed > 0 ? confirmedNotKnown("the first " + std::to_string(confirmed) + " of " + of, false)
-                                     : "The unit confirmed none of " + of + ".";
+    if (confirmed <= 0)
+        return "The unit confirmed none of " + of + ".";
+    // A value the unit was read holding already is the unit's, whatever became of its write.
+    if (changing <= 0)
+        return ConfigurationPointsRead(file, confirmed, total, {});
+    if (readBackNext)
+        return ConfigurationPointsRead(file, confirmed, total, {}, true);
+    return confirmedNotKnown("the first " + std::to_string(confirmed) + " of " + of, false);
+}
+
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, int changing, const std::string& underWay,
+                                         bool ended)
+{
+    std::string text = ConfigurationPointsConfirmed(file, confirmed, total, changing, false);
     if (!underWay.empty())
         text += " " + OfValue(ended ? Settled{underWay, Hold::MayHold} : UnderWay(underWay), false);
     return text;
@@ -534,20 +546,17 @@ RequestFound OfClockSync(ReadBack found, const std::string& shows)
             "Not known, not read back: the unit's clock."};
 }
 
-RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes)
+std::string WordOfRequest(const std::string& change, Hold hold)
 {
-    const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    switch (found) {
-    case ReadBack::AsWritten:
-        return {{}, "Read back empty: the unit's " + memory + "."};
-    case ReadBack::AsItWas:
-        return {"Read back, the unit's " + memory + " still holds " + count + ": the wipe did not take.",
-                "Not taken, read back holding " + count + ": the unit's " + memory + "."};
-    default:
+    switch (hold) {
+    case Hold::Taken:
+        return "Confirmed, not read back: " + lowerFirst(change) + ".";
+    case Hold::MayHold:
+        return "Not confirmed, maybe carried out: " + lowerFirst(change) + ".";
+    case Hold::NotTaken:
         break;
     }
-    return {"Whether the unit's " + memory + " was wiped is not known: it could not be read back.",
-            "Not known, not read back: the unit's " + memory + "."};
+    return "Not sent: " + lowerFirst(change) + ".";
 }
 
 RequestFound OfFactoryDefaults(ReadBack found, int changed)
@@ -568,12 +577,14 @@ RequestFound OfFactoryDefaults(ReadBack found, int changed)
 const char* const kWriteReachedReadBack =
     "A write not confirmed reached the unit after all: its read-back tells what the unit holds.";
 const char* const kRequestReached = "A request not confirmed reached the unit after all: it may have been carried out.";
+const char* const kStoppedWriteReached =
+    "A stopped write reached the unit after all: the unit may hold it, and nothing was read back.";
 
 const char* const kFlashNotAsked =
     "The unit holds the values written in its working configuration, not stored: the "
     "permanent configuration write again stores them.";
 const char* const kFlashMayBeStoring =
-    "The unit may be storing its configuration: it did not confirm the request. The values written are in its "
+    "The unit may be storing its configuration. The values written are in its "
     "working configuration; the permanent configuration write again makes sure they are stored.";
 const char* const kFlashNotKnown =
     "The unit took the permanent write; whether its configuration was stored is not "

@@ -137,11 +137,11 @@ std::string LogConfigurationIfStopped(int at);
 // every value's point name, in the order they are sent.
 std::string OfCalibration(const std::vector<std::string>& names, std::size_t taken, const Settled& underWay);
 
-// The same calibration by the values' names in its frame: "The calibration of Analog Input 1
-// Calibration was not completed.\nWritten: Scaled Zero.\nNot written: ...": written, the first
-// values read back as written; notKnown: the value after them went and its read-back could not
-// tell whether the unit holds it.
-std::string CalibrationNotCompleted(const std::string& frame, const std::vector<std::string>& whats,
+// The same calibration (change: "The calibration of Analog Input #1") by the values' names in its
+// frame: "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero.\nNot
+// written: ...": written, the first values read back as written; notKnown: the value after them
+// went and its read-back could not tell whether the unit holds it.
+std::string CalibrationNotCompleted(const std::string& change, const std::vector<std::string>& whats,
                                     std::size_t written, bool notKnown = false);
 
 // The parts of a configuration written into the unit, in the order they are sent (an opened file's:
@@ -165,11 +165,16 @@ std::string NotStored(bool file, ConfigPart part = ConfigPart::Points);
 // What a write of the edits (or of the Modbus list) that ended part way stored: nothing, until a
 // permanent configuration write, and what then stores it.
 extern const char* const kEditsNotStored;
-// What a configuration's write of its points leaves when a leave stops it now: the first
-// `confirmed` of `total` confirmed, not read back (a stop reads nothing back), and the point under
-// way (none: the stop itself; ended: its exchange ended as the stop came, not read back).
-std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, const std::string& underWay = {},
-                                         bool ended = false);
+// What the unit holds of a configuration's points confirmed so far, the first `confirmed` of
+// `total`, of which `changing` change the unit's values (the others it was read holding already,
+// and holds): those are read back next (readBackNext), or not known (a stop reads nothing back).
+// A stop, a failure and a leave's question all take it from here, so that they agree.
+std::string ConfigurationPointsConfirmed(bool file, int confirmed, int total, int changing, bool readBackNext);
+// What a configuration's write of its points leaves when a leave stops it now: the points
+// confirmed (ConfigurationPointsConfirmed, not read back), and the point under way (none: the stop
+// itself; ended: its exchange ended as the stop came, not read back).
+std::string ConfigurationPointsIfStopped(bool file, int confirmed, int total, int changing,
+                                         const std::string& underWay = {}, bool ended = false);
 // What a configuration's write of its points found as it ended part way: the first `sent` of
 // `total` went, the unit holds them (read back, or read holding them before their write) but
 // those of notHeld (NotHeldLines). readBackNext: told before those it changed are read back.
@@ -204,16 +209,23 @@ struct RequestFound {
     std::string word;
 };
 RequestFound OfClockSync(ReadBack found, const std::string& shows);
-RequestFound OfWipe(const std::string& memory, ReadBack found, unsigned long long bytes);
 RequestFound OfFactoryDefaults(ReadBack found, int changed);
+// The word that stays once a request the unit shows only by doing it (a wipe, the reboot) has
+// ended, by its hold (change: "The wipe of the archive"): "Confirmed, not read back: the wipe of
+// the archive.", "Not confirmed, maybe carried out: ...", "Not sent: ...".
+std::string WordOfRequest(const std::string& change, Hold hold);
 
 // The status line's words when the late answer to a write not confirmed came: a write of the
 // program's is read back once it ends, and its read-back tells what the unit holds; a request the
 // unit shows only by doing it is not.
 extern const char* const kWriteReachedReadBack;
 extern const char* const kRequestReached;
+// The same after a leave stopped the change: a stop reads nothing back, so nothing tells what the
+// unit holds until it is read again.
+extern const char* const kStoppedWriteReached;
 
-// The permanent configuration write.
+// The permanent configuration write. What the unit may be storing follows the failure's own words
+// (that it did not confirm the request, say), and does not repeat them.
 extern const char* const kFlashNotAsked;
 extern const char* const kFlashMayBeStoring;
 extern const char* const kFlashNotKnown;

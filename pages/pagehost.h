@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,30 @@ public:
     // A held change failed part way: the text says what the unit holds. Shown at once, or told by
     // a leave that waits for the change.
     virtual void TellChangeFailure(const QString& text);
+    // A window that holds the main window (shown modally) is closed while a change of the unit runs:
+    // as a leave does, asked about at once when more than its exchange under way is to go (Stop
+    // now, Wait, Don't close), else let end. A host with no engine has no change under way.
+    enum class CloseDuringChange {
+        NoChange,  // nothing changes the unit: the window closes now
+        Stopped,   // the technician stopped it: nothing more of it is sent
+        Waits,     // let end, or the technician chose to wait
+        Stays,     // "Don't close": the window stays and the change goes on
+    };
+    virtual CloseDuringChange AskToCloseDuringChange(const QString& window)
+    {
+        (void)window;
+        return CloseDuringChange::NoChange;
+    }
+    // Runs the work once no change of the unit is under way (at once when none is).
+    virtual void WhenChangesEnd(std::function<void()> work) { work(); }
+    // Tells what each change a stop ended left on the unit, once (AskToCloseDuringChange).
+    virtual void TellStoppedChanges() {}
+    // Whether the named command's last run did its work; a host that cannot tell answers true.
+    virtual bool LastRunSucceeded(const char* command) const
+    {
+        (void)command;
+        return true;
+    }
     // Queues "ReadSinglePoint" for the point; nothing when the program has no such command.
     virtual void ReadSinglePoint(int pointId) { (void)pointId; }
     // Queues a named command with its parameter and waits until it has run; called during

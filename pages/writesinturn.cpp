@@ -26,12 +26,21 @@ WritesInTurn::WritesInTurn(PageHost& host, const DataBase& database, QObject* pa
     connect(&retry_, &QTimer::timeout, this, [this] { RunNow(); });
 }
 
-void WritesInTurn::Start(const std::string& change, const QString& frame, std::vector<Write> writes)
+void WritesInTurn::Start(const std::string& change, std::vector<Write> writes)
 {
     change_ = change;
-    frame_ = frame;
     waiting_ = std::move(writes);
     RunNow();
+}
+
+std::string WritesInTurn::CalibrationOf(QString caption)
+{
+    // The frame's caption says "Calibration" already: the change is not called so twice.
+    static const QLatin1String kSuffix(" Calibration");
+    caption = caption.trimmed();
+    if (caption.endsWith(kSuffix, Qt::CaseInsensitive))
+        caption.chop(kSuffix.size());
+    return "The calibration of " + caption.toStdString();
 }
 
 void WritesInTurn::RunNow()
@@ -47,7 +56,6 @@ void WritesInTurn::RunNow()
     const std::vector<Write> writes = std::move(*waiting_);
     waiting_.reset();
     writing_ = true;
-    const QString frame = frame_;
     const std::string change = change_;
     std::vector<std::string> names;
     for (const Write& write : writes)
@@ -109,7 +117,7 @@ void WritesInTurn::RunNow()
                 points.push_back(write.pointId);
             hold.Leaves(unitholds::OfCalibration(names, outcome.held, outcome.underWay), false, points);
         } else {
-            host_.TellChangeFailure(Told(frame, writes, names, outcome, failure));
+            host_.TellChangeFailure(Told(change, writes, names, outcome, failure));
         }
     }
     hold.Release();
@@ -122,7 +130,7 @@ void WritesInTurn::RunNow()
         retry_.start();
 }
 
-QString WritesInTurn::Told(const QString& frame, const std::vector<Write>& writes,
+QString WritesInTurn::Told(const std::string& change, const std::vector<Write>& writes,
                            const std::vector<std::string>& names, const Outcome& outcome, const QString& failure)
 {
     std::vector<std::string> whats;
@@ -132,7 +140,7 @@ QString WritesInTurn::Told(const QString& frame, const std::vector<Write>& write
     const bool went = !underWay.name.empty() && underWay.hold != unitholds::Hold::NotTaken;
     const bool notKnown = went && underWay.readBack != unitholds::ReadBack::AsItWas;
     return QString::fromStdString(unitholds::Lines(
-        {failure.toStdString(), unitholds::CalibrationNotCompleted(frame.toStdString(), whats, outcome.held, notKnown),
+        {failure.toStdString(), unitholds::CalibrationNotCompleted(change, whats, outcome.held, notKnown),
          went && underWay.readBack == unitholds::ReadBack::AsItWas ? unitholds::OfValue(underWay, false) : "",
          unitholds::OfCalibration(names, outcome.held, underWay)}));
 }

@@ -39,17 +39,20 @@ public:
 
     WritesInTurn(PageHost& host, const DataBase& database, QObject* parent = nullptr);
 
-    // Writes the values of the frame (its caption, for the words) as one change, named for a leave
-    // ("The calibration of Analog Input #1"), once no command runs; writes started again before
-    // they began replace them.
-    void Start(const std::string& change, const QString& frame, std::vector<Write> writes);
+    // Writes the values as one change, named for a leave and in every word of it ("The
+    // calibration of Analog Input #1"), once no command runs; writes started again before they
+    // began replace them.
+    void Start(const std::string& change, std::vector<Write> writes);
+    // A calibration's change named by the caption of what it calibrates: "Analog Output 1
+    // Calibration" gives "The calibration of Analog Output 1".
+    static std::string CalibrationOf(QString caption);
     // Told once the writes of a Start have ended, however they ended.
     std::function<void(const Outcome&)> Ended;
 
     // What the technician is told of a change that ended part way: the failure that ended it (its
     // status text, a refusal), which values went in and which did not, and what the unit holds.
-    static QString Told(const QString& frame, const std::vector<Write>& writes, const std::vector<std::string>& names,
-                        const Outcome& outcome, const QString& failure);
+    static QString Told(const std::string& change, const std::vector<Write>& writes,
+                        const std::vector<std::string>& names, const Outcome& outcome, const QString& failure);
 
 private:
     void RunNow();
@@ -57,7 +60,6 @@ private:
     PageHost& host_;
     const DataBase& database_;
     std::string change_;
-    QString frame_;
     std::optional<std::vector<Write>> waiting_;
     bool writing_ = false;
     QTimer retry_;

@@ -233,6 +233,10 @@ public:
     bool CommandRunning() const override;
     std::uint64_t SinglePointWritesAccepted() const override;
     FlowHold HoldChange(UnitFlow flow) override;
+    CloseDuringChange AskToCloseDuringChange(const QString& window) override;
+    void WhenChangesEnd(std::function<void()> work) override;
+    void TellStoppedChanges() override;
+    bool LastRunSucceeded(const char* command) const override { return CommandSucceeded(command); }
     void TellChangeFailure(const QString& text) override { TellChangeFailure(text, false); }
     // As above, in a plain box with its OK button where plainBox is set, else a warning box.
     void TellChangeFailure(const QString& text, bool plainBox);

@@ -584,6 +584,62 @@ bool TFormMain::ExitAllTheSame(const QString& told)
                QMessageBox::No) == QMessageBox::Yes;
 }
 
+PageHost::CloseDuringChange TFormMain::AskToCloseDuringChange(const QString& window)
+{
+    if (!engine_)
+        return CloseDuringChange::NoChange;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    std::vector<FlowReport> flows;
+    {
+        // What runs is what is asked about: nothing new starts while the question is up.
+        const RunPause pause(engine_);
+        flows = engine_->FlowsUnderWay();
+        if (flows.empty())
+            return CloseDuringChange::NoChange;
+        const auto asked =
+            std::find_if(flows.begin(), flows.end(), [](const FlowReport& flow) { return flow.asksAtOnce; });
+        // One exchange, or a few that belong together: let end within the link's time.
+        if (asked == flows.end())
+            return CloseDuringChange::Waits;
+        const QString progress = asked->progress.empty() ? QString() : ": " + QString::fromStdString(asked->progress);
+        QString text = QStringLiteral("%1 is not finished%2.").arg(QString::fromStdString(asked->name), progress);
+        text += QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
+        if (!asked->leftIfStopped.empty())
+            text += " " + QString::fromStdString(asked->leftIfStopped);
+        text += QStringLiteral("\nWait: %1 closes once it has ended.").arg(window);
+        answer = DialogService::askWithTexts(QMessageBox::Warning, "Warning", text,
+                                             QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
+                                             {{QMessageBox::Yes, QStringLiteral("Stop now")},
+                                              {QMessageBox::Retry, QStringLiteral("Wait")},
+                                              {QMessageBox::No, QStringLiteral("Don't close")}},
+                                             QMessageBox::Retry);
+    }
+    if (answer == QMessageBox::Yes) {
+        engine_->StopFlows();
+        return CloseDuringChange::Stopped;
+    }
+    return answer == QMessageBox::Retry ? CloseDuringChange::Waits : CloseDuringChange::Stays;
+}
+
+void TFormMain::WhenChangesEnd(std::function<void()> work)
+{
+    if (!engine_) {
+        work();
+        return;
+    }
+    engine_->AfterFlows(std::move(work));
+}
+
+void TFormMain::TellStoppedChanges()
+{
+    if (!engine_)
+        return;
+    // The window's close stopped them: the edits of the pages stay as they are, in their boxes.
+    for (const FlowReport& stopped : engine_->TakeStoppedReports())
+        DialogService::warn(
+            QString::fromStdString(unitholds::Stopped(stopped.name, stopped.progress, stopped.leftIfStopped, {})));
+}
+
 FlowHold TFormMain::HoldChange(UnitFlow flow)
 {
     return engine_ ? engine_->HoldFlow(std::move(flow)) : FlowHold();

@@ -342,7 +342,10 @@ void TfraArchiveHdr::edtFrequencyEnter()
     }
     Record().Frequency = check.value;
     AfterChange();
-    host_.Queue("WriteLogConfig", "");
+    if (Write)
+        Write();
+    else
+        host_.Queue("WriteLogConfig", "");
 }
 
 void TfraArchiveHdr::gridArchiveHdrRowMoved(int, int oldVisual, int newVisual)

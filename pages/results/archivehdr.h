@@ -59,6 +59,9 @@ public:
 
     // Called after every change of the log (the window refreshes its capacity labels).
     std::function<void()> Changed;
+    // Writes the log configuration to the unit (Enter in the frequency edit): the window's own
+    // write, which it follows to its end; without it the frame queues "WriteLogConfig" itself.
+    std::function<void()> Write;
 
     int LogIndex() const { return logIndex_; }
     TLogPointGrid* Grid() const { return grid_; }

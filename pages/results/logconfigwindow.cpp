@@ -127,6 +127,7 @@ TLogFrm::TLogFrm(DataBase& database, PageHost& host, UniqueLogID& logIds, QWidge
         else if (k < kDailyLog)
             frame->HideFrequency();
         frame->Changed = [this] { ShowCapacities(); };
+        frame->Write = [this] { Write(); };
         frames_[static_cast<std::size_t>(k)] = frame;
         pcArchives_->addTab(frame, QString::fromLatin1(row.caption));
 
@@ -170,6 +171,7 @@ void TLogFrm::showEvent(QShowEvent* event)
 
 void TLogFrm::FormActivate()
 {
+    writeAsked_ = false;
     tree_->clear();
     PointTreeAdapter(tree_, QString::fromLatin1(PointTreeAdapter::kLogMode),
                      QString::fromLatin1(PointTreeAdapter::kRootCaption))
@@ -210,8 +212,11 @@ void TLogFrm::Prepare(bool onLine)
             return;
         }
         db->ResetLogIdCodes();
-        Queue("WriteLogConfig");
-        Queue("WriteConfig");
+        Write();
+        // Stored only once written whole: a write that ended part way leaves the unit a mixed
+        // configuration, which the permanent write would keep.
+        if (host_.LastRunSucceeded("WriteLogConfig"))
+            Queue("WriteConfig");
     }
     SetEditing(true);
     ReloadFrames();
@@ -293,16 +298,54 @@ void TLogFrm::btnWriteClick()
             db->ResetLogIdCodes();
         db->ShiftLogIdCodes();
     } while (!db->AreLogIdCodesUnique());
-    Queue("WriteLogConfig");
+    Write();
     ReloadFrames();
+}
+
+void TLogFrm::Write()
+{
+    writeAsked_ = true;
+    Queue("WriteLogConfig");
 }
 
 void TLogFrm::done(int result)
 {
-    // Off line there is no unit whose flash could take the configuration: nothing to ask.
-    if (host_.LoggedOn() && DialogService::ask(QMessageBox::Question, QStringLiteral("Attention"),
-                                               QStringLiteral("Do You Want Permanent Write To Analyzer"),
-                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    // A close already waits for the write to end.
+    if (closeWaits_)
+        return;
+    // The window holds the main window: closing it is how the technician leaves its write, asked
+    // about (or let end) as a leave of any change is, never offered a permanent write over a
+    // write whose end is not known yet.
+    if (host_.LoggedOn()) {
+        switch (host_.AskToCloseDuringChange(QStringLiteral("the window"))) {
+        case PageHost::CloseDuringChange::Stays:
+            return;
+        case PageHost::CloseDuringChange::Stopped:
+        case PageHost::CloseDuringChange::Waits:
+            closeWaits_ = true;
+            host_.WhenChangesEnd([this, result] {
+                closeWaits_ = false;
+                host_.TellStoppedChanges();
+                Close(result);
+            });
+            return;
+        case PageHost::CloseDuringChange::NoChange:
+            break;
+        }
+    }
+    Close(result);
+}
+
+void TLogFrm::Close(int result)
+{
+    // Off line there is no unit whose flash could take the configuration: nothing to ask. A write
+    // of this opening that failed or was stopped has said what the unit holds.
+    const bool whole = !writeAsked_ || host_.LastRunSucceeded("WriteLogConfig");
+    if (host_.LoggedOn() && whole &&
+        DialogService::ask(QMessageBox::Question, QStringLiteral("Attention"),
+                           QStringLiteral("Do You Want Permanent Write To Analyzer"),
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         Queue("WriteConfig");
+    writeAsked_ = false;
     QDialog::done(result);
 }

@@ -60,7 +60,10 @@ public:
     void FormActivate();
     void ShowCapacities();
 
-    // Closing offers the permanent write.
+    // Closing while the configuration's write runs is asked about as a leave of a change is (Stop
+    // now, Wait, Don't close); once no change runs, closing offers the permanent write, unless a
+    // write of this opening did not end whole (the unit may hold a mixed configuration, which the
+    // permanent write would store).
     void done(int result) override;
 
 public slots:
@@ -77,6 +80,10 @@ private:
     void SetEditing(bool enabled);
     void ReloadFrames();
     void Queue(const char* command);
+    // The window's write of the log configuration, from any of its controls.
+    void Write();
+    // Closes the window, offering the permanent write first.
+    void Close(int result);
 
     DataBase& database_;
     PageHost& host_;
@@ -88,4 +95,6 @@ private:
     std::array<QLabel*, kTabs> records_{};
     std::array<QLabel*, kTabs> days_{};
     bool heldForRepeats_ = false;
+    bool writeAsked_ = false;  // a write was asked for since the window was shown
+    bool closeWaits_ = false;  // a close waits for the changes under way to end
 };

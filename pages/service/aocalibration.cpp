@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -119,6 +120,7 @@ void ArrowButtons::Step(bool up)
     if (ownsText_)
         if (const std::optional<std::int64_t> typed = numtext::tryStrToInt64(associate_->text()))
             setPosition(static_cast<int>(std::clamp<std::int64_t>(*typed, min_, max_)));
+    stepFrom_ = position_;
     setPosition(position_ + (up ? 1 : -1));
     if (ownsText_)
         associate_->setText(QString::number(position_));
@@ -239,10 +241,12 @@ void TfraAOCalibration::BuildForm(int number, const BoundIds& bound)
 
         auto* countArrows = new ArrowButtons(-32768, 32767, 0, 32768, countLines_[c], gbScaling_);
         countArrows->setObjectName(QStringLiteral("QUpDown%1").arg(c + 1));
-        connect(countArrows, &ArrowButtons::Click, this, [this, countArrows] { udBitsClickb(countArrows); });
+        connect(countArrows, &ArrowButtons::Click, this,
+                [this, countArrows](bool up) { ArrowPressed(countArrows, up); });
         auto* currentArrows = new ArrowButtons(3, 23, 3, 0, currentLines_[c], gbScaling_);
         currentArrows->setObjectName(QStringLiteral("QUpDown%1").arg(c + 4));
-        connect(currentArrows, &ArrowButtons::Click, this, [this, currentArrows] { ubBitsClicka(currentArrows); });
+        connect(currentArrows, &ArrowButtons::Click, this,
+                [this, currentArrows](bool up) { ArrowPressed(currentArrows, up); });
         arrows_[c] = countArrows;
         arrows_[c + 3] = currentArrows;
 
@@ -347,6 +351,8 @@ void TfraAOCalibration::WritePoint(int pointId, const QString& text)
 
 void TfraAOCalibration::ReleaseBypasses()
 {
+    // Presses still waiting would take the output back from the unit's own control.
+    pressesWaiting_.clear();
     if (rawBypassOn_)
         WritePoint(RawBypassId, "False");
     if (factoryBypassOn_)
@@ -474,8 +480,7 @@ void TfraAOCalibration::btnCaptureCalibrationClick()
     writes.push_back(write(ZeroOffsetId, texts[2], "Zero Offset"));
     factoryBypassOn_ = false;
     rawBypassOn_ = false;
-    capture_->Start(QStringLiteral("The calibration of %1").arg(gbScaling_->title()).toStdString(), gbScaling_->title(),
-                    std::move(writes));
+    capture_->Start(WritesInTurn::CalibrationOf(gbScaling_->title()), std::move(writes));
 }
 
 void TfraAOCalibration::SwitchToRaw()
@@ -488,6 +493,32 @@ void TfraAOCalibration::SwitchToRaw()
         WritePoint(FactoryBypassId, "False");
         factoryBypassOn_ = false;
     }
+}
+
+void TfraAOCalibration::ArrowPressed(ArrowButtons* sender, bool up)
+{
+    if (inArrowClick_) {
+        // A technician trimming an output counts presses: this one waits its turn, its step with it.
+        sender->TakeBackStep();
+        pressesWaiting_.push_back({sender, up});
+        return;
+    }
+    HandleArrow(sender);
+    while (!pressesWaiting_.empty() && btnCalibrateAO1_->isChecked()) {
+        const Press press = pressesWaiting_.front();
+        pressesWaiting_.pop_front();
+        press.arrows->StepOnly(press.up);
+        HandleArrow(press.arrows);
+    }
+    pressesWaiting_.clear();
+}
+
+void TfraAOCalibration::HandleArrow(ArrowButtons* sender)
+{
+    if (std::find(arrows_.begin(), arrows_.begin() + ColumnCount, sender) != arrows_.begin() + ColumnCount)
+        udBitsClickb(sender);
+    else
+        ubBitsClicka(sender);
 }
 
 void TfraAOCalibration::udBitsClickb(ArrowButtons* sender)

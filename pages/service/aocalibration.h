@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
 
     // As a click on the up (true) or down arrow.
     void Step(bool up);
+    // Puts the position back where the last step found it: a press taken in turn later steps it
+    // then (the step itself, without a click).
+    void TakeBackStep() { position_ = stepFrom_; }
+    void StepOnly(bool up) { setPosition(position_ + (up ? 1 : -1)); }
 
 signals:
     void Click(bool up);
@@ -53,6 +58,7 @@ private:
     int min_;
     int max_;
     int position_;
+    int stepFrom_ = 0;
     int offset_;
     QLineEdit* associate_;
     bool ownsText_ = false;
@@ -106,6 +112,10 @@ public:
     void btnAutoCalFSClick();
     void udBitsClickb(ArrowButtons* sender);
     void ubBitsClicka(ArrowButtons* sender);
+    // Every press of an arrow is a step (and, on a count's arrow, a write): one that comes while
+    // another is handled (its write waits for the unit) is taken in turn once that one has ended.
+    void ArrowPressed(ArrowButtons* sender, bool up);
+    void HandleArrow(ArrowButtons* sender);
     void udTestClick();
     void RunOutputTest();
     void WritePoint(int pointId, const QString& text);
@@ -148,4 +158,9 @@ private:
     bool rawBypassOn_ = false;
     bool factoryBypassOn_ = false;
     bool inArrowClick_ = false;
+    struct Press {
+        ArrowButtons* arrows;
+        bool up;
+    };
+    std::deque<Press> pressesWaiting_;
 };

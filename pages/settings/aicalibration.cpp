@@ -261,8 +261,7 @@ bool TTfraAICalibration::WriteCalibration()
     std::vector<WritesInTurn::Write> writes;
     for (const aicalmath::Write& write : plan.writes)
         writes.push_back({write.pointId, write.text, QString::fromLatin1(write.what)});
-    writes_->Start(QStringLiteral("The calibration of %1").arg(group_->title()).toStdString(), scaling_->title(),
-                   std::move(writes));
+    writes_->Start(WritesInTurn::CalibrationOf(group_->title()), std::move(writes));
     return true;
 }
 

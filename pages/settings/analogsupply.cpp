@@ -308,6 +308,5 @@ void TfmAnalogSupply::btnCaptureCalibrationClick()
     std::vector<WritesInTurn::Write> writes;
     for (std::size_t i = 0; i < texts.size(); ++i)
         writes.push_back({PointOf(order[i]), dbctl::toPointText(texts[i]), whats[i]});
-    capture_->Start(QStringLiteral("The calibration of %1").arg(gbScaling_->title()).toStdString(), gbScaling_->title(),
-                    std::move(writes));
+    capture_->Start(WritesInTurn::CalibrationOf(gbScaling_->title()), std::move(writes));
 }

@@ -1,5 +1,7 @@
 #include "discreteinputpage.h"
 
+#include "controlplace.h"
+
 #include "database.h"
 #include "databasepoint.h"
 #include "dbdisplays.h"
@@ -115,6 +117,9 @@ void DiscreteInputPage::BuildInput(int index, QWidget* parent)
     auto* panel = new QFrame(parent);
     panel->setObjectName("pnlInput" + n);
     panel->setFrameShape(QFrame::StyledPanel);
+    // Four panels hold boxes of the same captions: a message names the input as its name's label
+    // does ("Discrete Input 1: Alarm").
+    panel->setProperty(controlplace::kPlaceProperty, QStringLiteral("Discrete Input %1").arg(index + 1));
     // The input's switches in a line above its two masks: four streams of boxes and the actions
     // then fit the tab's width.
     auto* column = new QVBoxLayout(panel);

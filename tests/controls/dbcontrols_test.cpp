@@ -3,10 +3,15 @@
 #include "numbertext.h"
 
 #include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
@@ -983,10 +988,11 @@ TEST(DbControlHelpers, NumbersAreReadWholeInTheCLocale)
 }
 
 // A box is named as the screen shows it: its page, the frames that hold it, its caption. Where
-// another box of the frame shows the same caption (a limit beside its alarm's enable), its point's
-// name in the register map follows in brackets; a bare number names a row, not the box, and a
-// box on one bit of a mask is named by the point its write sends. A box with no caption on the
-// screen is named by its point; one with no point keeps the name the screen gives it.
+// another box of the frame shows the same caption (a limit beside its alarm's enable) and the
+// screen shows nothing that tells them apart, its point's name in the register map follows in
+// brackets; a bare number names a row, not the box, and a box on one bit of a mask is named by the
+// point its write sends. A box with no caption on the screen is named by its point; one with no
+// point keeps the name the screen gives it.
 TEST_F(DbControlTest, ABoxIsNamedAsTheScreenShowsIt)
 {
     QWidget window;
@@ -1029,4 +1035,91 @@ TEST_F(DbControlTest, ABoxIsNamedAsTheScreenShowsIt)
     };
     for (const auto& [box, name] : cases)
         EXPECT_EQ(controlplace::placeOf(box).toStdString(), name);
+}
+
+// What the screen shows tells boxes of one caption apart before the register map does: the groups
+// that hold them, else the heads of their grid columns; a bare row number takes its column's head,
+// a mask its group's title or its row's caption and column's head, and a caption that names its
+// place stands for both.
+TEST_F(DbControlTest, BoxesOfOneCaptionAreToldApartByWhatTheScreenShows)
+{
+    QWidget window;
+    auto* page = new QWidget(&window);
+    page->setProperty(controlplace::kPageProperty, "Global");
+    auto* column = new QVBoxLayout(page);
+    const auto groupWithGrid = [&](const char* title) {
+        auto* group = new QGroupBox(title, page);
+        column->addWidget(group);
+        return std::make_pair(group, new QGridLayout(group));
+    };
+    const auto head = [](const char* text, QWidget* parent) { return new QLabel(text, parent); };
+
+    // An alarm row: its caption on the enable box under "Enabled", the limit beside it under
+    // "Limit", the actions' bits under "Actions".
+    auto [alarms, grid] = groupWithGrid("Alarms");
+    grid->addWidget(head("Enabled", alarms), 0, 0);
+    grid->addWidget(head("Limit", alarms), 0, 1);
+    grid->addWidget(head("Actions", alarms), 0, 2, 1, 2);
+    auto* enable = new TQCheckBox(alarms);
+    enable->setText("HighTemp. (Degree C)");
+    enable->setDbId(kBool);
+    auto* limit = new TQEdit(alarms);
+    limit->setAccessibleName("HighTemp. (Degree C)");
+    limit->setDbId(kU16);
+    auto* action = new TQCheckBox(alarms);
+    action->setText("1");
+    action->setDbId(kBits16);
+    action->setWatchBitNumber(dbctl::bnBit0);
+    grid->addWidget(enable, 1, 0);
+    grid->addWidget(limit, 1, 1);
+    grid->addWidget(action, 1, 2);
+
+    // Rows numbered under a head.
+    auto [relays, rows] = groupWithGrid("Relays");
+    relays->setProperty(controlplace::kPlaceProperty, "Relays");
+    rows->addWidget(head("Description", relays), 0, 0);
+    auto* name = new TQLabeledEdit(relays);
+    name->setLabelCaption("2");
+    name->setDbId(kText);
+    rows->addWidget(name, 1, 0);
+
+    // Two boxes of one caption in groups of their own.
+    auto [bypass, bypassGrid] = groupWithGrid("Bypass Timeout");
+    auto* bypassEnable = new TQCheckBox(bypass);
+    bypassEnable->setText("Enable");
+    bypassEnable->setDbId(kU8);
+    bypassGrid->addWidget(bypassEnable, 0, 0);
+    auto [sensor, sensorGrid] = groupWithGrid("Sensor");
+    auto* sensorEnable = new TQCheckBox(sensor);
+    sensorEnable->setText("Enable");
+    sensorEnable->setDbId(kFloat);
+    sensorGrid->addWidget(sensorEnable, 0, 0);
+
+    // A panel named as its input, with a mask's bits in a group of their own.
+    auto* panel = new QFrame(page);
+    panel->setProperty(controlplace::kPlaceProperty, "Discrete Input 1");
+    column->addWidget(panel);
+    auto* inPanel = new QVBoxLayout(panel);
+    auto* inputName = new TQLabeledEdit(panel);
+    inputName->setLabelCaption("Discrete Input 1 Name:");
+    inputName->setDbId(kText);
+    inPanel->addWidget(inputName);
+    auto* selector = new QGroupBox("Run Selector", panel);
+    inPanel->addWidget(selector);
+    auto* bits = new QHBoxLayout(selector);
+    auto* bit = new TQCheckBox32(selector);
+    bit->setText("H2S");
+    bit->setDbId(kBits32);
+    bit->setWatchBitNumber(dbctl::bnBit3);
+    bits->addWidget(bit);
+
+    broadcast(&window, winmsg::WM_REGISTER_DATABASE, dbctl::glueParam(db));
+    const std::pair<QWidget*, const char*> cases[] = {
+        {limit, "Global: HighTemp. (Degree C) (Limit)"},    {enable, "Global: HighTemp. (Degree C) (Enabled)"},
+        {action, "Global: HighTemp. (Degree C) (Actions)"}, {name, "Global: Relays: Description (2)"},
+        {bypassEnable, "Global: Bypass Timeout: Enable"},   {sensorEnable, "Global: Sensor: Enable"},
+        {inputName, "Global: Discrete Input 1 Name"},       {bit, "Global: Discrete Input 1: Run Selector"},
+    };
+    for (const auto& [box, expected] : cases)
+        EXPECT_EQ(controlplace::placeOf(box).toStdString(), expected);
 }

@@ -196,6 +196,44 @@ TEST_F(UnitCommandTest, ARejectedOrUnansweredActionSaysSoAndNeverSubmitted)
     EXPECT_EQ(shown(), QStringList{linkText(4)});
 }
 
+// A request the program cannot read back that the unit took and did not confirm (23): told as not
+// confirmed, that the unit may have carried it out, never as submitted; its late answer is told as
+// one that may have been carried out, not as one a read-back tells.
+TEST_F(UnitCommandTest, ARequestNotConfirmedIsNeverSaidSubmitted)
+{
+    struct Case {
+        const char* name;
+        std::string param;
+        std::uint8_t type;
+        QString box;
+        Texts status;
+    };
+    const QString notConfirmed = linkText(23);
+    const Case cases[] = {
+        {"Calibrate", "479", 0x04, notConfirmed, {"Calibrate...", ""}},
+        {"TapeAdvance", "", 0x04, notConfirmed, {"Tape Advance.", ""}},
+        {"SetBypass", "", 0x04, notConfirmed, {"Set Bypass.", ""}},
+        {"ResetLatches", "", 0x04, notConfirmed, {"Reset Latches.", ""}},
+        {"Reboot", "", 0x0E, " Reboot unit fail!\n" + notConfirmed, {"Reboot...", ""}},
+    };
+    link.unit.setRebootSilenceMs(0);
+    frame.bypassDown = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame.calls.clear();
+        testenv::dialogs().clear();
+        link.sent.clear();
+        link.takeTypeThenFail[c.type] = 23;
+        run(c.name, c.param);
+        EXPECT_EQ(link.sent.size(), 1u) << "sent once, nothing read after it";
+        EXPECT_EQ(shown(), QStringList{c.box});
+        EXPECT_EQ(frame.status(), c.status);
+        EXPECT_EQ(unitholds::ReachedWords(), unitholds::kRequestReached);
+    }
+    EXPECT_EQ(link.unit.value(479).toInt(), 1) << "the unit took the run request";
+    EXPECT_EQ(link.unit.counters().reboots, 1) << "and the reboot";
+}
+
 TEST_F(UnitCommandTest, CalibrateAcceptsOnlyRunRequestPoints)
 {
     run("Calibrate", "479");
@@ -526,9 +564,9 @@ TEST_F(UnitCommandTest, WriteConfigFailuresShowTheLinkText)
     // A refusal may be another request's: the permanent write cannot be read back, so whether the
     // unit stores its configuration is not known.
     EXPECT_EQ(shown(), QStringList{" Write Config. fail!\n" + linkText(3) +
-                                   "\nThe unit may be storing its configuration: it did not confirm the request. The "
-                                   "values written are in its working configuration; the permanent configuration "
-                                   "write again makes sure they are stored."});
+                                   "\nThe unit may be storing its configuration. The values written are in its working "
+                                   "configuration; the permanent configuration write again makes sure they are "
+                                   "stored."});
     EXPECT_TRUE(frame.status().empty());
     EXPECT_EQ(frame.calls.back(), "EnablePages=1");
 
@@ -765,10 +803,10 @@ TEST_F(UnitCommandTest, MaintenanceRequestsSendTheirMessageAndSayWhatHappened)
             EXPECT_EQ(db->GetPointById(10)->ToString(), link.unit.value(10).toString().toStdString());
         }
     }
-    // What each did is read back (a wipe by the memory's size, the factory defaults by every
-    // point), but the reboot, which the unit shows only by doing it.
-    EXPECT_EQ(link.countType(0x2A), 1) << "the event log's memory read back";
-    EXPECT_EQ(changeWord(), "Read back empty: the unit's event log memory.");
+    // The factory defaults are read back by every point; a wipe and the reboot, which the unit
+    // shows only by doing them, are not (a wipe leaves its memory's size as it was).
+    EXPECT_EQ(link.countType(0x2A), 0) << "no memory information read";
+    EXPECT_EQ(changeWord(), "Confirmed, not read back: the wipe of the event log.");
     EXPECT_TRUE(shown().isEmpty()) << shown().join(" | ").toStdString();
     const auto counters = link.unit.counters();
     EXPECT_EQ(counters.reboots, 1);
@@ -777,67 +815,85 @@ TEST_F(UnitCommandTest, MaintenanceRequestsSendTheirMessageAndSayWhatHappened)
     EXPECT_EQ(counters.eventWipes, 1);
 }
 
-// A wipe the unit answers and does not carry out, or whose read-back fails: told, with what the
-// unit's memory holds, and on the status line.
-TEST_F(UnitCommandTest, AWipeIsReadBackByTheMemorysSize)
+// A wipe erases a memory and leaves its size, which is all the memory information gives: a wipe
+// the unit confirmed is told as confirmed, not read back, and one it did not confirm as one it may
+// have carried out. A memory that keeps its size is never told "did not take".
+TEST_F(UnitCommandTest, AWipeIsToldByItsConfirmationAndNotReadBack)
 {
+    link.unit.setArchive(QByteArray(600, '\x11'));
     struct Case {
         const char* what;
-        std::function<void(std::uint8_t)> onSend;
+        int status;  // the wipe's exchange ends so, the unit having taken it (0: confirmed)
         QStringList told;
         std::string word;
     };
     const Case cases[] = {
-        {"not carried out",
-         [this](std::uint8_t type) {
-             if (type == 0x2A)
-                 link.unit.setArchive(QByteArray(600, '\x11'));
-         },
-         {"Read back, the unit's archive memory still holds 600 bytes: the wipe did not take."},
-         "Not taken, read back holding 600 bytes: the unit's archive memory."},
-        {"not read back",
-         [this](std::uint8_t type) {
-             if (type == 0x2A)
-                 link.failWithStatus = 4;
-         },
-         {"Whether the unit's archive memory was wiped is not known: it could not be read back."},
-         "Not known, not read back: the unit's archive memory."},
+        {"confirmed", 0, {}, "Confirmed, not read back: the wipe of the archive."},
+        {"not confirmed",
+         23,
+         {" Wipe Archive fail!\n" + linkText(23)},
+         "Not confirmed, maybe carried out: the wipe of the archive."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testenv::dialogs().clear();
         frame.calls.clear();
-        link.onSend = c.onSend;
+        link.sent.clear();
+        if (c.status != 0)
+            link.takeTypeThenFail[0x36] = c.status;  // taken, its answer lost
         run("WipeAL");
-        link.onSend = nullptr;
         EXPECT_EQ(shown(), c.told);
         EXPECT_EQ(changeWord(), c.word);
+        EXPECT_EQ(link.sent, std::vector<Bytes>{bare(0x36)}) << "nothing read after it";
     }
+    EXPECT_EQ(link.unit.archive(), QByteArray(600, '\xFF'));
+    EXPECT_EQ(link.unit.archive().size(), 600);
 }
 
+// A request that went and was not confirmed (refused, answered with another type, not answered:
+// the unit may have carried it out) shows its box with the reason, never its "Submitted" text, and
+// leaves the word that it may have been carried out.
 TEST_F(UnitCommandTest, AFailedMaintenanceRequestShowsItsBoxAndNoSubmittedText)
 {
     struct Case {
         const char* name;
         std::uint8_t type;
         Kind kind;
+        int status;
         QString box;
-        Texts status;
+        Texts statusLine;
+        std::string word;
     };
     const Case cases[] = {
-        {"Reboot", 0x0E, Kind::AnswerType, " Reboot unit fail!", {"Reboot...", ""}},
-        {"SetDefaultConfig", 0x0C, Kind::Reject, "Reset Factory Default fail!", {"Set Default Config.", ""}},
-        {"WipeAL", 0x36, Kind::Reject, " Wipe Archive fail!", {"Wipe Archive.", ""}},
-        {"WipeLog", 0x34, Kind::Silence, " Wipe Event Log fail!", {"Wipe Event Log.", ""}},
+        {"Reboot", 0x0E, Kind::AnswerType, 21, " Reboot unit fail!", {"Reboot...", ""}, "the reboot"},
+        {"SetDefaultConfig",
+         0x0C,
+         Kind::Reject,
+         3,
+         "Reset Factory Default fail!",
+         {"Set Default Config.", ""},
+         "the reset to factory defaults"},
+        {"WipeAL", 0x36, Kind::Reject, 3, " Wipe Archive fail!", {"Wipe Archive.", ""}, "the wipe of the archive"},
+        {"WipeLog",
+         0x34,
+         Kind::Silence,
+         4,
+         " Wipe Event Log fail!",
+         {"Wipe Event Log.", ""},
+         "the wipe of the event log"},
     };
+    // A reboot carried out leaves the unit silent a while: the next cases are answered at once.
+    link.unit.setRebootSilenceMs(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame.calls.clear();
         testenv::dialogs().clear();
         fault(c.type, c.kind);
         run(c.name);
-        EXPECT_EQ(shown(), QStringList{c.box});
-        EXPECT_EQ(frame.status(), c.status);
+        EXPECT_EQ(shown(), QStringList{c.box + "\n" + linkText(c.status)});
+        EXPECT_EQ(frame.status(), c.statusLine);
+        EXPECT_EQ(changeWord(), "Not confirmed, maybe carried out: " + c.word + ".");
+        EXPECT_EQ(unitholds::ReachedWords(), unitholds::kRequestReached) << "its late answer is not read back";
     }
 }
 

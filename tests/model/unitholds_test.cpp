@@ -122,13 +122,14 @@ TEST(UnitHolds, ACalibrationNamesWhatIsNewWhatIsNotKnownAndWhatIsOld)
               "Value Scaled; Zero Offset.");
     EXPECT_EQ(unitholds::OfCalibration(names, 1, {}),
               "New in the unit: Zero Value Scaled.\nStill the old: Span Value Scaled; Zero Offset.\n" + both);
-    EXPECT_EQ(unitholds::CalibrationNotCompleted("Analog Input 1 Calibration", {"Scaled Zero", "Scaled Span", "Gain"},
-                                                 1, true),
-              "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero.\nNot "
+    EXPECT_EQ(unitholds::CalibrationNotCompleted("The calibration of Analog Input #1",
+                                                 {"Scaled Zero", "Scaled Span", "Gain"}, 1, true),
+              "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero.\nNot "
               "known: Scaled Span.\nNot written: Gain.");
-    EXPECT_EQ(unitholds::CalibrationNotCompleted("Analog Input 1 Calibration", {"Scaled Zero", "Scaled Span"}, 0),
-              "The calibration of Analog Input 1 Calibration was not completed.\nWritten: nothing.\nNot written: "
-              "Scaled Zero, Scaled Span.");
+    EXPECT_EQ(
+        unitholds::CalibrationNotCompleted("The calibration of Analog Input #1", {"Scaled Zero", "Scaled Span"}, 0),
+        "The calibration of Analog Input #1 was not completed.\nWritten: nothing.\nNot written: "
+        "Scaled Zero, Scaled Span.");
 }
 
 // An opened file's write in the order it is sent: its points, then the Modbus map and timers,
@@ -228,11 +229,22 @@ TEST(UnitHolds, WhatAStopWouldLeaveNamesTheRequestUnderWayAndAgreesWithItsCount)
         {"calibration, first value",
          unitholds::OfCalibration({"Zero Value Scaled", "Zero Offset"}, 0, unitholds::UnderWay("Zero Value Scaled")),
          "Zero Value Scaled " + underWay + "\nStill the old: Zero Offset."},
-        {"file's points", unitholds::ConfigurationPointsIfStopped(true, 0, 975, "Unit ID"),
+        {"file's points", unitholds::ConfigurationPointsIfStopped(true, 0, 975, 0, "Unit ID"),
          "The unit confirmed none of the file's 975 points. Unit ID " + underWay},
-        {"file's points at the stop", unitholds::ConfigurationPointsIfStopped(true, 6, 975),
+        {"file's points at the stop", unitholds::ConfigurationPointsIfStopped(true, 6, 975, 2),
          "The unit confirmed the first 6 of the file's 975 points; a stop reads nothing back, so whether it holds "
          "them is not known."},
+        // Values the unit was read holding already are the unit's: a stop, a failure and the
+        // question say so alike; the point under way is not known, confirmed or not.
+        {"file's points the unit held already, at the stop",
+         unitholds::ConfigurationPointsIfStopped(true, 3, 975, 0, "Global: Backlight Lock On", true),
+         "The unit holds the first 3 of the file's 975 points, not stored. Whether the unit took Global: Backlight "
+         "Lock On is not known: it was not read back."},
+        {"the same, failed before its read-back",
+         unitholds::ConfigurationPointsConfirmed(true, 3, 975, 0, true) + " " +
+             unitholds::OfValue({"Global: Backlight Lock On", Hold::MayHold, unitholds::ReadBack::Pending}, false),
+         "The unit holds the first 3 of the file's 975 points, not stored. Whether the unit took Global: Backlight "
+         "Lock On is not known yet: it is read back next."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.told, c.expected) << c.what;

@@ -205,9 +205,14 @@ TEST_F(UnitRoundTrip, MemoriesAreReadInBlocksAndWiped)
 
     facade->WipeArchive();
     facade->WipeEventLog();
+    // Erased, the memories keep their sizes.
     const MemoryInfo wiped = facade->ReadMemoryInfo();
-    EXPECT_EQ(wiped.archiveLength, 0u);
-    EXPECT_EQ(wiped.eventLength, 0u);
+    EXPECT_EQ(wiped.archiveLength, 450u);
+    EXPECT_EQ(wiped.eventLength, 205u);
+    const MemoryBlock erased = facade->ReadArchiveBlock(0, 200);
+    EXPECT_EQ(erased.count, 200);
+    EXPECT_EQ(erased.data[0], 0xFF);
+    EXPECT_EQ(erased.data[199], 0xFF);
 }
 
 TEST_F(UnitRoundTrip, FirmwareBlocksAreStoredWithABusyCountAndReadBack)

@@ -116,8 +116,8 @@ TEST(AICalMath, APartWrittenCalibrationNamesWhatArrivedAndWhatDidNot)
     WritesInTurn::Outcome outcome;
     outcome.held = 2;
     outcome.underWay = {names[2], unitholds::Hold::MayHold, unitholds::ReadBack::AsItWas};
-    EXPECT_EQ(WritesInTurn::Told("Analog Input 2 Calibration", writes, names, outcome, {}),
-              "The calibration of Analog Input 2 Calibration was not completed.\n"
+    EXPECT_EQ(WritesInTurn::Told("The calibration of Analog Input #2", writes, names, outcome, {}),
+              "The calibration of Analog Input #2 was not completed.\n"
               "Written: Scaled Zero, Scaled Span.\n"
               "Not written: Raw Zero, Raw Span, Scaling Factor, Zero Offset.\n"
               "Read back, the unit holds AI 2: Raw Zero as it was.\n"
@@ -126,13 +126,14 @@ TEST(AICalMath, APartWrittenCalibrationNamesWhatArrivedAndWhatDidNot)
               "Until it is calibrated again, the unit works by a calibration made of both.");
     outcome.held = 0;
     outcome.underWay = {names[0], unitholds::Hold::MayHold, unitholds::ReadBack::Failed};
-    EXPECT_EQ(WritesInTurn::Told("Analog Input 1 Calibration", writes, names, outcome, "No Response from unit."),
-              "No Response from unit.\n"
-              "The calibration of Analog Input 1 Calibration was not completed.\n"
-              "Written: nothing.\n"
-              "Not known: Scaled Zero.\n"
-              "Not written: Scaled Span, Raw Zero, Raw Span, Scaling Factor, Zero Offset.\n"
-              "Whether the unit took AI 2: Scaled Zero is not known: it could not be read back.\n"
-              "Still the old: AI 2: Scaled Span; AI 2: Raw Zero; AI 2: Raw Span; AI 2: Scaling Factor; AI 2: Zero "
-              "Offset.");
+    EXPECT_EQ(
+        WritesInTurn::Told("The calibration of Analog Input #1", writes, names, outcome, "No Response from unit."),
+        "No Response from unit.\n"
+        "The calibration of Analog Input #1 was not completed.\n"
+        "Written: nothing.\n"
+        "Not known: Scaled Zero.\n"
+        "Not written: Scaled Span, Raw Zero, Raw Span, Scaling Factor, Zero Offset.\n"
+        "Whether the unit took AI 2: Scaled Zero is not known: it could not be read back.\n"
+        "Still the old: AI 2: Scaled Span; AI 2: Raw Zero; AI 2: Raw Span; AI 2: Scaling Factor; AI 2: Zero "
+        "Offset.");
 }

@@ -58,7 +58,7 @@ protected:
     {
         return Communications::Instance()->GetErrorText(3) +
                "\nThe unit refused a write of this change.\n"
-               "The calibration of Analog Input 1 Calibration was not completed.\n"
+               "The calibration of Analog Input #1 was not completed.\n"
                "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
                "Read back, the unit holds Raw Span as it was.\n"

@@ -181,7 +181,7 @@ TEST_F(AnalogInputPageTest, AWriteTheUnitDoesNotTakeStopsTheRestAndSaysWhatArriv
     // Then what the unit holds now, by the values' names in their frame.
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(
-        shownTexts()[0].startsWith("The calibration of Analog Input 4 Calibration was not completed.\n"
+        shownTexts()[0].startsWith("The calibration of Analog Input #4 was not completed.\n"
                                    "Written: Scaled Zero, Scaled Span, Raw Zero.\n"
                                    "Not written: Raw Span, Scaling Factor, Zero Offset.\n"
                                    "New in the unit: Scaled Zero; Scaled Span; Raw Zero.\n"
@@ -227,17 +227,15 @@ TEST_F(AnalogInputPageTest, FitsATabOfTheMainWindowAtItsDefaultSize)
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
-// The limit's row caption is also its enable box's: the point's own name follows it.
-TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowAndItsPoint)
+// The limit's row caption is also its enable box's: its column's head follows it.
+TEST_F(AnalogInputPageTest, ARefusedAlarmLimitIsNamedByItsRowAndItsColumn)
 {
     enter();
     auto* limit = find<TQEdit>("edAlarmAIHLimit1");
     limit->setText("1e");
     limit->MarkEdited();
     EXPECT_EQ(sendToDatabase(page.get()), 1);
-    EXPECT_EQ(shownTexts(),
-              QStringList{"Analog Input 1 > Limit (Alarm: Analog In 1: Greater Than Limit): '1e' is not a valid "
-                          "floating point value."});
+    EXPECT_EQ(shownTexts(), QStringList{"Analog Input 1 > Limit (Limit): '1e' is not a valid floating point value."});
 }
 
 // Four inputs show boxes of the same captions: each is named by its input's frame and its caption.

@@ -211,25 +211,21 @@ TEST_F(GlobalTabBehindGateway, ARefusedSecondOfThreeEditsIsNamedByItsReadBackAlo
     EXPECT_DOUBLE_EQ(unit->value(pid::AlarmHighTempuratureLimit).toDouble(), 33.5);
     const QString all = shownTexts().join(" | ");
     EXPECT_TRUE(
-        all.contains("Read back, the unit holds Global: HighTemp. (Degree C) (Alarm: High Tempurature: Limit) as it "
+        all.contains("Read back, the unit holds Global: HighTemp. (Degree C) (Limit) as it "
                      "was: the edit stays to be written again."))
         << all.toStdString();
-    for (const char* taken :
-         {"Global: Purge Time (s)", "Global: Sensor LED Current (mA) (Alarm: Sensor Current: Limit)"})
+    for (const char* taken : {"Global: Purge Time (s)", "Global: Sensor LED Current (mA) (Limit)"})
         EXPECT_FALSE(all.contains(QStringLiteral("holds %1 as it was").arg(taken)) ||
                      all.contains(QStringLiteral("took %1 is not known").arg(taken)))
             << all.toStdString();
     EXPECT_FALSE(all.contains("did not take")) << all.toStdString();
     if (!thirdSent) {
-        EXPECT_TRUE(
-            all.contains("Not sent, kept to be written again: Global: Sensor LED Current (mA) (Alarm: Sensor Current: "
-                         "Limit)."))
+        EXPECT_TRUE(all.contains("Not sent, kept to be written again: Global: Sensor LED Current (mA) (Limit)."))
             << all.toStdString();
     }
     // The refused edit stays typed; Purge Time is no edit any more.
     EXPECT_EQ(line("edAlarmSensorTempLimit")->text(), "55");
     const QStringList unsent = form->UnsentEdits();
-    EXPECT_TRUE(unsent.contains("Global: HighTemp. (Degree C) (Alarm: High Tempurature: Limit)"))
-        << unsent.join(" | ").toStdString();
+    EXPECT_TRUE(unsent.contains("Global: HighTemp. (Degree C) (Limit)")) << unsent.join(" | ").toStdString();
     EXPECT_EQ(unsent.size(), thirdSent ? 1 : 2) << unsent.join(" | ").toStdString();
 }

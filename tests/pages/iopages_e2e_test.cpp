@@ -84,7 +84,7 @@ TEST_F(IoTabs, AMaskClickThatCannotBeWrittenShowsTheUnitsBitAgain)
     box->click();
     ASSERT_FALSE(unit->received().empty()) << "the click tried to write";
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(form->StatusPanelText(0), "Not taken, read back as it was: Inputs-WET: Discrete Input 5: Triggers.");
+    EXPECT_EQ(form->StatusPanelText(0), "Not taken, read back as it was: Inputs-WET: Discrete Input 1: Run Selector.");
     EXPECT_EQ(unitValue(976), 0);
     EXPECT_FALSE(DataBase::Instance()->GetPointById(976)->IsModified());
 }

@@ -6,6 +6,7 @@
 #include "pagehost.h"
 #include "testpages.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,11 +16,15 @@ class RecordingHost : public PageHost {
 public:
     void SetStreamDisplay(const QString& text) override { streamDisplay = text; }
     // Takes the writes as the main window would; the unit takes the first `accepting` of them.
+    // While a write waits for the unit, the window handles what the technician does meanwhile
+    // (duringWrite).
     void WriteSinglePoint(int pointId, const std::string& value) override
     {
         writes.emplace_back(pointId, value);
         if (static_cast<int>(writes.size()) <= accepting)
             ++accepted;
+        if (duringWrite)
+            duringWrite();
     }
     std::uint64_t SinglePointWritesAccepted() const override { return accepted; }
     void ReadSinglePoint(int pointId) override
@@ -41,6 +46,7 @@ public:
     std::vector<std::string> parameters;  // one for each queued command
     bool loggedOn = true;
     bool running = false;
+    std::function<void()> duringWrite;
     int accepting = 1000;
     std::uint64_t accepted = 0;
 };

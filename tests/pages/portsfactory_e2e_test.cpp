@@ -152,8 +152,9 @@ TEST_F(PortsAndFactory, TheFactoryPageShowsItsControlsOnlyForTheCodeAndReadsTheU
 }
 
 // Each factory action asks first, then sends its one request; what the unit shows of it is read
-// back (its memory information after a wipe, every point after the factory defaults) and stays on
-// the status line. Factory defaults the unit answers and does not carry out are told as such.
+// back (every point after the factory defaults) and stays on the status line. A wipe, which leaves
+// its memory's size, is told as confirmed and not read back. Factory defaults the unit answers and
+// does not carry out are told as such.
 TEST_F(PortsAndFactory, EachFactoryActionAsksSendsItsMessageAndReadsBackWhatItDid)
 {
     unit->setArchive(QByteArray(600, '\x11'));
@@ -170,13 +171,18 @@ TEST_F(PortsAndFactory, EachFactoryActionAsksSendsItsMessageAndReadsBackWhatItDi
         QString word;
     };
     const Case cases[] = {
-        {"btnWipe", 0x36, &UnitModel::Counters::archiveWipes, false, {}, "Read back empty: the unit's archive memory."},
+        {"btnWipe",
+         0x36,
+         &UnitModel::Counters::archiveWipes,
+         false,
+         {},
+         "Confirmed, not read back: the wipe of the archive."},
         {"btnWipeLog",
          0x34,
          &UnitModel::Counters::eventWipes,
          false,
          {},
-         "Read back empty: the unit's event log memory."},
+         "Confirmed, not read back: the wipe of the event log."},
         {"butWriteConfigFlash", 0x0C, &UnitModel::Counters::factoryDefaults, true,
          "Read back, none of the unit's configuration points changed: it held its factory defaults already, or "
          "did not take the request.",
@@ -209,8 +215,14 @@ TEST_F(PortsAndFactory, EachFactoryActionAsksSendsItsMessageAndReadsBackWhatItDi
             EXPECT_EQ(shownTexts().value(1), c.told);
         }
         EXPECT_TRUE(form->StatusPanelText(0).startsWith(c.word)) << form->StatusPanelText(0).toStdString();
+        if (c.requestType != 0x0C) {
+            EXPECT_EQ(unit->receivedCount(0x2A), 0) << "the memory information does not show a wipe";
+        }
         unit->clearFaults();
     }
+    // The wiped memories keep their sizes.
+    EXPECT_EQ(unit->archive().size(), 600);
+    EXPECT_EQ(unit->events().size(), 400);
     // The factory defaults took: the points now show the unit's, and the one changed is counted.
     EXPECT_EQ(form->StatusPanelText(0), "Read back, 1 point changed: the unit's factory defaults.");
     EXPECT_EQ(DataBase::Instance()->GetPointById(10)->ToString(), unit->value(10).toString().toStdString());
@@ -244,8 +256,7 @@ TEST_F(PortsAndFactory, TheSupplyFramesWriteTheirOwnPoints)
     EXPECT_EQ(unit->value(1035).toInt(), 300);
     EXPECT_EQ(unit->value(1029).toInt(), 0) << "supply 1 is untouched";
     EXPECT_EQ(unit->receivedCount(kPortsWriteEntry), 6);
-    EXPECT_EQ(form->StatusPanelText(0),
-              "Complete, read back as written: the calibration of Analog Supply 2 Calibration.");
+    EXPECT_EQ(form->StatusPanelText(0), "Complete, read back as written: the calibration of Analog Supply 2.");
 }
 
 TEST_F(PortsAndFactory, ThePasswordResetStoresTheFactoryPasswordOrKeepsTheOldOne)

@@ -170,8 +170,7 @@ TEST_F(ServiceTab, ACalibrationSendsItsPointsInOrderAndTheUnitKeepsThem)
     EXPECT_EQ(unitInt(287), 30000);
     EXPECT_DOUBLE_EQ(unit->value(290).toDouble(), 25200);
     EXPECT_DOUBLE_EQ(unit->value(445).toDouble(), 4800);
-    EXPECT_EQ(form->StatusPanelText(0),
-              "Complete, read back as written: the calibration of Analog Output 2 Calibration.");
+    EXPECT_EQ(form->StatusPanelText(0), "Complete, read back as written: the calibration of Analog Output 2.");
 
     // A test at half the range: 12 mA expected.
     unit->clearReceived();
@@ -219,7 +218,7 @@ TEST_F(ServiceTab, ACaptureWhoseRawSpanTheUnitIgnoresIsToldByName)
     ASSERT_EQ(shownTexts().size(), 1) << shownTexts().join(" | ").toStdString();
     const QString told = shownTexts().first();
     EXPECT_TRUE(
-        told.startsWith("The calibration of Analog Output 2 Calibration was not completed.\n"
+        told.startsWith("The calibration of Analog Output 2 was not completed.\n"
                         "Written: Factory Bypass, Raw Bypass, Scaled Zero, Scaled Span, Raw Zero.\n"
                         "Not written: Raw Span, Fail-Safe Current, Fail-Safe Position, Scaling Factor, Zero "
                         "Offset.\n"
@@ -227,7 +226,7 @@ TEST_F(ServiceTab, ACaptureWhoseRawSpanTheUnitIgnoresIsToldByName)
         << told.toStdString();
     EXPECT_TRUE(told.contains("Still the old: Raw Span; ")) << told.toStdString();
     EXPECT_EQ(form->StatusPanelText(0),
-              "Not completed, Raw Span read back as it was: the calibration of Analog Output 2 Calibration.");
+              "Not completed, Raw Span read back as it was: the calibration of Analog Output 2.");
 }
 
 TEST_F(ServiceTab, LeavingTheTabReleasesEveryBypassAFrameSetAndEndsDirectControl)

@@ -333,6 +333,33 @@ TEST_F(ServicePageTest, RawArrowsAlignWithTheBoxThenDriveItsCount)
     EXPECT_TRUE(host.writes.empty());
 }
 
+// A technician trimming an output counts presses: Space pressed four times on a count's up arrow,
+// three of them while the first press's write waits for the unit, steps the count four times and
+// writes each step, in turn.
+TEST_F(ServicePageTest, EveryPressOfACountsArrowIsAStepAndAWrite)
+{
+    calibrating();
+    ArrowButtons* arrow = arrows(1);
+    type("edScaledZero", "1000");
+    arrow->Step(true);  // aligns the arrow with the box
+    host.writes.clear();
+    auto* up = arrow->findChild<QAbstractButton*>("up");
+    ASSERT_NE(up, nullptr);
+    int pressesMeanwhile = 3;
+    host.duringWrite = [&] {
+        while (pressesMeanwhile > 0) {
+            --pressesMeanwhile;
+            QTest::keyClick(up, Qt::Key_Space);
+        }
+    };
+    up->setFocus();
+    QTest::keyClick(up, Qt::Key_Space);
+    host.duringWrite = nullptr;
+    EXPECT_EQ(line("edScaledZero")->text(), "1004");
+    EXPECT_EQ(host.writes, (ServiceWrites{{446, "1001"}, {446, "1002"}, {446, "1003"}, {446, "1004"}}));
+    EXPECT_EQ(arrow->Position(), 1004 - 32768);
+}
+
 TEST_F(ServicePageTest, TheOutputTestDrivesAPercentOfTheCalibratedRange)
 {
     calibrating();

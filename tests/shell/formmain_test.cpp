@@ -515,8 +515,11 @@ TEST_F(FormMainTest, TheBackoffAdviceIsReadWholeUntilAnExchangeSucceeds)
         form->resize(size);
         form->show();
         QApplication::processEvents();
-        // The words of the permanent write's late answer, which stay, are read whole as well.
-        for (const QString& text : {advice, QString::fromLatin1(unitholds::kFlashReached)}) {
+        // The words of a late answer, which stay, are read whole as well.
+        for (const QString& text :
+             {advice, QString::fromLatin1(unitholds::kFlashReached),
+              QString::fromLatin1(unitholds::kWriteReachedReadBack),
+              QString::fromLatin1(unitholds::kStoppedWriteReached), QString::fromLatin1(unitholds::kRequestReached)}) {
             form->TellOnFirstPanel(text);
             const int room = panel->contentsRect().width() - 2 * panel->margin() - std::max(panel->indent(), 0);
             EXPECT_GE(room, panel->fontMetrics().horizontalAdvance(text))
@@ -1337,10 +1340,61 @@ TEST_F(FormMainTest, AWriteRevealsARefusedFactoryBoxWithoutAskingForTheCodeAgain
     EXPECT_FALSE(shownTexts()[0].contains(box->objectName()));
 }
 
+namespace {
+
+// Every text the page shows: labels (a head broken over lines as one), captions, buttons, group
+// titles, tabs and the names repeated frames give themselves.
+QSet<QString> textsShownOn(QWidget* page)
+{
+    QSet<QString> shown;
+    const auto add = [&](QString text) {
+        text = controlplace::plainCaption(text.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        if (!text.isEmpty())
+            shown.insert(text);
+    };
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (auto* label = qobject_cast<QLabel*>(w))
+            add(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(button->text());
+        if (auto* group = qobject_cast<QGroupBox*>(w))
+            add(group->title());
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        add(w->accessibleName());
+        add(w->property("LabelCaption").toString());
+        add(w->property(controlplace::kPlaceProperty).toString());
+    }
+    return shown;
+}
+
+// The parts of a name, split at the ": " outside brackets.
+QStringList partsOfName(const QString& name)
+{
+    QStringList parts{QString()};
+    int depth = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+        if (depth == 0 && name.mid(i, 2) == QLatin1String(": ")) {
+            parts << QString();
+            ++i;
+            continue;
+        }
+        parts.last() += c;
+    }
+    return parts;
+}
+
+}  // namespace
+
 // Every box a technician may change is named in messages as the screen shows it: its page, the
-// tabs and frames that hold it, then its caption, with its point's name in the register map where
-// that differs and another box of the same place shows the same caption. Global's "Tag" is "Tag"
-// (its point is "Unit Site"), a stream's "Gain Factor" is "Gain Factor" (its point "Gain").
+// tabs and frames that hold it, then its caption, with what the screen shows to tell it apart where
+// another box of the same place shows the same caption (the group that holds it, the head of its
+// column), and the point's name in the register map only where nothing shown does. Every part of
+// a name is on the page but a point's own name: Global's "Tag" is "Tag" (its point is "Unit
+// Site"), a stream's "Gain Factor" is "Gain Factor" (its point "Gain").
 TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
 {
     for (int tab = 0; tab < form->PageControlMain()->count(); ++tab) {
@@ -1348,8 +1402,11 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
         if (!page)
             continue;
         const QString pageName = controlplace::plainCaption(page->property(controlplace::kPageProperty).toString());
+        const QSet<QString> shown = textsShownOn(page);
         QMap<QString, int> points;
         QMap<QString, QString> boxes;
+        // The names that carry the register map's name of their point in brackets, without it.
+        QMap<QString, QString> bracketed;
         for (QWidget* w : page->findChildren<QWidget*>()) {
             auto* control = dynamic_cast<DbControl*>(w);
             // A box the page keeps hidden is on no screen.
@@ -1367,18 +1424,30 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
                 EXPECT_TRUE(labelled) << where.toStdString() << " has no label";
             }
             const QString place = controlplace::placeOf(w);
-            fprintf(stderr, "DUMP|%s|%s\n", qPrintable(where), qPrintable(place));
-            const QString caption = controlplace::captionOf(w);
             const QString point = QString::fromStdString(DataBase::Instance()->GetPointName(control->DbId()));
-            EXPECT_TRUE(place.startsWith(pageName + ": ")) << where.toStdString() << ": " << place.toStdString();
-            // Its caption ends the name, or comes before the point's own name in brackets; a box
-            // the screen gives no caption, or that shows one bit of a mask, is named by its point.
-            if (place.endsWith(")") && place.contains(": " + caption + " (")) {
-                EXPECT_TRUE(point.endsWith(place.section(" (", -1).chopped(1)))
-                    << where.toStdString() << ": " << place.toStdString() << " for " << point.toStdString();
-            } else if (!place.endsWith(": " + caption)) {
-                EXPECT_TRUE(point.endsWith(place.section(": ", -1)))
-                    << where.toStdString() << ": " << place.toStdString() << " for " << point.toStdString();
+            ASSERT_TRUE(place.startsWith(pageName + ": ")) << where.toStdString() << ": " << place.toStdString();
+            // Each part of the name, and what its brackets hold, is shown on the page, or ends the
+            // point's own name (a box the screen gives no caption, one that shows a bit of a mask
+            // the screen does not name).
+            const QStringList parts = partsOfName(place.mid(pageName.size() + 2));
+            for (int k = 0; k < parts.size(); ++k) {
+                QString part = parts[k];
+                const QString rest = QStringList(parts.mid(k)).join(QStringLiteral(": "));
+                if (point.endsWith(rest))
+                    break;
+                static const QRegularExpression brackets(QStringLiteral("^(.*) \\(([^()]*)\\)$"));
+                if (const auto match = brackets.match(part); match.hasMatch() && !shown.contains(part)) {
+                    const QString inside = match.captured(2);
+                    if (point.endsWith(inside) && !shown.contains(inside))
+                        bracketed.insert(place, place.chopped(inside.size() + 3));
+                    else
+                        EXPECT_TRUE(shown.contains(inside))
+                            << where.toStdString() << ": \"" << inside.toStdString() << "\" of \""
+                            << place.toStdString() << "\" is not on the page";
+                    part = match.captured(1);
+                }
+                EXPECT_TRUE(shown.contains(part)) << where.toStdString() << ": \"" << part.toStdString() << "\" of \""
+                                                  << place.toStdString() << "\" is not on the page";
             }
             // No two boxes of a page go by the same name, but those of one point (the bits of one
             // mask, the two buttons of a switch).
@@ -1388,15 +1457,33 @@ TEST_F(FormMainTest, EveryEditableBoxIsNamedAsTheScreenShowsIt)
             points.insert(place, control->DbId());
             boxes.insert(place, w->objectName());
         }
+        // The register map's name is added only where another box would read alike without it.
+        for (auto it = bracketed.cbegin(); it != bracketed.cend(); ++it) {
+            const QString without = it.value();
+            EXPECT_TRUE(std::any_of(points.keyBegin(), points.keyEnd(),
+                                    [&](const QString& name) {
+                                        return name != it.key() && (name == without || name.startsWith(without + " ("));
+                                    }))
+                << it.key().toStdString() << " reads alike to no other box";
+        }
     }
     const auto placeOfBox = [&](int tab, const char* name) {
         QWidget* box = form->Frame(tab)->findChild<QWidget*>(name);
         return box ? controlplace::placeOf(box) : QString();
     };
-    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "ledSite"), "Global: Tag");
-    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "ledLocation"), "Global: Location");
-    EXPECT_EQ(placeOfBox(TfraAnalyzerGlobal::kDecl.tab, "edAlarmSensorCurrentLimit"),
-              "Global: Sensor LED Current (mA) (Alarm: Sensor Current: Limit)");
+    const int global = TfraAnalyzerGlobal::kDecl.tab;
+    EXPECT_EQ(placeOfBox(global, "ledSite"), "Global: Tag");
+    EXPECT_EQ(placeOfBox(global, "ledLocation"), "Global: Location");
+    // Its row's caption under the column's head, not the map's "Alarm: High Tempurature: Limit".
+    EXPECT_EQ(placeOfBox(global, "edAlarmSensorTempLimit"), "Global: HighTemp. (Degree C) (Limit)");
+    EXPECT_EQ(placeOfBox(global, "ckAlarmSensorTemp"), "Global: HighTemp. (Degree C) (Enabled)");
+    EXPECT_EQ(placeOfBox(global, "ckAlmSensorTempR1"), "Global: HighTemp. (Degree C) (Actions)");
+    EXPECT_EQ(placeOfBox(global, "chkBypassTimeout"), "Global: Bypass Timeout: Enable");
+    // The input's panel as its name's label calls it, not the map's "Discrete Input 1: Audit".
+    EXPECT_EQ(placeOfBox(TfraIO::kDecl.tab, "DiscreteInputAudit1"), "Inputs-DRY: Discrete Input 1: Alarm");
+    EXPECT_EQ(placeOfBox(TfraIO::kDecl.tab, "edDI1Name"), "Inputs-DRY: Discrete Input 1 Name");
+    EXPECT_EQ(placeOfBox(TfraIO::kDecl.tab, "chkRunSelectorSNR1_1"), "Inputs-DRY: Discrete Input 1: Run Selector");
+    EXPECT_EQ(placeOfBox(TfraOutput::kDecl.tab, "RelayName2"), "Outputs: Relays: Description (2)");
     EXPECT_TRUE(placeOfBox(6, "ledGainFactor").endsWith(": Gain Factor"))
         << placeOfBox(6, "ledGainFactor").toStdString();
 }
@@ -1547,16 +1634,15 @@ TEST_F(FormMainTest, EveryStatusTextReadsWholeAtTheDefaultAndTheSmallestSize)
             }
         // A change's word with the longest names a page shows reads whole, its outcome always, the
         // name it ends with shortened in its middle only where it must be.
-        const unitholds::Settled longest{
-            "Analog Input: Analog Input 1 > Limit (Alarm: Analog In 1: Greater Than Enable)", unitholds::Hold::MayHold,
-            unitholds::ReadBack::Failed, true};
+        const unitholds::Settled longest{"Streams: Stream 4: Total Sulphur: Analog Output Override: Function (2)",
+                                         unitholds::Hold::MayHold, unitholds::ReadBack::Failed, true};
         const std::string words[] = {
             unitholds::WordOfValue(longest),
             unitholds::WordOfCalibration(
-                "The calibration of Analog Output 6 Calibration",
+                "The calibration of Analog Output 6",
                 {"Voltage (Bypass Position)", unitholds::Hold::MayHold, unitholds::ReadBack::Failed}),
             unitholds::OfClockSync(unitholds::ReadBack::AsWritten, "12/31/2026 12:59:59 PM, day of the week 7").word,
-            unitholds::OfWipe("event log memory", unitholds::ReadBack::AsItWas, 1048576).word,
+            unitholds::WordOfRequest("The reset to factory defaults", unitholds::Hold::MayHold),
         };
         for (const std::string& word : words) {
             const QString whole = QString::fromStdString(word);

@@ -360,24 +360,25 @@ TEST_F(FarLeave, AnOpenedFilesWriteAsksAtOnceAndASecondExitStopsIt)
     // The question and the stop name the same parts, in the order the write sends them; the
     // question counts what was answered and names the point under way as such.
     const QString total = shown[3].section("stopped: 6 of ", 1, 1).section(' ', 0, 0);
-    // A stop reads nothing back: what was confirmed is not known. Nothing of the file is stored, and
-    // the technician is told what writes it whole.
+    // A stop reads nothing back: the file was saved from the unit, so what was confirmed is what the
+    // unit was read holding already, and it holds it, as a failed write would say too. Nothing of
+    // the file is stored, and the technician is told what writes it whole.
     const QString notStored =
         " Nothing of the file is stored, and the unit was not rebooted: it keeps its stored configuration until a "
         "permanent write. Opening the file again and answering Yes writes it whole.";
     EXPECT_TRUE(
         shown[1].contains("points written.\n\nStop now: the exchange under way ends and nothing more of it "
-                          "is sent. The unit confirmed the first 2 of the file's " +
-                          total + " points; a stop reads nothing back, so whether it holds them is not known. "))
+                          "is sent. The unit holds the first 2 of the file's " +
+                          total + " points, not stored. "))
         << shown[1].toStdString();
     EXPECT_TRUE(
         shown[1].contains(" is under way: what the unit holds of it is told once its exchange has ended. Not "
                           "sent: its other points, Modbus map, timers, log configuration and sequencer." +
                           notStored))
         << shown[1].toStdString();
-    EXPECT_TRUE(shown[3].endsWith(" points written. The unit confirmed the first 6 of the file's " + total +
-                                  " points; a stop reads nothing back, so whether it holds them is not known. Not "
-                                  "sent: its other points, Modbus map, timers, log configuration and sequencer." +
+    EXPECT_TRUE(shown[3].endsWith(" points written. The unit holds the first 6 of the file's " + total +
+                                  " points, not stored. Not sent: its other points, Modbus map, timers, log "
+                                  "configuration and sequencer." +
                                   notStored))
         << shown[3].toStdString();
     // The point under way at the stop was the last: nothing after it, no flash write, no reboot.

@@ -471,6 +471,312 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
         }
 }
 
+// A change stopped by a leave while its first answer is held, the held answer coming while the
+// stop's box is up: a stop reads nothing back, so the late answer is told as one nothing read back,
+// never as one its read-back tells, and nothing is read after it. The word stays, logged off too.
+TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
+{
+    form->show();
+    logOn();
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> prepare;  // what the change's start clicks, if anything
+        int request;                        // the change's first request
+        int answer;                         // its answer, held
+        std::function<void(QWidget*)> start;
+        bool exits;
+    };
+    const auto writeEdits = [this](QWidget*) { form->tbtnWriteClick(); };
+    const Case cases[] = {
+        {"the write of the edits, Logoff",
+         [this] {
+             typeThreeGlobalEdits();
+             return nullptr;
+         },
+         kPartWayWriteString, kPartWayWriteStringAnswer, writeEdits, false},
+        {"the Modbus list, Logoff",
+         [this] {
+             listOfTwoOnTheModbusPage();
+             return nullptr;
+         },
+         kPartWayWriteHeader, kPartWayWriteHeaderAnswer, writeEdits, false},
+        {"a calibration, Logoff", [this] { return calibrationReadyToCaptureSpan(); }, kPartWayWriteEntry,
+         kPartWayWriteEntryAnswer,
+         [](QWidget* frame) { frame->findChild<QAbstractButton*>("btnCaptureSpan")->click(); }, false},
+        {"the write of the edits, Exit",
+         [this] {
+             typeThreeGlobalEdits();
+             return nullptr;
+         },
+         kPartWayWriteString, kPartWayWriteStringAnswer, writeEdits, true},
+    };
+    const QString stoppedWords = QString::fromLatin1(unitholds::kStoppedWriteReached);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form->GetBool("LoggingOn"))
+            logOn();
+        QWidget* clicked = c.prepare();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // Stop now
+        if (c.exits)
+            testenv::dialogs().answerButton(QMessageBox::No);  // Don't exit: the edits stay
+        // The technician reads the stop's box while the held answer comes.
+        int receivedAtStop = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (!shown.text.contains(" was stopped") || receivedAtStop >= 0)
+                return;
+            receivedAtStop = static_cast<int>(unit->received().size());
+            proxy->wait(kPartWayLateMs);
+        });
+        QStringList said;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (said.isEmpty() || said.last() != form->StatusPanelText(0))
+                said << form->StatusPanelText(0);
+        });
+        watch.start(10);
+        proxy->holdAnswer(c.answer, 1, kPartWayLateMs);
+        leaveAtFirst(c.request, [this, &c] { c.exits ? form->tbtnExitClick() : form->tbtnLogoffClick(); });
+        QTimer::singleShot(0, form.get(), [&] { c.start(clicked); });
+        ASSERT_TRUE(waitFor([&] { return receivedAtStop >= 0 && !engine()->IsBusy(); }, 30000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        watch.stop();
+        testenv::dialogs().whileShowing({});
+
+        EXPECT_EQ(form->StatusPanelText(0), stoppedWords) << said.join(" | ").toStdString();
+        EXPECT_FALSE(said.contains(QString::fromLatin1(unitholds::kWriteReachedReadBack)))
+            << said.join(" | ").toStdString();
+        EXPECT_EQ(form->GetBool("LoggingOn"), !c.exits);
+        // Nothing is read back after the stop: the unit got only the change's first request.
+        EXPECT_EQ(unit->receivedCount(c.request), 1);
+        EXPECT_EQ(static_cast<int>(unit->received().size()), receivedAtStop) << "nothing sent after the stop";
+        DataBase::Instance()->DiscardEdits();
+    }
+}
+
+// The requests the unit shows only by doing them (a run request, the tape advance, the bypass, the
+// latch acknowledgement, the reboot), their answer held 5 s or lost: told as not confirmed and as
+// maybe carried out, never as submitted, nothing read after them; a late answer is told as one
+// that may have been carried out.
+TEST_F(PartWay, ARequestTheUnitDidNotConfirmIsNeverToldSubmitted)
+{
+    form->show();
+    logOn();
+    unit->setRebootSilenceMs(0);
+    const QString notConfirmed = kNotConfirmedText;
+    struct Case {
+        const char* what;
+        int request;
+        std::function<void()> start;
+        QString box;
+    };
+    const Case cases[] = {
+        {"a run request", kPartWayWriteEntry, [this] { engine()->ExecuteCommand("Calibrate", "479"); }, notConfirmed},
+        {"the tape advance", kPartWayWriteEntry, [this] { form->tbtnTapeAdvanceClick(); }, notConfirmed},
+        {"the bypass", kPartWayWriteEntry,
+         [this] {
+             form->Button("tbtnBypass")->setChecked(true);
+             form->tbtnBypassClick();
+         },
+         notConfirmed},
+        {"the latch acknowledgement", kPartWayWriteEntry, [this] { form->tbtnAcknowledgeClick(); }, notConfirmed},
+        {"the reboot", 0x0E, [this] { engine()->ExecuteCommand("Reboot", ""); }, " Reboot unit fail!\n" + notConfirmed},
+    };
+    QStringList said;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (int panel : {0, 1})
+            if (const QString now = form->StatusPanelText(panel); said.isEmpty() || said.last() != now)
+                said << now;
+    });
+    watch.start(1);
+    for (const bool held : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (held ? ", its answer held" : ", its answer lost"));
+            unit->clearReceived();
+            testenv::dialogs().clear();
+            said.clear();
+            if (held)
+                proxy->holdAnswer(c.request + 1, 1, kPartWayLateMs);
+            else
+                proxy->loseAnswerTo(c.request, 1);
+            QTimer::singleShot(0, form.get(), c.start);
+            ASSERT_TRUE(waitFor([&] { return !messages().isEmpty() && !engine()->IsBusy(); }, 15000))
+                << said.join(" | ").toStdString();
+            proxy->wait(kPartWayLateMs);
+            settle();
+            EXPECT_EQ(messages(), QStringList{c.box});
+            EXPECT_EQ(unit->received().size(), 1u) << "sent once, nothing read after it";
+            for (const QString& text : said)
+                EXPECT_FALSE(text.contains("Submitted")) << text.toStdString();
+            // The reboot's word says it may have been carried out, and stays: the late answer adds
+            // nothing to it. The others leave no word: the late answer's own stays.
+            if (c.request == 0x0E) {
+                EXPECT_EQ(form->StatusPanelText(0), "Not confirmed, maybe carried out: the reboot.");
+            } else if (held) {
+                EXPECT_EQ(form->StatusPanelText(0), QString::fromLatin1(unitholds::kRequestReached))
+                    << said.join(" | ").toStdString();
+            }
+        }
+    EXPECT_EQ(unit->value(479).toInt(), 1) << "the unit took the run request";
+    EXPECT_EQ(unit->counters().reboots, 2) << "and both reboots";
+}
+
+// Exit during an opened file's write whose 4th point's answer is held, Wait or Stop now: both tell
+// the points before it from the same facts (confirmed, values the unit held already) and the 4th,
+// never confirmed, as not known; Wait then reads it back and tells what the unit holds of it, Stop
+// reads nothing.
+TEST_F(PartWay, AnOpenedFilesWriteWaitedForOrStoppedTellsThePointsAlike)
+{
+    form->show();
+    logOn();
+    const QString saved = savedConfiguration();
+    const QString firstThree = "The unit holds the first 3 of the file's 975 points, not stored. ";
+    const QString fourth = "Global: Backlight Lock On";
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "Wait" : "Stop now");
+        testenv::dialogs().clear();
+        unit->clearReceived();
+        testenv::dialogs().answerText(saved);
+        testenv::dialogs().answerButton(QMessageBox::Yes);  // write it into the unit
+        testenv::dialogs().answerButton(wait ? QMessageBox::Retry : QMessageBox::Yes);
+        testenv::dialogs().answerButton(QMessageBox::No);  // Don't exit
+        int readsAtFailure = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (shown.text.startsWith("Error writing to database"))
+                readsAtFailure = unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32);
+        });
+        proxy->holdAnswer(kPartWayWriteEntryAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteEntry, [this] { form->tbtnExitClick(); });
+        QTimer::singleShot(0, form.get(), [this] { form->tbtnOpenClick(); });
+        ASSERT_TRUE(waitFor(
+            [&] { return messages().size() >= (wait ? 4 : 3) && (!engine()->IsBusy() || engine()->IsStopRequested()); },
+            20000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        testenv::dialogs().whileShowing({});
+        settle();
+        const QStringList shown = messages();
+        ASSERT_GE(shown.size(), 3) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(
+            shown[1].contains("not finished: 3 of 975 points written.\n\nStop now: the exchange under way "
+                              "ends and nothing more of it is sent. " +
+                              firstThree + fourth + " is under way"))
+            << shown[1].toStdString();
+        if (wait) {
+            ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+            EXPECT_TRUE(shown[2].startsWith("Error writing to database\n" + kNotConfirmedText + "\n" + firstThree +
+                                            "Whether the unit took " + fourth +
+                                            " is not known yet: it is read back next."))
+                << shown[2].toStdString();
+            EXPECT_EQ(readsAtFailure, 0) << "told before the read-back";
+            EXPECT_GE(unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32), 1) << "read back";
+            // What the read-back found, in the question that ends the waited failure.
+            EXPECT_TRUE(shown[3].contains("\nThe unit holds the first 4 of the file's 975 points, not stored."))
+                << shown[3].toStdString();
+            EXPECT_TRUE(testenv::dialogs().shown().back().text.endsWith("\n\nExit all the same?"))
+                << testenv::dialogs().shown().back().text.toStdString();
+        } else {
+            EXPECT_TRUE(shown[2].contains(firstThree + "Whether the unit took " + fourth +
+                                          " is not known: it was not read back."))
+                << shown[2].toStdString();
+            EXPECT_EQ(unit->receivedCount(kPartWayReadEntry) + unit->receivedCount(0x32), 0) << "nothing read";
+        }
+        // Waited for, the failure lets the technician stay; stopped, nothing is left to ask.
+        EXPECT_EQ(engine()->IsStopRequested(), !wait);
+        proxy->wait(kPartWayLateMs);
+    }
+}
+
+// The Log Configuration window holds the main window, so closing it is how its write is left, as
+// every change is: asked about at once (Stop now, Wait, Don't close), never offered the permanent
+// write while the write may still fail part way. Stop now tells what the stop left and offers no
+// permanent write; Wait closes once the write has ended, offering the permanent write only after a
+// write that ended whole; Don't close keeps the window while the write goes on.
+TEST_F(PartWay, TheLogConfigurationsWriteIsLeftByClosingItsWindowAsEveryChangeIs)
+{
+    form->show();
+    logOn();
+    auto* window = shellwindows::Get<TLogFrm>("LogFrm");
+    ASSERT_NE(window, nullptr);
+    const QString question =
+        "The write of the log configuration is not finished: 0 of 6 log records written.\n\nStop now: the exchange "
+        "under way ends and nothing more of it is sent. The unit holds its log configuration as it was. Log On Run "
+        "is under way: what the unit holds of it is told once its exchange has ended. Taken, it makes the log "
+        "configuration mixed: Log On Run as written, Log Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log "
+        "Periodic 3 as they were.\nWait: the window closes once it has ended.";
+    const QString permanent = "Do You Want Permanent Write To Analyzer";
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;  // to the close's question
+        bool late;                           // the first record's answer 5 s late (else every answer 0.3 s)
+        bool closes;
+        bool offered;  // the permanent write offered, after the write ended
+    };
+    const Case cases[] = {
+        {"Stop now", QMessageBox::Yes, true, true, false},
+        {"Wait, the write not confirmed", QMessageBox::Retry, true, true, false},
+        {"Wait, the write whole", QMessageBox::Retry, false, true, true},
+        {"Don't close", QMessageBox::No, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->show();
+        settle();
+        unit->clearReceived();
+        testenv::dialogs().clear();
+        testenv::dialogs().answerButton(c.answer);
+        testenv::dialogs().answerButton(QMessageBox::No);  // no permanent write, where offered
+        int recordsAtOffer = -1;
+        testenv::dialogs().whileShowing([&](const ScriptedDialogService::Shown& shown) {
+            if (shown.text == permanent)
+                recordsAtOffer = unit->receivedCount(kPartWayWriteLogRecord);
+        });
+        proxy->setAnswerDelay(c.late ? 0 : 300);
+        if (c.late)
+            proxy->holdAnswer(kPartWayWriteLogRecordAnswer, 1, kPartWayLateMs);
+        leaveAtFirst(kPartWayWriteLogRecord, [window] { window->reject(); });
+        QTimer::singleShot(0, window, [window] { window->findChild<QAbstractButton*>("btnWrite")->click(); });
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !messages().isEmpty() && !engine()->IsBusy() &&
+                       (unit->receivedCount(kPartWayWriteLogRecord) == 6 || c.late);
+            },
+            30000))
+            << messages().join(" | ").toStdString();
+        proxy->watch(0, nullptr);
+        settle();
+        testenv::dialogs().whileShowing({});
+        proxy->setAnswerDelay(0);
+
+        const auto& boxes = testenv::dialogs().shown();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front().text, question);
+        EXPECT_EQ(boxes.front().buttons, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No);
+        const QStringList shown = messages();
+        EXPECT_EQ(shown.contains(permanent), c.offered) << shown.join(" | ").toStdString();
+        if (c.offered) {
+            EXPECT_EQ(recordsAtOffer, 6) << "offered once the write had ended";
+        }
+        if (std::string(c.what) == "Stop now") {
+            EXPECT_EQ(unit->receivedCount(kPartWayWriteLogRecord), 1) << "nothing sent after the exchange under way";
+            EXPECT_TRUE(shown.contains(
+                "The write of the log configuration was stopped: 0 of 6 log records written. The unit holds Log "
+                "Hourly, Log Daily, Log Periodic 1, Log Periodic 2 and Log Periodic 3 as they were. Whether it took "
+                "Log On Run is not known: a stop reads nothing back.\nNot sent: Log Hourly, Log Daily, Log Periodic 1, "
+                "Log Periodic 2 and Log Periodic 3. Writing the log configuration again sends them."))
+                << shown.join(" | ").toStdString();
+        }
+        EXPECT_EQ(unit->receivedCount(kPartWayWriteFlash), 0) << "nothing stored";
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        window->hide();
+        proxy->wait(c.late ? kPartWayLateMs : 0);
+    }
+}
+
 // Exit during a Global write of three edits whose first answer is late, Stop now: the question
 // says the edits not written are lost as the program exits and that it asks first; once stopped, it
 // asks, with what the unit holds. Don't exit (the default) keeps every edit in its box, and the
@@ -608,6 +914,7 @@ TEST_F(PartWay, APermanentWriteNotConfirmedIsNeverToldToBeReadBack)
     ASSERT_EQ(messages().size(), 1) << messages().join(" | ").toStdString();
     EXPECT_EQ(messages().first(),
               " Write Config. fail!\n" + kNotConfirmedText + "\n" + QString::fromLatin1(unitholds::kFlashMayBeStoring));
+    EXPECT_EQ(messages().first().count("did not confirm"), 1) << "the reason is told once";
     EXPECT_EQ(unit->receivedCount(kPartWayFlashStatus), 0) << "nothing polled";
     ASSERT_TRUE(
         proxy->waitFor([&] { return form->StatusPanelText(0) == QLatin1String(unitholds::kFlashReached); }, 8000))
@@ -681,8 +988,9 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
          "not all written (1 of 2 registers written)."},
         // A refusal may be another request's, and the permanent write cannot be read back.
         {"Config", kPartWayWriteFlash, 0, [this] { engine()->ExecuteCommand("WriteConfig", ""); },
-         "The permanent configuration write failed. The unit may be storing its configuration: it did not confirm the "
-         "request."},
+         "The permanent configuration write failed. The unit may be storing its configuration. The values written are "
+         "in "
+         "its working configuration"},
         {"the log configuration", kPartWayWriteLogRecord, 1, [this] { engine()->ExecuteCommand("WriteLogConfig", ""); },
          "The write of the log configuration failed. The unit holds a mixed log configuration: Log On Run as written, "
          "Log Hourly, "},
@@ -694,12 +1002,12 @@ TEST_F(PartWay, EveryWaitedChangeThatFailsEndsWithTheSameQuestion)
              form->tbtnOpenClick();
          },
          "The configuration was not written completely into the unit; it was not stored permanently and the analyzer "
-         "was not rebooted.\nThe unit refused a write of this change.\nThe unit holds the first "},
+         "was not rebooted.\nThe unit holds the first "},
         // The raw span: a refused value the unit held already would read back as written, and go on.
         {"a calibration", kPartWayWriteEntry, 3,
          [&] { calibration->findChild<QAbstractButton*>("btnCaptureSpan")->click(); },
          "The unit has reported an error with the request that was sent.\nThe unit refused a write of this change.\n"
-         "The calibration of Analog Input 1 Calibration was not completed.\nWritten: Scaled Zero, Scaled Span, Raw "
+         "The calibration of Analog Input #1 was not completed.\nWritten: Scaled Zero, Scaled Span, Raw "
          "Zero.\n"},
         // Last: its edits left unsent stay typed. The refusal names no point; the read-back does.
         {"a Global write", kPartWayWriteString, 1, [this] { form->tbtnWriteClick(); },

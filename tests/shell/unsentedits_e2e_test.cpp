@@ -252,9 +252,8 @@ TEST_F(UnsentEdits, TheAlarmLimitsTypedIntoAreNamedByTheirRowAndTheirPoints)
     testenv::dialogs().clear();
     testenv::dialogs().answerButton(QMessageBox::Cancel);
     form->tbtnLogoffClick();
-    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Streams: Stream 1: H2S: High Alarm Enable (High Alarm: "
-                                      "Limit); Streams: Stream 1: H2S: High High Alarm Enable (High High Alarm Level). "
-                                      "Write them now?"});
+    EXPECT_EQ(messages(), QStringList{"Not written to the unit: Streams: Stream 1: H2S: High Alarm Enable (Limit); "
+                                      "Streams: Stream 1: H2S: High High Alarm Enable (Limit). Write them now?"});
 }
 
 TEST_F(UnsentEdits, ARefusedBoxOnAnotherPageIsNamedWithItsPageAndNoWaitWindowBesideIt)

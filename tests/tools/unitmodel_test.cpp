@@ -250,9 +250,13 @@ TEST(UnitModel, MemoriesAreReadInBlocksAndWiped)
     EXPECT_EQ(ask(unit, blockRequest(0x2C, 1000, 10)), message(0x2D, u32(1000) + hex("00") + QByteArray(200, '\0')));
     EXPECT_EQ(ask(unit, blockRequest(0x28, 0, 201)), rejection());
 
+    // A wipe erases a memory and leaves its size: the memory information gives the same sizes.
     EXPECT_EQ(ask(unit, message(0x36)), hex("0237"));
     EXPECT_EQ(ask(unit, message(0x34)), hex("0235"));
-    EXPECT_EQ(ask(unit, message(0x2A)), message(0x2B, u32(9) + u32(0) + u32(0)));
+    EXPECT_EQ(ask(unit, message(0x2A)), message(0x2B, u32(9) + u32(450) + u32(5)));
+    EXPECT_EQ(unit.archive(), QByteArray(450, '\xFF'));
+    EXPECT_EQ(ask(unit, blockRequest(0x2C, 0, 200)),
+              message(0x2D, u32(0) + hex("05") + QByteArray(5, '\xFF') + QByteArray(195, '\0')));
     EXPECT_EQ(unit.counters().archiveWipes, 1);
     EXPECT_EQ(unit.counters().eventWipes, 1);
 }

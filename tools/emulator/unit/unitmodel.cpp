@@ -20,8 +20,9 @@ namespace {
 constexpr int kTextType = 13;
 constexpr int kBaudType = 15;
 constexpr std::uint8_t kRejectType = 0xFF;
-constexpr int kMaxText = 250;               // the longest text a read answer can carry
-constexpr std::uint16_t kClockPoint = 388;  // "Time (proprietary)": the unit's clock as a token
+constexpr char kErased = static_cast<char>(0xFF);  // a memory byte erased, as past a memory's frames
+constexpr int kMaxText = 250;                      // the longest text a read answer can carry
+constexpr std::uint16_t kClockPoint = 388;         // "Time (proprietary)": the unit's clock as a token
 
 int entryCount()
 {
@@ -1143,13 +1144,14 @@ QByteArray UnitModel::answer(const QByteArray& m)
         if (length != 2)
             return rejection();
         ++counters_.eventWipes;
-        events_.clear();
+        // Erased, not shrunk: the memory keeps its size, which the memory information gives.
+        events_.fill(kErased);
         return plain();
     case 0x36:
         if (length != 2)
             return rejection();
         ++counters_.archiveWipes;
-        archive_.clear();
+        archive_.fill(kErased);
         return plain();
     case 0x3A: {
         if (length != 7)

@@ -42,6 +42,8 @@
 //                runs from that moment on, counted from when the scenario is applied; a write of
 //                the point sets it, and it runs on from there
 //   "memoryInfoReserved": n (the first value of the memory information)
+// The memory information gives the archive and event memories' sizes; a wipe erases a memory
+// (every byte 0xFF) and leaves its size.
 //   "flashBusyPolls": n    flash status polls answered busy after each flash write
 //   "imageBusyPolls": n    image polls answered busy after each firmware block
 //   "imageNeverStored": true   every image poll is answered busy: no block is ever stored
