@@ -476,6 +476,10 @@ TEST_F(PartWay, AChangeStoppedWhileItsFirstAnswerIsLateSaysWhatIsNotKnown)
 // never as one its read-back tells, and nothing is read after it. The word stays, logged off too.
 TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
 {
+    // The held answer comes after the exchange has ended: on a loaded machine the engine counts the
+    // time it was held off the processor against no wait, so the exchange may end seconds later on
+    // the clock than its own time, and the hold outlasts that by far.
+    constexpr int kLateAfterStopMs = 10000;
     form->show();
     logOn();
     struct Case {
@@ -527,7 +531,7 @@ TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
             if (!shown.text.contains(" was stopped") || receivedAtStop >= 0)
                 return;
             receivedAtStop = static_cast<int>(unit->received().size());
-            proxy->wait(kPartWayLateMs);
+            proxy->wait(kLateAfterStopMs);
         });
         QStringList said;
         QTimer watch;
@@ -536,7 +540,7 @@ TEST_F(PartWay, ALateAnswerAfterAStopIsToldAsNotReadBack)
                 said << form->StatusPanelText(0);
         });
         watch.start(10);
-        proxy->holdAnswer(c.answer, 1, kPartWayLateMs);
+        proxy->holdAnswer(c.answer, 1, kLateAfterStopMs);
         leaveAtFirst(c.request, [this, &c] { c.exits ? form->tbtnExitClick() : form->tbtnLogoffClick(); });
         QTimer::singleShot(0, form.get(), [&] { c.start(clicked); });
         ASSERT_TRUE(waitFor([&] { return receivedAtStop >= 0 && !engine()->IsBusy(); }, 30000))
