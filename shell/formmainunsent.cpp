@@ -74,6 +74,24 @@ QString goes(bool exit)
     return exit ? QStringLiteral("the program exits") : QStringLiteral("the program logs off");
 }
 
+// The box that asks about a change under way: head says what runs; Stop now ends it after the
+// exchange under way (and says what stopping leaves, then afterStop); Wait tells what happens once
+// it has ended; the third button calls off what asked.
+QMessageBox::StandardButton askStopOrWait(const QString& head, const FlowReport& flow, const QString& afterStop,
+                                          const QString& wait, const QString& callOff)
+{
+    QString text = head + QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
+    if (!flow.leftIfStopped.empty())
+        text += " " + QString::fromStdString(flow.leftIfStopped);
+    text += afterStop + QStringLiteral("\nWait: ") + wait;
+    return DialogService::askWithTexts(QMessageBox::Warning, "Warning", text,
+                                       QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
+                                       {{QMessageBox::Yes, QStringLiteral("Stop now")},
+                                        {QMessageBox::Retry, QStringLiteral("Wait")},
+                                        {QMessageBox::No, callOff}},
+                                       QMessageBox::Retry);
+}
+
 std::vector<std::string> toStd(const QStringList& texts)
 {
     std::vector<std::string> out;
@@ -302,24 +320,16 @@ QMessageBox::StandardButton TFormMain::AskAboutFlow(Leaving leaving, const FlowR
     const bool exit = leaving == Leaving::Exit;
     const QString name = QString::fromStdString(flow.name);
     const QString progress = flow.progress.empty() ? QString() : ": " + QString::fromStdString(flow.progress);
-    QString text = waiting ? QStringLiteral("%1 waits for %2 to end%3.")
-                                 .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"),
-                                      midSentence(flow.name), progress)
-                           : QStringLiteral("%1 is not finished%2.").arg(name, progress);
-    text += QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
-    if (!flow.leftIfStopped.empty())
-        text += " " + QString::fromStdString(flow.leftIfStopped);
+    const QString head = waiting ? QStringLiteral("%1 waits for %2 to end%3.")
+                                       .arg(exit ? QStringLiteral("The exit") : QStringLiteral("The logoff"),
+                                            midSentence(flow.name), progress)
+                                 : QStringLiteral("%1 is not finished%2.").arg(name, progress);
     // What was typed and not written, should the change stop: an exit asks before it loses it, a
     // logoff keeps it in its boxes.
-    if (!UnsentEdits().isEmpty())
-        text += " " + QString::fromStdString(unitholds::EditsOnLeave(leaveOf(exit)));
-    text += QStringLiteral("\nWait: %1 once it has ended.").arg(goes(exit));
-    return DialogService::askWithTexts(
-        QMessageBox::Warning, "Warning", text, QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
-        {{QMessageBox::Yes, QStringLiteral("Stop now")},
-         {QMessageBox::Retry, QStringLiteral("Wait")},
-         {QMessageBox::No, exit ? QStringLiteral("Don't exit") : QStringLiteral("Don't log off")}},
-        QMessageBox::Retry);
+    const QString edits =
+        UnsentEdits().isEmpty() ? QString() : " " + QString::fromStdString(unitholds::EditsOnLeave(leaveOf(exit)));
+    return askStopOrWait(head, flow, edits, QStringLiteral("%1 once it has ended.").arg(goes(exit)),
+                         exit ? QStringLiteral("Don't exit") : QStringLiteral("Don't log off"));
 }
 
 void TFormMain::AskWhileLeaveWaits(Leaving leaving)
@@ -602,17 +612,9 @@ PageHost::CloseDuringChange TFormMain::AskToCloseDuringChange(const QString& win
         if (asked == flows.end())
             return CloseDuringChange::Waits;
         const QString progress = asked->progress.empty() ? QString() : ": " + QString::fromStdString(asked->progress);
-        QString text = QStringLiteral("%1 is not finished%2.").arg(QString::fromStdString(asked->name), progress);
-        text += QStringLiteral("\n\nStop now: the exchange under way ends and nothing more of it is sent.");
-        if (!asked->leftIfStopped.empty())
-            text += " " + QString::fromStdString(asked->leftIfStopped);
-        text += QStringLiteral("\nWait: %1 closes once it has ended.").arg(window);
-        answer = DialogService::askWithTexts(QMessageBox::Warning, "Warning", text,
-                                             QMessageBox::Yes | QMessageBox::Retry | QMessageBox::No,
-                                             {{QMessageBox::Yes, QStringLiteral("Stop now")},
-                                              {QMessageBox::Retry, QStringLiteral("Wait")},
-                                              {QMessageBox::No, QStringLiteral("Don't close")}},
-                                             QMessageBox::Retry);
+        answer = askStopOrWait(
+            QStringLiteral("%1 is not finished%2.").arg(QString::fromStdString(asked->name), progress), *asked,
+            QString(), QStringLiteral("%1 closes once it has ended.").arg(window), QStringLiteral("Don't close"));
     }
     if (answer == QMessageBox::Yes) {
         engine_->StopFlows();
