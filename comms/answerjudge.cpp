@@ -50,7 +50,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 }
 
 // The rules in the order they apply (docs/architecture.md, "Whose an answer is").
-AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs)
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed)
 {
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
@@ -150,11 +150,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     if (!fits)
         return {alike(bytes, 0, nowNs) ? Kind::Copy : Kind::OutOfTurn};
     // 4. Doubts; 5. otherwise the request's own.
-    const char* why = doubt(*r, bytes, nowNs);
+    const char* why = doubt(*r, bytes, nowNs, timed);
     return {why ? Kind::Doubted : Kind::Own, why};
 }
 
-const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
+const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const
 {
     // Read after the host was held, it may have come as soon as the host last ran.
     const std::int64_t cameNs = nowNs - (r.sinceFirstNs - r.leastSinceFirstNs);
@@ -181,6 +181,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
+    // Read as the host came back from a hold, alike to another read's: its time tells nothing, and it
+    // may be that one's copy.
+    if (alikeRead && !timed)
+        return "alike to another read's answer, and read after the host was held";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
     // last answer another read took: the link's first copy, perhaps.
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
@@ -212,7 +216,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    const Verdict v = whose(r, bytes, nowNs);
+    const Verdict v = whose(r, bytes, nowNs, timed);
     Decision d;
     d.why = v.why;
     d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
@@ -234,7 +238,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             // The earlier request's it settled, or alike, the answer to another of its sends (two
             // after one send only from one sent once).
             if (h.paid) {
-                remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
+                remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
             if (h.bytes == bytes && (h.sends < r->sends || r->sends > 1)) {
@@ -280,17 +284,22 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         taken_ = bytes;
         break;
     }
-    case Kind::Doubted:
+    case Kind::Doubted: {
         d.act = Act::Hold;
+        QByteArray read;
         if (v.owed != -1)
-            pay(v.owed, sentNs, bytes);
+            read = paidRead(pay(v.owed, sentNs, bytes), bytes);
         if (held_.size() < 4)
-            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner});
+            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
         break;
+    }
     case Kind::Owed: {
+        // On a link that copies, one alike to an answer lately seen may as well be its copy: how late
+        // it came behind that one only makes the link wait longer.
+        if (copies_ && !refused)
+            copied(bytes, 0, nowNs, timed);
         const Owed was = pay(v.owed, sentNs, bytes);
-
-        remember({bytes, 0, nowNs, {}, 0, timed});
+        remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
         d.paidSentNs = sentNs;
@@ -324,6 +333,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     return d;
+}
+
+QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
+{
+    // A read's answer that names it is that read's, as the read's own take is: alike to it, a later
+    // take of the same read is not alike to another's. (An entry's answer its index left out may
+    // be any entry's.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
 }
 
 bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)
@@ -393,11 +410,23 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // one that came sooner than the link answers tells: the others may have been its own, alike);
     // else its own to one of its sends, perhaps.
     int heldOwn = 0;
-    for (const Held& h : std::exchange(held_, {}))
+    const std::vector<Held> held = std::exchange(held_, {});
+    for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
             heldOwn += h.paid ? 0 : 1;
         }
+    // More alike than its sends and the earlier sends still owed could have brought: the link
+    // copies (how late, nothing tells).
+    for (const Held& h : held) {
+        const auto alikeHeld = std::count_if(held.begin(), held.end(), [&](const Held& o) { return o.bytes == h.bytes; });
+        int couldBring = r.sends;
+        for (const Owed& o : owed_)
+            if (owes(o, h.bytes, false))
+                couldBring += int(o.sendNs.size());
+        if (alikeHeld > couldBring)
+            copies_ = true;
+    }
     // The answers of its sends that have not come may still come, by the unit that answers in
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
@@ -541,9 +570,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     }
     const auto paid = owed_.begin() + index;
     sentNs = paid->sendNs.front();
-    // Noise may have made the refusal, and an answer alike to one already paid to it may be the
-    // link's copy of that: the one owed may still come, until its time.
-    if (refused || paid->paid == bytes) {
+    // Noise may have made the refusal, and an answer alike to one already paid to it (or, on a link
+    // that copies, to what its request took) may be the link's copy of that: the one owed may still
+    // come, until its time.
+    if (refused || paid->paid == bytes || (copies_ && paid->answer == bytes)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

@@ -168,6 +168,7 @@ private:
         bool timed = true;
         bool paid = false;  // it settled an earlier request's send it may have been
         bool soon = false;  // it came sooner than the link answers: no answer to this request
+        QByteArray paidRead;  // the read it settled, when it names it
     };
     enum class Kind { Own, Doubted, Owed, Copy, OutOfTurn };
     struct Verdict {
@@ -177,8 +178,8 @@ private:
     };
     static constexpr int kGivenUp = -2;
 
-    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs);
-    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const;
+    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed);
+    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const;
     // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
@@ -193,6 +194,7 @@ private:
     void remember(Recent a);
     // What came at atNs may be the link's copy of a: alike, of no request of this number (0: any), come
     // within the copy horizon before.
+    static QByteArray paidRead(const Owed& o, const QByteArray& bytes);
     static bool copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs);
     // Alike to an answer of no request of this number (0: any), come within the copy horizon before.
     bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const;

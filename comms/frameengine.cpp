@@ -172,6 +172,10 @@ void FrameEngine::portSent()
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
         state_ = State::Waiting;
+        // An answer begun while the frame was leaving (an earlier send's, the request's own) is
+        // waited for whole, not sent over.
+        if (reader_.count() > 0)
+            answerMayBegin(reader_.frontType());
         request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
         if (judge_.holding() || (request_.write && request_.anyByte))
             request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);

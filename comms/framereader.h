@@ -46,6 +46,8 @@ public:
     int count() const { return count_; }
     // The length of the frame begun at the front, once its length byte has come (0: not yet).
     int frameLength() const { return count_ >= 3 ? buffer_[2] + frame::kOverhead : 0; }
+    // The type of the frame begun at the front (-1: none, or not come yet).
+    int frontType() const { return count_ >= 4 && buffer_[1] == frame::kFrameKind ? buffer_[3] : -1; }
     // Room for what the port holds: where to put it and how much fits. A buffer full of what no
     // frame is this long is dropped first: dropped tells how many bytes.
     std::uint8_t* room(int& free, int& dropped);

@@ -97,6 +97,8 @@ std::int64_t LinkWaits::spacingNs(const Shape& s) const
 
 std::int64_t LinkWaits::endWaitNs(int restBytes) const
 {
-    // Over TCP a serial server behind may carry the rest at the slowest pace.
-    return backoffNs() + (tcp() ? product(kSlowLineByteNs, restBytes) : lineNs(restBytes));
+    // Over TCP a serial server behind may carry the rest at the slowest pace. (At least the
+    // timer's tick: with a back-off of 0 the rest of an answer a port hands over in pieces would
+    // never be waited for.)
+    return std::max(backoffNs(), kTickNs) + (tcp() ? product(kSlowLineByteNs, restBytes) : lineNs(restBytes));
 }

@@ -76,9 +76,10 @@ KVT_EXPORT void ShowCommSetup();
 // What no link can tell, and so may end 0 with another's answer (or 3 with another's refusal):
 // - a frame the line's noise forms whole, its check included, after the request was sent;
 // - the link's first copy of another request's answer while the link has shown none (a copy shows
-//   when it comes, read in time, with no request awaiting an answer), coming when a real answer
-//   would while the request's own is lost;
-// - a copy that comes later behind its answer than the link's copies have come, by more than a
+//   when it comes, read in time, with no request awaiting an answer it could be), coming when a real
+//   answer would while the request's own is lost;
+// - a copy that comes later behind its answer than the link's copies have come (each behind the
+//   latest answer alike to it: whichever it copied, it came at least that late), by more than a
 //   quarter and 20 ms;
 // - an earlier request's answer the link holds past that request's end and 2.7 s after its send,
 //   and 1 s more;

@@ -30,7 +30,8 @@
 //   held host, the engine able to read both whole (nothing but whole frames before them since its
 //   reader last started afresh), and alike to no answer a send might still bring by the unit's
 //   order (a send lost on its way included);
-// - later copy: a copy later behind its answer than every copy shown by a quarter and 20 ms;
+// - later copy: a copy later behind its answer than every copy shown, each behind the latest answer
+//   alike to it read before it, by a quarter and 20 ms;
 // - held: an earlier request's answer the link held past that request's end and 2.7 s after its
 //   send, and 1 s more (the host's held time not counted: only what a busy engine can measure);
 // - bare: a confirmation or a refusal, which carries nothing that tells whose it is, taken where
@@ -690,7 +691,8 @@ struct Run {
     bool readWhole(const Delivery& d) const { return d.whole && d.to >= 0 && !d.dropped; }
 
     // A copy that showed the engine its link copies: of an answer that came itself, both read whole
-    // and in time (not after a held host), taken by no request, and alike to no answer another send
+    // and in time (not after a held host), read while no request awaited an answer it could be, and
+    // alike to no answer another send
     // may still bring (it was as good as that one): one sent before it whose answer has not come
     // whole, nor that of a later send (the unit answers in order; a send lost on its way is
     // awaited all the same).
@@ -705,6 +707,15 @@ struct Run {
             return s.delivery >= 0 && readWhole(deliveries[std::size_t(s.delivery)]) &&
                    deliveries[std::size_t(s.delivery)].to <= c.from;
         };
+        // Read while a request awaited an answer it could be, it may have been taken for that one's
+        // answers (held as doubted, the request ending without it): that shows no copy.
+        for (const Request& q : requests)
+            if (q.readFrom >= 0 && c.from >= q.readFrom && (!q.ended || c.from < q.readTo) &&
+                frame::belongs(frame::identityOf(reinterpret_cast<const std::uint8_t*>(q.message.constData()),
+                                                 int(q.message.size())),
+                               reinterpret_cast<const std::uint8_t*>(c.bytes.constData()),
+                               int(c.bytes.size())) != frame::Belongs::No)
+                return false;
         for (std::size_t i = 0; i < sends.size() && sends[i].at <= c.at; ++i) {
             if (int(i) == c.send || framed(sends[i].answer) != c.bytes || cameBefore(sends[i]))
                 continue;
@@ -712,6 +723,17 @@ struct Run {
                 return false;
         }
         return true;
+    }
+
+    // How late a shown copy came, as far as it tells: behind the latest answer alike to it read
+    // before it (whichever it copies, it came at least that late behind it).
+    std::int64_t lagShown(const Delivery& c) const
+    {
+        std::int64_t latest = deliveries[std::size_t(c.original)].due;
+        for (const Delivery& e : deliveries)
+            if (&e != &c && e.kind != Kind::Noise && e.bytes == c.bytes && readWhole(e) && e.to <= c.from)
+                latest = std::max(latest, e.due);
+        return c.due - latest;
     }
 
     // What no link can tell of a copy a request took: the kind of excuse, or kNone.
@@ -729,9 +751,8 @@ struct Run {
             any = true;
             if (kTrace)
                 std::fprintf(stderr, "          shown before #%d: copy #%d, %.3f s behind\n",
-                             int(&c - deliveries.data()), int(&d - deliveries.data()),
-                             seconds(d.due - deliveries[std::size_t(d.original)].due));
-            mostLag = std::max(mostLag, d.due - deliveries[std::size_t(d.original)].due);
+                             int(&c - deliveries.data()), int(&d - deliveries.data()), seconds(lagShown(d)));
+            mostLag = std::max(mostLag, lagShown(d));
         }
         if (!any)
             return kFirstCopy;
