@@ -181,10 +181,14 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // Read as the host came back from a hold, alike to another read's: its time tells nothing, and it
-    // may be that one's copy.
-    if (alikeRead && !timed)
-        return "alike to another read's answer, and read after the host was held";
+    // An entry's answer that fits only by its index left out, alike to another read's: that one's,
+    // late or copied, as likely as its own (two alike to two of its sends settle it: the later no
+    // sooner after the last send than the link answers, a tick before that is known).
+    const bool twoSends =
+        r.sends >= 2 && cameNs - r.lastSendNs >= (r.soonNs > 0 ? r.soonNs : frame::AnswerClock::kGrainNs) &&
+        std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+    if (alikeRead && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
+        return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
     // last answer another read took: the link's first copy, perhaps.
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
@@ -228,7 +232,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // request's owed will not come. A refusal, which names nothing, settles only the same
         // read's sends before it.
         if (v.owed != -1)
-            pay(v.owed, sentNs, bytes);
+            pay(v.owed, sentNs, bytes, nowNs);
         else
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         tookOwed_ = v.owed != -1;
@@ -288,7 +292,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Hold;
         QByteArray read;
         if (v.owed != -1)
-            read = paidRead(pay(v.owed, sentNs, bytes), bytes);
+            read = paidRead(pay(v.owed, sentNs, bytes, nowNs), bytes);
         if (held_.size() < 4)
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
         break;
@@ -298,7 +302,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // it came behind that one only makes the link wait longer.
         if (copies_ && !refused)
             copied(bytes, 0, nowNs, timed);
-        const Owed was = pay(v.owed, sentNs, bytes);
+        const Owed was = pay(v.owed, sentNs, bytes, nowNs);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
@@ -372,10 +376,10 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     if (!latest)
         return false;
     copies_ = true;
-    // How late behind its answer: at least behind the latest alike (read together as a held host
-    // came back, the copy and its original tell no lag). A lag too short would let a later copy be
-    // taken; the least it can have been only makes the link wait longer.
-    if (timed && latest->timed)
+    // How late behind its answer: at least behind the latest alike (an answer read as a held host
+    // came back came no later than it was read; a copy read so tells no lag). A lag too short would
+    // let a later copy be taken; the least it can have been only makes the link wait longer.
+    if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
     if (awaited == 1) {
         ++awaiting->copies;
@@ -419,7 +423,8 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // More alike than its sends and the earlier sends still owed could have brought: the link
     // copies (how late, nothing tells).
     for (const Held& h : held) {
-        const auto alikeHeld = std::count_if(held.begin(), held.end(), [&](const Held& o) { return o.bytes == h.bytes; });
+        const auto alikeHeld =
+            std::count_if(held.begin(), held.end(), [&](const Held& o) { return o.bytes == h.bytes; });
         int couldBring = r.sends;
         for (const Owed& o : owed_)
             if (owes(o, h.bytes, false))
@@ -523,6 +528,7 @@ void AnswerJudge::owe(Owed owed)
 {
     if (owed.sendNs.empty())
         return;
+    owed.sends = int(owed.sendNs.size());
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         // A read's answer is read again when it is needed; what a write owes stays owed.
         const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.write; });
@@ -539,12 +545,13 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes)
+AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs)
 {
     const bool refused = refusal(bytes);
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing: either settles nothing before the one it pays.
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused;
+    // names nothing; one alike to an answer lately seen may be the link's copy of that: none of
+    // them settles anything before the one it pays.
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took.
     const std::uint64_t request =
         (index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)]).request;
@@ -570,10 +577,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     }
     const auto paid = owed_.begin() + index;
     sentNs = paid->sendNs.front();
-    // Noise may have made the refusal, and an answer alike to one already paid to it (or, on a link
-    // that copies, to what its request took) may be the link's copy of that: the one owed may still
-    // come, until its time.
-    if (refused || paid->paid == bytes || (copies_ && paid->answer == bytes)) {
+    // More answers than its sends owed: the link copies.
+    if (++paid->paidCount > paid->sends)
+        copies_ = true;
+    // An answer alike to one already paid to it (or, on a link that copies, to what its request
+    // took) may be the link's copy of that: the one owed may still come, until its time.
+    if (paid->paid == bytes || (copies_ && paid->answer == bytes)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

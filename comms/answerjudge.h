@@ -139,6 +139,8 @@ private:
         QByteArray paid;           // what came late for it last
         std::uint64_t lastSend = 0;
         std::vector<std::int64_t> sendNs;  // the sends whose answers have not come, oldest first
+        int sends = 0;                     // ... when it was owed
+        int paidCount = 0;                 // the answers paid to it
         std::int64_t untilNs = 0;          // awaited until then
     };
     // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
@@ -166,8 +168,8 @@ private:
         int sends = 0;  // the request's sends when it came
         std::int64_t atNs = 0;
         bool timed = true;
-        bool paid = false;  // it settled an earlier request's send it may have been
-        bool soon = false;  // it came sooner than the link answers: no answer to this request
+        bool paid = false;    // it settled an earlier request's send it may have been
+        bool soon = false;    // it came sooner than the link answers: no answer to this request
         QByteArray paidRead;  // the read it settled, when it names it
     };
     enum class Kind { Own, Doubted, Owed, Copy, OutOfTurn };
@@ -188,7 +190,7 @@ private:
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
     // can make, or with reads forgotten past memory) what was owed before it will not come.
-    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes);
+    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs);
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);

@@ -75,9 +75,11 @@ KVT_EXPORT void ShowCommSetup();
 // wait and doubts no answer.
 // What no link can tell, and so may end 0 with another's answer (or 3 with another's refusal):
 // - a frame the line's noise forms whole, its check included, after the request was sent;
-// - the link's first copy of another request's answer while the link has shown none (a copy shows
-//   when it comes, read in time, with no request awaiting an answer it could be), coming when a real
-//   answer would while the request's own is lost;
+// - the link's first copy of another request's answer while the link has shown none, coming when a
+//   real answer would while the request's own is lost (a copy shows when it comes, read in time: not
+//   as the host comes back from a hold nor within a tick after it; with no request awaiting an
+//   answer it could be; and, from a unit that leaves the entry index out, no entry read's answer
+//   lost before it);
 // - a copy that comes later behind its answer than the link's copies have come (each behind the
 //   latest answer alike to it: whichever it copied, it came at least that late), by more than a
 //   quarter and 20 ms;

@@ -689,6 +689,14 @@ struct Run {
     }
 
     bool readWhole(const Delivery& d) const { return d.whole && d.to >= 0 && !d.dropped; }
+    // Read in time: not while the host was held, nor within the tick after a hold the engine could
+    // measure (what it reads then may have come during the hold).
+    bool readInTime(const Delivery& d) const
+    {
+        return !d.held && std::none_of(holds.begin(), holds.end(), [&](const Hold& h) {
+            return h.counted && d.at >= h.until && d.at - h.until < kTickNs;
+        });
+    }
 
     // A copy that showed the engine its link copies: of an answer that came itself, both read whole
     // and in time (not after a held host), read while no request awaited an answer it could be, and
@@ -698,10 +706,10 @@ struct Run {
     // awaited all the same).
     bool shown(const Delivery& c) const
     {
-        if (c.kind != Kind::Copy || !readWhole(c) || !c.clean || c.held || c.taken)
+        if (c.kind != Kind::Copy || !readWhole(c) || !c.clean || !readInTime(c) || c.taken)
             return false;
         const Delivery& o = deliveries[std::size_t(c.original)];
-        if (!readWhole(o) || !o.clean || o.held)
+        if (!readWhole(o) || !o.clean || !readInTime(o))
             return false;
         const auto cameBefore = [&](const Send& s) {
             return s.delivery >= 0 && readWhole(deliveries[std::size_t(s.delivery)]) &&
@@ -716,7 +724,13 @@ struct Run {
                                reinterpret_cast<const std::uint8_t*>(c.bytes.constData()),
                                int(c.bytes.size())) != frame::Belongs::No)
                 return false;
+        // From a unit that leaves the entry index out, an entry's answer names no entry: one an
+        // entry read lost before it never brought may be that one's, whatever came after.
+        const bool namesNoEntry = unit.leavesIndexOut && c.bytes.size() > 3 && std::uint8_t(c.bytes[3]) == 0x02;
         for (std::size_t i = 0; i < sends.size() && sends[i].at <= c.at; ++i) {
+            if (namesNoEntry && int(i) != c.send && !cameBefore(sends[i]) &&
+                requests[std::size_t(sends[i].request)].message[1] == 0x01)
+                return false;
             if (int(i) == c.send || framed(sends[i].answer) != c.bytes || cameBefore(sends[i]))
                 continue;
             if (std::none_of(sends.begin() + std::ptrdiff_t(i) + 1, sends.end(), cameBefore))
