@@ -181,13 +181,13 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer that fits only by its index left out, alike to another read's: that one's,
-    // late or copied, as likely as its own (two alike to two of its sends settle it: the later no
+    // An entry's answer that fits only by its index left out, from a unit not shown to leave it out,
+    // alike to another read's: that one's, late or copied, as likely as its own (two alike to two of its sends settle it: the later no
     // sooner after the last send than the link answers, a tick before that is known).
     const bool twoSends =
         r.sends >= 2 && cameNs - r.lastSendNs >= (r.soonNs > 0 ? r.soonNs : frame::AnswerClock::kGrainNs) &&
         std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
-    if (alikeRead && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
+    if (alikeRead && !leavesIndexOut_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
     // last answer another read took: the link's first copy, perhaps.

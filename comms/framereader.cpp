@@ -57,16 +57,12 @@ bool FrameReader::next(const Awaited& awaited, Piece& piece)
         const bool typed = framed && count_ >= 4;
         const bool refusal = typed && buffer_[3] == frame::kRejectType;
         const int most = typed ? awaited.longest[buffer_[3]] : frame::kMaxMessage;
-        // A whole frame, its check right, is one whatever its type: the link's late answer or copy
-        // of one that nothing awaits still tells the engine what the link does.
-        const bool whole = typed && buffer_[2] >= 2 && count_ >= buffer_[2] + frame::kOverhead &&
-                           frame::checkCrc(buffer_[2] + frame::kOverhead, buffer_.data()) >= 0;
         // No request under way, owed or lately answered has this type, or (while an answer is
         // awaited) none of them this length; a refusal is the unit's two-byte message: not a frame
         // start (a byte broken or lost on the way), and waiting for its length would swallow what
         // follows.
-        if ((refusal && buffer_[2] != 2) ||
-            (!whole && (most < 0 || (typed && !refusal && awaited.answer && (buffer_[2] < 2 || buffer_[2] > most)))))
+        if (most < 0 || (refusal && buffer_[2] != 2) ||
+            (typed && !refusal && awaited.answer && (buffer_[2] < 2 || buffer_[2] > most)))
             return garbage(piece, 1, "got garbage. %1 chars. refpoint8.");
         if (!begunTold_) {
             begunTold_ = true;
