@@ -1,272 +1,534 @@
 #include "answerjudge.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
+constexpr const char* kSooner = "sooner than the link answers";
+constexpr std::int64_t kNothingSettled = std::numeric_limits<std::int64_t>::min();
+
+bool refusal(const QByteArray& bytes)
+{
+    return std::uint8_t(bytes[3]) == frame::kRejectType;
+}
+
+frame::Belongs fitOf(const frame::Identity& id, const QByteArray& bytes)
+{
+    return frame::belongs(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
+}
 
 }  // namespace
 
-bool AnswerJudge::owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly)
+bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
 {
     // A refusal names nothing: it is an earlier send's only where that may be refused (a read
     // of the unit's own map is not: an earlier read never takes a write's refusal).
-    if (frameBytes[3] == frame::kRejectType)
+    if (refusal(bytes))
         return o.refusal;
     // The other sends of a request answered bring its answer again, alike.
     if (!o.answer.isEmpty())
-        return o.answer == frame::bytesOf(frameBytes, length);
-    const frame::Belongs b = frame::belongs(o.id, frameBytes, length);
+        return o.answer == bytes;
+    const frame::Belongs b = fitOf(o.id, bytes);
     return o.typed && (b == frame::Belongs::Its || (!exactly && b == frame::Belongs::LeftOut));
 }
 
-AnswerJudge::Verdict AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
-                                        std::int64_t nowNs) const
+void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 {
-    const frame::Belongs fit = r ? frame::belongs(r->id, frameBytes, length) : frame::Belongs::No;
+    if (r.sends == 1) {
+        held_.clear();
+        tookOwed_ = false;
+        alikeHeld_ = 0;
+        taken_.clear();
+    }
+    // A send that waited for the copies the link may bring (a write's, a read's asking again after
+    // a doubt: holdUntil) settles those of the answers that came as long before it as the link has
+    // shown its copies come: what comes after it is an answer to it.
+    settledBeforeNs_ = write || !held_.empty() ? nowNs - copyWindowNs() : kNothingSettled;
+}
+
+// The rules in the order they apply (docs/architecture.md, "Whose an answer is").
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed)
+{
+    const bool refused = refusal(bytes);
+    const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
-    // Sent before all that is remembered, one given up may still bring it.
+    // 1. Owed first. Sent before all that is remembered, one given up may still bring it.
     if (fits && nowNs < lostUntilNs_)
-        return {Kind::Doubted, -1, "may be an earlier request's, given up"};
+        return {Kind::Doubted, "may be an earlier request's, given up"};
     // Reads given up as owed were sent before the reads still owed: one of theirs comes first.
     // One of the same read's, naming it, is that one's (the unit answers in order): not taken for
     // a later read's by a field another leaves out.
     for (std::size_t i = 0; i < forgotten_.size(); ++i) {
         const Owed& o = forgotten_[i];
-        if (nowNs >= o.untilNs || !owes(o, frameBytes, length, false))
+        if (nowNs >= o.untilNs || !owes(o, bytes, false))
             continue;
         if (fits && o.read == r->read) {
-            if (owes(o, frameBytes, length, true))
-                return {Kind::Owed, kGivenUp - int(i)};
+            if (owes(o, bytes, true))
+                return {Kind::Owed, nullptr, kGivenUp - int(i)};
             continue;
         }
         if (fits)
-            return {Kind::Doubted, -1, "may be an earlier request's, given up"};
-        return {Kind::Owed, kGivenUp - int(i)};
+            return {Kind::Doubted, "may be an earlier request's, given up"};
+        return {Kind::Owed, nullptr, kGivenUp - int(i)};
     }
-    // The unit answers in order: an answer an earlier send still owes comes before the request's
-    // own; the same read asked again takes its earlier sends' answers as its own. One that names
-    // an owed request is that one's before any whose fields it leaves out (zero).
+    // One that names an owed request is that one's before any whose fields it leaves out (zero).
     const bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
-                             return o.answer.isEmpty() && owes(o, frameBytes, length, true);
+                             return o.answer.isEmpty() && owes(o, bytes, true);
                          });
-    // An entry's zero from a unit not known to leave the index out, owed first by an entry read
-    // only by its index left out, may be that read's or entry 0's: nothing owed is settled by it,
-    // and the request does not take it. The reads given up are owed first.
-    if (fit == frame::Belongs::LeftOut && r->id.requestType == kReadEntry && !leavesIndexOut_) {
-        const auto owesIt = [&](const Owed& o) { return owes(o, frameBytes, length, false); };
-        const auto given = std::find_if(forgotten_.begin(), forgotten_.end(),
-                                        [&](const Owed& o) { return nowNs < o.untilNs && owesIt(o); });
+    if (fits && r->id.requestType == kReadEntry) {
+        // An entry's zero owed first by an entry read only by its index left out may be that
+        // read's or entry 0's; entry 0's own may be another entry's read's, its index left out.
+        // Nothing owed is settled by it, and the request does not take it.
+        const auto leftOutOf = [&](const Owed& o) {
+            return nowNs < o.untilNs && o.id.requestType == kReadEntry && owes(o, bytes, false) &&
+                   !owes(o, bytes, true);
+        };
+        const auto owesIt = [&](const Owed& o) { return nowNs < o.untilNs && owes(o, bytes, false); };
+        const auto given = std::find_if(forgotten_.begin(), forgotten_.end(), owesIt);
         const auto owed = std::find_if(owed_.begin(), owed_.end(), owesIt);
         const Owed* first = given != forgotten_.end() ? &*given : owed != owed_.end() ? &*owed : nullptr;
-        if (first && !owes(*first, frameBytes, length, true))
-            return {Kind::Doubted, -1, "its entry left out, and an earlier read may be owed it"};
-    }
-    // Entry 0's answer from a unit that has shown neither that it names the entry nor that it
-    // leaves it out may be an earlier read's of another entry, its index left out.
-    if (fit == frame::Belongs::Its && r->id.requestType == kReadEntry && !leavesIndexOut_ && !namesIndex_) {
-        const auto another = [&](const Owed& o) {
-            return nowNs < o.untilNs && o.id.requestType == kReadEntry && owes(o, frameBytes, length, false) &&
-                   !owes(o, frameBytes, length, true);
-        };
-        if (std::any_of(owed_.begin(), owed_.end(), another) ||
-            std::any_of(forgotten_.begin(), forgotten_.end(), another))
-            return {Kind::Doubted, -1, "entry 0's, or an earlier read's with its entry left out"};
+        if (fit == frame::Belongs::LeftOut && first && !owes(*first, bytes, true))
+            return {Kind::Doubted, "its entry left out, and an earlier read may be owed it"};
+        if (fit == frame::Belongs::Its && (std::any_of(owed_.begin(), owed_.end(), leftOutOf) ||
+                                           std::any_of(forgotten_.begin(), forgotten_.end(), leftOutOf)))
+            return {Kind::Doubted, "entry 0's, or an earlier read's with its entry left out"};
     }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        if (!owes(o, frameBytes, length, exactly))
+        if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
             continue;
         // Past the time it was awaited, one the request's could be is doubted, even the same
-        // read's (its send may have been lost, and this another's): the request's own proves
-        // itself, and the owed one is settled either way.
+        // read's (its send may have been lost, and this another's); the owed one is settled either
+        // way.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
-            return {Kind::Doubted, int(i), "may be an earlier request's, late"};
+            return {Kind::Doubted, "may be an earlier request's, late", int(i)};
+        // Alike to what an earlier request took (another send of it brings it again), it may be the
+        // request's own all the same: it is doubted, not lost.
+        if (fits && !o.answer.isEmpty() && (r->read.isEmpty() || o.read != r->read))
+            return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
+                    int(i)};
         if (fits && !r->read.isEmpty() && o.read == r->read) {
             // A zero that names this read's field may be a later owed read's, left out.
             const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
-                return later.read != r->read && owes(later, frameBytes, length, false) &&
-                       !owes(later, frameBytes, length, true);
+                return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
             });
             if (leftOut)
-                return {Kind::Doubted, int(i), "may be a later owed read's, its field left out"};
-            return {Kind::Own, int(i)};
+                return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
+            return {Kind::Own, nullptr, int(i)};
         }
-        return {Kind::Owed, int(i)};
+        return {Kind::Owed, nullptr, int(i)};
     }
-    const QByteArray bytes = frame::bytesOf(frameBytes, length);
-    if (!fits) {
-        // The link's copy, unless a request that could have had it took an answer alike to
-        // another's in its place.
-        const bool ownOfAnother = std::any_of(tookAlike_.begin(), tookAlike_.end(), [&](const TookAlike& t) {
-            return t.taken != bytes && nowNs - t.atNs < kCopyHorizonNs &&
-                   frame::belongs(t.id, frameBytes, length) != frame::Belongs::No;
+    // 2. The last takes' own. A request that took an answer that may have been another's may still
+    // have its own coming, most likely until its last send and the link's answer time (a request
+    // whose answer it could be taken for is held back until then): the request under way doubts what
+    // fits it then (the same read asked again takes it). Coming to no request, an answer that fits it
+    // and is not what it took shows that it took another's, unless it came as a copy of another
+    // read's answer would, on a link that copies.
+    for (const Take& t : takes_) {
+        // A field left out fits it only when what it took left it out too.
+        const frame::Belongs itsFit = fitOf(t.id, bytes);
+        if (nowNs - t.atNs >= kCopyHorizonNs || itsFit == frame::Belongs::No || (refused && !t.refusable) ||
+            (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
+            continue;
+        // More alike answers than it has sends, each to a send of this one's after the one
+        // before, are this one's.
+        if (fits && nowNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
+            std::count_if(held_.begin(), held_.end(),
+                          [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) < t.sends)
+            return {Kind::Doubted, "may be the last request's own"};
+        const bool anothersCopy = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+            return a.bytes == bytes && (t.read.isEmpty() || a.read != t.read) && mayCopy(a, nowNs) &&
+                   nowNs - a.atNs < copyWindowNs();
         });
-        return {alikeRecent(bytes, 0, nowNs) && !ownOfAnother ? Kind::Copy : Kind::OutOfTurn};
+        if (!fits && bytes != t.bytes && !anothersCopy)
+            return {Kind::OutOfTurn};
     }
-    // Alike to one held, after a later send, on a link that has shown no copy lately: the unit
-    // answered two sends of the request alike.
-    const auto held = [&](auto&& which) {
-        return r->held ? std::count_if(r->held->begin(), r->held->end(), which) : std::ptrdiff_t(0);
-    };
-    if (!copying(bare(length), nowNs) && held([&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }))
-        return {Kind::Own};
-    const char* why = doubt(*r, frameBytes, length, nowNs);
-    // The link repeats an answer once: answers alike to it that outnumber the other requests'
-    // alike to it (a confirmation's: not yet copied) are (one of them) the request's own.
-    // Read after the host was held, the copies it may be are those of answers recent when it may
-    // have come.
-    const auto copies = std::count_if(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !(bare(length) && a.copied) && ofAnother(a, *r, bytes, r->soonestAt(nowNs));
-    });
-    if (!why || held([&](const Held& h) { return h.bytes == bytes; }) + 1 > copies)
-        return {Kind::Own};
-    return {Kind::Doubted, -1, why};
+    // 3. No fit, no request: the link's copy when alike to an answer lately seen, else out of turn.
+    if (!fits)
+        return {alike(bytes, 0, nowNs) ? Kind::Copy : Kind::OutOfTurn};
+    // 4. Doubts; 5. otherwise the request's own.
+    const char* why = doubt(*r, bytes, nowNs, timed);
+    return {why ? Kind::Doubted : Kind::Own, why};
 }
 
-const char* AnswerJudge::doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const
+const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const
 {
-    const QByteArray bytes = frame::bytesOf(frameBytes, length);
-    const bool isBare = bare(length);
-    // Read after the host was held, it may have come as soon as the host last ran: as near behind
-    // the answer it may copy as that.
-    nowNs = r.soonestAt(nowNs);
-    // Alike to another read's recent answer, it may be the link's copy, which a link that has
-    // shown none may still bring: any time sooner than the link answers is doubted. Otherwise
-    // (a confirmation is alike to every other) only a time sooner by more than a busy host blurs.
-    const auto another = [&](const Recent& a) { return ofAnother(a, r, bytes, nowNs); };
-    const bool alikeAnother = !isBare && std::any_of(recent_.begin(), recent_.end(), another);
-    if (r.soonNs > 0 && r.sinceFirstNs < r.soonNs - (alikeAnother ? 0 : kTimeBlurNs))
-        return "sooner than the link answers";
-    // On a link that copies, an answer alike to another request's may be its copy: one that
-    // carries values however many alike the link has copied already (the unit answers a read alike
-    // every time, and each of those answers may be copied), not one alike to what the same read
-    // took before; a write's confirmation, alike to every other, only as late behind another as
-    // the link's copies come.
-    const bool readBefore = !r.read.isEmpty() && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return a.read == r.read && a.bytes == bytes;
+    // Read after the host was held, it may have come as soon as the host last ran.
+    const std::int64_t cameNs = nowNs - (r.sinceFirstNs - r.leastSinceFirstNs);
+    if (cameNs < suspectUntilNs_)
+        return "the link lately brought an answer out of turn";
+    const auto another = [&](const Recent& a) {
+        return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read);
+    };
+    // The link's copy of another request's answer, which may still come: unless the request's last
+    // send waited for it until as late behind that answer as the link has shown its copies come.
+    // (Alike to what the same read took before, it carries the read's own values all the same.)
+    // (Only the last it took: an earlier take another answer has since followed may have been
+    // another's, and vouches for nothing.)
+    const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
+    const bool readBefore = !r.read.isEmpty() && last != recent_.rend() && last->bytes == bytes;
+    if (!readBefore && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+            return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_;
+        }))
+        return "alike to another request's answer, whose copy may still come";
+    // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
+    // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
+    const bool alikeRead = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs;
     });
-    // What came before the request went was judged then: a confirmation's copy not seen by then
-    // comes after the send only when its answer came within the copies' lag before it, and, on a
-    // link that has shown it keeps its answers' order, no other answer came after it. A loaded
-    // host reads the lags long; the order it cannot change.
-    const std::int64_t sentNs = nowNs - r.leastSinceFirstNs;
-    const std::int64_t lagNs = copyLags_ == 0 ? kCopyHorizonNs : copyLagNs() * 5 / 4;
-    const bool alike = isBare ? std::any_of(recent_.begin(), recent_.end(),
-                                            [&](const Recent& a) {
-                                                return !a.copied && a.bytes == bytes && a.request != r.number &&
-                                                       sentNs - a.atNs <= lagNs &&
-                                                       (!keepsOrder() || a.place + 1 == answers_);
-                                            })
-                              : alikeAnother && !readBefore;
-    if (copying(isBare, nowNs) && alike)
-        return "alike to another request's answer, on a link that copies";
-    // Or later than the link answers (by more than a busy host blurs), alike to the last answer
-    // another read took.
-    if (!isBare && r.lateNs > 0 && r.leastSinceFirstNs > r.lateNs + kTimeBlurNs && another(last_))
+    if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
+        return kSooner;
+    // An entry's answer that fits only by its index left out, from a unit not shown to leave it out,
+    // alike to another read's: that one's, late or copied, as likely as its own (two alike to two of its sends settle it: the later no
+    // sooner after the last send than the link answers, a tick before that is known).
+    const bool twoSends =
+        r.sends >= 2 && cameNs - r.lastSendNs >= (r.soonNs > 0 ? r.soonNs : frame::AnswerClock::kGrainNs) &&
+        std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+    if (alikeRead && !leavesIndexOut_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
+        return "its entry left out, alike to another read's answer";
+    // Later after every send than the link answers (by more than a busy host blurs), alike to the
+    // last answer another read took: the link's first copy, perhaps.
+    const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
+    if (!bare(int(bytes.size())) && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
+        lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
+        lastTaken_.read != r.read)
         return "alike to the last answer, and later than the link answers";
-    // An entry's index left out (zero) by a unit that has not shown it leaves it out: entry 0's.
-    if (r.id.requestType == kReadEntry && !leavesIndexOut_ &&
-        frame::belongs(r.id, frameBytes, length) == frame::Belongs::LeftOut)
-        return "its entry left out, which this unit has not shown it does";
     return nullptr;
 }
 
-bool AnswerJudge::ofAnother(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t nowNs)
+bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
 {
-    return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
-           nowNs - a.atNs < kCopyHorizonNs;
+    // Copies of every answer are awaited once the link has shown one (a link that copies one kind
+    // copies all), however many of it have come (noise can look like a refusal's or a
+    // confirmation's) and however late the link has shown them: what it has shown only makes the
+    // link wait longer.
+    return copies_ && nowNs - a.atNs < kCopyHorizonNs;
 }
 
-bool AnswerJudge::alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs, std::int64_t withinNs,
-                              const QByteArray& read) const
+std::int64_t AnswerJudge::copyWindowNs() const
 {
-    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return !a.copied && a.bytes == bytes && (notOf == 0 || a.request != notOf) && nowNs - a.atNs <= withinNs &&
-               (read.isEmpty() || a.read != read);
-    });
+    // As late as the link's copies have come behind their answers, a quarter and a busy host's
+    // blur more; before a lag is known, as long as a copy is ever awaited.
+    return copyLagNs_ < 0 ? kCopyHorizonNs : std::min(kCopyHorizonNs, copyLagNs_ * 5 / 4 + kTimeBlurNs);
 }
 
-std::int64_t AnswerJudge::copyLagNs() const
+AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
+                                         std::int64_t nowNs, bool timed)
 {
-    // One copy read late by a busy host does not stretch the time every confirmation is doubted in.
-    std::array<std::int64_t, 8> lags{};
-    const std::size_t n = std::min<std::size_t>(copyLags_, lags.size());
-    std::copy_n(copyLagNs_.begin(), n, lags.begin());
-    std::sort(lags.begin(), lags.begin() + static_cast<std::ptrdiff_t>(n));
-    return lags[n * 3 / 4 == n ? n - 1 : n * 3 / 4];
+    const QByteArray bytes = frame::bytesOf(frameBytes, length);
+    const bool refused = refusal(bytes);
+    const Verdict v = whose(r, bytes, nowNs, timed);
+    Decision d;
+    d.why = v.why;
+    d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
+    std::int64_t sentNs = 0;
+    switch (v.kind) {
+    case Kind::Own: {
+        d.act = Act::Take;
+        // The same read asked before brought it, or by the unit's order what sends before this
+        // request's owed will not come. A refusal, which names nothing, settles only the same
+        // read's sends before it.
+        if (v.owed != -1)
+            pay(v.owed, sentNs, bytes, nowNs);
+        else
+            retireBefore(r->firstSend, refused ? &r->read : nullptr);
+        tookOwed_ = v.owed != -1;
+        // What it held was another's (the link's copy, or out of turn), or its answer to an
+        // earlier send, alike.
+        for (const Held& h : std::exchange(held_, {})) {
+            // The earlier request's it settled, or alike, the answer to another of its sends (two
+            // after one send only from one sent once).
+            if (h.paid) {
+                remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
+                continue;
+            }
+            if (h.bytes == bytes && (h.sends < r->sends || r->sends > 1)) {
+                ++alikeHeld_;
+                d.proof = true;
+                continue;
+            }
+            if (copied(h.bytes, r->number, h.atNs, h.timed)) {
+                d.word = std::max(d.word, Word::Copy);
+            } else if (h.bytes != bytes) {
+                remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
+                fault();
+                d.word = Word::OutOfTurn;
+                suspect(nowNs, r->answerNs);
+            } else {
+                // Two alike after one send: one was the link's copy of the other.
+                remember({h.bytes, r->number, h.atNs, {}, 1, h.timed});
+                copies_ = true;
+            }
+        }
+        // A read of another entry than 0 answered with its index left out shows that the unit
+        // leaves it out: entry reads clash from then on (a wait, never a take).
+        if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
+            !frameBytes[4] && !frameBytes[5])
+            leavesIndexOut_ = true;
+        // A take may have been another's answer on a link that has shown answers out of turn, late
+        // or broken, or noise; and, the link's copy perhaps, when it is alike to another request's (a
+        // confirmation or refusal, alike to every other, only when read after the host was held, its
+        // time telling nothing): its own may still come, and the requests it could be taken for wait
+        // for it. (Alike to none and owed by none, it is the request's own, or forged.)
+        const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+            return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
+                   nowNs - a.atNs < kCopyHorizonNs;
+        });
+        if (faulted_ || (bare(length) ? !timed : alikeAnother)) {
+            if (takes_.size() >= 4)
+                takes_.pop_front();
+            takes_.push_back(
+                {r->number, r->id, r->read, bytes, nowNs, r->ownUntilNs, r->sends, r->read.isEmpty() || refused});
+        }
+        remember({bytes, r->number, nowNs, r->read, 0, timed});
+        lastTaken_ = recent_.back();
+        taken_ = bytes;
+        break;
+    }
+    case Kind::Doubted: {
+        d.act = Act::Hold;
+        QByteArray read;
+        if (v.owed != -1)
+            read = paidRead(pay(v.owed, sentNs, bytes, nowNs), bytes);
+        if (held_.size() < 4)
+            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
+        break;
+    }
+    case Kind::Owed: {
+        // On a link that copies, one alike to an answer lately seen may as well be its copy: how late
+        // it came behind that one only makes the link wait longer.
+        if (copies_ && !refused)
+            copied(bytes, 0, nowNs, timed);
+        const Owed was = pay(v.owed, sentNs, bytes, nowNs);
+        remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
+        d.why = "an earlier request's";
+        d.paid = true;
+        d.paidSentNs = sentNs;
+        d.paidTimed = was.timed;
+        d.paidUnanswered = was.unanswered;
+        if (was.unanswered || nowNs >= was.untilNs)
+            fault();
+        d.paidRequest = was.lastSend;
+        if (was.failedWrite && !refused)
+            d.word = Word::WriteReached;
+        break;
+    }
+    case Kind::Copy:
+        copied(bytes, 0, nowNs, timed);
+        d.why = "the link's copy";
+        d.word = Word::Copy;
+        break;
+    case Kind::OutOfTurn:
+        // A request that took an answer alike to another's may have had this one: its take was the
+        // link's copy of that one.
+        for (const Take& t : takes_)
+            if (nowNs - t.atNs < kCopyHorizonNs && t.bytes != bytes && fitOf(t.id, bytes) != frame::Belongs::No)
+                copied(t.bytes, t.request, t.atNs, timed);
+        // Alike to an answer lately seen, it may as well be the link's copy of that one.
+        copied(bytes, 0, nowNs, timed);
+        remember({bytes, 0, nowNs, {}, 0, timed});
+        fault();
+        d.why = "an answer to no request";
+        d.word = Word::OutOfTurn;
+        suspect(nowNs, answerNs_);
+        break;
+    }
+    return d;
 }
 
-bool AnswerJudge::copying(bool bareAnswer, std::int64_t nowNs) const
+QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
-    // A write's confirmation is doubted as a copy only on a link that lately repeated one of its kind.
-    const std::int64_t since = bareAnswer ? bareCopyNs_ : copyNs_;
-    return since >= 0 && answersSinceCopy_ < kCopyingAnswers && nowNs - since < kCopyingNs;
+    // A read's answer that names it is that read's, as the read's own take is: alike to it, a later
+    // take of the same read is not alike to another's. (An entry's answer its index left out may
+    // be any entry's.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
 }
 
-void AnswerJudge::answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs,
-                           bool taken, const QByteArray& read, bool copied, bool timed)
+bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)
 {
-    // A read of another entry than 0 shows whether the unit names the entry or leaves it out.
-    if (taken && read.size() >= 4 && read[1] == kReadEntry && (read[2] || read[3]) && length >= 6)
-        (frameBytes[4] || frameBytes[5] ? namesIndex_ : leavesIndexOut_) = true;
-    Recent a{
-        frame::bytesOf(frameBytes, length), request, nowNs, taken ? read : QByteArray(), copied, timed, answers_++};
-    if (taken)
-        last_ = a;
+    // (An answer paid or held is of request 0: alike to any.)
+    return a.bytes == bytes && (notOf == 0 || a.request != notOf) && a.atNs <= atNs && atNs - a.atNs < kCopyHorizonNs;
+}
+
+bool AnswerJudge::alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const
+{
+    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) { return copyOf(a, bytes, notOf, atNs); });
+}
+
+bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed)
+{
+    // The answers it may copy; of those still awaiting copies, it is known whose only when there is
+    // one: the others stay awaited.
+    Recent* latest = nullptr;
+    Recent* awaiting = nullptr;
+    int awaited = 0;
+    for (Recent& a : recent_)
+        if (copyOf(a, bytes, notOf, atNs)) {
+            latest = &a;
+            if (a.copies < copiesOfOne_) {
+                awaiting = &a;
+                ++awaited;
+            }
+        }
+    if (!latest)
+        return false;
+    copies_ = true;
+    // How late behind its answer: at least behind the latest alike (an answer read as a held host
+    // came back came no later than it was read; a copy read so tells no lag). A lag too short would
+    // let a later copy be taken; the least it can have been only makes the link wait longer.
+    if (timed)
+        copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
+    if (awaited == 1) {
+        ++awaiting->copies;
+    } else if (awaited == 0) {
+        // One more copy of an answer than the link had shown of one.
+        copiesOfOne_ = std::max(copiesOfOne_, ++latest->copies);
+    }
+    return true;
+}
+
+void AnswerJudge::remember(Recent a)
+{
     if (recent_.size() >= kRecentAnswers)
         recent_.pop_front();
     recent_.push_back(std::move(a));
-    ++answersSinceCopy_;
 }
 
-void AnswerJudge::cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy, bool timed)
+void AnswerJudge::heard(std::int64_t nowNs, std::int64_t answerNs)
 {
-    const QByteArray bytes = frame::bytesOf(frameBytes, length);
-    const auto mayCopy = [&](const Recent& a) {
-        return !a.copied && a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs;
+    heardNs_ = nowNs;
+    answerNs_ = answerNs;
+    // Doubted until the line has been quiet for the link's answer time.
+    if (nowNs < suspectUntilNs_)
+        suspectUntilNs_ = nowNs + answerNs;
+}
+
+void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
+                        bool timed, std::int64_t untilNs)
+{
+    const bool heldAny = !held_.empty();
+    // What it held untaken was someone's answer: alike to another's, the link's copy (how late, only
+    // one that came sooner than the link answers tells: the others may have been its own, alike);
+    // else its own to one of its sends, perhaps.
+    int heldOwn = 0;
+    const std::vector<Held> held = std::exchange(held_, {});
+    for (const Held& h : held)
+        if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon)) {
+            remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
+            heldOwn += h.paid ? 0 : 1;
+        }
+    // More alike than its sends and the earlier sends still owed could have brought: the link
+    // copies (how late, nothing tells).
+    for (const Held& h : held) {
+        const auto alikeHeld =
+            std::count_if(held.begin(), held.end(), [&](const Held& o) { return o.bytes == h.bytes; });
+        int couldBring = r.sends;
+        for (const Owed& o : owed_)
+            if (owes(o, h.bytes, false))
+                couldBring += int(o.sendNs.size());
+        if (alikeHeld > couldBring)
+            copies_ = true;
+    }
+    // The answers of its sends that have not come may still come, by the unit that answers in
+    // order (over a serial server's line, over the next connection too).
+    if (sendNs.empty())
+        return;
+    Owed o;
+    o.request = r.number;
+    o.id = r.id;
+    o.read = r.read;
+    o.write = write;
+    o.refusal = write || how == End::Refused;
+    o.timed = timed;
+    o.lastSend = r.firstSend + sendNs.size() - 1;
+    o.untilNs = untilNs;
+    // How many of its sends what came answered (a broken or begun answer counts as one).
+    int answered = answerBegun ? 1 : 0;
+    switch (how) {
+    case End::Taken:
+        // Its other sends bring its answer again.
+        answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
+        o.answer = taken_;
+        o.refusal = false;
+        break;
+    case End::Refused:
+        // A refusal carries nothing of its request: another's, or noise that formed one whole,
+        // may have ended a read, and each of its sends may still bring its answer or a refusal. A
+        // write's is trusted, or every write after a refused one would wait for a confirmation that
+        // will not come.
+        answered = write ? 1 : 0;
+        o.typed = !write;
+        if (write)
+            o.answer = taken_;
+        break;
+    case End::Broken:
+        // What came may have been noise or another's answer cut short: its own may still come, as
+        // a cancelled one's may.
+        answered = 0;
+        break;
+    case End::Unanswered:
+    case End::NotConfirmed:
+        answered += heldOwn;
+        o.maybe = heldAny;
+        o.unanswered = !answerBegun && !heldAny;
+        o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
+        break;
+    }
+    const int count = static_cast<int>(sendNs.size()) - answered;
+    if (count <= 0)
+        return;
+    o.sendNs.assign(sendNs.end() - count, sendNs.end());
+    owe(std::move(o));
+}
+
+std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t nowNs) const
+{
+    std::int64_t until = 0;
+    // An answer an earlier send owes that this one's could be taken for (a unit that leaves the
+    // entry index out tells no entry's answer from another's).
+    for (const Owed& o : owed_)
+        if (o.typed && o.answer.isEmpty() && (r.read.isEmpty() || o.read != r.read) &&
+            (!frame::toldApart(o.id, r.id) ||
+             (leavesIndexOut_ && o.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
+            until = std::max(until, o.untilNs);
+    // The last takes' own, until it could no longer come before this request's own at the soonest
+    // (less what a busy host blurs); a refusal, alike to every other, whatever the request.
+    for (const Take& t : takes_)
+        if ((r.read.isEmpty() || t.read != r.read) &&
+            (!frame::toldApart(t.id, r.id) || t.refusable ||
+             (leavesIndexOut_ && t.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
+            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonestNs - kTimeBlurNs, 0));
+    // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
+    until = std::max(until, suspectUntilNs_);
+    // The copies that may still come of answers alike to what it may bring: a write's, whose
+    // confirmation is alike to every other (until as late behind them, and behind the last bytes,
+    // as the link has shown copies come), and, for a read asking again after a doubt, of what it
+    // holds.
+    const auto awaitCopies = [&](const QByteArray& bytes) {
+        for (const Recent& a : recent_)
+            if (a.request != r.number && a.bytes == bytes && mayCopy(a, nowNs))
+                until = std::max(until, a.atNs + copyWindowNs());
     };
-    const auto original = std::find_if(recent_.rbegin(), recent_.rend(), mayCopy);
-    // Read together as a held host came back, the copy and its original tell no lag (which of the
-    // two came first, and when, is not known); nor, for answers that carry nothing, which one
-    // was copied: each may still be.
-    const bool known = timed && original != recent_.rend() && original->timed;
-    // Another answer after the latest it may copy: it came behind a later answer, whichever it
-    // copies. Right behind that one, it shows the order kept only when it can copy no other (a
-    // confirmation alike to every other may be an older one's copy).
-    if (copy && original != recent_.rend()) {
-        if (original->place + 1 < answers_)
-            copiesAcross_ = true;
-        else if (std::none_of(original + 1, recent_.rend(), mayCopy))
-            ++copiesInOrder_;
+    if (write && copies_) {
+        for (const Recent& a : recent_)
+            if (a.request != r.number && bare(int(a.bytes.size())) && fitOf(r.id, a.bytes) != frame::Belongs::No &&
+                mayCopy(a, nowNs))
+                until = std::max(until, a.atNs + copyWindowNs());
+        until = std::max(until, heardNs_ + copyWindowNs());
     }
-    if (copy && original != recent_.rend() && (known || !bare(length))) {
-        original->copied = true;
-        if (known)
-            copyLagNs_[copyLags_++ % copyLagNs_.size()] = nowNs - original->atNs;
-    }
-    copyNs_ = nowNs;
-    if (bare(length))
-        bareCopyNs_ = nowNs;
-    answersSinceCopy_ = 0;
-    if (recent_.size() >= kRecentAnswers)
-        recent_.pop_front();
-    // A copy follows its answer: the answers after that one are still none.
-    recent_.push_back({bytes, 0, nowNs, {}, copy, timed, copy ? answers_ - 1 : answers_++});
-}
-
-void AnswerJudge::tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs)
-{
-    if (tookAlike_.size() >= 4)
-        tookAlike_.pop_front();
-    tookAlike_.push_back({id, frame::bytesOf(frameBytes, length), nowNs});
+    for (const Held& h : held_)
+        awaitCopies(h.bytes);
+    return until > nowNs ? until : 0;
 }
 
 void AnswerJudge::owe(Owed owed)
 {
     if (owed.sendNs.empty())
         return;
+    owed.sends = int(owed.sendNs.size());
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         // A read's answer is read again when it is needed; what a write owes stays owed.
         const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.write; });
@@ -283,11 +545,18 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, bool refusal)
+AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs)
 {
+    const bool refused = refusal(bytes);
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // is taken on four bytes that noise can make: either settles nothing before the one it pays.
-    const bool olderMayCome = lostUntilNs_ >= 0 || refusal;
+    // names nothing; one alike to an answer lately seen may be the link's copy of that: none of
+    // them settles anything before the one it pays.
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || alike(bytes, 0, nowNs);
+    // One answer fewer of its request's own may still come after what it took.
+    const std::uint64_t request =
+        (index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)]).request;
+    for (auto t = takes_.begin(); t != takes_.end();)
+        t = t->request == request && --t->sends <= 0 ? takes_.erase(t) : t + 1;
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
@@ -308,9 +577,18 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, bool refusal
     }
     const auto paid = owed_.begin() + index;
     sentNs = paid->sendNs.front();
-    paid->sendNs.erase(paid->sendNs.begin());
-    if (paid->sendNs.empty())
-        owed_.erase(paid);
+    // More answers than its sends owed: the link copies.
+    if (++paid->paidCount > paid->sends)
+        copies_ = true;
+    // An answer alike to one already paid to it (or, on a link that copies, to what its request
+    // took) may be the link's copy of that: the one owed may still come, until its time.
+    if (paid->paid == bytes || (copies_ && paid->answer == bytes)) {
+        paid->maybe = true;
+    } else {
+        paid->paid = bytes;
+        if (paid->sendNs.erase(paid->sendNs.begin()) == paid->sendNs.end())
+            owed_.erase(paid);
+    }
     return was;
 }
 
@@ -326,18 +604,6 @@ void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
         lostUntilNs_ = -1;
 }
 
-std::int64_t AnswerJudge::clashUntil(const frame::Identity& id, const QByteArray& read) const
-{
-    // A unit that leaves the entry index out tells no entry's answer from another's.
-    std::int64_t until = 0;
-    for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && (read.isEmpty() || o.read != read) &&
-            (!frame::toldApart(o.id, id) ||
-             (leavesIndexOut_ && o.id.requestType == kReadEntry && id.requestType == kReadEntry)))
-            until = std::max(until, o.untilNs);
-    return until;
-}
-
 bool AnswerJudge::owesType(std::uint8_t type) const
 {
     return std::any_of(owed_.begin(), owed_.end(), [type](const Owed& o) {
@@ -345,24 +611,24 @@ bool AnswerJudge::owesType(std::uint8_t type) const
     });
 }
 
-int AnswerJudge::longestAwaited(std::uint8_t type) const
+void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
 {
-    const auto longest = [](const frame::Identity& id) {
+    const auto raise = [&longest](std::uint8_t type, int length) {
+        longest[type] = std::int16_t(std::max<int>(longest[type], length));
+    };
+    const auto most = [](const frame::Identity& id) {
         const int known = frame::answerFrameBytes(id.requestType);
         return known > 0 ? known - frame::kOverhead : frame::kMaxMessage;
     };
-    int most = -1;
-    for (const Owed& o : owed_)
-        if (o.typed && o.id.answerType == type)
-            most = std::max(most, longest(o.id));
-    for (const frame::Identity& id : asked_)
-        if (id.requestType != 0 && id.answerType == type)
-            most = std::max(most, longest(id));
+    for (const std::vector<Owed>* list : {&owed_, &forgotten_})
+        for (const Owed& o : *list)
+            if (o.typed)
+                raise(o.id.answerType, most(o.id));
+    for (const Take& t : takes_)
+        raise(t.id.answerType, most(t.id));
     // A late answer or the link's copy of one lately answered.
     for (const Recent& a : recent_)
-        if (std::uint8_t(a.bytes[3]) == type)
-            most = std::max(most, int(std::uint8_t(a.bytes[2])));
-    return most;
+        raise(std::uint8_t(a.bytes[3]), std::uint8_t(a.bytes[2]));
 }
 
 bool AnswerJudge::owesRead(const QByteArray& read) const
@@ -375,13 +641,23 @@ void AnswerJudge::written(const QByteArray& write)
     for (Owed& o : owed_)
         if (frame::writeChanges(write, o.read))
             o.read.clear();
+    for (Take& t : takes_)
+        if (frame::writeChanges(write, t.read))
+            t.read.clear();
+    for (Recent& a : recent_)
+        if (frame::writeChanges(write, a.read))
+            a.read.clear();
 }
 
 void AnswerJudge::shift(std::int64_t heldNs)
 {
+    // (What a take's request may still bring comes on the line whatever the host does: read after a
+    // hold, an answer is judged by the soonest it may have come.)
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         for (Owed& o : *list)
             o.untilNs += heldNs;
     if (lostUntilNs_ >= 0)
         lostUntilNs_ += heldNs;
+    if (suspectUntilNs_ >= 0)
+        suspectUntilNs_ += heldNs;
 }

@@ -10,48 +10,119 @@
 
 // Whose an answer is (docs/architecture.md, "Whose an answer is"). That an answer fits a request
 // is frame::belongs alone: what the answer repeats of the request, nothing learnt. The judge adds
-// the order the unit answers in (what earlier sends still owe) and the doubts, which only cost
-// time (a wait, a second send, a read again, a write told as not confirmed): a doubted answer is
-// never taken on time alone.
+// the order the unit answers in (what earlier sends may still bring) and the doubts, which only cost
+// time: a doubted answer is held, never taken on time alone, and what the link has shown of itself
+// only ever adds doubt or a wait. The judge decides and keeps what it learns; the engine carries the
+// decision out (takes, holds and sends again, tells) and owns the times.
 class AnswerJudge {
 public:
     static constexpr int kMaxOwed = 8;
     static constexpr std::size_t kRecentAnswers = 256;
-    // A copy comes at most this long behind its answer, as far as an answer alike to another
-    // request's is doubted (a confirmation's: as far as the link's copies have lately come).
+    // A copy is awaited this long behind its answer while the link has shown copies but no lag
+    // (copies read with their originals as a held host came back); an answer is remembered as long.
     static constexpr std::int64_t kCopyHorizonNs = 4'000'000'000;
-    // A link that brought an answer to no request copies "lately" until this many answers have
-    // come since, or this long has passed.
-    static constexpr int kCopyingAnswers = 32;
-    static constexpr std::int64_t kCopyingNs = 30'000'000'000;
     // How far a loaded host's scheduling may shift an answer's time.
     static constexpr std::int64_t kTimeBlurNs = 20'000'000;
 
-    // A doubted answer a request holds, its sends when it came, and when.
-    struct Held {
-        QByteArray bytes;
-        int sends = 0;
-        std::int64_t atNs = 0;  // when it came
-        bool timed = true;      // not read as the host came back from a hold: it came then
-    };
-    // The request under way, as the judgement sees it.
+    // The request under way, as the engine times it.
     struct Asking {
-        std::uint64_t number = 0;  // its answers are no other request's
+        std::uint64_t number = 0;
         frame::Identity id;
-        QByteArray read;  // a read's message: the same read asked again takes its earlier answers
+        QByteArray read;  // a read's message (empty for a write): the same read asked again takes its answers
         int sends = 0;
-        // From its first send to the answer's first byte: the most and the least it can have been
+        std::uint64_t firstSend = 0;  // the engine's number of its first send
+        std::int64_t firstSendNs = 0;
+        std::int64_t lastSendNs = 0;
+        // From the first send to the answer's first byte: the most and the least it can have been
         // (they differ when the host was held meanwhile).
         std::int64_t sinceFirstNs = 0;
         std::int64_t leastSinceFirstNs = 0;
         // Sooner than this after the first send an answer is sooner than the link answers; later
         // than this, later (0: not known yet).
         std::int64_t soonNs = 0;
+        std::int64_t surelySoonNs = 0;  // ... for an answer alike to no other
+        std::int64_t soonestNs = 0;     // the soonest it has answered lately
         std::int64_t lateNs = 0;
-        const std::vector<Held>* held = nullptr;
-        // Read after the host was held, an answer read at nowNs may have come as soon as this.
-        std::int64_t soonestAt(std::int64_t nowNs) const { return nowNs - (sinceFirstNs - leastSinceFirstNs); }
+        // How long the link takes to answer at most (its answer time): what may still come of an
+        // answer's request is awaited that long after its last send.
+        std::int64_t answerNs = 0;
+        // Until when its own answer may still come, once it took one: its last send and the link's
+        // answer time, or, on a link not timed yet, its time and the bound after it.
+        std::int64_t ownUntilNs = 0;
     };
+    // What the engine does with a frame.
+    enum class Act {
+        Take,  // the request's own: it ends with it
+        Hold,  // fits the request but may be another's: a read asks again, a write waits
+        Drop,  // no request's under way: an earlier send's, the link's copy, or out of turn
+    };
+    // What the engine tells of it.
+    enum class Word {
+        None,
+        Copy,          // the link repeated an answer
+        OutOfTurn,     // a request may have taken it in place of its own: the program reads again
+        WriteReached,  // a write told as not confirmed was answered after all
+    };
+    struct Decision {
+        Act act = Act::Drop;
+        Word word = Word::None;
+        const char* why = nullptr;  // why it is held, or whose it is
+        // An earlier request's unanswered send it answers: when that send went, whether its time
+        // says something of the link, and whether its request ended with no answer at all.
+        bool paid = false;
+        std::int64_t paidSentNs = 0;
+        bool paidTimed = false;
+        bool paidUnanswered = false;
+        std::uint64_t paidRequest = 0;
+        bool otherType = false;  // of another type than the request's (its wrong answer, perhaps)
+        bool proof = false;      // the unit answered two of its sends alike
+    };
+    // How a request ended, for what its sends still owe.
+    enum class End {
+        Taken,
+        Refused,
+        Broken,        // broken or cancelled: what came may have been noise or another's cut short
+        Unanswered,    // no answer in its time
+        NotConfirmed,  // a write whose answer did not come whole (the unit may have taken it)
+    };
+
+    // A new link: nothing owed, remembered or learnt.
+    void reset() { *this = AnswerJudge{}; }
+    // A request's send goes (write: it changes the unit).
+    void sent(const Asking& r, bool write, std::int64_t nowNs);
+    // Whose this whole frame (a refusal: as the reader hands it) is, and what it settles and teaches;
+    // r null: no request awaits an answer. timed: nowNs is when it came, not when a held host read it.
+    Decision judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool timed);
+    // The request ended (taken: with the frame judge took); answerBegun: an answer had begun that did
+    // not end; timed: its sends' times say something of the link. What its sends still owe is
+    // awaited until untilNs.
+    void ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
+               bool timed, std::int64_t untilNs);
+    // Until when a request waits before it goes (again) so that nothing that may still come can be
+    // taken for its answer (0: it goes now).
+    std::int64_t holdUntil(const Asking& r, bool write, std::int64_t nowNs) const;
+    // Bytes came: a line that has brought something out of turn is doubted until it has been quiet
+    // for the link's answer time.
+    void heard(std::int64_t nowNs, std::int64_t answerNs);
+    // The request under way holds answers it doubts.
+    bool holding() const { return !held_.empty(); }
+    // A write changes what its entry's reads bring: the reads owed before it are no longer the same read.
+    void written(const QByteArray& write);
+    // The longest answer message of each type that may come of earlier sends, raised where it is
+    // longer (a frame start of another length is no answer).
+    void awaited(std::array<std::int16_t, 256>& longest) const;
+    // An answer of this type (a refusal: any) may come of an earlier send.
+    bool owesType(std::uint8_t type) const;
+    bool owesRead(const QByteArray& read) const;
+    // Bytes came that made no answer (noise, a frame broken on the way): the link has shown faults.
+    void noise() { faulted_ = true; }
+    // The host was held: the times awaited run on.
+    void shift(std::int64_t heldNs);
+    // An answer that carries nothing but its type (a confirmation, a refusal): alike to every other
+    // of its kind, whoever's it is.
+    static bool bare(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
+
+private:
     // What the sends of an earlier request may still bring, in the order they went.
     struct Owed {
         std::uint64_t request = 0;
@@ -62,104 +133,77 @@ public:
         bool refusal = false;      // may come as a refusal (a write's, or a refused request's)
         bool unanswered = false;   // its request got no answer: one that comes is late
         bool failedWrite = false;  // a write told as not confirmed
+        bool maybe = false;        // an answer it held may have been its own: none comes past its time
         bool timed = true;         // its sends' times say something of the link
         QByteArray answer;         // what its request took: its other sends bring it alike
+        QByteArray paid;           // what came late for it last
         std::uint64_t lastSend = 0;
         std::vector<std::int64_t> sendNs;  // the sends whose answers have not come, oldest first
-        // Awaited until then: a request whose answer could be taken for it waits before it goes,
-        // and one that comes later, fitting the request under way, is doubted.
-        std::int64_t untilNs = 0;
+        int sends = 0;                     // ... when it was owed
+        int paidCount = 0;                 // the answers paid to it
+        std::int64_t untilNs = 0;          // awaited until then
     };
-    enum class Kind {
-        Own,        // the request's: taken (paying owed, when the same read asked before owed it)
-        Doubted,    // fits the request but may be another's: held (settling the owed it may be)
-        Owed,       // an earlier send's
-        Copy,       // fits no request, alike to a recent answer not yet copied: the link's copy
-        OutOfTurn,  // fits no request, no copy: a request may have taken it for its own
-    };
-    // A Verdict's owed at or below this: the read given up (kGivenUp - its place) it pays.
-    static constexpr int kGivenUp = -2;
-    struct Verdict {
-        Kind kind = Kind::OutOfTurn;
-        int owed = -1;                // the owed it pays (-1: none)
-        const char* doubt = nullptr;  // why it is doubted
-    };
-
-    // A new link: nothing owed, remembered or learnt.
-    void reset() { *this = AnswerJudge{}; }
-    // Whose this whole answer frame (a refusal: its first four bytes) is; r null: no request
-    // awaits one. Every frame judged came after the request's last send (a send starts its answer
-    // afresh).
-    Verdict judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
-    // The frame was someone's answer (taken, owed, or held by a request that ended without it):
-    // remembered, so that its copies are known; taken: the last answer a request took; copied: its
-    // copy came already; timed: nowNs is when it came, not when a host held read it.
-    void answered(std::uint64_t request, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool taken,
-                  const QByteArray& read = {}, bool copied = false, bool timed = true);
-    // An answer came to no request, the copy of a recent one or out of turn: the link copies lately.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool copy, bool timed = true);
-    // A request took an answer alike to another request's at once (the link had shown no copy):
-    // its own, coming later to no request, is no copy.
-    void tookAlike(const frame::Identity& id, const std::uint8_t* frameBytes, int length, std::int64_t nowNs);
-    // A request of this identity was sent: an answer of its type may come after it ended.
-    void asked(const frame::Identity& id) { asked_[askedNext_++ % asked_.size()] = id; }
-
-    // What an ended request's sends still owe (a read given up first past kMaxOwed).
-    void owe(Owed owed);
-    // The owed answer at index came (a Verdict's owed): what was owed before it will not come (unless
-    // reads forgotten past memory may still bring theirs, or it is a refusal, which noise can make),
-    // and its oldest send owes no more. Returns the owed as it stood and the time of the send it paid.
-    Owed pay(int index, std::int64_t& sentNs, bool refusal);
-    // An answer to this send came: what sends before it owed will not come (only: those of this
-    // read).
-    void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
-    // Until when a request whose answer could be taken for an owed one waits before it goes (0:
-    // none clashes).
-    std::int64_t clashUntil(const frame::Identity& id, const QByteArray& read) const;
-    // An answer of this type (a refusal: any) may come owed.
-    bool owesType(std::uint8_t type) const;
-    // The longest answer message of this type owed, lately asked or answered (-1: none): a frame
-    // start of another length is no answer.
-    int longestAwaited(std::uint8_t type) const;
-    bool owesRead(const QByteArray& read) const;
-    // Alike byte for byte to a recent answer not yet copied, of no request of this number (0: any)
-    // nor of this read, come at most withinNs ago.
-    bool alikeRecent(const QByteArray& bytes, std::uint64_t notOf, std::int64_t nowNs,
-                     std::int64_t withinNs = kCopyHorizonNs, const QByteArray& read = {}) const;
-    // The link brought an answer to no request lately (an answer like this one: a confirmation's
-    // kind, or any other).
-    bool copying(bool bare, std::int64_t nowNs) const;
-    // An answer that carries nothing but its type (a write's confirmation): alike to every other of
-    // its kind, whoever's it is.
-    static bool bare(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
-    // A write changes what its entry's reads bring: the reads owed before it are no longer the same
-    // read as one asked after it.
-    void written(const QByteArray& write);
-    // The host was held: the times owed run on.
-    void shift(std::int64_t heldNs);
-
-private:
+    // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
     struct Recent {
         QByteArray bytes;
-        std::uint64_t request;
-        std::int64_t atNs;
-        QByteArray read;          // the read that took it (one that vouches for alike answers of it)
-        bool copied;              // its copy came (the link repeats an answer once)
-        bool timed;               // atNs is when it came (not when a host held read it)
-        std::uint64_t place = 0;  // its place among the answers remembered (a copy: its answer's)
+        std::uint64_t request = 0;
+        std::int64_t atNs = 0;
+        QByteArray read;  // the read that took it
+        int copies = 0;   // its copies seen
+        bool timed = true;
     };
-    struct TookAlike {
+    // A request's take: its own answer may still come (the take may have been another's) until then.
+    struct Take {
+        std::uint64_t request = 0;
         frame::Identity id;
-        QByteArray taken;
-        std::int64_t atNs;
+        QByteArray read;
+        QByteArray bytes;
+        std::int64_t atNs = 0;
+        std::int64_t untilNs = 0;
+        int sends = 1;           // the answers of its own it may still bring at most
+        bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
     };
-    const char* doubt(const Asking& r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs) const;
-    // Alike to these bytes, another request's answer (not the same read's), within the copy horizon.
-    static bool ofAnother(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t nowNs);
-    // How far behind their answers three quarters of the link's last copies came at most.
-    std::int64_t copyLagNs() const;
+    struct Held {
+        QByteArray bytes;
+        int sends = 0;  // the request's sends when it came
+        std::int64_t atNs = 0;
+        bool timed = true;
+        bool paid = false;    // it settled an earlier request's send it may have been
+        bool soon = false;    // it came sooner than the link answers: no answer to this request
+        QByteArray paidRead;  // the read it settled, when it names it
+    };
+    enum class Kind { Own, Doubted, Owed, Copy, OutOfTurn };
+    struct Verdict {
+        Kind kind = Kind::OutOfTurn;
+        const char* why = nullptr;
+        int owed = -1;  // the owed it pays (-1: none; at or below kGivenUp: a read given up)
+    };
+    static constexpr int kGivenUp = -2;
+
+    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed);
+    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const;
+    // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
+    bool mayCopy(const Recent& a, std::int64_t nowNs) const;
+    std::int64_t copyWindowNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
-    static bool owes(const Owed& o, const std::uint8_t* frameBytes, int length, bool exactly);
+    static bool owes(const Owed& o, const QByteArray& bytes, bool exactly);
+    void owe(Owed owed);
+    // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
+    // can make, or with reads forgotten past memory) what was owed before it will not come.
+    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs);
+    // An answer to this send came: what sends before it owed will not come (only: those of this read).
+    void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
+    void remember(Recent a);
+    // What came at atNs may be the link's copy of a: alike, of no request of this number (0: any), come
+    // within the copy horizon before.
+    static QByteArray paidRead(const Owed& o, const QByteArray& bytes);
+    static bool copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs);
+    // Alike to an answer of no request of this number (0: any), come within the copy horizon before.
+    bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const;
+    // What came at atNs is the link's copy of such an answer: it has shown copies, this late and this
+    // often. False when it is alike to none.
+    bool copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed);
+    void suspect(std::int64_t nowNs, std::int64_t answerNs) { suspectUntilNs_ = nowNs + answerNs; }
 
     std::vector<Owed> owed_;
     // Owed reads given up past kMaxOwed, older than every owed read: an answer one of them may still
@@ -168,28 +212,30 @@ private:
     // Given up past those too: until then an answer may be one of theirs (-1: none).
     std::int64_t lostUntilNs_ = -1;
     std::deque<Recent> recent_;
-    Recent last_{{}, 0, 0, {}, false, true};
-    std::deque<TookAlike> tookAlike_;
-    std::array<frame::Identity, 8> asked_{};
-    std::size_t askedNext_ = 0;
-    // When the link last brought an answer to no request (-1: never), one that carries nothing but
-    // its type, and the answers since.
-    std::int64_t copyNs_ = -1;
-    std::int64_t bareCopyNs_ = -1;
-    int answersSinceCopy_ = 0;
-    std::array<std::int64_t, 8> copyLagNs_{};
-    std::size_t copyLags_ = 0;
-    // Answers remembered so far, not counting the link's copies; the link's copies that came right
-    // behind their answers, and behind a later answer.
-    std::uint64_t answers_ = 0;
-    int copiesInOrder_ = 0;
-    bool copiesAcross_ = false;
-    // The link has shown that it keeps its answers' order: an answer another followed is copied no
-    // more.
-    bool keepsOrder() const { return !copiesAcross_ && copiesInOrder_ >= 2; }
-    // The unit has shown that it leaves an entry's index out of its answers (zero).
+    std::deque<Take> takes_;
+    Recent lastTaken_;
+    // The request under way: its number, what it holds, and how many of its sends it answered.
+    std::uint64_t current_ = 0;
+    std::vector<Held> held_;
+    bool tookOwed_ = false;
+    int alikeHeld_ = 0;
+    QByteArray taken_;
+    // The link's answer time, as the engine last told it when bytes came.
+    std::int64_t answerNs_ = 0;
+    // What the link has shown, which only adds doubt: that it copies answers, the longest a copy has
+    // come behind its answer (-1: none timed) and the most copies of one answer; until when it is
+    // doubted for an answer out of turn.
+    bool copies_ = false;
+    std::int64_t copyLagNs_ = -1;
+    int copiesOfOne_ = 1;
+    std::int64_t suspectUntilNs_ = -1;
+    // The link has shown something wrong with answers (one out of turn or late, noise, a broken
+    // frame): a take may be another's.
+    bool faulted_ = false;
+    void fault() { faulted_ = true; }
+    std::int64_t heardNs_ = -1;  // when the line last brought bytes
+    // The request's last send waited for the copies of the answers that came before this.
+    std::int64_t settledBeforeNs_ = 0;
+    // The unit has shown that it leaves an entry's index out of its answers (zero): entry reads clash.
     bool leavesIndexOut_ = false;
-    // It has shown that it names the entry (an answer to a read of another entry than 0 with its
-    // index).
-    bool namesIndex_ = false;
 };

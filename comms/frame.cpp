@@ -185,8 +185,12 @@ int answerFrameBytes(std::uint8_t requestType)
 void AnswerClock::NoteSoonest(std::int64_t beginNs)
 {
     recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
-    const auto kept = recentBegins_.begin() + static_cast<std::ptrdiff_t>(std::min(recentNext_, recentBegins_.size()));
-    soonestNs_ = *std::min_element(recentBegins_.begin(), kept);
+    const std::size_t n = std::min(recentNext_, recentBegins_.size());
+    std::array<std::int64_t, 32> sorted = recentBegins_;
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    soonestNs_ = sorted[0];
+    // An eighth of them may be stalls the link recovered from.
+    latestNs_ = sorted[n - 1 - n / 8];
 }
 
 void AnswerClock::Reset()

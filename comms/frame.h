@@ -166,6 +166,8 @@ public:
     // The soonest of the last 32 answers to a request sent once to begin (0 while nothing is
     // learnt): a link that slowed is judged by its answers since.
     std::int64_t SoonestNs() const { return soonestNs_; }
+    // How late those answers came, but for an eighth of them (stalls the link recovered from).
+    std::int64_t LatestNs() const { return latestNs_; }
     // How many answers the soonest was taken from (the last 32 at most).
     int SoonestOf() const { return static_cast<int>(std::min(recentNext_, recentBegins_.size())); }
     std::int64_t FixedNs() const { return fixedNs_; }
@@ -188,6 +190,7 @@ private:
     std::int64_t variationNs_ = 0;
     std::int64_t lateNs_ = 0;
     std::int64_t soonestNs_ = 0;
+    std::int64_t latestNs_ = 0;
     std::array<std::int64_t, 32> recentBegins_{};
     std::size_t recentNext_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};

@@ -77,14 +77,15 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 
 std::int64_t FrameEngine::holdUntilNs() const
 {
-    // Before its first send, an answer an earlier request owes that this one's could be taken for
-    // is waited for, a bounded time; two sends of one request are the back-off apart.
+    // Before a send, what may still come of earlier ones that its answer could be taken for is
+    // waited for, a bounded time; two sends of one request are the back-off apart.
+    const std::int64_t now = time_->nowNs();
+    const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     const std::int64_t ready =
         request_.sendNs.empty()
-            ? std::min(judge_.clashUntil(request_.id, request_.write ? QByteArray() : request_.message),
-                       request_.submittedNs + LinkWaits::kSilentToldNs)
-            : request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs);
-    return ready > time_->nowNs() ? ready : 0;
+            ? std::min(wait, request_.submittedNs + waits_.toldNs(shape()) + kOwedBoundNs)
+            : std::max(request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs), std::min(wait, request_.endNs));
+    return ready > now ? ready : 0;
 }
 
 void FrameEngine::goOn()
@@ -113,7 +114,10 @@ void FrameEngine::goOn()
     if (hold == 0) {
         send();
     } else if (!request_.sendNs.empty() && hold >= request_.endNs) {
-        endRequest(request_.lineDropped ? commstatus::kPortNotOpen : commstatus::kNoResponse);
+        // No send left in its time: what its sends may still bring is waited for.
+        state_ = State::Waiting;
+        request_.deadlineNs = request_.endNs;
+        armAlarm();
     } else {
         if (state_ != State::Holding && request_.sendNs.empty())
             trace(QStringLiteral("The request waits for what may still come of an earlier one."));
@@ -139,12 +143,12 @@ void FrameEngine::send()
             request_.endNs = std::min(
                 request_.endNs,
                 std::max(now + 1'000'000, (judge_.owesRead(request_.message) ? silentUntilNs_ : 0) + kSilentRepeatsNs));
-        judge_.asked(request_.id);
         if (request_.write)
             judge_.written(request_.message);
     }
     ++sends_;
     request_.sendNs.push_back(now);
+    judge_.sent(asking(), request_.write, now);
     request_.answerBegun = false;
     request_.chunks = 0;
     state_ = State::Sending;
@@ -168,8 +172,12 @@ void FrameEngine::portSent()
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
         state_ = State::Waiting;
+        // An answer begun while the frame was leaving (an earlier send's, the request's own) is
+        // waited for whole, not sent over.
+        if (reader_.count() > 0)
+            answerMayBegin(reader_.frontType());
         request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
-        if (!request_.held.empty() || (request_.write && request_.anyByte))
+        if (judge_.holding() || (request_.write && request_.anyByte))
             request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
@@ -188,18 +196,24 @@ void FrameEngine::portBytesAvailable()
     silentMessage_.clear();
     if (awaitingAnswer())
         request_.anyByte = true;
+    judge_.heard(now, answerTimeNs());
     trace("TriggerAvail: %1 characters received", count);
     // A bounded amount a turn: the rest is read at the next, after the window's own events.
     for (int left = std::min(count, kReadPerTurn); left > 0;) {
         int room = 0;
-        std::uint8_t* into = reader_.room(room, *this);
+        int dropped = 0;
+        std::uint8_t* into = reader_.room(room, dropped);
+        if (dropped > 0) {
+            trace("got garbage. %1 chars. refpoint4.", dropped);
+            noteGarbage(dropped);
+        }
         const int taken = port_.getBlock(into, std::min(left, room));
         if (taken <= 0)
             break;
         left -= taken;
         reader_.added(taken);
         trace("numReturnChars in this packet: %1", reader_.count());
-        reader_.judge(*this);
+        readPieces();
     }
     moreIn_ = port_.inCount() > 0;
     // Nothing gathered that may still begin its answer: what came was no answer of it.
@@ -210,7 +224,7 @@ void FrameEngine::portBytesAvailable()
         return;
     }
     if (awaitingAnswer()) {
-        if (request_.broken && request_.held.empty() && reader_.count() == 0 && !moreIn_) {
+        if (request_.broken && !judge_.holding() && reader_.count() == 0 && !moreIn_) {
             // A broken answer, and nothing gathered behind it that could still be the whole one.
             endRequest(commstatus::kInvalidResponse);
             return;
@@ -225,7 +239,7 @@ void FrameEngine::portBytesAvailable()
                 std::max(request_.deadlineNs, now + waits_.endWaitNs(std::max(0, expected - reader_.count()))));
         }
         // A write that brought anything is not sent again: it waits as long as the request lasts.
-        if (request_.write && request_.held.empty())
+        if (request_.write && !judge_.holding())
             request_.deadlineNs = request_.endNs;
     }
     armAlarm();
@@ -240,108 +254,156 @@ void FrameEngine::answerMayBegin(int type)
     request_.beginNs = time_->nowNs();
 }
 
-void FrameEngine::judgeDamaged(std::uint8_t type, bool)
+void FrameEngine::readPieces()
 {
-    if (!awaitingAnswer())
-        return;
-    request_.broken =
-        request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) && !judge_.owesType(type));
-    request_.answerBegun = false;
+    FrameReader::Awaited what = awaited();
+    FrameReader::Piece piece;
+    while (reader_.next(what, piece)) {
+        if (piece.note)
+            piece.number < 0 ? trace(QString::fromLatin1(piece.note)) : trace(piece.note, piece.number);
+        switch (piece.kind) {
+        case FrameReader::Piece::Kind::Begins:
+            answerMayBegin(piece.type);
+            break;
+        case FrameReader::Piece::Kind::Garbage:
+            noteGarbage(piece.length);
+            break;
+        case FrameReader::Piece::Kind::Damaged:
+            noteGarbage(piece.length);
+            if (awaitingAnswer()) {
+                const auto type = std::uint8_t(piece.type);
+                request_.broken = request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) &&
+                                                      !judge_.owesType(type));
+                request_.answerBegun = false;
+            }
+            break;
+        case FrameReader::Piece::Kind::Frame:
+            handleFrame(piece.bytes.data(), piece.length);
+            what = awaited();
+            break;
+        }
+    }
 }
 
-int FrameEngine::longestAwaited(std::uint8_t type) const
+FrameReader::Awaited FrameEngine::awaited() const
 {
-    if (type == frame::kRejectType)
-        return frame::kMaxMessage;
-    const int known = frame::answerFrameBytes(request_.type);
-    const int own = request_.active && type == request_.id.answerType
-                        ? (known > 0 ? known - frame::kOverhead : frame::kMaxMessage)
-                        : -1;
-    return std::max(own, judge_.longestAwaited(type));
+    FrameReader::Awaited what;
+    what.answer = awaitingAnswer();
+    what.longest.fill(-1);
+    judge_.awaited(what.longest);
+    if (request_.active) {
+        const int known = frame::answerFrameBytes(request_.type);
+        auto& own = what.longest[request_.id.answerType];
+        own = std::int16_t(std::max<int>(own, known > 0 ? known - frame::kOverhead : frame::kMaxMessage));
+    }
+    what.longest[frame::kRejectType] = frame::kMaxMessage;
+    return what;
+}
+
+std::int64_t FrameEngine::answerTimeNs() const
+{
+    // As late as the link's answers have lately come (an eighth of them aside: stalls it recovered
+    // from), or as the answer begun, a half (and 5 ms) more.
+    const auto margin = [](std::int64_t ns) { return ns + std::max<std::int64_t>(ns / 2, 5'000'000); };
+    const std::int64_t took =
+        request_.answerBegun && !request_.sendNs.empty() ? request_.beginNs - request_.sendNs.back() : -1;
+    if (!clock_.Learnt())
+        return took >= 0 ? margin(took) : waits_.beginWaitNs(shape(), 0);
+    return margin(std::max(clock_.LatestNs(), took));
 }
 
 AnswerJudge::Asking FrameEngine::asking() const
 {
-    AnswerJudge::Asking a{request_.number, request_.id, request_.write ? QByteArray() : request_.message,
-                          static_cast<int>(request_.sendNs.size())};
+    AnswerJudge::Asking a;
+    a.number = request_.number;
+    a.id = request_.id;
+    a.read = request_.write ? QByteArray() : request_.message;
+    a.sends = static_cast<int>(request_.sendNs.size());
+    a.firstSend = request_.firstSend;
+    a.answerNs = answerTimeNs();
+    if (clock_.Learnt()) {
+        // Only an answer well sooner than the link has answered lately (by a quarter, and by more
+        // than its variation; one alike to no other answer by three: a link whose answers spread has
+        // not shown yet how soon it answers) is doubted; one later than twice its time and four variations, and
+        // than its latest answer since it last answered in time, is late.
+        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+        if (clock_.SoonestOf() > 0) {
+            const std::int64_t soonest = a.soonestNs = clock_.SoonestNs();
+            a.soonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, clock_.VariationNs(bytes)));
+            a.surelySoonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, 3 * clock_.VariationNs(bytes)));
+        }
+        a.lateNs = std::max(2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes), clock_.LateNs() * 5 / 4);
+    }
+    if (request_.sendNs.empty())
+        return a;
+    a.firstSendNs = request_.sendNs.front();
+    a.lastSendNs = request_.sendNs.back();
+    a.ownUntilNs = clock_.Learnt() ? a.lastSendNs + a.answerNs : owedUntilNs();
     // Bytes read as the host came back from a hold may have come as soon as it last ran before:
     // the time then doubts nothing (sooner: the most it can have been; later: the least).
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
-    const bool heldMeanwhile = !timed(request_.sendNs.front()) && begin - heldUntilNs_ < kTickNs;
-    a.sinceFirstNs = begin - request_.sendNs.front();
-    a.leastSinceFirstNs = (heldMeanwhile ? std::max(request_.sendNs.front(), std::min(begin, heldFromNs_)) : begin) -
-                          request_.sendNs.front();
-    if (clock_.Learnt()) {
-        // Only an answer well sooner than the link has answered lately (by a quarter, and by more
-        // than its variation) is doubted; one later than twice its time and four variations, and
-        // than its latest answer since it last answered in time, is late.
-        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
-        if (clock_.SoonestOf() >= kSoonestOf)
-            a.soonNs = std::max<std::int64_t>(
-                0, clock_.SoonestNs() - std::max(clock_.SoonestNs() / 4, clock_.VariationNs(bytes)));
-        a.lateNs = std::max(2 * clock_.ExpectNs(bytes) + 4 * clock_.VariationNs(bytes), clock_.LateNs() * 5 / 4);
-    }
-    a.held = &request_.held;
+    const bool heldMeanwhile = !timed(a.firstSendNs) && begin - heldUntilNs_ < kTickNs;
+    a.sinceFirstNs = begin - a.firstSendNs;
+    a.leastSinceFirstNs =
+        (heldMeanwhile ? std::max(a.firstSendNs, std::min(begin, heldFromNs_)) : begin) - a.firstSendNs;
     return a;
 }
 
-void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
+void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
 {
     const std::int64_t now = time_->nowNs();
     const bool awaiting = awaitingAnswer();
+    const bool wasHolding = judge_.holding();
     const AnswerJudge::Asking a = awaiting ? asking() : AnswerJudge::Asking{};
-    const AnswerJudge::Verdict v = judge_.judge(awaiting ? &a : nullptr, bytes, length, now);
-    const QByteArray frameBytes = frame::bytesOf(bytes, length);
-    if (awaiting && v.kind != AnswerJudge::Kind::Own)
+    const AnswerJudge::Decision d = judge_.judge(awaiting ? &a : nullptr, bytes, length, now, readInTime());
+    if (awaiting && d.act != AnswerJudge::Act::Take)
         request_.answerBegun = false;
-    std::int64_t sentNs = 0;
-    switch (v.kind) {
-    case AnswerJudge::Kind::Own: {
-        // The same read asked before brought it (its own sends' answers still to come), or by the
-        // unit's order what sends before this request's owed will not come.
-        // A refusal, taken on four bytes that noise can make, settles only the same read's sends
-        // before it.
-        if (v.owed >= 0)
-            judge_.pay(v.owed, sentNs, bytes[3] == frame::kRejectType);
-        else
-            judge_.retireBefore(request_.firstSend, bytes[3] == frame::kRejectType ? &a.read : nullptr);
-        request_.tookOwed = v.owed >= 0;
-        // Taken at once though alike to another request's answer (the link had shown no copy): it
-        // may be a copy, so its own, coming later to no request, is told as such, and it vouches
-        // for no later answer of the same read.
-        const bool alikeTaken = request_.held.empty() && judge_.alikeRecent(frameBytes, request_.number, now,
-                                                                            AnswerJudge::kCopyHorizonNs, a.read);
-        if (alikeTaken)
-            judge_.tookAlike(request_.id, bytes, length, now);
-        // What it held was another's (the link's copy, or an answer out of turn) or, alike, an
-        // answer to another of its sends; more alike than its sends, the link's copy among them.
-        // On a link that copies lately, one alike to an earlier request's answer not copied yet is
-        // taken for that one's copy: the request's own copy may still come.
-        for (const AnswerJudge::Held& h : std::exchange(request_.held, {})) {
-            const bool copyOfAnother =
-                judge_.alikeRecent(h.bytes, request_.number, h.atNs) &&
-                (h.bytes != frameBytes || judge_.copying(AnswerJudge::bare(int(h.bytes.size())), h.atNs));
-            if (h.bytes == frameBytes && !copyOfAnother)
-                ++request_.alikeHeld;
-            else
-                cameToNoRequest(reinterpret_cast<const std::uint8_t*>(h.bytes.constData()), int(h.bytes.size()),
-                                copyOfAnother, h.atNs, h.timed);
-        }
-        // More alike than its sends: one was the link's copy, of this answer unless it carries
-        // nothing (a confirmation's may be another's copy, and this one's still come).
-        judge_.answered(request_.number, bytes, length, now, true, alikeTaken ? QByteArray() : a.read,
-                        !AnswerJudge::bare(length) && request_.alikeHeld + 1 > a.sends, readInTime());
-        takeOwn(bytes, length);
+    // An answer of another type, while the request waits: perhaps the unit's wrong answer to it,
+    // which ends it as such if its own never comes.
+    if (awaiting && d.otherType && d.act == AnswerJudge::Act::Drop && !d.paid)
+        request_.otherType = true;
+    switch (d.word) {
+    case AnswerJudge::Word::None:
+        break;
+    case AnswerJudge::Word::Copy:
+        trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
+        tell(commstatus::linktext::kRepeatedCopy);
+        break;
+    case AnswerJudge::Word::OutOfTurn:
+        // A request may have taken it in place of its own: the program reads again.
+        trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
+        tell(commstatus::linktext::kReadAgain);
+        message(winmsg::WM_COMMREPEAT, 0, 0);
+        break;
+    case AnswerJudge::Word::WriteReached:
+        trace(QStringLiteral("A write told as unanswered reached the unit."));
+        tell(commstatus::linktext::kWriteReached);
         break;
     }
-    case AnswerJudge::Kind::Doubted:
-        trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(v.doubt)));
-        if (v.owed >= 0)
-            judge_.pay(v.owed, sentNs, bytes[3] == frame::kRejectType);
-        if (request_.held.empty()) {
-            // A read asks again as soon as the back-off allows, its own answer still taken if it
-            // comes meanwhile; a write, sent once, waits until its own would be due: twice the
-            // time the link allows an answer, never the back-off (a silent unit's wait).
+    if (d.paid) {
+        trace("Late answer to an earlier request dropped. %1 chars.", length);
+        // The link is at least this slow: the sends after it wait for that until an answer comes in
+        // time; an answer its request gave up on names the back-off that waits for it. Neither a
+        // gateway slow to take a connection on nor a host held says anything of the unit's pace.
+        if (timed(d.paidSentNs)) {
+            if (d.paidTimed && (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowBytesNs(clock_.BeginBytes(
+                                                                             request_.frameLength, request_.type))))
+                clock_.NoteLate(now - d.paidSentNs);
+            if (d.paidUnanswered)
+                adviseLate(now - d.paidSentNs, d.paidRequest);
+        }
+    }
+    switch (d.act) {
+    case AnswerJudge::Act::Take:
+        takeOwn(bytes, length, d.proof);
+        break;
+    case AnswerJudge::Act::Hold:
+        trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
+        if (!wasHolding) {
+            // A read asks again as soon as the back-off and what may still come allow, its own
+            // answer still taken if it comes meanwhile; a write, sent once, waits until its own would
+            // be due: twice the time the link allows an answer, never the back-off (a silent unit's
+            // wait).
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
@@ -349,61 +411,13 @@ void FrameEngine::takeFrame(const std::uint8_t* bytes, int length, bool)
             request_.deadlineNs = std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
             armAlarm();
         }
-        if (request_.held.size() < 4)
-            request_.held.push_back({frameBytes, a.sends, now, readInTime()});
         break;
-    case AnswerJudge::Kind::Owed:
-        payOwed(v.owed, bytes, length);
-        break;
-    case AnswerJudge::Kind::Copy:
-    case AnswerJudge::Kind::OutOfTurn:
-        // An answer of another type, while the request waits: perhaps the unit's wrong answer to
-        // it, which ends it as such if its own never comes.
-        if (awaiting && bytes[3] != request_.id.answerType && bytes[3] != frame::kRejectType)
-            request_.otherType = true;
-        cameToNoRequest(bytes, length, v.kind == AnswerJudge::Kind::Copy, -1, readInTime());
+    case AnswerJudge::Act::Drop:
         break;
     }
 }
 
-void FrameEngine::cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs, bool timed)
-{
-    judge_.cameToNoRequest(frameBytes, length, atNs < 0 ? time_->nowNs() : atNs, copy, timed);
-    if (copy) {
-        trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
-        tell(commstatus::linktext::kRepeatedCopy);
-        return;
-    }
-    // A request may have taken it in place of its own: the program reads again.
-    trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
-    tell(commstatus::linktext::kReadAgain);
-    message(winmsg::WM_COMMREPEAT, 0, 0);
-}
-
-void FrameEngine::payOwed(int index, const std::uint8_t* frameBytes, int length)
-{
-    const std::int64_t now = time_->nowNs();
-    trace("Late answer to an earlier request dropped. %1 chars.", length);
-    std::int64_t sentNs = -1;
-    const AnswerJudge::Owed owed = judge_.pay(index, sentNs, frameBytes[3] == frame::kRejectType);
-    judge_.answered(0, frameBytes, length, now, false, {}, false, readInTime());
-    if (owed.failedWrite && frameBytes[3] != frame::kRejectType) {
-        trace(QStringLiteral("A write told as unanswered reached the unit."));
-        tell(commstatus::linktext::kWriteReached);
-    }
-    // The link is at least this slow: the sends after it wait for that until an answer comes in
-    // time; an answer its request gave up on names the back-off that waits for it. Neither a
-    // gateway slow to take a connection on nor a host held says anything of the unit's pace.
-    if (!timed(sentNs))
-        return;
-    if (owed.timed && (!clock_.Learnt() ||
-                       now - sentNs > clock_.AllowBytesNs(clock_.BeginBytes(request_.frameLength, request_.type))))
-        clock_.NoteLate(now - sentNs);
-    if (owed.unanswered)
-        adviseLate(now - sentNs, owed.lastSend);
-}
-
-void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length)
+void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool proved)
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
@@ -424,10 +438,13 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length)
         clock_.NoteAnswerBytes(length, request_.type);
         if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
-        if (request_.alikeHeld > 0)
+        if (proved)
             clock_.NoteSoonest(begin - request_.sendNs.back());
+        // Its first send's wait ran out before this came: by the unit's order, its answer, that
+        // late, which the back-off would wait for.
+        else if (request_.timedOut && timed(request_.sendNs.front()))
+            adviseLate(begin - request_.sendNs.front(), request_.firstSend + request_.sendNs.size() - 1);
     }
-    request_.answer = frame::bytesOf(frameBytes, length);
     if (frameBytes[3] == frame::kRejectType) {
         endRequest(commstatus::kRejected);
         return;
@@ -498,10 +515,11 @@ void FrameEngine::retryOrEnd()
     const bool writeOnce = request_.write && (tcp() || request_.anyByte || request_.answerBegun);
     // The time kept for the sends left (a timer fires a little late: half of it will do).
     const bool timeLeft =
+        now < request_.endNs &&
         request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
     const bool again = !writeOnce && static_cast<int>(request_.sendNs.size()) < plannedSends() && timeLeft &&
                        (open || !request_.answerBegun);
-    if (!request_.held.empty()) {
+    if (judge_.holding()) {
         // A doubted answer is never taken on time alone: a read asks again and takes what the unit
         // answers that send, else fails so that the program reads again; a write is told as not
         // confirmed, and the program reads it back.
@@ -547,6 +565,7 @@ void FrameEngine::retryOrEnd()
         endRequest(open ? commstatus::kNoResponse : commstatus::kPortNotOpen);
         return;
     }
+    request_.timedOut = true;
     // Told once the request has waited as long as a silent send is told after: a link whose
     // answers come late but within that says nothing of silence.
     if (now >= request_.tellNs)
@@ -659,59 +678,23 @@ std::int64_t FrameEngine::owedUntilNs() const
     return std::max(request_.endNs, request_.sendNs.back() + LinkWaits::kSilentToldNs) + kOwedBoundNs;
 }
 
-void FrameEngine::oweSends(int status)
-{
-    // The answers of its sends that have not come may still come, by the unit that answers in
-    // order (over a serial server's line, over the next connection too).
-    if (request_.sendNs.empty())
-        return;
-    AnswerJudge::Owed o;
-    o.request = request_.number;
-    o.id = request_.id;
-    o.read = request_.write ? QByteArray() : request_.message;
-    o.write = request_.write;
-    o.refusal = request_.write || status == commstatus::kRejected;
-    o.timed = !request_.firstOnConnection && timed(request_.sendNs.front());
-    o.lastSend = request_.firstSend + request_.sendNs.size() - 1;
-    o.untilNs = owedUntilNs();
-    // How many of its sends what came answered (a broken or begun answer counts as one).
-    int answered = request_.answerBegun ? 1 : 0;
-    if (status == commstatus::kSuccess) {
-        // Its other sends bring its answer again.
-        answered = (request_.tookOwed ? 0 : 1) + request_.alikeHeld;
-        o.answer = request_.answer;
-        o.refusal = false;
-    } else if (status == commstatus::kRejected) {
-        // A refusal is taken on its first four bytes, its CRC unchecked: noise can make one, and
-        // each of a read's sends may still bring its answer or a refusal (it clashes with no
-        // other read's). A write's is trusted, or every write after a refused one would wait for a
-        // confirmation that will not come.
-        answered = request_.write ? 1 : 0;
-        o.typed = !request_.write;
-        if (request_.write)
-            o.answer = request_.answer;
-    } else if (status == commstatus::kInvalidResponse || status == commstatus::kCancelled) {
-        // Broken, what came may have been noise or another's answer cut short: its own may still
-        // come, as a cancelled one's may.
-        answered = 0;
-    } else {
-        o.unanswered = !request_.answerBegun && request_.held.empty();
-        o.failedWrite = o.unanswered && request_.write && status == commstatus::kAnswerCut;
-    }
-    const int count = static_cast<int>(request_.sendNs.size()) - answered;
-    if (count <= 0)
-        return;
-    o.sendNs.assign(request_.sendNs.end() - count, request_.sendNs.end());
-    judge_.owe(std::move(o));
-}
-
 void FrameEngine::endRequest(int status)
 {
-    oweSends(status);
+    const bool holding = judge_.holding();
+    // What its sends still owe, and what it held untaken.
+    using End = AnswerJudge::End;
+    const End how = status == commstatus::kSuccess                                               ? End::Taken
+                    : status == commstatus::kRejected                                            ? End::Refused
+                    : status == commstatus::kInvalidResponse || status == commstatus::kCancelled ? End::Broken
+                    : status == commstatus::kAnswerCut                                           ? End::NotConfirmed
+                                                                                                 : End::Unanswered;
+    judge_.ended(asking(), how, request_.write, request_.sendNs, request_.answerBegun,
+                 !request_.sendNs.empty() && !request_.firstOnConnection && timed(request_.sendNs.front()),
+                 request_.sendNs.empty() ? 0 : owedUntilNs());
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only answers of another type came: the unit answered, not as this request asks.
     if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
-        !request_.answerBegun && request_.held.empty() && port_.isOpen())
+        !request_.answerBegun && !holding && port_.isOpen())
         status = commstatus::kUnexpectedResponse;
     if (status == commstatus::kNoResponse && nothingCame && !request_.write && request_.id.echoLength > 0 &&
         !request_.silentRepeat) {
@@ -745,10 +728,6 @@ void FrameEngine::endRequest(int status)
             trace(QStringLiteral("Communications reset successfully."));
         message(winmsg::WM_COMMPROGRESS, 0, 1);
     }
-    // What it held untaken was someone's answer: its copies are known as such.
-    for (const AnswerJudge::Held& h : std::exchange(request_.held, {}))
-        judge_.answered(request_.number, reinterpret_cast<const std::uint8_t*>(h.bytes.constData()),
-                        int(h.bytes.size()), h.atNs, false, {}, false, h.timed);
     armAlarm();
     emit finished(status);
 }
@@ -779,10 +758,7 @@ void FrameEngine::alarm()
         portBytesAvailable();
     const std::int64_t now = time_->nowNs();
     if (quietDueNs_ >= 0 && now >= quietDueNs_) {
-        // The rest of a frame follows its start without a pause: after a quiet tick, it is not
-        // coming.
         quietDueNs_ = -1;
-        reader_.lineQuiet();
         message(winmsg::WM_COMMSTATE, 1, 0);
         QByteArray text;
         if (reader_.takeGatewayText(text) && gatewayText)
@@ -801,7 +777,7 @@ void FrameEngine::alarm()
         message(winmsg::WM_COMMSTATE, 1, 0);
         retryOrEnd();
     } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.tellNs &&
-               !request_.answerBegun && request_.held.empty()) {
+               !request_.answerBegun && !judge_.holding()) {
         // A long wait is told as it happens, not only when the next try goes out.
         tellSilent(static_cast<int>(request_.sendNs.size()));
     }
@@ -815,7 +791,7 @@ void FrameEngine::armAlarm()
         due = std::min(due, request_.deadlineNs);
     // As alarm() tells it (an alarm it would not act on would come again at once).
     if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < int(request_.sendNs.size()) &&
-        !request_.answerBegun && request_.held.empty())
+        !request_.answerBegun && !judge_.holding())
         due = std::min(due, request_.tellNs);
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct FrameSettings {
 // move on (docs/architecture.md "The frame engine"). Whose an answer is, its judge says; how long
 // each wait lasts, LinkWaits. A request's end is set at its first send and nothing received moves
 // it. The connection is kept: only a logoff, a Disconnect or the link itself ends it.
-class FrameEngine : public QObject, private FrameReader::Judge {
+class FrameEngine : public QObject {
     Q_OBJECT
 public:
     enum class State { Idle, Holding, Connecting, Sending, Waiting };
@@ -58,8 +59,6 @@ public:
     // What is read from the port in one turn of the event loop at most: a flood leaves the window
     // answering.
     static constexpr int kReadPerTurn = 4096;
-    // The soonest the link answers is known once it has answered this many times.
-    static constexpr int kSoonestOf = 8;
 
     // clock null: the steady clock of the process and a timer of the engine's own.
     FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock = nullptr, QObject* parent = nullptr);
@@ -89,9 +88,6 @@ public:
     // When the request under way (or the last one) runs out of time.
     std::int64_t requestEndNs() const { return request_.endNs; }
     const frame::AnswerClock& answerClock() const { return clock_; }
-    // The link lately brought an answer to no request: one that carries nothing but its type (a
-    // confirmation's or a refusal's kind), or any other.
-    bool copiesLately(bool bareAnswers) const { return judge_.copying(bareAnswers, time_->nowNs()); }
 
     // Forgets the bytes gathered so far (a gateway command starts afresh).
     void dropReceived() { reader_.clear(); }
@@ -144,11 +140,8 @@ private:
         bool broken = false;     // an answer of its type came broken
         int garbage = 0;         // bytes that made no frame
         bool lineDropped = false;
+        bool timedOut = false;  // a send's wait ran out with nothing come
         int connectTries = 0;
-        std::vector<AnswerJudge::Held> held;  // answers it doubts
-        bool tookOwed = false;                // what it took an earlier send of the same read owed
-        int alikeHeld = 0;                    // answers alike to what it took, held before
-        QByteArray answer;
         std::int64_t submittedNs = 0;
         std::int64_t deadlineNs = 0;  // of the send, the hold or the connection under way
         std::int64_t endNs = 0;       // the whole request's, set at its first send
@@ -157,6 +150,8 @@ private:
     };
 
     AnswerJudge::Asking asking() const;
+    // How long the link takes to answer at most: what may still come of a send is awaited so long.
+    std::int64_t answerTimeNs() const;
     LinkWaits::Shape shape() const
     {
         return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
@@ -172,15 +167,19 @@ private:
     void send();
     void retryOrEnd();
     void endRequest(int status);
-    void takeOwn(const std::uint8_t* frameBytes, int length);
-    // What the request's sends still owe once it ended with this status, and until when.
-    void oweSends(int status);
+    void takeOwn(const std::uint8_t* frameBytes, int length, bool proved);
     std::int64_t owedUntilNs() const;
-    void payOwed(int index, const std::uint8_t* frameBytes, int length);
-    // An answer came to no request: the link copies, or a request took it in place of its own.
-    // atNs: when it came (-1: now); timed: then, not when the host came back from a hold.
-    void cameToNoRequest(const std::uint8_t* frameBytes, int length, bool copy, std::int64_t atNs = -1,
-                         bool timed = true);
+    // What the line brought, one piece at a time, and each whole frame by the judge's decision.
+    void readPieces();
+    void handleFrame(const std::uint8_t* bytes, int length);
+    void noteGarbage(int count)
+    {
+        judge_.noise();
+        if (awaitingAnswer())
+            request_.garbage += count;
+    }
+    void answerMayBegin(int type);
+    FrameReader::Awaited awaited() const;
     // An answer came this long after its send, past its request (known by its last send).
     void adviseLate(std::int64_t lateNs, std::uint64_t request);
     void reconnect();
@@ -191,6 +190,7 @@ private:
     // What is read now came now, not while the host was held.
     bool readInTime() const { return time_->nowNs() - heldUntilNs_ >= kTickNs; }
     bool tcp() const { return settings_.lineByteNs == 0; }
+    bool awaitingAnswer() const { return request_.active && !request_.sendNs.empty() && state_ != State::Connecting; }
     void armAlarm();
     void trace(const QString& line) { port_.log().addString(line); }
     // Most lines are written for every frame: their text is made only while the log records.
@@ -209,25 +209,6 @@ private:
     {
         if (windowMessage)
             windowMessage(message, wParam, lParam);
-    }
-
-    // FrameReader::Judge
-    bool awaitingAnswer() const override
-    {
-        return request_.active && !request_.sendNs.empty() && state_ != State::Connecting;
-    }
-    int longestAwaited(std::uint8_t type) const override;
-    void answerMayBegin(int type) override;
-    void takeFrame(const std::uint8_t* bytes, int length, bool before) override;
-    void judgeDamaged(std::uint8_t type, bool before) override;
-    void garbage(int count) override
-    {
-        if (awaitingAnswer())
-            request_.garbage += count;
-    }
-    void note(const char* line, qint64 number) override
-    {
-        number < 0 ? trace(QString::fromLatin1(line)) : trace(line, number);
     }
 
     FramePort& port_;
@@ -253,8 +234,9 @@ private:
     // When the engine last ran and asked its alarm for; when the host was last held, from when.
     std::int64_t lastRunNs_ = 0;
     std::int64_t alarmNs_ = 0;
-    std::int64_t heldUntilNs_ = -1;
-    std::int64_t heldFromNs_ = -1;
+    // Never held yet: long before any clock's start.
+    std::int64_t heldUntilNs_ = std::numeric_limits<std::int64_t>::min() / 2;
+    std::int64_t heldFromNs_ = heldUntilNs_;
     // A read that got nothing at all, while the line has brought nothing since, and until when
     // its sends' answers are awaited: asked again it is sent once, so a download's tries at a
     // block are told at once.

@@ -70,8 +70,12 @@ std::int64_t LinkWaits::beginWaitNs(const Shape& s, int sendIndex, bool withLate
         std::int64_t learnt = s.silentRepeat ? clock_.ExpectNs(clock_.BeginBytes(s.frameBytes, s.type)) + kTickNs
                                              : clock_.AllowNs(s.frameBytes, s.type);
         learnt = std::max(learnt, lateWait);
-        // A retry backs off to twice the learnt time; the configured back-off stays the floor.
+        // A retry backs off to twice the learnt time; the configured back-off stays the floor. Over
+        // TCP a serial server behind may have slowed since: the request may still be crossing its
+        // line at the slowest pace, and a send again would cross its answer.
         wait = std::max(wait, doubled(learnt, std::min(sendIndex, 1)));
+        if (tcp())
+            wait = std::max(wait, product(kSlowLineByteNs, s.frameBytes) + kTickNs);
     } else if (tcp()) {
         // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
         // and the line behind may be the slowest serial server forwarding answers whole.
@@ -93,6 +97,8 @@ std::int64_t LinkWaits::spacingNs(const Shape& s) const
 
 std::int64_t LinkWaits::endWaitNs(int restBytes) const
 {
-    // Over TCP a serial server behind may carry the rest at the slowest pace.
-    return backoffNs() + (tcp() ? product(kSlowLineByteNs, restBytes) : lineNs(restBytes));
+    // Over TCP a serial server behind may carry the rest at the slowest pace. (At least the
+    // timer's tick: with a back-off of 0 the rest of an answer a port hands over in pieces would
+    // never be waited for.)
+    return std::max(backoffNs(), kTickNs) + (tcp() ? product(kSlowLineByteNs, restBytes) : lineNs(restBytes));
 }

@@ -62,26 +62,35 @@ KVT_EXPORT void ShowCommSetup();
 // request that could take it for its own waits for it a bounded time. A fitting answer is taken
 // unless something doubts it: it came sooner than the link answers (by more than 20 ms, or at all
 // when it is alike to another read's recent answer), it is alike to another request's recent
-// answer on a link that has lately copied one, it is alike to the last answer another read took
-// and later than the link answers, or it leaves an entry's index out on a unit that has not shown
-// it does. A doubted answer is never taken on time alone: a read sends again and takes what the
-// unit answers that send (two alike answers to two sends prove it), else returns 21; a write
-// returns 23. A copy that comes to no request is dropped ("The link repeated an answer."); an
-// answer that comes to no request and is no copy may be one a request took in place of another's:
-// the engine posts WM_COMMREPEAT ("An answer came out of turn: the values are read again."). Time
-// the caller's process was held (a loaded machine, a stopped or suspended program) counts against
-// no wait and doubts no answer.
-// What no link can tell: the first copy on a link that has shown none, alike to no answer it
-// remembers and coming when a real answer would, while the request's own is lost (it is taken;
-// if the request's own answer comes later, WM_COMMREPEAT says so); a write's confirmation, which
-// carries only its type, coming as a real one would (or less than 20 ms sooner) while the write's
-// own was lost, on a link that has not copied a confirmation lately, or a confirmation's copy that
-// comes later behind its answer than the link's copies have lately come, and the answers such a
-// take leaves to come out of turn, which the next writes may take in theirs; an answer the link holds
-// past its request's time and the bound after it. A 0 for a write says that a confirmation of that kind
-// came, not that this write was taken: a host program that must know reads back what it wrote (an
-// entry by 01 or 32, a block by its read); KVT515 does so after each of its writes, and reads again
-// on WM_COMMREPEAT.
+// answer on a link that has shown a copy, or it is alike to the last answer another read took and
+// later than the link answers. What the link has shown of itself (copies, their lag, answers out of
+// turn, noise) only adds doubt or a wait, never a take. A doubted answer is never taken on time
+// alone: a read sends again and takes what the unit answers that send (two alike answers to two
+// sends prove it), else returns 21; a write returns 23. A copy that comes to no request is dropped
+// ("The link repeated an answer."); an answer that comes to no request and is no copy may be one a
+// request took in place of another's: the engine posts WM_COMMREPEAT ("An answer came out of turn:
+// the values are read again."), and the requests after it doubt what comes until the line has been
+// quiet for the link's answer time, so that one wrong take is not followed by another. Time the
+// caller's process was held (a loaded machine, a stopped or suspended program) counts against no
+// wait and doubts no answer.
+// What no link can tell, and so may end 0 with another's answer (or 3 with another's refusal):
+// - a frame the line's noise forms whole, its check included, after the request was sent;
+// - the link's first copy of another request's answer while the link has shown none, coming when a
+//   real answer would while the request's own is lost (a copy shows when it comes, read in time: not
+//   as the host comes back from a hold nor within a tick after it; with no request awaiting an
+//   answer it could be; and, from a unit that leaves the entry index out, no entry read's answer
+//   lost before it);
+// - a copy that comes later behind its answer than the link's copies have come (each behind the
+//   latest answer alike to it: whichever it copied, it came at least that late), by more than a
+//   quarter and 20 ms;
+// - an earlier request's answer the link holds past that request's end and 2.7 s after its send,
+//   and 1 s more;
+// - a confirmation or a refusal, which carries only its type, where one of the above came in the
+//   request's time.
+// If the request's own answer comes after such a take, WM_COMMREPEAT says so. A 0 for a write says
+// that a confirmation of that kind came, not that this write was taken: a host program that must
+// know reads back what it wrote (an entry by 01 or 32, a block by its read); KVT515 does so after
+// each of its writes that can be read back, and reads again on WM_COMMREPEAT.
 KVT_EXPORT int SendReceive(const unsigned char* request, int length, unsigned char* reply, int* replyLength,
                            bool notify);
 

@@ -33,6 +33,10 @@ public:
     {
         if (message.size() < 2)
             return std::nullopt;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++received_[std::uint8_t(message[1])];
+        }
         if (message[1] == 0x3E || message[1] == 0x08) {
             std::lock_guard<std::mutex> lock(mutex_);
             ++blockWrites_[std::uint8_t(message[1])];
@@ -92,6 +96,13 @@ public:
         const auto it = values_.find(index);
         return it == values_.end() ? valueOf(index) : it->second;
     }
+    // Messages of this type the unit took.
+    int receivedCount(int type) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = received_.find(type);
+        return it == received_.end() ? 0 : it->second;
+    }
     int blockWrites(int type) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -104,6 +115,7 @@ private:
     std::map<int, int> values_;
     std::map<int, int> writes_;
     std::map<int, int> blockWrites_;
+    std::map<int, int> received_;
 };
 
 class FarLink : public ::testing::Test {
@@ -530,31 +542,40 @@ TEST_F(LinkFaults, AnswersHeldAtRandomUpToTwoSeconds)
 
 // One answer in four comes twice, its copy right behind it: reads, multi-reads, point writes and
 // the sequencer block's write each take their own answer, and every write reaches the unit once.
-// A write's confirmation carries only its type: one that comes within the link's copy lag of the
-// last write's (on a loaded host the lags read stretch to the time between two requests) may be
-// that one's copy, and the write ends as not confirmed (23), to be read back; only now and then.
 TEST_F(LinkFaults, OneAnswerInFourComesTwice)
 {
     proxy_->setAnswerDelay(5);
     proxy_->repeatEveryAnswer(4);
     QByteArray reply;
-    int notConfirmed = 0;
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(tryRead(900 + i), 0);
         EXPECT_EQ(tryMultiRead(1000 + 20 * (i % 4), i % 2 ? 7 : 20), 0);
-        const int written = tryWrite(1100 + i, i);
-        EXPECT_TRUE(written == 0 || written == 23) << written;
-        if (written == 23) {
-            ++notConfirmed;
-            EXPECT_EQ(unit_->writes(1100 + i), 1) << "a write told as not confirmed reached the unit once";
-        }
+        EXPECT_EQ(tryWrite(1100 + i, i), 0);
         if (i % 5 == 0) {
             EXPECT_EQ(exchange(writeSequencer(), &reply), 0);
             EXPECT_EQ(reply, QByteArray::fromHex("023F")) << "the block's write took another's answer";
         }
     }
     EXPECT_EQ(unit_->blockWrites(0x3E), 6);
-    EXPECT_LE(notConfirmed, 3);
+}
+
+// A serial server behind TCP that slows to 1200 baud after a fast logon, passing bytes on as they
+// cross: a multi-read's 47 bytes take 0.39 s to reach the unit, its answer as long to come back. The
+// read is not sent again while its first send may still be answered, ends with its own values, and
+// the sequencer block's and a point's writes after it go, once each.
+TEST_F(LinkFaults, ALineThatSlowsTo1200BaudAfterAFastLogon)
+{
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(tryMultiRead(1000 + 20 * (i % 4), 20), 0);
+    proxy_->setForwarding(PacingProxy::Forwarding::ByteByByte);
+    proxy_->setBaudRate(1200);
+    const int before = unit_->receivedCount(0x32);
+    EXPECT_EQ(tryMultiRead(1100, 20), 0);
+    EXPECT_EQ(unit_->receivedCount(0x32) - before, 1) << "the read went again while its send was on its way";
+    QByteArray reply;
+    EXPECT_EQ(exchange(writeSequencer(), &reply), 0);
+    EXPECT_EQ(tryWrite(1300, 5), 0);
+    EXPECT_EQ(unit_->blockWrites(0x3E), 1);
 }
 
 // One byte of a write's answer broken on the way: its length read as 214, its length byte lost,

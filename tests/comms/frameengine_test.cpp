@@ -103,6 +103,7 @@ public:
     std::int64_t repeatBehindNs = kMs;
     bool zeroIndex = false;  // an entry's answer leaves its index 0
     int zeroIndexEvery = 0;  // ... one entry answer in this many (0: as zeroIndex says)
+    int indexesLeftOut = 0;  // entry answers sent with their index 0
     std::set<int> lose;      // answers the unit sends that never arrive, by number
     // A new connection is taken on only this long after it was made (a gateway slow to accept):
     // what is sent over it meanwhile waits.
@@ -437,6 +438,7 @@ private:
             const int index = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
             const std::uint32_t value = values.count(index) ? values[index] : std::uint32_t(index * 3 + 1);
             const bool left = zeroIndex || (zeroIndexEvery > 0 && ++entryAnswers_ % zeroIndexEvery == 0);
+            indexesLeftOut += left && index != 0;
             answer = QByteArray::fromHex("0602") + (left ? QByteArray(2, '\0') : message.mid(2, 2));
             answer.append(char(value & 0xFF));
             answer.append(char((value >> 8) & 0xFF));
@@ -1501,7 +1503,8 @@ TEST(FrameEngineFaults, ARepeatedAnswerCostsNothing)
 // loaded host the copy is read late): no request takes another's answer, every write goes once.
 // A copy read later still than the link has ever answered cannot be told by its time: the one
 // read that meets it may take it, but the request after it is safe; a write is told done only once
-// the unit took it.
+// the unit took it (one whose confirmation came as the link showed its first copy is told as not
+// confirmed: it may have been the copy of the last one).
 TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
 {
     for (int seed = 1; seed <= 48; ++seed) {
@@ -1514,6 +1517,7 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
         Rig rig(latencyMs * kMs);
         rig.logon();
         bool lastWrong = false;
+        int unconfirmed = 0;
         for (int i = 0; i < 24; ++i) {
             if (i % 3 == 0) {
                 const std::int64_t behindMs =
@@ -1531,8 +1535,9 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
                 // while the unit has not taken it.
                 const QByteArray write = Rig::writeEntry(index, i + 7);
                 const int status = rig.request(write);
-                if (kind == 2 && status == commstatus::kAnswerCut) {
+                if (status == commstatus::kAnswerCut) {
                     EXPECT_LE(rig.taken(write), 1) << "the unit took the write twice";
+                    unconfirmed += kind != 2;
                     break;
                 }
                 ASSERT_EQ(status, commstatus::kSuccess);
@@ -1555,6 +1560,9 @@ TEST(FrameEngineFaults, ARepeatedAnswerAroundTheNextSend)
             lastWrong = wrong;
         }
         if (kind != 2) {
+            // A write sent before the link showed its first copy, whose confirmation came after it:
+            // that may have been the copy of the last confirmation.
+            EXPECT_LE(unconfirmed, 1);
             EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
         }
     }
@@ -1609,14 +1617,27 @@ TEST(FrameEngineFaults, TheBackoffNamedForASlowLinkWorksOnIt)
 // waits for it; with that back-off the logon works.
 TEST(FrameEngineFaults, TheBackoffIsNamedFromTheFirstExchange)
 {
-    Rig rig(5 * kMs);
-    rig.link->hold = [](int, std::uint8_t) { return 2800 * kMs; };
-    EXPECT_EQ(rig.request(Rig::readEntry(0)), commstatus::kNoResponse);
-    rig.link->idleUntil(rig.clock->now + 3000 * kMs);
-    const int ticks = rig.backoffAdvised("3.0");
-    ASSERT_GE(ticks, 51);
-    rig.setBackoff(ticks);
-    rig.logon();
+    for (const auto& [lateMs, late] : {std::pair{2800, "3.0"}, std::pair{2000, "2.0"}}) {
+        SCOPED_TRACE(lateMs);
+        Rig rig(5 * kMs);
+        rig.link->hold = [lateMs = lateMs](int, std::uint8_t) { return (lateMs - 5) * kMs; };
+        for (int index = 0; index < 2; ++index)
+            rig.request(Rig::readEntry(index));
+        rig.link->idleUntil(rig.clock->now + 3000 * kMs);
+        // Named by the half second at or above the lateness, with a quarter more, never below
+        // what the program waits for a silent unit.
+        const int ticks = rig.backoffAdvised(late);
+        const int namedMs = lateMs <= 2000 ? 2000 : 3000;
+        ASSERT_EQ(ticks, std::max((namedMs * 5 / 4 + 54) / 55, (2700 + 54) / 55 + 1));
+        rig.setBackoff(ticks);
+        const std::int64_t named = rig.clock->now;
+        rig.logon();
+        // With the back-off named, every request goes once.
+        for (const auto& [key, sends] : rig.link->sends)
+            if (rig.link->firstSentAt[key] > named) {
+                EXPECT_EQ(sends, 1) << key;
+            }
+    }
 }
 
 // A write on a serial line whose first send went unanswered in its wait, the back-off raised
@@ -2255,16 +2276,19 @@ TEST(FrameEngineGateways, ASerialServersLateAndRepeatedAnswers)
     EXPECT_TRUE(rig.link->violations.empty()) << rig.link->violations.front();
 }
 
-// A unit that leaves the entry index out of one answer in five: a logon's reads all answered, in
-// less than twice the time they take from a unit that always repeats it.
+// A unit that leaves the entry index out of one answer in five: a logon's reads all answered, each
+// with its own value, in less than twice the time they take from a unit that always repeats it; an
+// answer whose index is left out costs at most one more send, the back-off apart.
 TEST(FrameEngineGateways, AUnitThatLeavesTheIndexOutOfOneAnswerInFive)
 {
     std::int64_t took[2] = {};
+    int leftOut = 0;
     for (int every : {0, 5}) {
         Rig rig(5 * kMs);
         rig.link->zeroIndexEvery = every;
         rig.logon();
         const std::int64_t start = rig.clock->now;
+        const int before = rig.link->indexesLeftOut;
         for (int index = 100; index < 160; ++index) {
             ASSERT_EQ(rig.request(Rig::readEntry(index)), commstatus::kSuccess) << index;
             EXPECT_EQ(rig.reply().mid(4), Rig::le16(index * 3 + 1)) << index;
@@ -2273,14 +2297,18 @@ TEST(FrameEngineGateways, AUnitThatLeavesTheIndexOutOfOneAnswerInFive)
             }
         }
         took[every ? 1 : 0] = rig.clock->now - start;
+        leftOut = rig.link->indexesLeftOut - before;
         EXPECT_EQ(rig.toldStarting(commstatus::linktext::kNotAnswering), 0);
     }
+    ASSERT_GT(leftOut, 0);
+    const std::int64_t perSend = FrameSettings().backoffTicks * FrameEngine::kTickNs + 20 * kMs;
     EXPECT_LE(took[1], 2 * took[0]) << took[1] / kMs << " ms against " << took[0] / kMs;
+    EXPECT_LE(took[1], took[0] + leftOut * perSend) << took[1] / kMs << " ms against " << took[0] / kMs;
 }
 
 // One fault leaves nothing that slows a healthy link: one multi-read answered 3.6 s late, then
-// twenty multi-reads (the first waits for the late answer at most); one write not confirmed (23),
-// then fourteen reads.
+// twenty multi-reads (the first waits at most until the late request's answers could no longer
+// come); one write not confirmed (23), then fourteen reads.
 TEST(FrameEngineGateways, OneFaultDoesNotSlowWhatFollows)
 {
     const auto twenty = [](Rig& rig) {
@@ -2302,8 +2330,10 @@ TEST(FrameEngineGateways, OneFaultDoesNotSlowWhatFollows)
         twenty(rig);
         took[late] = rig.clock->now - start;
     }
-    // The late answer comes 3.6 s after its send: 0.9 s after its request's time.
-    EXPECT_LE(took[1], took[0] * 6 / 5 + 1000 * kMs) << took[1] / kMs << " ms against " << took[0] / kMs;
+    // The late answers come 3.6 s after the first send: 0.9 s after their request's time. The second
+    // is alike to the first, which the link may have copied: the request's second send's answer is
+    // awaited until its time is up, 1.5 s after the request's end.
+    EXPECT_LE(took[1], took[0] * 6 / 5 + 1500 * kMs) << took[1] / kMs << " ms against " << took[0] / kMs;
 
     for (bool unconfirmed : {false, true}) {
         Rig rig(100 * kMs);
@@ -2378,8 +2408,10 @@ TEST(FrameEngineGateways, AGatewayThatRepeatsMultiReadAnswers)
         for (int batch = 0; batch < 5; ++batch)
             EXPECT_EQ(shown[batch], rig.multiReply(1000 + 20 * batch, 20)) << "batch " << batch;
         // The page test measures the program's read (10 s); read here in whole passes, up to three,
-        // the worst of these seeds takes 2.9 s (10.6 s while copies held each multi-read back).
-        EXPECT_LE(reading, 5'000 * kMs);
+        // the worst of these seeds takes 6.3 s: after the link brought an answer out of turn, each
+        // batch waits until the one before could no longer have its own answer come in its place
+        // (10.6 s while copies held each multi-read back).
+        EXPECT_LE(reading, 7'000 * kMs);
         EXPECT_GT(
             rig.toldStarting(commstatus::linktext::kRepeatedCopy) + rig.toldStarting(commstatus::linktext::kReadAgain),
             0);
@@ -2635,9 +2667,12 @@ TEST(FrameEngineFaults, CopiesReadLateBehindTheirAnswersLeaveLaterWritesTheirOwn
     }
 }
 
-// One read's answer copied, then twenty writes answered in 20-30 ms: a copy of a read's answer is
-// no doubt on a write's confirmation, so the writes take no longer than without it.
-TEST(FrameEngineFaults, OneCopyOfAReadsAnswerHoldsNoWriteBack)
+// One read's answer copied 30 ms late, then twenty writes answered in 20-30 ms: a link that copies
+// one kind of answer may copy any, so the confirmation that comes as the first copy shows may be
+// the copy of the last one. That write is told as not confirmed (the unit took it: the program
+// reads it back), and the next waits until that write's own could no longer come; every other
+// write is told done, none sent twice, each waiting for the copy the last confirmation may have.
+TEST(FrameEngineFaults, OneCopyOfAReadsAnswerCostsOneWriteItsWord)
 {
     std::int64_t took[2] = {};
     for (bool copy : {false, true}) {
@@ -2651,11 +2686,22 @@ TEST(FrameEngineFaults, OneCopyOfAReadsAnswerHoldsNoWriteBack)
             rig.link->repeatAfter[rig.link->answersSent] = 30 * kMs;
         ASSERT_EQ(rig.request(Rig::readEntry(40)), commstatus::kSuccess);
         const std::int64_t start = rig.clock->now;
-        for (int i = 0; i < 20; ++i)
-            EXPECT_EQ(rig.request(Rig::writeEntry(41 + i, i)), commstatus::kSuccess);
+        int unconfirmed = 0;
+        for (int i = 0; i < 20; ++i) {
+            const int status = rig.request(Rig::writeEntry(41 + i, i));
+            EXPECT_EQ(rig.taken(Rig::writeEntry(41 + i, i)), 1);
+            if (status != commstatus::kSuccess) {
+                EXPECT_EQ(status, commstatus::kAnswerCut);
+                ++unconfirmed;
+            }
+        }
+        EXPECT_LE(unconfirmed, copy ? 1 : 0);
         took[copy] = rig.clock->now - start;
     }
-    EXPECT_LE(took[1], took[0] * 13 / 10) << took[1] / kMs << " ms against " << took[0] / kMs;
+    // Each write after it waits as long behind the last confirmation as the link's copy came behind
+    // its answer, a quarter and 20 ms more.
+    const std::int64_t owedWait = LinkWaits::kSilentToldNs + LinkWaits::kWriteToldExtraNs + FrameEngine::kOwedBoundNs;
+    EXPECT_LE(took[1], took[0] + 20 * 60 * kMs + owedWait) << took[1] / kMs << " ms against " << took[0] / kMs;
 }
 
 }  // namespace

@@ -213,6 +213,21 @@ TEST_F(SerialServerDownload, AServerThatStopsAnsweringIsToldWithinThreeSeconds)
     EXPECT_TRUE(shownTexts()[0].startsWith("read device memory fail.")) << shownTexts()[0].toStdString();
 }
 
+// A 9600-baud line behind the serial server whose block answers come 0.4-1.2 s late, two of them
+// past their request's time: the download's tries at a block wait for what its earlier tries may
+// still bring, and every record of the memory is read.
+TEST_F(SerialServerDownload, A9600BaudLineWithLateBlocksReadsEveryRecord)
+{
+    proxy->setBaudRate(9600);
+    proxy->setRandomAnswerDelay(400, 1200, 9600);
+    downloadChangingTheLine([&] {
+        proxy->holdAnswer(kArchiveBlock + 1, 1, 3500);
+        proxy->holdAnswer(kArchiveBlock + 1, 4, 3200);
+    });
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(" | ").toStdString();
+    EXPECT_EQ(LogDBMgr::Instance()->RecordCount(), 400u);
+}
+
 // A 1200-baud line that hands answers on whole goes dead during the download: the technician is
 // told within 10 s of the line's death, a block's three tries included, after the late answers
 // of a line that slowed since the logon.

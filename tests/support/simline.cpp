@@ -373,9 +373,11 @@ void SimLine::answer(QByteArray frame, std::int64_t crossedNs)
         deliver(std::max(crossedNs, lastOutNs_), frame.left(frame.size() / 2));
         return;
     }
-    // A held answer holds up those behind it, as on a TCP stream.
+    // A held answer holds up those behind it, as on a TCP stream; handed on byte by byte, its
+    // first byte follows the last one's last.
+    const std::int64_t spread = !whole_ && byteNs() > 0 ? byteNs() * frame.size() : 0;
     const std::int64_t out =
-        std::max(crossedNs + std::int64_t(std::exchange(stallMs_, 0) + held(frame)) * kMs, lastOutNs_);
+        std::max(crossedNs + std::int64_t(std::exchange(stallMs_, 0) + held(frame)) * kMs, lastOutNs_ + spread);
     lastOutNs_ = out;
     if (corruptOffset_ >= 0 && corruptOffset_ < frame.size())
         frame[std::exchange(corruptOffset_, -1)] = char(corruptValue_);

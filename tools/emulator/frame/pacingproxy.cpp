@@ -410,9 +410,13 @@ private:
     // One whole answer frame (in d.frame), its last byte across the line at t.
     void answer(Direction& d, Clock::time_point t, QTcpSocket* to, bool toClient, Clock::duration perByte)
     {
-        // The line is free again after the last byte; a held answer holds up only those behind it.
+        // The line is free again after the last byte; a held answer holds up only those behind it
+        // (handed on byte by byte, their first byte after its last).
+        const bool byteByByte =
+            forwarding.load() == int(PacingProxy::Forwarding::ByteByByte) && perByte > Clock::duration::zero();
         const Clock::time_point out =
-            std::max(t + std::chrono::milliseconds(stallMs.exchange(0) + extraMs(d.frame)), d.lastOut);
+            std::max(t + std::chrono::milliseconds(stallMs.exchange(0) + extraMs(d.frame)),
+                     d.lastOut + (byteByByte ? Clock::duration(perByte * d.frame.size()) : Clock::duration{}));
         d.lastOut = out;
         if (corruptOffset_ >= 0 && corruptOffset_ < d.frame.size()) {
             d.frame[corruptOffset_] = char(corruptValue_);
@@ -428,7 +432,7 @@ private:
             push(rest, to, d.frame.mid(splitFirst_), toClient);
             d.lastOut = rest;
             splitFirst_ = 0;
-        } else if (forwarding.load() == int(PacingProxy::Forwarding::ByteByByte) && perByte > Clock::duration::zero()) {
+        } else if (byteByByte) {
             // Handed on as the bytes crossed, from where the answer is let go.
             Clock::time_point b = out - perByte * (d.frame.size() - 1);
             for (int i = 0; i < d.frame.size(); ++i, b += perByte)
