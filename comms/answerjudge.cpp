@@ -111,6 +111,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     int(i)};
         if (fits && !r->read.isEmpty() && o.read == r->read) {
+            // A refusal names no read: any earlier send that may be refused may have brought it.
+            if (refused)
+                return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
             // A zero that names this read's field may be a later owed read's, left out.
             const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
                 return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
@@ -580,9 +583,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it (or, on a link that copies, to what its request
-    // took) may be the link's copy of that: the one owed may still come, until its time.
-    if (paid->paid == bytes || (copies_ && paid->answer == bytes)) {
+    // An answer alike to one already paid to it (or, on a link that copies, to one lately seen) may
+    // be the link's copy of that: the one owed may still come, until its time.
+    if (paid->paid == bytes || (copies_ && alike(bytes, 0, nowNs))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
