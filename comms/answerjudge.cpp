@@ -20,6 +20,18 @@ frame::Belongs fitOf(const frame::Identity& id, const QByteArray& bytes)
     return frame::belongs(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
 }
 
+// It fits only by fields that are all zero: left out, or the request's own zeros (entry 0, the
+// first block), which any answer that leaves them out repeats.
+bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
+{
+    const frame::Belongs fit = fitOf(id, bytes);
+    if (fit == frame::Belongs::LeftOut)
+        return true;
+    if (fit != frame::Belongs::Its || id.echoLength == 0 || bytes.size() < 4 + id.echoLength)
+        return false;
+    return std::all_of(bytes.begin() + 4, bytes.begin() + 4 + id.echoLength, [](char b) { return b == 0; });
+}
+
 }  // namespace
 
 bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
@@ -226,6 +238,24 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const Verdict v = whose(r, bytes, nowNs, timed);
     Decision d;
     d.why = v.why;
+    // A read that took an answer that may have been another's, while its own may still come: what
+    // comes that fits it and is not what it took (nor the link's copy of another read's answer)
+    // shows that it took another's, whoever takes this one, and the program reads again.
+    if (!refused)
+        for (Take& t : takes_) {
+            const frame::Belongs itsFit = fitOf(t.id, bytes);
+            if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
+                itsFit == frame::Belongs::No ||
+                (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
+                continue;
+            const bool anothersCopy = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+                return a.bytes == bytes && a.read != t.read && mayCopy(a, nowNs) && nowNs - a.atNs < copyWindowNs();
+            });
+            if (!anothersCopy) {
+                t.told = true;
+                d.word = Word::OutOfTurn;
+            }
+        }
     d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
     std::int64_t sentNs = 0;
     switch (v.kind) {
@@ -583,9 +613,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it (or, on a link that copies, to one lately seen) may
-    // be the link's copy of that: the one owed may still come, until its time.
-    if (paid->paid == bytes || (copies_ && alike(bytes, 0, nowNs))) {
+    // An answer alike to one already paid to it (or, on a link that copies or when it fits only by
+    // a field left out, to one lately seen) may be the link's copy of that: the one owed may still
+    // come, until its time.
+    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alike(bytes, 0, nowNs))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
