@@ -20,10 +20,12 @@ frame::Belongs fitOf(const frame::Identity& id, const QByteArray& bytes)
     return frame::belongs(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
 }
 
-// It fits only by fields that are all zero: left out, or the request's own zeros (entry 0, the
-// first block), which any answer that leaves them out repeats.
+// An entry's answer that fits only by an index of zero: left out, or entry 0's own, which any
+// answer that leaves it out repeats.
 bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
 {
+    if (id.requestType != kReadEntry)
+        return false;
     const frame::Belongs fit = fitOf(id, bytes);
     if (fit == frame::Belongs::LeftOut)
         return true;
@@ -613,10 +615,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it (or, on a link that copies or when it fits only by
-    // a field left out, to one lately seen) may be the link's copy of that: the one owed may still
-    // come, until its time.
-    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alike(bytes, 0, nowNs))) {
+    // An answer alike to one already paid to it (or, on a link that copies or when an entry's
+    // answer fits only by an index of zero, to another read's lately seen) may be the link's copy of
+    // that: the one owed may still come, until its time.
+    const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
+    });
+    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
