@@ -20,6 +20,20 @@ frame::Belongs fitOf(const frame::Identity& id, const QByteArray& bytes)
     return frame::belongs(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
 }
 
+// An entry's answer that fits only by an index of zero: left out, or entry 0's own, which any
+// answer that leaves it out repeats.
+bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
+{
+    if (id.requestType != kReadEntry)
+        return false;
+    const frame::Belongs fit = fitOf(id, bytes);
+    if (fit == frame::Belongs::LeftOut)
+        return true;
+    if (fit != frame::Belongs::Its || id.echoLength == 0 || bytes.size() < 4 + id.echoLength)
+        return false;
+    return std::all_of(bytes.begin() + 4, bytes.begin() + 4 + id.echoLength, [](char b) { return b == 0; });
+}
+
 }  // namespace
 
 bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
@@ -111,6 +125,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     int(i)};
         if (fits && !r->read.isEmpty() && o.read == r->read) {
+            // A refusal names no read: any earlier send that may be refused may have brought it.
+            if (refused)
+                return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
             // A zero that names this read's field may be a later owed read's, left out.
             const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
                 return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
@@ -223,6 +240,24 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const Verdict v = whose(r, bytes, nowNs, timed);
     Decision d;
     d.why = v.why;
+    // A read that took an answer that may have been another's, while its own may still come: what
+    // comes that fits it and is not what it took (nor the link's copy of another read's answer)
+    // shows that it took another's, whoever takes this one, and the program reads again.
+    if (!refused)
+        for (Take& t : takes_) {
+            const frame::Belongs itsFit = fitOf(t.id, bytes);
+            if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
+                itsFit == frame::Belongs::No ||
+                (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
+                continue;
+            const bool anothersCopy = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+                return a.bytes == bytes && a.read != t.read && mayCopy(a, nowNs) && nowNs - a.atNs < copyWindowNs();
+            });
+            if (!anothersCopy) {
+                t.told = true;
+                d.word = Word::OutOfTurn;
+            }
+        }
     d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
     std::int64_t sentNs = 0;
     switch (v.kind) {
@@ -580,9 +615,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it (or, on a link that copies, to what its request
-    // took) may be the link's copy of that: the one owed may still come, until its time.
-    if (paid->paid == bytes || (copies_ && paid->answer == bytes)) {
+    // An answer alike to one already paid to it (or, on a link that copies or when an entry's
+    // answer fits only by an index of zero, to another read's lately seen) may be the link's copy of
+    // that: the one owed may still come, until its time.
+    const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
+    });
+    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

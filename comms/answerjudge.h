@@ -162,6 +162,7 @@ private:
         std::int64_t untilNs = 0;
         int sends = 1;           // the answers of its own it may still bring at most
         bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
+        bool told = false;       // the program was told that it may have taken another's
     };
     struct Held {
         QByteArray bytes;

@@ -727,12 +727,19 @@ struct Run {
         // From a unit that leaves the entry index out, an entry's answer names no entry: one an
         // entry read lost before it never brought may be that one's, whatever came after.
         const bool namesNoEntry = unit.leavesIndexOut && c.bytes.size() > 3 && std::uint8_t(c.bytes[3]) == 0x02;
+        // A confirmation or refusal carries only its type, and a write may bring either: which
+        // send's came, nothing tells, so the unit's order says nothing of a write's send lost.
+        const bool bareCopy = c.bytes.size() <= 2 + frame::kOverhead;
         for (std::size_t i = 0; i < sends.size() && sends[i].at <= c.at; ++i) {
             if (namesNoEntry && int(i) != c.send && !cameBefore(sends[i]) &&
                 requests[std::size_t(sends[i].request)].message[1] == 0x01)
                 return false;
+            if (bareCopy && int(i) != c.send && !cameBefore(sends[i]) && requests[std::size_t(sends[i].request)].write)
+                return false;
             if (int(i) == c.send || framed(sends[i].answer) != c.bytes || cameBefore(sends[i]))
                 continue;
+            if (bareCopy)
+                return false;
             if (std::none_of(sends.begin() + std::ptrdiff_t(i) + 1, sends.end(), cameBefore))
                 return false;
         }
