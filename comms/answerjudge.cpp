@@ -125,9 +125,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     int(i)};
         if (fits && !r->read.isEmpty() && o.read == r->read) {
-            // A refusal names no read: any earlier send that may be refused may have brought it.
+            // A refusal names no read: any earlier send that may be refused may have brought it; nor
+            // does an entry's answer by an index of zero, alike to another read's lately seen.
             if (refused)
                 return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
+            if (fitsByZeros(r->id, bytes) && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+                    return copyOf(a, bytes, 0, nowNs) && a.read != r->read;
+                }))
+                return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
             // A zero that names this read's field may be a later owed read's, left out.
             const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
                 return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
@@ -184,9 +189,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // send waited for it until as late behind that answer as the link has shown its copies come.
     // (Alike to what the same read took before, it carries the read's own values all the same.)
     // (Only the last it took: an earlier take another answer has since followed may have been
-    // another's, and vouches for nothing.)
+    // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read.)
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
-    const bool readBefore = !r.read.isEmpty() && last != recent_.rend() && last->bytes == bytes;
+    const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && last != recent_.rend() && last->bytes == bytes;
     if (!readBefore && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
             return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_;
         }))
@@ -199,11 +204,15 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
     // An entry's answer that fits only by its index left out, from a unit not shown to leave it out,
-    // alike to another read's: that one's, late or copied, as likely as its own (two alike to two of its sends settle it: the later no
-    // sooner after the last send than the link answers, a tick before that is known).
-    const bool twoSends =
-        r.sends >= 2 && cameNs - r.lastSendNs >= (r.soonNs > 0 ? r.soonNs : frame::AnswerClock::kGrainNs) &&
-        std::any_of(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+    // alike to another read's: that one's, late or copied, as likely as its own. Two alike to two of
+    // its sends settle it: the later no sooner after the last send than the link answers, or, before
+    // that is known, the earlier come before the last send.
+    const bool twoSends = r.sends >= 2 &&
+                          std::any_of(held_.begin(), held_.end(),
+                                      [&](const Held& h) {
+                                          return h.bytes == bytes && !h.paid && (r.soonNs > 0 || h.atNs < r.lastSendNs);
+                                      }) &&
+                          (r.soonNs == 0 || cameNs - r.lastSendNs >= r.soonNs);
     if (alikeRead && !leavesIndexOut_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
@@ -335,7 +344,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Owed: {
         // On a link that copies, one alike to an answer lately seen may as well be its copy: how late
         // it came behind that one only makes the link wait longer.
-        if (copies_ && !refused)
+        if (copies_)
             copied(bytes, 0, nowNs, timed);
         const Owed was = pay(v.owed, sentNs, bytes, nowNs);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
