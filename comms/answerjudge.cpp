@@ -560,13 +560,14 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
             (!frame::toldApart(o.id, r.id) ||
              (leavesIndexOut_ && o.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
             until = std::max(until, o.untilNs);
-    // The last takes' own, until it could no longer come before this request's own at the soonest
-    // (less what a busy host blurs); a refusal, alike to every other, whatever the request.
+    // The last takes' own, until it could no longer come before this request's own at the soonest the
+    // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
+    // to every other, whatever the request.
     for (const Take& t : takes_)
         if ((r.read.isEmpty() || t.read != r.read) &&
             (!frame::toldApart(t.id, r.id) || t.refusable ||
              (leavesIndexOut_ && t.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
-            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonestNs - kTimeBlurNs, 0));
+            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0));
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
     // The copies that may still come of answers alike to what it may bring: a write's, whose
