@@ -20,6 +20,13 @@ frame::Belongs fitOf(const frame::Identity& id, const QByteArray& bytes)
     return frame::belongs(id, reinterpret_cast<const std::uint8_t*>(bytes.constData()), int(bytes.size()));
 }
 
+// Two answers of one request carry the same values (all but what names the request, and the check).
+bool sameValues(const frame::Identity& id, const QByteArray& a, const QByteArray& b)
+{
+    const int from = 4 + id.echoLength;
+    return a.size() == b.size() && a.size() >= from + 2 && std::equal(a.begin() + from, a.end() - 2, b.begin() + from);
+}
+
 // An entry's answer that fits only by an index of zero: left out, or entry 0's own, which any
 // answer that leaves it out repeats.
 bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
@@ -213,12 +220,16 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
                                           return h.bytes == bytes && !h.paid && (r.soonNs > 0 || h.atNs < r.lastSendNs);
                                       }) &&
                           (r.soonNs == 0 || cameNs - r.lastSendNs >= r.soonNs);
-    if (alikeRead && !leavesIndexOut_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut && !twoSends)
+    if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends)
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
-    // last answer another read took: the link's first copy, perhaps.
+    // last answer another read took: the link's first copy, perhaps (unless one alike came before
+    // its last send: two alike to two of its sends are its own).
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
-    if (!bare(int(bytes.size())) && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
+    const bool answeredEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+                                  return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
+                              });
+    if (!bare(int(bytes.size())) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
         lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
         lastTaken_.read != r.read)
         return "alike to the last answer, and later than the link answers";
@@ -247,6 +258,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
     const Verdict v = whose(r, bytes, nowNs, timed);
+    fprintf(stderr, "JUDGE %.3f %s r=%d kind=%d why=%s owed=%d timed=%d copies=%d owedN=%zu\n", nowNs / 1e9,
+            bytes.toHex().left(16).constData(), r ? int(r->number) : 0, int(v.kind), v.why ? v.why : "-", v.owed,
+            int(timed), int(copies_), owed_.size());
     Decision d;
     d.why = v.why;
     // A read that took an answer that may have been another's, while its own may still come: what
@@ -292,6 +306,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (h.bytes == bytes && (h.sends < r->sends || r->sends > 1)) {
                 ++alikeHeld_;
                 d.proof = true;
+                continue;
+            }
+            // Its own answer to an earlier send with the index left out: the same values as the one
+            // that names it.
+            if (fitsByZeros(r->id, h.bytes) && sameValues(r->id, h.bytes, bytes)) {
+                remember({h.bytes, r->number, h.atNs, r->read, 0, h.timed});
                 continue;
             }
             if (copied(h.bytes, r->number, h.atNs, h.timed)) {
@@ -425,6 +445,8 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     // let a later copy be taken; the least it can have been only makes the link wait longer.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
+    fprintf(stderr, "COPIED %s at %.3f latest %.3f timed %d lag %.3f\n", bytes.toHex().left(16).constData(), atNs / 1e9,
+            latest->atNs / 1e9, int(timed), copyLagNs_ / 1e9);
     if (awaited == 1) {
         ++awaiting->copies;
     } else if (awaited == 0) {
@@ -538,13 +560,14 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
             (!frame::toldApart(o.id, r.id) ||
              (leavesIndexOut_ && o.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
             until = std::max(until, o.untilNs);
-    // The last takes' own, until it could no longer come before this request's own at the soonest
-    // (less what a busy host blurs); a refusal, alike to every other, whatever the request.
+    // The last takes' own, until it could no longer come before this request's own at the soonest the
+    // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
+    // to every other, whatever the request.
     for (const Take& t : takes_)
         if ((r.read.isEmpty() || t.read != r.read) &&
             (!frame::toldApart(t.id, r.id) || t.refusable ||
              (leavesIndexOut_ && t.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
-            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonestNs - kTimeBlurNs, 0));
+            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0));
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
     // The copies that may still come of answers alike to what it may bring: a write's, whose
@@ -570,6 +593,8 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
 
 void AnswerJudge::owe(Owed owed)
 {
+    fprintf(stderr, "OWE r=%d sends=%zu until=%.3f refusal=%d\n", int(owed.request), owed.sendNs.size(),
+            owed.untilNs / 1e9, int(owed.refusal));
     if (owed.sendNs.empty())
         return;
     owed.sends = int(owed.sendNs.size());
