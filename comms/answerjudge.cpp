@@ -663,11 +663,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
         copies_ = true;
     // An answer alike to one already paid to it (or, on a link that copies or when an entry's
     // answer fits only by an index of zero, to another read's lately seen) may be the link's copy of
-    // that: the one owed may still come, until its time.
+    // that, and on a line that has shown noise a refusal may be the noise's: the one owed may still
+    // come, until its time.
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+    if (paid->paid == bytes || (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
