@@ -203,6 +203,18 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
             return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_;
         }))
         return "alike to another request's answer, whose copy may still come";
+    // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
+    // another refusal lately came or may still come, it is that one's copy or that request's as
+    // likely. Refused again after a later send, it is the read's.
+    const bool refusedEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+                                 return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
+                             });
+    const bool refusalsAround =
+        std::any_of(recent_.begin(), recent_.end(),
+                    [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
+        std::any_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.refusal; });
+    if (refusal(bytes) && !r.read.isEmpty() && refusalsAround && !refusedEach)
+        return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
     const bool alikeRead = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
@@ -210,7 +222,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer that fits only by its index left out, from a unit not shown to leave it out,
+    // An entry's answer that fits only by an index of zero, from a unit not shown to leave it out,
     // alike to another read's: that one's, late or copied, as likely as its own. Two alike to two of
     // its sends settle it: the later no sooner after the last send than the link answers, or, before
     // that is known, the earlier come before the last send.
@@ -220,7 +232,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
                                           return h.bytes == bytes && !h.paid && (r.soonNs > 0 || h.atNs < r.lastSendNs);
                                       }) &&
                           (r.soonNs == 0 || cameNs - r.lastSendNs >= r.soonNs);
-    if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends)
+    if (alikeRead && !leavesIndexOut_ && fitsByZeros(r.id, bytes) && !twoSends)
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
     // last answer another read took: the link's first copy, perhaps (unless one alike came before
@@ -651,11 +663,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
         copies_ = true;
     // An answer alike to one already paid to it (or, on a link that copies or when an entry's
     // answer fits only by an index of zero, to another read's lately seen) may be the link's copy of
-    // that: the one owed may still come, until its time.
+    // that, and on a line that has shown noise a refusal may be the noise's: the one owed may still
+    // come, until its time.
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    if (paid->paid == bytes || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+    if (paid->paid == bytes || (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

@@ -402,13 +402,17 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         if (!wasHolding) {
             // A read asks again as soon as the back-off and what may still come allow, its own
             // answer still taken if it comes meanwhile; a write, sent once, waits until its own would
-            // be due: twice the time the link allows an answer, never the back-off (a silent unit's
-            // wait).
+            // be due: twice the time the link allows an answer, and as late as its answers have lately
+            // come, never the back-off (a silent unit's wait).
+            // (On a link not timed yet, nothing tells when the write's own is due: as long as the
+            // request lasts.)
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
-                                                clock_.SoonestNs() + kTickNs, clock_.LateNs()}));
-            request_.deadlineNs = std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
+                                                clock_.SoonestNs() + kTickNs, clock_.LateNs(), answerTimeNs()}));
+            request_.deadlineNs = request_.write && !clock_.Learnt()
+                                      ? request_.endNs
+                                      : std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
             armAlarm();
         }
         break;

@@ -16,7 +16,7 @@
 //   and a request ends 3 only where the unit refused it; excused, counted by kind, only what no
 //   link can tell (below);
 // - on a clean line every request ends with the unit's answer (0, or 3 refused), sent once (but
-//   twice a read of an entry other than 0 from a unit that leaves the index out, and, with a
+//   twice an entry read from a unit that leaves the index out, and, with a
 //   back-off shorter than the line's answers, a request before one answered at its only send has
 //   timed the link);
 // - where an excused take carried values and the request's own answer came after it, whole, where
@@ -946,13 +946,13 @@ struct Run {
             excused.push_back({index, repeatsTold});
     }
 
-    // On a clean line a request is sent once, but a read of an entry other than 0 from a unit that
-    // leaves the index out (an index 0 may be entry 0's answer, whatever the unit has shown: a
+    // On a clean line a request is sent once, but an entry read from a unit that leaves the index
+    // out (an index 0 may be any entry's answer, entry 0's too, whatever the unit has shown: a
     // second send's alike answer settles it), and, with a back-off shorter than the line's
     // answers, until an answer at a request's only send has timed the link.
     void cleanSends(const Request& r)
     {
-        const bool indexRead = unit.leavesIndexOut && r.message[1] == 0x01 && (r.message[2] || r.message[3]);
+        const bool indexRead = unit.leavesIndexOut && r.message[1] == 0x01;
         if (r.sends.size() != 1) {
             const bool covered = std::int64_t(settings.backoffTicks) * kTickNs >= baseNs + spreadNs;
             if (!covered && !timed) {
