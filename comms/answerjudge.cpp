@@ -224,14 +224,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         return kSooner;
     // An entry's answer that fits only by an index of zero, from a unit not shown to leave it out,
     // alike to another read's: that one's, late or copied, as likely as its own. Two alike to two of
-    // its sends settle it: the later no sooner after the last send than the link answers, or, before
-    // that is known, the earlier come before the last send.
-    const bool twoSends = r.sends >= 2 &&
-                          std::any_of(held_.begin(), held_.end(),
-                                      [&](const Held& h) {
-                                          return h.bytes == bytes && !h.paid && (r.soonNs > 0 || h.atNs < r.lastSendNs);
-                                      }) &&
-                          (r.soonNs == 0 || cameNs - r.lastSendNs >= r.soonNs);
+    // its sends settle it: the earlier come before the last send, or the later no sooner after it
+    // than the link answers.
+    const bool twoSends = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+                              return h.bytes == bytes && !h.paid &&
+                                     (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs));
+                          });
     if (alikeRead && !leavesIndexOut_ && fitsByZeros(r.id, bytes) && !twoSends)
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
