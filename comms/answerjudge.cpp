@@ -168,11 +168,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             std::count_if(held_.begin(), held_.end(),
                           [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
-        const bool anothersCopy = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-            return a.bytes == bytes && (t.read.isEmpty() || a.read != t.read) && mayCopy(a, nowNs) &&
-                   nowNs - a.atNs < copyWindowNs();
-        });
-        if (!fits && bytes != t.bytes && !anothersCopy)
+        if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
     }
     // 3. No fit, no request: the link's copy when alike to an answer lately seen, else out of turn.
@@ -206,14 +202,15 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
     // another refusal lately came or may still come, it is that one's copy or that request's as
     // likely. Refused again after a later send, it is the read's.
-    const bool refusedEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-                                 return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
-                             });
+    // (Each, below: one alike, not paid to another, came before its last send; this came after it.)
+    const bool answeredEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+                                  return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
+                              });
     const bool refusalsAround =
         std::any_of(recent_.begin(), recent_.end(),
                     [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
         std::any_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.refusal; });
-    if (refusal(bytes) && !r.read.isEmpty() && refusalsAround && !refusedEach)
+    if (refusal(bytes) && !r.read.isEmpty() && refusalsAround && !answeredEach)
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
@@ -236,14 +233,21 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // last answer another read took: the link's first copy, perhaps (unless one alike came before
     // its last send: two alike to two of its sends are its own).
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
-    const bool answeredEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-                                  return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
-                              });
     if (!bare(int(bytes.size())) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
         lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
         lastTaken_.read != r.read)
         return "alike to the last answer, and later than the link answers";
     return nullptr;
+}
+
+bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
+{
+    // Alike to another read's answer (or, for a write, any), as late behind it as the link's copies
+    // come.
+    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        return a.bytes == bytes && (read.isEmpty() || a.read != read) && mayCopy(a, nowNs) &&
+               nowNs - a.atNs < copyWindowNs();
+    });
 }
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
@@ -268,9 +272,6 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
     const Verdict v = whose(r, bytes, nowNs, timed);
-    fprintf(stderr, "JUDGE %.3f %s r=%d kind=%d why=%s owed=%d timed=%d copies=%d owedN=%zu\n", nowNs / 1e9,
-            bytes.toHex().left(16).constData(), r ? int(r->number) : 0, int(v.kind), v.why ? v.why : "-", v.owed,
-            int(timed), int(copies_), owed_.size());
     Decision d;
     d.why = v.why;
     // A read that took an answer that may have been another's, while its own may still come: what
@@ -283,10 +284,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 itsFit == frame::Belongs::No ||
                 (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
                 continue;
-            const bool anothersCopy = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-                return a.bytes == bytes && a.read != t.read && mayCopy(a, nowNs) && nowNs - a.atNs < copyWindowNs();
-            });
-            if (!anothersCopy) {
+            if (!anothersCopy(bytes, t.read, nowNs)) {
                 t.told = true;
                 d.word = Word::OutOfTurn;
             }
@@ -455,8 +453,6 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     // let a later copy be taken; the least it can have been only makes the link wait longer.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
-    fprintf(stderr, "COPIED %s at %.3f latest %.3f timed %d lag %.3f\n", bytes.toHex().left(16).constData(), atNs / 1e9,
-            latest->atNs / 1e9, int(timed), copyLagNs_ / 1e9);
     if (awaited == 1) {
         ++awaiting->copies;
     } else if (awaited == 0) {
@@ -603,8 +599,6 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
 
 void AnswerJudge::owe(Owed owed)
 {
-    fprintf(stderr, "OWE r=%d sends=%zu until=%.3f refusal=%d\n", int(owed.request), owed.sendNs.size(),
-            owed.untilNs / 1e9, int(owed.refusal));
     if (owed.sendNs.empty())
         return;
     owed.sends = int(owed.sendNs.size());
