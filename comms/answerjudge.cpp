@@ -127,10 +127,16 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
         // Alike to what an earlier request took (another send of it brings it again), it may be the
-        // request's own all the same: it is doubted, not lost.
-        if (fits && !o.answer.isEmpty() && (r->read.isEmpty() || o.read != r->read))
+        // request's own all the same: it is doubted, not lost. Once as many have come as it owed,
+        // one more is the link's copy or the request's own: it pays nothing, and with one alike to
+        // another of the request's sends, it is the request's.
+        if (fits && !o.answer.isEmpty() && (r->read.isEmpty() || o.read != r->read)) {
+            const bool paidUp = o.maybe && o.paidCount >= o.sends;
+            if (paidUp && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+                continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
-                    int(i)};
+                    paidUp ? -1 : int(i)};
+        }
         if (fits && !r->read.isEmpty() && o.read == r->read) {
             // A refusal names no read: any earlier send that may be refused may have brought it; nor
             // does an entry's answer by an index of zero, alike to another read's lately seen.
@@ -202,10 +208,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
     // another refusal lately came or may still come, it is that one's copy or that request's as
     // likely. Refused again after a later send, it is the read's.
-    // (Each, below: one alike, not paid to another, came before its last send; this came after it.)
-    const bool answeredEach = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-                                  return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
-                              });
+    const bool answeredEach = this->answeredEach(r, bytes);
     const bool refusalsAround =
         std::any_of(recent_.begin(), recent_.end(),
                     [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
@@ -219,15 +222,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer that fits only by an index of zero, from a unit not shown to leave it out,
-    // alike to another read's: that one's, late or copied, as likely as its own. Two alike to two of
-    // its sends settle it: the earlier come before the last send, or the later no sooner after it
-    // than the link answers.
-    const bool twoSends = r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-                              return h.bytes == bytes && !h.paid &&
-                                     (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs));
-                          });
-    if (alikeRead && !leavesIndexOut_ && fitsByZeros(r.id, bytes) && !twoSends)
+    // An entry's answer that fits only by an index of zero, alike to another read's: that one's,
+    // late or copied, as likely as its own, whatever the unit has shown of leaving the index out.
+    // Two alike to two of its sends settle it.
+    if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (by more than a busy host blurs), alike to the
     // last answer another read took: the link's first copy, perhaps (unless one alike came before
@@ -238,6 +236,24 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         lastTaken_.read != r.read)
         return "alike to the last answer, and later than the link answers";
     return nullptr;
+}
+
+bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
+{
+    // One alike, not paid to another, came before its last send; this came after it.
+    return r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+               return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
+           });
+}
+
+bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
+{
+    // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
+    // after it than the link answers.
+    return r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+               return h.bytes == bytes && !h.paid &&
+                      (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs));
+           });
 }
 
 bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
@@ -660,7 +676,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    if (paid->paid == bytes || (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+    if (paid->paid == bytes || paid->answer == bytes || (refused && faulted_) ||
+        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

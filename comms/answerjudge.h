@@ -185,6 +185,8 @@ private:
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const;
     // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
     // The link's copy of another read's answer, perhaps, by when it came.
+    bool answeredEach(const Asking& r, const QByteArray& bytes) const;
+    bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const;
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
