@@ -130,14 +130,18 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // request's own all the same: it is doubted, not lost. Once as many have come as it owed,
         // one more is the link's copy or the request's own: it pays nothing, and with one alike to
         // another of the request's sends, it is the request's.
-        if (fits && !o.answer.isEmpty() && (r->read.isEmpty() || o.read != r->read)) {
-            const bool paidUp = o.maybe && o.paidCount >= o.sends;
+        // (The same read's is its own, and pays nothing.)
+        const bool paidUp = o.maybe && o.paidCount >= o.sends;
+        const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
+        if (fits && !o.answer.isEmpty() && !sameRead) {
             if (paidUp && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
         }
-        if (fits && !r->read.isEmpty() && o.read == r->read) {
+        if (sameRead && paidUp)
+            continue;
+        if (sameRead) {
             // A refusal names no read: any earlier send that may be refused may have brought it; nor
             // does an entry's answer by an index of zero, alike to another read's lately seen.
             if (refused)
@@ -446,7 +450,7 @@ bool AnswerJudge::alike(const QByteArray& bytes, std::uint64_t notOf, std::int64
     return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) { return copyOf(a, bytes, notOf, atNs); });
 }
 
-bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed)
+bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed, bool shows)
 {
     // The answers it may copy; of those still awaiting copies, it is known whose only when there is
     // one: the others stay awaited.
@@ -463,7 +467,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
         }
     if (!latest)
         return false;
-    copies_ = true;
+    copies_ = copies_ || shows;
     // How late behind its answer: at least behind the latest alike (an answer read as a held host
     // came back came no later than it was read; a copy read so tells no lag). A lag too short would
     // let a later copy be taken; the least it can have been only makes the link wait longer.
@@ -498,13 +502,13 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
                         bool timed, std::int64_t untilNs)
 {
     const bool heldAny = !held_.empty();
-    // What it held untaken was someone's answer: alike to another's, the link's copy (how late, only
-    // one that came sooner than the link answers tells: the others may have been its own, alike);
-    // else its own to one of its sends, perhaps.
+    // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
+    // copies, and how late, only one that came sooner than the link answers tells: the others may
+    // have been its own, alike); else its own to one of its sends, perhaps.
     int heldOwn = 0;
     const std::vector<Held> held = std::exchange(held_, {});
     for (const Held& h : held)
-        if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon)) {
+        if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
             heldOwn += h.paid ? 0 : 1;
         }
@@ -669,14 +673,15 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it (or, on a link that copies or when an entry's
-    // answer fits only by an index of zero, to another read's lately seen) may be the link's copy of
-    // that, and on a line that has shown noise a refusal may be the noise's: the one owed may still
-    // come, until its time.
+    // An answer alike to one already paid to it or to what its request took (unless it carries
+    // nothing but its type, alike to every other of its kind), or, on a link that copies or when an
+    // entry's answer fits only by an index of zero, to another read's lately seen, may be the
+    // link's copy of that, and on a line that has shown noise a refusal may be the noise's: the one
+    // owed may still come, until its time.
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    if (paid->paid == bytes || paid->answer == bytes || (refused && faulted_) ||
+    if (((paid->paid == bytes || paid->answer == bytes) && !bare(int(bytes.size()))) || (refused && faulted_) ||
         ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {

@@ -205,9 +205,9 @@ private:
     static bool copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs);
     // Alike to an answer of no request of this number (0: any), come within the copy horizon before.
     bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const;
-    // What came at atNs is the link's copy of such an answer: it has shown copies, this late and this
-    // often. False when it is alike to none.
-    bool copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed);
+    // What came at atNs is the link's copy of such an answer: it has shown copies (unless it may as
+    // well have been a request's own), this late and this often. False when it is alike to none.
+    bool copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed, bool shows = true);
     void suspect(std::int64_t nowNs, std::int64_t answerNs) { suspectUntilNs_ = nowNs + answerNs; }
 
     std::vector<Owed> owed_;

@@ -16,9 +16,9 @@
 //   and a request ends 3 only where the unit refused it; excused, counted by kind, only what no
 //   link can tell (below);
 // - on a clean line every request ends with the unit's answer (0, or 3 refused), sent once (but
-//   twice an entry read from a unit that leaves the index out, and, with a
-//   back-off shorter than the line's answers, a request before one answered at its only send has
-//   timed the link);
+//   twice an entry read from a unit that leaves the index out, which at Retries 1 may end 21 at
+//   its only send instead, and, with a back-off shorter than the line's answers, a request before
+//   one answered at its only send has timed the link);
 // - where an excused take carried values and the request's own answer came after it, whole, where
 //   the engine could read it, the program is told to read again (WM_COMMREPEAT), or the same read
 //   takes the unit's answer later.
@@ -80,6 +80,8 @@ struct Tally {
     long long indexOutResends = 0;
     int mostIndexOutResends = 0;
     long long shortBackoffResends = 0;
+    // ... and entry reads from such a unit that could go only once and ended 21.
+    long long indexOutOneSend = 0;
 };
 Tally tally;
 
@@ -91,8 +93,10 @@ void printTally()
         n += std::snprintf(line + n, sizeof line - std::size_t(n), "%s %s %lld", k ? "," : "", kExcuseNames[k],
                            tally.excused[k]);
     std::snprintf(line + n, sizeof line - std::size_t(n),
-                  "; inputs %lld; clean resends: index left out %lld (at most %d in one input), short back-off %lld\n",
-                  tally.inputs, tally.indexOutResends, tally.mostIndexOutResends, tally.shortBackoffResends);
+                  "; inputs %lld; clean resends: index left out %lld (at most %d in one input), short back-off %lld; "
+                  "index left out at one send, 21: %lld\n",
+                  tally.inputs, tally.indexOutResends, tally.mostIndexOutResends, tally.shortBackoffResends,
+                  tally.indexOutOneSend);
     std::fputs(line, stderr);
     // KVT_FUZZ_TALLY names a file every process of a campaign adds its line to (the processes
     // libFuzzer forks keep no log).
@@ -922,7 +926,13 @@ struct Run {
             own = own || (send.reached && send.answer == r.reply);
         }
         if (world == World::Clean) {
-            if (r.status != (refused ? commstatus::kRejected : commstatus::kSuccess))
+            // An entry read from a unit that leaves the index out that may go only once (Retries 1)
+            // cannot have a second send settle what its index of zero names: it may end 21.
+            const bool oneIndexSend = unit.leavesIndexOut && r.message[1] == 0x01 && settings.retries == 1 &&
+                                      r.status == commstatus::kUnexpectedResponse;
+            if (oneIndexSend)
+                ++tally.indexOutOneSend;
+            else if (r.status != (refused ? commstatus::kRejected : commstatus::kSuccess))
                 broken("a request on a clean line did not end with the unit's answer");
             cleanSends(r);
         }
