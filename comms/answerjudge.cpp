@@ -205,9 +205,15 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read.)
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && last != recent_.rend() && last->bytes == bytes;
-    if (!readBefore && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-            return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_;
-        }))
+    // On a link that copies, as many alike held (not paid to another) as it has sends are not all
+    // its own: this may be the copy of one of them.
+    const auto alikeHeld = std::count_if(held_.begin(), held_.end(), [&](const Held& h) {
+        return h.bytes == bytes && !h.paid && h.atNs > settledBeforeNs_ && cameNs - h.atNs < kCopyHorizonNs;
+    });
+    if (!readBefore &&
+        (std::any_of(recent_.begin(), recent_.end(),
+                     [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
+         (copies_ && alikeHeld >= r.sends)))
         return "alike to another request's answer, whose copy may still come";
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
     // another refusal lately came or may still come, it is that one's copy or that request's as
