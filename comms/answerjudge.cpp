@@ -130,8 +130,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // request's own all the same: it is doubted, not lost. Once as many have come as it owed,
         // one more is the link's copy or the request's own: it pays nothing, and with one alike to
         // another of the request's sends, it is the request's.
-        // (The same read's is its own, and pays nothing.)
+        // (The same read's is its own, and pays nothing; nor does one a later owed request owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
+        if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
+                                  [&](const Owed& later) { return owes(later, bytes, exactly); }))
+            continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             if (paidUp && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
@@ -679,16 +682,16 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
-    // An answer alike to one already paid to it or to what its request took (unless it carries
-    // nothing but its type, alike to every other of its kind), or, on a link that copies or when an
+    // An answer alike to one already paid to it (unless it carries nothing but its type, alike to
+    // every other of its kind) or to what its read took, or, on a link that copies or when an
     // entry's answer fits only by an index of zero, to another read's lately seen, may be the
     // link's copy of that, and on a line that has shown noise a refusal may be the noise's: the one
     // owed may still come, until its time.
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    if (((paid->paid == bytes || paid->answer == bytes) && !bare(int(bytes.size()))) || (refused && faulted_) ||
-        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+    if ((paid->paid == bytes && !bare(int(bytes.size()))) || (paid->answer == bytes && !paid->read.isEmpty()) ||
+        (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
