@@ -148,6 +148,7 @@ void FrameEngine::send()
     }
     ++sends_;
     request_.sendNs.push_back(now);
+    request_.heldSinceSendNs = 0;
     judge_.sent(asking(), request_.write, now);
     request_.answerBegun = false;
     request_.chunks = 0;
@@ -506,7 +507,7 @@ void FrameEngine::hostRan()
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldFromNs_ = ranBefore;
     heldUntilNs_ = now;
-    for (std::int64_t* t : {&request_.endNs, &request_.deadlineNs, &request_.tellNs})
+    for (std::int64_t* t : {&request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldSinceSendNs})
         *t += held;
     judge_.shift(held);
 }
@@ -679,7 +680,10 @@ void FrameEngine::portClosed()
 
 std::int64_t FrameEngine::owedUntilNs() const
 {
-    return std::max(request_.endNs, request_.sendNs.back() + LinkWaits::kSilentToldNs) + kOwedBoundNs;
+    // (Its time after the last send as the host ran: a hold since counts against no wait, and one
+    // is measured from when the host was due to run, up to a beat after it began.)
+    return std::max(request_.endNs, request_.sendNs.back() + request_.heldSinceSendNs + LinkWaits::kSilentToldNs) +
+           kOwedBoundNs + kBeatNs;
 }
 
 void FrameEngine::endRequest(int status)
@@ -738,6 +742,8 @@ void FrameEngine::endRequest(int status)
 
 void FrameEngine::cancel()
 {
+    // A hold the host comes back from to cancel counts against no wait of what it still owes.
+    hostRan();
     // A connection under way for the request is given up with it; its sends may still be
     // answered, and stay owed.
     if (request_.active && state_ == State::Connecting && !port_.isOpen())

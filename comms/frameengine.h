@@ -131,6 +131,7 @@ private:
         bool silentRepeat = false;         // asked again on a line silent since: sent once
         std::uint64_t firstSend = 0;       // the engine's number of its first send
         std::vector<std::int64_t> sendNs;  // when each send went
+        std::int64_t heldSinceSendNs = 0;  // the host held since the last send
         bool firstOnConnection = false;    // a gateway slow to take the connection on holds it
         bool answerBegun = false;          // bytes that may begin its answer are gathered
         std::int64_t beginNs = 0;          // ... since then, in this many chunks
