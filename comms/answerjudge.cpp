@@ -336,10 +336,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Take;
         // The same read asked before brought it, or by the unit's order what sends before this
         // request's owed will not come. A refusal, which names nothing, settles only the same
-        // read's sends before it.
+        // read's sends before it; one alike to an answer lately seen (its copy, perhaps) nothing.
         if (v.owed != -1)
             pay(v.owed, sentNs, bytes, nowNs);
-        else
+        else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         tookOwed_ = v.owed != -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
