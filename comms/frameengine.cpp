@@ -83,7 +83,7 @@ std::int64_t FrameEngine::holdUntilNs() const
     const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     const std::int64_t ready =
         request_.sendNs.empty()
-            ? std::min(wait, request_.submittedNs + waits_.toldNs(shape()) + kOwedBoundNs)
+            ? std::min(wait, request_.submittedNs + waits_.toldNs(shape()) + kOwedBoundNs + kBeatNs)
             : std::max(request_.sendNs.back() + std::max(waits_.backoffNs(), kTickNs), std::min(wait, request_.endNs));
     return ready > now ? ready : 0;
 }
@@ -507,7 +507,8 @@ void FrameEngine::hostRan()
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldFromNs_ = ranBefore;
     heldUntilNs_ = now;
-    for (std::int64_t* t : {&request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldSinceSendNs})
+    for (std::int64_t* t :
+         {&request_.submittedNs, &request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldSinceSendNs})
         *t += held;
     judge_.shift(held);
 }
