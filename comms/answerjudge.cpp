@@ -456,8 +456,8 @@ QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
     // A read's answer that names it is that read's, as the read's own take is: alike to it, a later
     // take of the same read is not alike to another's. (An entry's answer its index left out may
-    // be any entry's.)
-    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
+    // be any entry's, and so may entry 0's own.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
 }
 
 bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)
