@@ -74,7 +74,8 @@ KVT_EXPORT void ShowCommSetup();
 // caller's process was held (a loaded machine, a stopped or suspended program) counts against no
 // wait and doubts no answer.
 // What no link can tell, and so may end 0 with another's answer (or 3 with another's refusal):
-// - a frame the line's noise forms whole, its check included, after the request was sent;
+// - a frame the line's noise forms after the request was sent, its check included: whole, or the
+//   rest of an answer cut short;
 // - the link's first copy of another request's answer while the link has shown none, coming when a
 //   real answer would while the request's own is lost (a copy shows when it comes, read in time: not
 //   as the host comes back from a hold nor within a tick after it; with no request awaiting an

@@ -24,7 +24,8 @@
 //   takes the unit's answer later.
 // What no link can tell, each under its condition:
 // - forged: the frame taken, every byte of it with its check, is noise that came after the
-//   request's first send (a refusal too: the engine takes none but whole);
+//   request's first send, or its check and the bytes before it back to where a cut answer's head
+//   stopped are (a refusal too: the engine takes none but whole);
 // - first copy: the link's copy of another request's answer, when no copy had been shown: none,
 //   of an answer that came itself, came to no request, neither it nor its answer read after a
 //   held host, the engine able to read both whole (nothing but whole frames before them since its
@@ -686,9 +687,18 @@ struct Run {
     bool forgedFrame(const Request& r, const QByteArray& message) const
     {
         const qsizetype length = message.size() + frame::kOverhead;
-        for (qsizetype i = r.readFrom; i + length <= r.readTo; ++i)
-            if (frameAt(i, message) && allNoise(i, i + length))
+        // Formed whole, or its tail from its check's first byte back to where a cut answer's head
+        // stopped: the noise formed its check either way.
+        for (qsizetype i = r.readFrom; i + length <= r.readTo; ++i) {
+            if (!frameAt(i, message))
+                continue;
+            qsizetype from = i + length;
+            while (from > i && noiseAt(from - 1))
+                --from;
+            if (from <= i + length - 2 &&
+                (from == i || !deliveries[std::size_t(read.owner[std::size_t(from - 1)])].whole))
                 return true;
+        }
         return false;
     }
 
