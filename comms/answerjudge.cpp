@@ -695,6 +695,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     }
     const auto paid = owed_.begin() + index;
     sentNs = paid->sendNs.front();
+    if (refused && !faulted_) {
+        refusalPaid_ = *paid;
+        refusalPaidNs_ = nowNs;
+    }
     // More answers than its sends owed: the link copies.
     if (++paid->paidCount > paid->sends)
         copies_ = true;
@@ -715,6 +719,26 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
             owed_.erase(paid);
     }
     return was;
+}
+
+void AnswerJudge::noise(std::int64_t nowNs)
+{
+    faulted_ = true;
+    // Read with a refusal that paid an owed send (a refusal carries no check), it may have formed
+    // that one: the send stays awaited, until its time.
+    if (refusalPaidNs_ < 0 || nowNs - refusalPaidNs_ > kTimeBlurNs)
+        return;
+    refusalPaidNs_ = -1;
+    refusalPaid_.maybe = true;
+    const auto same =
+        std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.request == refusalPaid_.request; });
+    if (same != owed_.end()) {
+        *same = refusalPaid_;
+        return;
+    }
+    const auto later =
+        std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; });
+    owed_.insert(later, refusalPaid_);
 }
 
 void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)

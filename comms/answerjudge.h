@@ -115,7 +115,7 @@ public:
     bool owesType(std::uint8_t type) const;
     bool owesRead(const QByteArray& read) const;
     // Bytes came that made no answer (noise, a frame broken on the way): the link has shown faults.
-    void noise() { faulted_ = true; }
+    void noise(std::int64_t nowNs);
     // The host was held: the times awaited run on.
     void shift(std::int64_t heldNs);
     // An answer that carries nothing but its type (a confirmation, a refusal): alike to every other
@@ -237,6 +237,10 @@ private:
     // The link has shown something wrong with answers (one out of turn or late, noise, a broken
     // frame): a take may be another's.
     bool faulted_ = false;
+    // What a refusal paid last on a line not yet shown noisy, and when: noise read with it shows
+    // that it may have been the noise's.
+    Owed refusalPaid_;
+    std::int64_t refusalPaidNs_ = -1;
     void fault() { faulted_ = true; }
     std::int64_t heardNs_ = -1;  // when the line last brought bytes
     // The request's last send waited for the copies of the answers that came before this.

@@ -175,7 +175,7 @@ private:
     void handleFrame(const std::uint8_t* bytes, int length);
     void noteGarbage(int count)
     {
-        judge_.noise();
+        judge_.noise(time_->nowNs());
         if (awaitingAnswer())
             request_.garbage += count;
     }
