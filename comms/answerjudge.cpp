@@ -411,11 +411,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // On a link that copies, one alike to an answer lately seen may as well be its copy: how late
-        // it came behind that one only makes the link wait longer.
+        // On a link that copies (this one's paying more than its request's sends shows it too), one
+        // alike to an answer lately seen may as well be its copy: how late it came behind that one
+        // only makes the link wait longer.
+        const Owed was = pay(v.owed, sentNs, bytes, nowNs);
         if (copies_)
             copied(bytes, 0, nowNs, timed);
-        const Owed was = pay(v.owed, sentNs, bytes, nowNs);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
