@@ -343,6 +343,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         tookOwed_ = v.owed != -1;
+        refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
         for (const Held& h : std::exchange(held_, {})) {
@@ -579,6 +580,15 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         o.typed = !write;
         if (write)
             o.answer = taken_;
+        // (Unless noise read with it shows that the noise may have formed it: see noise().)
+        if (write && refusalTakenNs_ >= 0) {
+            refusalPaid_ = o;
+            refusalPaid_.typed = true;
+            refusalPaid_.answer.clear();
+            refusalPaid_.sendNs = sendNs;
+            refusalPaid_.sends = int(sendNs.size());
+            refusalPaidNs_ = refusalTakenNs_;
+        }
         break;
     case End::Broken:
         // What came may have been noise or another's answer cut short: its own may still come, as
@@ -671,11 +681,18 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // names nothing; one alike to an answer lately seen may be the link's copy of that: none of
     // them settles anything before the one it pays.
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || alike(bytes, 0, nowNs);
-    // One answer fewer of its request's own may still come after what it took.
-    const std::uint64_t request =
-        (index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)]).request;
-    for (auto t = takes_.begin(); t != takes_.end();)
-        t = t->request == request && --t->sends <= 0 ? takes_.erase(t) : t + 1;
+    // One answer fewer of its request's own may still come after what it took; every other send
+    // answered alike to it (on a link not shown to copy), what it took was its own.
+    // So it was for every take of the same read alike to it: the values are the read's.
+    const Owed& owing = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
+    const std::uint64_t request = owing.request;
+    const bool provenRead =
+        !copies_ && !owing.read.isEmpty() && owing.answer == bytes && owing.paidCount + 1 >= owing.sends;
+    for (auto t = takes_.begin(); t != takes_.end();) {
+        const bool proven = provenRead && t->read == owing.read && t->bytes == bytes;
+        t = proven || (t->request == request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0)) ? takes_.erase(t)
+                                                                                                       : t + 1;
+    }
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
@@ -725,8 +742,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
 void AnswerJudge::noise(std::int64_t nowNs)
 {
     faulted_ = true;
-    // Read with a refusal that paid an owed send (a refusal carries no check), it may have formed
-    // that one: the send stays awaited, until its time.
+    // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
+    // may have formed that one: the send stays awaited, until its time.
     if (refusalPaidNs_ < 0 || nowNs - refusalPaidNs_ > kTimeBlurNs)
         return;
     refusalPaidNs_ = -1;
