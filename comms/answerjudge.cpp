@@ -1,6 +1,7 @@
 #include "answerjudge.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -208,9 +209,11 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // send waited for it until as late behind that answer as the link has shown its copies come.
     // (Alike to what the same read took before, it carries the read's own values all the same.)
     // (Only the last it took: an earlier take another answer has since followed may have been
-    // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read.)
+    // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read, nor
+    // an entry's answer by an index of zero, entry 0's too, which may be any entry's.)
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
-    const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && last != recent_.rend() && last->bytes == bytes;
+    const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
+                            last != recent_.rend() && last->bytes == bytes;
     // As many alike held (not paid to another) as it has sends, or more come before a send than the
     // sends before it, are not all its own: the link copies, and this may be the copy of one.
     const auto heldAlike = [&](int sends) {
@@ -271,10 +274,14 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
     // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
-    // after it than the link answers.
+    // after it than the link answers. (One come together with alike answers paid to another may as
+    // well be the link's copy of one of them: it settles nothing.)
     return r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
                return h.bytes == bytes && !h.paid &&
-                      (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs));
+                      (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
+                      std::none_of(held_.begin(), held_.end(), [&](const Held& p) {
+                          return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= kTimeBlurNs;
+                      });
            });
 }
 
@@ -458,8 +465,8 @@ QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
     // A read's answer that names it is that read's, as the read's own take is: alike to it, a later
     // take of the same read is not alike to another's. (An entry's answer its index left out may
-    // be any entry's, and so may entry 0's own.)
-    return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
+    // be any entry's.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
 }
 
 bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)
