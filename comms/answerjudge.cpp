@@ -346,7 +346,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // request's owed will not come. A refusal, which names nothing, settles only the same
         // read's sends before it; one alike to an answer lately seen (its copy, perhaps) nothing.
         if (v.owed != -1)
-            pay(v.owed, sentNs, bytes, nowNs);
+            pay(v.owed, sentNs, bytes, nowNs, timed);
         else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         tookOwed_ = v.owed != -1;
@@ -413,7 +413,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Hold;
         QByteArray read;
         if (v.owed != -1)
-            read = paidRead(pay(v.owed, sentNs, bytes, nowNs), bytes);
+            read = paidRead(pay(v.owed, sentNs, bytes, nowNs, timed), bytes);
         if (held_.size() < 4)
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
         break;
@@ -422,7 +422,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // On a link that copies (this one's paying more than its request's sends shows it too), one
         // alike to an answer lately seen may as well be its copy: how late it came behind that one
         // only makes the link wait longer.
-        const Owed was = pay(v.owed, sentNs, bytes, nowNs);
+        const Owed was = pay(v.owed, sentNs, bytes, nowNs, timed);
         if (copies_)
             copied(bytes, 0, nowNs, timed);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
@@ -681,7 +681,8 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs)
+AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs,
+                                   bool timed)
 {
     const bool refused = refusal(bytes);
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
@@ -735,8 +736,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
+    // Read in time together with one alike, answers to two sends a back-off apart, it is as likely
+    // that one's copy.
+    const bool together = timed && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+                              return a.bytes == bytes && a.timed && nowNs - a.atNs <= kTimeBlurNs;
+                          });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) || (paid->answer == bytes && !paid->read.isEmpty()) ||
-        (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+        together || (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

@@ -195,7 +195,7 @@ private:
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
     // can make, or with reads forgotten past memory) what was owed before it will not come.
-    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs);
+    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs, bool timed);
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);
