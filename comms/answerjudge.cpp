@@ -59,8 +59,6 @@ bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
 
 void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 {
-    fprintf(stderr, "SENT r=%d send=%d at %.3f soon=%.3f late=%.3f\n", int(r.number), r.sends, nowNs / 1e9,
-            r.soonNs / 1e9, r.lateNs / 1e9);
     if (r.sends == 1) {
         held_.clear();
         tookOwed_ = false;
@@ -317,9 +315,6 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
     const Verdict v = whose(r, bytes, nowNs, timed);
-    fprintf(stderr, "JUDGE %.3f %s r=%d kind=%d why=%s owed=%d timed=%d copies=%d owedN=%zu\n", nowNs / 1e9,
-            bytes.toHex().left(16).constData(), r ? int(r->number) : 0, int(v.kind), v.why ? v.why : "-", v.owed,
-            int(timed), int(copies_), owed_.size());
     Decision d;
     d.why = v.why;
     // A read that took an answer that may have been another's, while its own may still come: what
@@ -503,8 +498,6 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     // let a later copy be taken; the least it can have been only makes the link wait longer.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
-    fprintf(stderr, "COPIED %s at %.3f latest %.3f timed %d lag %.3f\n", bytes.toHex().left(16).constData(), atNs / 1e9,
-            latest->atNs / 1e9, int(timed), copyLagNs_ / 1e9);
     if (awaited == 1) {
         ++awaiting->copies;
     } else if (awaited == 0) {
@@ -660,8 +653,6 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
 
 void AnswerJudge::owe(Owed owed)
 {
-    fprintf(stderr, "OWE r=%d sends=%zu until=%.3f refusal=%d\n", int(owed.request), owed.sendNs.size(),
-            owed.untilNs / 1e9, int(owed.refusal));
     if (owed.sendNs.empty())
         return;
     owed.sends = int(owed.sendNs.size());
