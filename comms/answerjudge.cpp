@@ -272,15 +272,18 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
     // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
-    // after it than the link answers. (One come together with alike answers paid to another may as
-    // well be the link's copy of one of them: it settles nothing.)
-    return r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-               return h.bytes == bytes && !h.paid &&
-                      (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-                      std::none_of(held_.begin(), held_.end(), [&](const Held& p) {
-                          return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= kTimeBlurNs;
-                      });
-           });
+    // after it than the link answers. (One come with alike answers paid to another, closer to them
+    // than its sends went apart, may as well be the link's copy of one of them: it settles nothing.)
+    if (r.sends < 2)
+        return false;
+    const std::int64_t together = std::max(kTimeBlurNs, (r.lastSendNs - r.firstSendNs) / (r.sends - 1));
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+        return h.bytes == bytes && !h.paid &&
+               (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
+               std::none_of(held_.begin(), held_.end(), [&](const Held& p) {
+                   return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= together;
+               });
+    });
 }
 
 bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
