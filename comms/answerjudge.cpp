@@ -280,8 +280,12 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-               std::none_of(held_.begin(), held_.end(), [&](const Held& p) {
-                   return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= together;
+               std::none_of(held_.begin(), held_.end(),
+                            [&](const Held& p) {
+                                return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= together;
+                            }) &&
+               std::none_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+                   return a.bytes == bytes && a.request == 0 && std::llabs(a.atNs - h.atNs) <= together;
                });
     });
 }
