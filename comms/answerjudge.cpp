@@ -272,11 +272,13 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
     // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
-    // after it than the link answers. (One come with alike answers paid to another, closer to them
-    // than its sends went apart, may as well be the link's copy of one of them: it settles nothing.)
+    // after it than the link answers. (One come together with alike answers paid to another may as
+    // well be the link's copy of one of them: it settles nothing.)
     if (r.sends < 2)
         return false;
-    const std::int64_t together = std::max(kTimeBlurNs, (r.lastSendNs - r.firstSendNs) / (r.sends - 1));
+    // (On a clean line answers to the sends of two requests come as close as those went: only what
+    // a busy host blurs is together.)
+    const std::int64_t together = kTimeBlurNs;
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
