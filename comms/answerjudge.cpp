@@ -131,7 +131,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // request's own all the same: it is doubted, not lost. Once as many have come as it owed,
         // one more is the link's copy or the request's own: it pays nothing, and with one alike to
         // another of the request's sends, it is the request's (on a link that has shown copies,
-        // those paid may have been copies: it stays doubted until the owed one's time).
+        // those paid may have been copies, and a refusal, alike to every other, may be the owed
+        // one's: it stays doubted until the owed one's time).
         // (The same read's is its own, and pays nothing; nor does one a later owed request owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
@@ -139,7 +140,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            if (paidUp && !copies_ && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+            if (paidUp && !copies_ && !refused && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
