@@ -114,7 +114,8 @@ public:
     // An answer of this type (a refusal: any) may come of an earlier send.
     bool owesType(std::uint8_t type) const;
     bool owesRead(const QByteArray& read) const;
-    // Bytes came that made no answer (noise, a frame broken on the way): the link has shown faults.
+    // Bytes came at nowNs that made no answer (noise, a frame broken on the way): the link has shown
+    // faults.
     void noise(std::int64_t nowNs);
     // The host was held: the times awaited run on.
     void shift(std::int64_t heldNs);
@@ -183,10 +184,12 @@ private:
 
     Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed);
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const;
-    // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
-    // The link's copy of another read's answer, perhaps, by when it came.
+    // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
+    // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
+    // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
+    // The link's copy of another read's answer, perhaps, by when it came.
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const;
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
