@@ -273,23 +273,19 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
     // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
-    // after it than the link answers. (One come together with alike answers paid to another may as
-    // well be the link's copy of one of them: it settles nothing.)
+    // after it than the link answers. (One come together with alike answers paid to another, within
+    // what a busy host blurs, may as well be the link's copy of one of them: it settles nothing. Not
+    // wider: on a clean line answers to the sends of two requests come as close as those went.)
     if (r.sends < 2)
         return false;
-    // (On a clean line answers to the sends of two requests come as close as those went: only what
-    // a busy host blurs is together.)
-    const std::int64_t together = kTimeBlurNs;
+    const auto together = [&](std::int64_t atNs, const Held& h) { return std::llabs(atNs - h.atNs) <= kTimeBlurNs; };
     return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
                std::none_of(held_.begin(), held_.end(),
-                            [&](const Held& p) {
-                                return p.paid && p.bytes == bytes && std::llabs(p.atNs - h.atNs) <= together;
-                            }) &&
-               std::none_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-                   return a.bytes == bytes && a.request == 0 && std::llabs(a.atNs - h.atNs) <= together;
-               });
+                            [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h); }) &&
+               std::none_of(recent_.begin(), recent_.end(),
+                            [&](const Recent& a) { return a.bytes == bytes && a.request == 0 && together(a.atNs, h); });
     });
 }
 

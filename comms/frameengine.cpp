@@ -78,7 +78,8 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 std::int64_t FrameEngine::holdUntilNs() const
 {
     // Before a send, what may still come of earlier ones that its answer could be taken for is
-    // waited for, a bounded time; two sends of one request are the back-off apart.
+    // waited for, a bounded time (as long as an owed send is awaited: owedUntilNs); two sends of one
+    // request are the back-off apart.
     const std::int64_t now = time_->nowNs();
     const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     const std::int64_t ready =
