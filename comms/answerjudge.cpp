@@ -626,6 +626,14 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
             (!frame::toldApart(o.id, r.id) ||
              (leavesIndexOut_ && o.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
             until = std::max(until, o.untilNs);
+    // A write cannot send again to settle a doubt: an answer alike to what an earlier request took,
+    // which another of that one's sends may still bring (a confirmation of its kind, a refusal), would
+    // end it not confirmed. It goes once that one is no longer awaited.
+    if (write)
+        for (const Owed& o : owed_)
+            if (!o.answer.isEmpty() && bare(int(o.answer.size())) &&
+                (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
+                until = std::max(until, o.untilNs - std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0));
     // The last takes' own, until it could no longer come before this request's own at the soonest the
     // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
     // to every other, whatever the request.
