@@ -97,17 +97,16 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         return {Kind::Owed, nullptr, kGivenUp - int(i)};
     }
     // One that names an owed request is that one's before any whose fields it leaves out (zero).
-    const bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
-                             return o.answer.isEmpty() && owes(o, bytes, true);
-                         });
+    bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
+                       return o.answer.isEmpty() && owes(o, bytes, true);
+                   });
+    // An answer whose field is zero, owed first by a read only by that field left out, may be that
+    // read's or the one it names; the one it names may be another read's, its field left out.
+    // Nothing owed is settled by it, and the request does not take it.
+    const auto leftOutOf = [&](const Owed& o) {
+        return nowNs < o.untilNs && owes(o, bytes, false) && !owes(o, bytes, true);
+    };
     if (fits && r->id.requestType == kReadEntry) {
-        // An entry's zero owed first by an entry read only by its index left out may be that
-        // read's or entry 0's; entry 0's own may be another entry's read's, its index left out.
-        // Nothing owed is settled by it, and the request does not take it.
-        const auto leftOutOf = [&](const Owed& o) {
-            return nowNs < o.untilNs && o.id.requestType == kReadEntry && owes(o, bytes, false) &&
-                   !owes(o, bytes, true);
-        };
         const auto owesIt = [&](const Owed& o) { return nowNs < o.untilNs && owes(o, bytes, false); };
         const auto given = std::find_if(forgotten_.begin(), forgotten_.end(), owesIt);
         const auto owed = std::find_if(owed_.begin(), owed_.end(), owesIt);
@@ -117,6 +116,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fit == frame::Belongs::Its && (std::any_of(owed_.begin(), owed_.end(), leftOutOf) ||
                                            std::any_of(forgotten_.begin(), forgotten_.end(), leftOutOf)))
             return {Kind::Doubted, "entry 0's, or an earlier read's with its entry left out"};
+    } else if (fit == frame::Belongs::Its && r->id.echoLength > 0 &&
+               (std::any_of(owed_.begin(), owed_.end(), leftOutOf) ||
+                std::any_of(forgotten_.begin(), forgotten_.end(), leftOutOf))) {
+        // (A read asked on after a refused one, say, whose own answer may still come.) Two alike to
+        // two of its sends settle it: it pays none whose field it leaves out.
+        if (!twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+            return {Kind::Doubted, "its own, or an earlier read's with its field left out"};
+        exactly = true;
     }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
@@ -486,11 +493,14 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     // The answers it may copy; of those still awaiting copies, it is known whose only when there is
     // one: the others stay awaited.
     Recent* latest = nullptr;
+    const Recent* behind = nullptr;
     Recent* awaiting = nullptr;
     int awaited = 0;
     for (Recent& a : recent_)
         if (copyOf(a, bytes, notOf, atNs)) {
             latest = &a;
+            if (a.request != 0 || atNs - a.atNs > kTimeBlurNs)
+                behind = &a;
             if (a.copies < copiesOfOne_) {
                 awaiting = &a;
                 ++awaited;
@@ -501,9 +511,11 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     copies_ = copies_ || shows;
     // How late behind its answer: at least behind the latest alike (an answer read as a held host
     // came back came no later than it was read; a copy read so tells no lag). A lag too short would
-    // let a later copy be taken; the least it can have been only makes the link wait longer.
+    // let a later copy be taken; the least it can have been only makes the link wait longer. One
+    // alike read together with it that no request took (paid to an earlier send) may have been a
+    // copy as well: then behind the latest before them.
     if (timed)
-        copyLagNs_ = std::max(copyLagNs_, atNs - latest->atNs);
+        copyLagNs_ = std::max(copyLagNs_, atNs - (behind ? behind : latest)->atNs);
     if (awaited == 1) {
         ++awaiting->copies;
     } else if (awaited == 0) {
@@ -542,6 +554,10 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
             heldOwn += h.paid ? 0 : 1;
+        } else if (!h.soon) {
+            // Come when an answer would, it may as well have been one: the link's copies of it
+            // come behind it.
+            remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
     // More alike than its sends and the earlier sends still owed could have brought: the link
     // copies (how late, nothing tells).

@@ -1707,6 +1707,28 @@ TEST(FrameEngineFaults, AnAnswerOfAnotherTypeEndsTheRequestAsSuch)
     EXPECT_EQ(rig.reply(), QByteArray::fromHex("0602") + Rig::le16(7) + Rig::le16(22));
 }
 
+// A refused read may still owe its answer (the refusal may have been another's), and log 0's record
+// fits it by its zero log number: a pass over the logs read again at once after log 1 was refused
+// takes log 0's own record all the same (it had been paid to the refused read at every send, and
+// the read ended unanswered), and the refused log is read once the unit answers it.
+TEST(FrameEngineFaults, AReadAfterARefusedOneTakesItsOwnRecord)
+{
+    Rig rig(5 * kMs);
+    rig.logon();
+    const auto record = [](int log) {
+        return QByteArray(1, char(24)) + char(0x25) + char(log) + QByteArray(21, char(0x40 + log));
+    };
+    ASSERT_EQ(rig.request(Rig::readLog(0)), commstatus::kSuccess);
+    rig.link->rejects.insert(SimLink::keyOf(Rig::readLog(1)));
+    EXPECT_EQ(rig.request(Rig::readLog(1)), commstatus::kRejected);
+    rig.link->rejects.clear();
+    for (const int log : {0, 1}) {
+        SCOPED_TRACE(log);
+        ASSERT_EQ(rig.request(Rig::readLog(log)), commstatus::kSuccess);
+        EXPECT_EQ(rig.reply(), record(log));
+    }
+}
+
 // A link learnt fast whose answers then come 0.2-1.2 s late: each write reaches the unit once,
 // each read gets its own answer, and whatever fails is told on the status line first.
 TEST(FrameEngineFaults, ALinkThatSlowsAfterLogon)
