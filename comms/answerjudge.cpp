@@ -139,7 +139,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // one more is the link's copy or the request's own: it pays nothing, and with one alike to
         // another of the request's sends, it is the request's (on a link that has shown copies,
         // those paid may have been copies, and a refusal, alike to every other, may be the owed
-        // one's: it stays doubted until the owed one's time).
+        // one's: it stays doubted until the owed one's time). Each paid may have been a copy, its
+        // answer still to come: only more alike to the request's sends than were paid prove one its
+        // own.
         // (The same read's is its own, and pays nothing; nor does one a later owed request owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
@@ -147,7 +149,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            if (paidUp && !copies_ && !refused && twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+            const auto heldAlike =
+                std::count_if(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+            if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount &&
+                twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
@@ -588,10 +593,11 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     int answered = answerBegun ? 1 : 0;
     switch (how) {
     case End::Taken:
-        // Its other sends bring its answer again.
+        // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
+        // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
         o.answer = taken_;
-        o.refusal = false;
+        o.refusal = write;
         break;
     case End::Refused:
         // A refusal carries nothing of its request: another's, or noise that formed one whole,
