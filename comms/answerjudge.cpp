@@ -597,6 +597,8 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
         o.answer = taken_;
+        if (lastTaken_.request == r.number && lastTaken_.timed)
+            o.answeredNs = lastTaken_.atNs;
         o.refusal = write;
         break;
     case End::Refused:
@@ -752,9 +754,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
         refusalPaid_ = *paid;
         refusalPaidNs_ = nowNs;
     }
-    // More answers than its sends owed: the link copies.
-    if (++paid->paidCount > paid->sends)
+    // More answers than its sends owed, or two read together (its sends went a tick apart at
+    // least, and their answers come as far apart): the link copies.
+    if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && nowNs - paid->answeredNs <= kTimeBlurNs))
         copies_ = true;
+    paid->answeredNs = timed ? nowNs : -1;
     // An answer alike to one already paid to it (unless it carries nothing but its type, alike to
     // every other of its kind) or to what its read took, or, on a link that copies or when an
     // entry's answer fits only by an index of zero, to another read's lately seen, may be the
@@ -768,8 +772,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     const bool together = timed && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
                               return a.bytes == bytes && a.timed && nowNs - a.atNs <= kTimeBlurNs;
                           });
-    if ((paid->paid == bytes && !bare(int(bytes.size()))) || (paid->answer == bytes && !paid->read.isEmpty()) ||
-        together || (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+    if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
+        (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || together ||
+        (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

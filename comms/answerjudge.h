@@ -143,6 +143,7 @@ private:
         int sends = 0;                     // ... when it was owed
         int paidCount = 0;                 // the answers paid to it
         std::int64_t untilNs = 0;          // awaited until then
+        std::int64_t answeredNs = -1;      // its last answer read in time (taken or paid), or -1
     };
     // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
     struct Recent {
