@@ -91,41 +91,37 @@ std::int64_t FrameEngine::holdUntilNs() const
 
 void FrameEngine::goOn()
 {
+    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
+    if (port_.isOpen()) {
+        port_.fetchIn();
+        if (!request_.active)
+            return;
+    }
     if (!port_.isOpen()) {
         reconnect();
         return;
     }
-    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
-    port_.fetchIn();
-    if (!request_.active)
-        return;
-    if (!port_.isOpen()) {
-        goOn();
-        return;
-    }
-    if (!request_.sendNs.empty() && (request_.answerBegun || (request_.write && request_.anyByte))) {
-        // Its answer began while it waited to go again (a write: anything at all on a serial
-        // line): it is not sent again, and waits for the rest.
-        state_ = State::Waiting;
-        request_.deadlineNs = request_.endNs;
-        armAlarm();
-        return;
-    }
+    // Its answer began while it waited to go again (a write: anything at all on a serial line), or
+    // no send is left in its time: it is not sent again, and what its sends may still bring is
+    // waited for.
     const std::int64_t hold = holdUntilNs();
-    if (hold == 0) {
+    const bool begun = request_.answerBegun || (request_.write && request_.anyByte);
+    if (!request_.sendNs.empty() && (begun || (hold != 0 && hold >= request_.endNs))) {
+        waitUntil(State::Waiting, request_.endNs);
+    } else if (hold == 0) {
         send();
-    } else if (!request_.sendNs.empty() && hold >= request_.endNs) {
-        // No send left in its time: what its sends may still bring is waited for.
-        state_ = State::Waiting;
-        request_.deadlineNs = request_.endNs;
-        armAlarm();
     } else {
         if (state_ != State::Holding && request_.sendNs.empty())
             trace(QStringLiteral("The request waits for what may still come of an earlier one."));
-        state_ = State::Holding;
-        request_.deadlineNs = hold;
-        armAlarm();
+        waitUntil(State::Holding, hold);
     }
+}
+
+void FrameEngine::waitUntil(State state, std::int64_t deadlineNs)
+{
+    state_ = state;
+    request_.deadlineNs = deadlineNs;
+    armAlarm();
 }
 
 void FrameEngine::send()
@@ -537,9 +533,7 @@ void FrameEngine::retryOrEnd()
             trace(QStringLiteral("Retrying..."));
             goOn();
         } else if (now < request_.endNs) {
-            state_ = State::Waiting;
-            request_.deadlineNs = request_.endNs;
-            armAlarm();
+            waitUntil(State::Waiting, request_.endNs);
         } else {
             trace(QStringLiteral("Nothing but answers that may be another's came: read again."));
             endRequest(commstatus::kUnexpectedResponse);
@@ -652,9 +646,7 @@ void FrameEngine::portClosed()
         const std::int64_t end = request_.sendNs.empty() ? request_.submittedNs + kDeadLineNs : request_.endNs;
         if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < end) {
             trace(QStringLiteral("The connection was refused: tried again."));
-            state_ = State::Holding;
-            request_.deadlineNs = now + kRefusedPauseNs;
-            armAlarm();
+            waitUntil(State::Holding, now + kRefusedPauseNs);
         } else {
             reopenFailedNs_ = now;
             endRequest(commstatus::kPortNotOpen);

@@ -165,6 +165,7 @@ private:
     // Until when the request waits before a send (0: it goes now).
     std::int64_t holdUntilNs() const;
     void goOn();
+    void waitUntil(State state, std::int64_t deadlineNs);
     void send();
     void retryOrEnd();
     void endRequest(int status);
