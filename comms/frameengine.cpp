@@ -4,11 +4,9 @@
 #include "unitrequests.h"
 #include "winmsg.h"
 
-#include <QString>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -43,11 +41,10 @@ std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
     // The last send waits for its answer as long as the request lasts, the others the link's time
     // (each at least the back-off: two sends of one request do not go together).
-    const int sent = static_cast<int>(request_.sendNs.size());
-    if (sent >= plannedSends())
+    if (sent() >= plannedSends())
         return request_.endNs;
-    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent);
-    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent - 1), request_.endNs - reserve),
+    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent());
+    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent() - 1), request_.endNs - reserve),
                     std::min(fromNs + waits_.backoffNs(), request_.endNs));
 }
 
@@ -153,9 +150,8 @@ void FrameEngine::send()
     // Until the port reports the frame gone, the time also allows for the line to carry it.
     request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
     // Told as unanswered once it has waited 2 s, or longer than the link has shown an answer takes.
-    const std::int64_t tell =
-        now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), static_cast<int>(request_.sendNs.size()) - 1));
-    request_.tellNs = request_.sendNs.size() == 1 ? tell : std::min(request_.tellNs, tell);
+    const std::int64_t tell = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), sent() - 1));
+    request_.tellNs = sent() == 1 ? tell : std::min(request_.tellNs, tell);
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -264,11 +260,9 @@ void FrameEngine::readPieces()
             answerMayBegin(piece.type);
             break;
         case FrameReader::Piece::Kind::Garbage:
-            noteGarbage(piece.length);
-            break;
         case FrameReader::Piece::Kind::Damaged:
             noteGarbage(piece.length);
-            if (awaitingAnswer()) {
+            if (piece.kind == FrameReader::Piece::Kind::Damaged && awaitingAnswer()) {
                 const auto type = std::uint8_t(piece.type);
                 request_.broken = request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) &&
                                                       !judge_.owesType(type));
@@ -316,7 +310,7 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.number = request_.number;
     a.id = request_.id;
     a.read = request_.write ? QByteArray() : request_.message;
-    a.sends = static_cast<int>(request_.sendNs.size());
+    a.sends = sent();
     a.firstSend = request_.firstSend;
     a.answerNs = answerTimeNs();
     if (clock_.Learnt()) {
@@ -520,8 +514,7 @@ void FrameEngine::retryOrEnd()
     const bool timeLeft =
         now < request_.endNs &&
         request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
-    const bool again = !writeOnce && static_cast<int>(request_.sendNs.size()) < plannedSends() && timeLeft &&
-                       (open || !request_.answerBegun);
+    const bool again = !writeOnce && sent() < plannedSends() && timeLeft && (open || !request_.answerBegun);
     if (judge_.holding()) {
         // A doubted answer is never taken on time alone: a read asks again and takes what the unit
         // answers that send, else fails so that the program reads again; a write is told as not
@@ -570,7 +563,7 @@ void FrameEngine::retryOrEnd()
     // Told once the request has waited as long as a silent send is told after: a link whose
     // answers come late but within that says nothing of silence.
     if (now >= request_.tellNs)
-        tellSilent(static_cast<int>(request_.sendNs.size()) + 1);
+        tellSilent(sent() + 1);
     goOn();
 }
 
@@ -600,9 +593,7 @@ void FrameEngine::reconnect()
     }
     ++request_.connectTries;
     state_ = State::Connecting;
-    request_.deadlineNs = time_->nowNs() + kDeadLineNs;
-    if (!request_.sendNs.empty())
-        request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
+    request_.deadlineNs = std::min(time_->nowNs() + kDeadLineNs, request_.sendNs.empty() ? kNever : request_.endNs);
     const bool opening = reopen();
     // A cancel during a connection that waits (a dial-up) has ended the request already.
     if (!request_.active)
@@ -660,7 +651,7 @@ void FrameEngine::portClosed()
             // The write went out: the unit may have taken it, and it is not sent again.
             trace(QStringLiteral("The link dropped after the write: the request is not sent again."));
             endRequest(commstatus::kAnswerCut);
-        } else if (static_cast<int>(request_.sendNs.size()) < plannedSends() && now < request_.endNs && reopen) {
+        } else if (sent() < plannedSends() && now < request_.endNs && reopen) {
             trace(QStringLiteral("Retrying..."));
             goOn();
         } else {
@@ -687,10 +678,9 @@ void FrameEngine::endRequest(int status)
         // Cancelled, it makes no more sends: what it owes is what the sends it made may bring, awaited
         // as long as its last send's answer would have been, not through the sends it never made
         // (a write after it would otherwise be held back for them, and with them its own time).
-        const int last = static_cast<int>(request_.sendNs.size()) - 1;
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
-                                                                  waits_.beginWaitNs(shape(), last)));
+                                                                  waits_.beginWaitNs(shape(), sent() - 1)));
     }
     // What its sends still owe, and what it held untaken.
     using End = AnswerJudge::End;
@@ -792,7 +782,7 @@ void FrameEngine::alarm()
     } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.tellNs &&
                !request_.answerBegun && !judge_.holding()) {
         // A long wait is told as it happens, not only when the next try goes out.
-        tellSilent(static_cast<int>(request_.sendNs.size()));
+        tellSilent(sent());
     }
     armAlarm();
 }
@@ -803,8 +793,8 @@ void FrameEngine::armAlarm()
     if (state_ != State::Idle)
         due = std::min(due, request_.deadlineNs);
     // As alarm() tells it (an alarm it would not act on would come again at once).
-    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < int(request_.sendNs.size()) &&
-        !request_.answerBegun && !judge_.holding())
+    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < sent() && !request_.answerBegun &&
+        !judge_.holding())
         due = std::min(due, request_.tellNs);
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)

@@ -157,6 +157,7 @@ private:
     {
         return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
     }
+    int sent() const { return static_cast<int>(request_.sendNs.size()); }
     int plannedSends() const
     {
         return (request_.write && tcp()) || request_.silentRepeat ? 1 : std::max(settings_.retries, 1);
