@@ -171,8 +171,6 @@ void FrameEngine::portSent()
         if (reader_.count() > 0)
             answerMayBegin(reader_.frontType());
         request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
-        if (judge_.holding() || (request_.write && request_.anyByte))
-            request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
 }
