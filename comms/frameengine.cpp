@@ -39,8 +39,7 @@ void FrameEngine::resetLink()
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    // The last send waits for its answer as long as the request lasts, the others the link's time
-    // (each at least the back-off: two sends of one request do not go together).
+    // Each at least the back-off: two sends of one request do not go together.
     if (sent() >= plannedSends())
         return request_.endNs;
     const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent());
@@ -61,8 +60,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.message = frame::bytesOf(message, length);
     request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
-    // A block's or an entry's read asked again on a line silent since it went unanswered only
-    // looks whether the line is back: a download's tries at a block are told as quickly as one.
+    // A block's or an entry's read asked again on a line silent since it went unanswered.
     request_.silentRepeat = !request_.write && request_.id.echoLength > 0 && silentMessage_ == request_.message;
     // Its time counts from now: how long the host was idle before says nothing.
     request_.submittedNs = lastRunNs_ = time_->nowNs();
@@ -74,9 +72,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 
 std::int64_t FrameEngine::holdUntilNs() const
 {
-    // Before a send, what may still come of earlier ones that its answer could be taken for is
-    // waited for, a bounded time (as long as an owed send is awaited: owedUntilNs); two sends of one
-    // request are the back-off apart.
+    // Bounded as long as an owed send is awaited (owedUntilNs); two sends are the back-off apart.
     const std::int64_t now = time_->nowNs();
     const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     const std::int64_t ready =
@@ -99,8 +95,7 @@ void FrameEngine::goOn()
         return;
     }
     // Its answer began while it waited to go again (a write: anything at all on a serial line), or
-    // no send is left in its time: it is not sent again, and what its sends may still bring is
-    // waited for.
+    // no send is left in its time: what its sends may still bring is waited for.
     const std::int64_t hold = holdUntilNs();
     const bool begun = request_.answerBegun || (request_.write && request_.anyByte);
     if (!request_.sendNs.empty() && (begun || (hold != 0 && hold >= request_.endNs))) {
@@ -130,8 +125,6 @@ void FrameEngine::send()
     if (request_.sendNs.empty()) {
         request_.firstSend = sends_ + 1;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
-        // The request's end is set now, once: nothing the line brings moves it. A download's next
-        // tries at a block on a silent line end once its first try's answers stop being awaited.
         request_.endNs = now + waits_.toldNs(shape());
         if (request_.silentRepeat)
             request_.endNs = std::min(
@@ -149,7 +142,6 @@ void FrameEngine::send()
     state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it.
     request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
-    // Told as unanswered once it has waited 2 s, or longer than the link has shown an answer takes.
     const std::int64_t tell = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), sent() - 1));
     request_.tellNs = sent() == 1 ? tell : std::min(request_.tellNs, tell);
     message(winmsg::WM_COMMSTATE, 2, 0);
@@ -190,7 +182,6 @@ void FrameEngine::portBytesAvailable()
         request_.anyByte = true;
     judge_.heard(now, answerTimeNs());
     trace("TriggerAvail: %1 characters received", count);
-    // A bounded amount a turn: the rest is read at the next, after the window's own events.
     for (int left = std::min(count, kReadPerTurn); left > 0;) {
         int room = 0;
         int dropped = 0;
@@ -292,8 +283,7 @@ FrameReader::Awaited FrameEngine::awaited() const
 
 std::int64_t FrameEngine::answerTimeNs() const
 {
-    // As late as the link's answers have lately come (an eighth of them aside: stalls it recovered
-    // from), or as the answer begun, a half (and 5 ms) more.
+    // As late as the link's answers have lately come, or as the answer begun, a half (and 5 ms) more.
     const auto margin = [](std::int64_t ns) { return ns + std::max<std::int64_t>(ns / 2, 5'000'000); };
     const std::int64_t took =
         request_.answerBegun && !request_.sendNs.empty() ? request_.beginNs - request_.sendNs.back() : -1;
@@ -360,7 +350,6 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         tell(commstatus::linktext::kRepeatedCopy);
         break;
     case AnswerJudge::Word::OutOfTurn:
-        // A request may have taken it in place of its own: the program reads again.
         trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
         tell(commstatus::linktext::kReadAgain);
         message(winmsg::WM_COMMREPEAT, 0, 0);
@@ -390,12 +379,11 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     case AnswerJudge::Act::Hold:
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
-            // A read asks again as soon as the back-off and what may still come allow, its own
-            // answer still taken if it comes meanwhile; a write, sent once, waits until its own would
-            // be due: twice the time the link allows an answer, and as late as its answers have lately
-            // come, never the back-off (a silent unit's wait).
-            // (On a link not timed yet, nothing tells when the write's own is due: as long as the
-            // request lasts.)
+            // A read asks again as soon as the back-off and what may still come allow, its own answer
+            // still taken if it comes meanwhile; a write, sent once, waits until its own would be due:
+            // twice the time the link allows an answer, and as late as its answers have lately come,
+            // never the back-off (a silent unit's wait); on a link not timed yet, nothing tells when
+            // that is: as long as the request lasts.
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
@@ -491,8 +479,6 @@ void FrameEngine::hostRan()
     const std::int64_t held = std::max(now - std::exchange(alarmNs_, kNever), now - ranBefore - kBeatNs);
     if (!request_.active || held <= kHeldHostNs)
         return;
-    // Running this long after its alarm (which beats while a request is under way), the host was
-    // held: that time counts against no wait, and what was sent before it gives the link no time.
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldFromNs_ = ranBefore;
     heldUntilNs_ = now;
@@ -630,8 +616,7 @@ void FrameEngine::portClosed()
         goOn();
         break;
     case State::Connecting: {
-        // Refused (or its proxy gave up): a gateway that takes one client refuses for a moment
-        // after a close, so it is tried once more when the request's time allows.
+        // Refused (or its proxy gave up): tried once more when the request's time allows.
         const std::int64_t end = request_.sendNs.empty() ? request_.submittedNs + kDeadLineNs : request_.endNs;
         if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < end) {
             trace(QStringLiteral("The connection was refused: tried again."));
@@ -680,7 +665,6 @@ void FrameEngine::endRequest(int status)
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
                                                                   waits_.beginWaitNs(shape(), sent() - 1)));
     }
-    // What its sends still owe, and what it held untaken.
     using End = AnswerJudge::End;
     const End how = status == commstatus::kSuccess                                               ? End::Taken
                     : status == commstatus::kRejected                                            ? End::Refused
