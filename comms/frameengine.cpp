@@ -365,8 +365,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         // time; an answer its request gave up on names the back-off that waits for it. Neither a
         // gateway slow to take a connection on nor a host held says anything of the unit's pace.
         if (timed(d.paidSentNs)) {
-            if (d.paidTimed && (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowBytesNs(clock_.BeginBytes(
-                                                                             request_.frameLength, request_.type))))
+            if (d.paidTimed &&
+                (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowNs(request_.frameLength, request_.type)))
                 clock_.NoteLate(now - d.paidSentNs);
             if (d.paidUnanswered)
                 adviseLate(now - d.paidSentNs, d.paidRequest);
