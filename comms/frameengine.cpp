@@ -517,14 +517,13 @@ void FrameEngine::retryOrEnd()
         }
         return;
     }
+    const auto end = [&](int status) { endRequest(open ? status : commstatus::kPortNotOpen); };
     if (request_.broken || writeOnce) {
         // A broken answer ends with 2; a write told as not confirmed, as the unit may have taken it.
         if (writeOnce && !request_.broken)
             trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                        : QStringLiteral("No answer to the write: it is not sent again."));
-        endRequest(!open             ? commstatus::kPortNotOpen
-                   : request_.broken ? commstatus::kInvalidResponse
-                                     : commstatus::kAnswerCut);
+        end(request_.broken ? commstatus::kInvalidResponse : commstatus::kAnswerCut);
         return;
     }
     if (request_.answerBegun) {
@@ -532,7 +531,7 @@ void FrameEngine::retryOrEnd()
         reader_.dropBytes();
         request_.answerBegun = false;
         if (!again) {
-            endRequest(open ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
+            end(commstatus::kInvalidResponse);
             return;
         }
     }
@@ -540,7 +539,7 @@ void FrameEngine::retryOrEnd()
         trace("NAKState is %1", commstatus::kNoResponse);
     trace(QStringLiteral("Retrying..."));
     if (!again) {
-        endRequest(open ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+        end(commstatus::kNoResponse);
         return;
     }
     request_.timedOut = true;
