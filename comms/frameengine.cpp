@@ -4,11 +4,9 @@
 #include "unitrequests.h"
 #include "winmsg.h"
 
-#include <QString>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -41,13 +39,11 @@ void FrameEngine::resetLink()
 
 std::int64_t FrameEngine::sendDeadline(std::int64_t fromNs) const
 {
-    // The last send waits for its answer as long as the request lasts, the others the link's time
-    // (each at least the back-off: two sends of one request do not go together).
-    const int sent = static_cast<int>(request_.sendNs.size());
-    if (sent >= plannedSends())
+    // Each at least the back-off: two sends of one request do not go together.
+    if (sent() >= plannedSends())
         return request_.endNs;
-    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent);
-    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent - 1), request_.endNs - reserve),
+    const std::int64_t reserve = LinkWaits::product(waits_.spacingNs(shape()), plannedSends() - sent());
+    return std::max(std::min(fromNs + waits_.beginWaitNs(shape(), sent() - 1), request_.endNs - reserve),
                     std::min(fromNs + waits_.backoffNs(), request_.endNs));
 }
 
@@ -64,8 +60,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
     request_.message = frame::bytesOf(message, length);
     request_.write = !unitrequests::onlyReads(request_.type);
     request_.notify = notify;
-    // A block's or an entry's read asked again on a line silent since it went unanswered only
-    // looks whether the line is back: a download's tries at a block are told as quickly as one.
+    // A block's or an entry's read asked again on a line silent since it went unanswered.
     request_.silentRepeat = !request_.write && request_.id.echoLength > 0 && silentMessage_ == request_.message;
     // Its time counts from now: how long the host was idle before says nothing.
     request_.submittedNs = lastRunNs_ = time_->nowNs();
@@ -77,9 +72,7 @@ bool FrameEngine::submit(const std::uint8_t* message, int length, bool notify)
 
 std::int64_t FrameEngine::holdUntilNs() const
 {
-    // Before a send, what may still come of earlier ones that its answer could be taken for is
-    // waited for, a bounded time (as long as an owed send is awaited: owedUntilNs); two sends of one
-    // request are the back-off apart.
+    // Bounded as long as an owed send is awaited (owedUntilNs); two sends are the back-off apart.
     const std::int64_t now = time_->nowNs();
     const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     const std::int64_t ready =
@@ -91,41 +84,36 @@ std::int64_t FrameEngine::holdUntilNs() const
 
 void FrameEngine::goOn()
 {
+    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
+    if (port_.isOpen()) {
+        port_.fetchIn();
+        if (!request_.active)
+            return;
+    }
     if (!port_.isOpen()) {
         reconnect();
         return;
     }
-    // What the line brought meanwhile is judged before the request goes, never dropped unseen.
-    port_.fetchIn();
-    if (!request_.active)
-        return;
-    if (!port_.isOpen()) {
-        goOn();
-        return;
-    }
-    if (!request_.sendNs.empty() && (request_.answerBegun || (request_.write && request_.anyByte))) {
-        // Its answer began while it waited to go again (a write: anything at all on a serial
-        // line): it is not sent again, and waits for the rest.
-        state_ = State::Waiting;
-        request_.deadlineNs = request_.endNs;
-        armAlarm();
-        return;
-    }
+    // Its answer began while it waited to go again (a write: anything at all on a serial line), or
+    // no send is left in its time: what its sends may still bring is waited for.
     const std::int64_t hold = holdUntilNs();
-    if (hold == 0) {
+    const bool begun = request_.answerBegun || (request_.write && request_.anyByte);
+    if (!request_.sendNs.empty() && (begun || (hold != 0 && hold >= request_.endNs))) {
+        waitUntil(State::Waiting, request_.endNs);
+    } else if (hold == 0) {
         send();
-    } else if (!request_.sendNs.empty() && hold >= request_.endNs) {
-        // No send left in its time: what its sends may still bring is waited for.
-        state_ = State::Waiting;
-        request_.deadlineNs = request_.endNs;
-        armAlarm();
     } else {
         if (state_ != State::Holding && request_.sendNs.empty())
             trace(QStringLiteral("The request waits for what may still come of an earlier one."));
-        state_ = State::Holding;
-        request_.deadlineNs = hold;
-        armAlarm();
+        waitUntil(State::Holding, hold);
     }
+}
+
+void FrameEngine::waitUntil(State state, std::int64_t deadlineNs)
+{
+    state_ = state;
+    request_.deadlineNs = deadlineNs;
+    armAlarm();
 }
 
 void FrameEngine::send()
@@ -137,8 +125,6 @@ void FrameEngine::send()
     if (request_.sendNs.empty()) {
         request_.firstSend = sends_ + 1;
         request_.firstOnConnection = request_.firstSend == connectionFirstSend_;
-        // The request's end is set now, once: nothing the line brings moves it. A download's next
-        // tries at a block on a silent line end once its first try's answers stop being awaited.
         request_.endNs = now + waits_.toldNs(shape());
         if (request_.silentRepeat)
             request_.endNs = std::min(
@@ -156,10 +142,8 @@ void FrameEngine::send()
     state_ = State::Sending;
     // Until the port reports the frame gone, the time also allows for the line to carry it.
     request_.deadlineNs = std::min(sendDeadline(now) + waits_.lineNs(request_.frameLength), request_.endNs);
-    // Told as unanswered once it has waited 2 s, or longer than the link has shown an answer takes.
-    const std::int64_t tell =
-        now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), static_cast<int>(request_.sendNs.size()) - 1));
-    request_.tellNs = request_.sendNs.size() == 1 ? tell : std::min(request_.tellNs, tell);
+    const std::int64_t tell = now + std::max(kTellSilentNs, waits_.beginWaitNs(shape(), sent() - 1));
+    request_.tellNs = sent() == 1 ? tell : std::min(request_.tellNs, tell);
     message(winmsg::WM_COMMSTATE, 2, 0);
     trace(QStringLiteral("Adding hBackoffTimer trigger"));
     port_.armOutSent();
@@ -179,8 +163,6 @@ void FrameEngine::portSent()
         if (reader_.count() > 0)
             answerMayBegin(reader_.frontType());
         request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
-        if (judge_.holding() || (request_.write && request_.anyByte))
-            request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
     }
     armAlarm();
 }
@@ -200,7 +182,6 @@ void FrameEngine::portBytesAvailable()
         request_.anyByte = true;
     judge_.heard(now, answerTimeNs());
     trace("TriggerAvail: %1 characters received", count);
-    // A bounded amount a turn: the rest is read at the next, after the window's own events.
     for (int left = std::min(count, kReadPerTurn); left > 0;) {
         int room = 0;
         int dropped = 0;
@@ -268,11 +249,9 @@ void FrameEngine::readPieces()
             answerMayBegin(piece.type);
             break;
         case FrameReader::Piece::Kind::Garbage:
-            noteGarbage(piece.length);
-            break;
         case FrameReader::Piece::Kind::Damaged:
             noteGarbage(piece.length);
-            if (awaitingAnswer()) {
+            if (piece.kind == FrameReader::Piece::Kind::Damaged && awaitingAnswer()) {
                 const auto type = std::uint8_t(piece.type);
                 request_.broken = request_.broken || ((type == request_.id.answerType || type == frame::kRejectType) &&
                                                       !judge_.owesType(type));
@@ -304,8 +283,7 @@ FrameReader::Awaited FrameEngine::awaited() const
 
 std::int64_t FrameEngine::answerTimeNs() const
 {
-    // As late as the link's answers have lately come (an eighth of them aside: stalls it recovered
-    // from), or as the answer begun, a half (and 5 ms) more.
+    // As late as the link's answers have lately come, or as the answer begun, a half (and 5 ms) more.
     const auto margin = [](std::int64_t ns) { return ns + std::max<std::int64_t>(ns / 2, 5'000'000); };
     const std::int64_t took =
         request_.answerBegun && !request_.sendNs.empty() ? request_.beginNs - request_.sendNs.back() : -1;
@@ -320,7 +298,7 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.number = request_.number;
     a.id = request_.id;
     a.read = request_.write ? QByteArray() : request_.message;
-    a.sends = static_cast<int>(request_.sendNs.size());
+    a.sends = sent();
     a.firstSend = request_.firstSend;
     a.answerNs = answerTimeNs();
     if (clock_.Learnt()) {
@@ -372,7 +350,6 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         tell(commstatus::linktext::kRepeatedCopy);
         break;
     case AnswerJudge::Word::OutOfTurn:
-        // A request may have taken it in place of its own: the program reads again.
         trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
         tell(commstatus::linktext::kReadAgain);
         message(winmsg::WM_COMMREPEAT, 0, 0);
@@ -388,8 +365,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         // time; an answer its request gave up on names the back-off that waits for it. Neither a
         // gateway slow to take a connection on nor a host held says anything of the unit's pace.
         if (timed(d.paidSentNs)) {
-            if (d.paidTimed && (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowBytesNs(clock_.BeginBytes(
-                                                                             request_.frameLength, request_.type))))
+            if (d.paidTimed &&
+                (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowNs(request_.frameLength, request_.type)))
                 clock_.NoteLate(now - d.paidSentNs);
             if (d.paidUnanswered)
                 adviseLate(now - d.paidSentNs, d.paidRequest);
@@ -402,12 +379,11 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     case AnswerJudge::Act::Hold:
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
-            // A read asks again as soon as the back-off and what may still come allow, its own
-            // answer still taken if it comes meanwhile; a write, sent once, waits until its own would
-            // be due: twice the time the link allows an answer, and as late as its answers have lately
-            // come, never the back-off (a silent unit's wait).
-            // (On a link not timed yet, nothing tells when the write's own is due: as long as the
-            // request lasts.)
+            // A read asks again as soon as the back-off and what may still come allow, its own answer
+            // still taken if it comes meanwhile; a write, sent once, waits until its own would be due:
+            // twice the time the link allows an answer, and as late as its answers have lately come,
+            // never the back-off (a silent unit's wait); on a link not timed yet, nothing tells when
+            // that is: as long as the request lasts.
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
@@ -503,8 +479,6 @@ void FrameEngine::hostRan()
     const std::int64_t held = std::max(now - std::exchange(alarmNs_, kNever), now - ranBefore - kBeatNs);
     if (!request_.active || held <= kHeldHostNs)
         return;
-    // Running this long after its alarm (which beats while a request is under way), the host was
-    // held: that time counts against no wait, and what was sent before it gives the link no time.
     trace("The program was held %1 ms: that time is not counted.", held / 1'000'000);
     heldFromNs_ = ranBefore;
     heldUntilNs_ = now;
@@ -524,8 +498,7 @@ void FrameEngine::retryOrEnd()
     const bool timeLeft =
         now < request_.endNs &&
         request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
-    const bool again = !writeOnce && static_cast<int>(request_.sendNs.size()) < plannedSends() && timeLeft &&
-                       (open || !request_.answerBegun);
+    const bool again = !writeOnce && sent() < plannedSends() && timeLeft && (open || !request_.answerBegun);
     if (judge_.holding()) {
         // A doubted answer is never taken on time alone: a read asks again and takes what the unit
         // answers that send, else fails so that the program reads again; a write is told as not
@@ -537,23 +510,20 @@ void FrameEngine::retryOrEnd()
             trace(QStringLiteral("Retrying..."));
             goOn();
         } else if (now < request_.endNs) {
-            state_ = State::Waiting;
-            request_.deadlineNs = request_.endNs;
-            armAlarm();
+            waitUntil(State::Waiting, request_.endNs);
         } else {
             trace(QStringLiteral("Nothing but answers that may be another's came: read again."));
             endRequest(commstatus::kUnexpectedResponse);
         }
         return;
     }
+    const auto end = [&](int status) { endRequest(open ? status : commstatus::kPortNotOpen); };
     if (request_.broken || writeOnce) {
         // A broken answer ends with 2; a write told as not confirmed, as the unit may have taken it.
         if (writeOnce && !request_.broken)
             trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                        : QStringLiteral("No answer to the write: it is not sent again."));
-        endRequest(!open             ? commstatus::kPortNotOpen
-                   : request_.broken ? commstatus::kInvalidResponse
-                                     : commstatus::kAnswerCut);
+        end(request_.broken ? commstatus::kInvalidResponse : commstatus::kAnswerCut);
         return;
     }
     if (request_.answerBegun) {
@@ -561,7 +531,7 @@ void FrameEngine::retryOrEnd()
         reader_.dropBytes();
         request_.answerBegun = false;
         if (!again) {
-            endRequest(open ? commstatus::kInvalidResponse : commstatus::kPortNotOpen);
+            end(commstatus::kInvalidResponse);
             return;
         }
     }
@@ -569,14 +539,14 @@ void FrameEngine::retryOrEnd()
         trace("NAKState is %1", commstatus::kNoResponse);
     trace(QStringLiteral("Retrying..."));
     if (!again) {
-        endRequest(open ? commstatus::kNoResponse : commstatus::kPortNotOpen);
+        end(commstatus::kNoResponse);
         return;
     }
     request_.timedOut = true;
     // Told once the request has waited as long as a silent send is told after: a link whose
     // answers come late but within that says nothing of silence.
     if (now >= request_.tellNs)
-        tellSilent(static_cast<int>(request_.sendNs.size()) + 1);
+        tellSilent(sent() + 1);
     goOn();
 }
 
@@ -606,9 +576,7 @@ void FrameEngine::reconnect()
     }
     ++request_.connectTries;
     state_ = State::Connecting;
-    request_.deadlineNs = time_->nowNs() + kDeadLineNs;
-    if (!request_.sendNs.empty())
-        request_.deadlineNs = std::min(request_.deadlineNs, request_.endNs);
+    request_.deadlineNs = std::min(time_->nowNs() + kDeadLineNs, request_.sendNs.empty() ? kNever : request_.endNs);
     const bool opening = reopen();
     // A cancel during a connection that waits (a dial-up) has ended the request already.
     if (!request_.active)
@@ -647,14 +615,11 @@ void FrameEngine::portClosed()
         goOn();
         break;
     case State::Connecting: {
-        // Refused (or its proxy gave up): a gateway that takes one client refuses for a moment
-        // after a close, so it is tried once more when the request's time allows.
+        // Refused (or its proxy gave up): tried once more when the request's time allows.
         const std::int64_t end = request_.sendNs.empty() ? request_.submittedNs + kDeadLineNs : request_.endNs;
         if (request_.connectTries < 2 && now + kRefusedPauseNs + waits_.spacingNs(shape()) < end) {
             trace(QStringLiteral("The connection was refused: tried again."));
-            state_ = State::Holding;
-            request_.deadlineNs = now + kRefusedPauseNs;
-            armAlarm();
+            waitUntil(State::Holding, now + kRefusedPauseNs);
         } else {
             reopenFailedNs_ = now;
             endRequest(commstatus::kPortNotOpen);
@@ -668,7 +633,7 @@ void FrameEngine::portClosed()
             // The write went out: the unit may have taken it, and it is not sent again.
             trace(QStringLiteral("The link dropped after the write: the request is not sent again."));
             endRequest(commstatus::kAnswerCut);
-        } else if (static_cast<int>(request_.sendNs.size()) < plannedSends() && now < request_.endNs && reopen) {
+        } else if (sent() < plannedSends() && now < request_.endNs && reopen) {
             trace(QStringLiteral("Retrying..."));
             goOn();
         } else {
@@ -695,12 +660,10 @@ void FrameEngine::endRequest(int status)
         // Cancelled, it makes no more sends: what it owes is what the sends it made may bring, awaited
         // as long as its last send's answer would have been, not through the sends it never made
         // (a write after it would otherwise be held back for them, and with them its own time).
-        const int last = static_cast<int>(request_.sendNs.size()) - 1;
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
-                                                                  waits_.beginWaitNs(shape(), last)));
+                                                                  waits_.beginWaitNs(shape(), sent() - 1)));
     }
-    // What its sends still owe, and what it held untaken.
     using End = AnswerJudge::End;
     const End how = status == commstatus::kSuccess                                               ? End::Taken
                     : status == commstatus::kRejected                                            ? End::Refused
@@ -800,7 +763,7 @@ void FrameEngine::alarm()
     } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.tellNs &&
                !request_.answerBegun && !judge_.holding()) {
         // A long wait is told as it happens, not only when the next try goes out.
-        tellSilent(static_cast<int>(request_.sendNs.size()));
+        tellSilent(sent());
     }
     armAlarm();
 }
@@ -811,8 +774,8 @@ void FrameEngine::armAlarm()
     if (state_ != State::Idle)
         due = std::min(due, request_.deadlineNs);
     // As alarm() tells it (an alarm it would not act on would come again at once).
-    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < int(request_.sendNs.size()) &&
-        !request_.answerBegun && !judge_.holding())
+    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < sent() && !request_.answerBegun &&
+        !judge_.holding())
         due = std::min(due, request_.tellNs);
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)

@@ -157,6 +157,7 @@ private:
     {
         return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
     }
+    int sent() const { return static_cast<int>(request_.sendNs.size()); }
     int plannedSends() const
     {
         return (request_.write && tcp()) || request_.silentRepeat ? 1 : std::max(settings_.retries, 1);
@@ -165,6 +166,7 @@ private:
     // Until when the request waits before a send (0: it goes now).
     std::int64_t holdUntilNs() const;
     void goOn();
+    void waitUntil(State state, std::int64_t deadlineNs);
     void send();
     void retryOrEnd();
     void endRequest(int status);

@@ -7,11 +7,6 @@ namespace {
 
 constexpr std::int64_t kLongest = std::numeric_limits<std::int64_t>::max() / 4;
 
-std::int64_t doubled(std::int64_t value, int shift)
-{
-    return value > (kLongest >> shift) ? kLongest : value << shift;
-}
-
 }  // namespace
 
 std::int64_t LinkWaits::product(std::int64_t a, std::int64_t b)
@@ -40,10 +35,8 @@ std::int64_t LinkWaits::lineNs(int bytes) const
 
 std::int64_t LinkWaits::toldNs(const Shape& s) const
 {
-    // A silent unit is told within kSilentToldNs beyond the time the line needs to carry the
-    // request and its answer (the configured back-off times the retries when longer). A late
-    // answer never stretches it.
-    const int bytes = s.frameBytes + static_cast<int>(clock_.ExpectedAnswerBytes(s.type));
+    // A late answer never stretches it.
+    const int bytes = s.frameBytes + clock_.ExpectedAnswerBytes(s.type);
     const std::int64_t line = !tcp()                                     ? lineNs(bytes)
                               : clock_.Learnt() && !clock_.SizeUnknown() ? product(clock_.ByteNs(), bytes)
                                                                          : 0;
@@ -55,37 +48,26 @@ std::int64_t LinkWaits::toldNs(const Shape& s) const
     return std::max(least, beginWaitNs(s, 0, false) + later + kTickNs);
 }
 
-// The two waits of a send. The wait for an answer to begin: the link's round trip as learnt, with
-// its margin, never less than the configured back-off, nor than an answer that came late since
-// the last one in time; a retry backs off to twice that. Once an answer has begun, the wait for it
-// to end is restarted by every chunk (endWaitNs).
 std::int64_t LinkWaits::beginWaitNs(const Shape& s, int sendIndex, bool withLate) const
 {
     const std::int64_t late = withLate ? clock_.LateNs() : 0;
     const std::int64_t lateWait = late > 0 ? late + std::max(kTickNs, late / 4) : 0;
-    std::int64_t wait = backoffNs();
     if (clock_.Learnt()) {
-        // A request tried again on a line silent since it went unanswered only looks whether
-        // the line is back: the time expected, without the margin for a slow answer.
-        std::int64_t learnt = s.silentRepeat ? clock_.ExpectNs(clock_.BeginBytes(s.frameBytes, s.type)) + kTickNs
-                                             : clock_.AllowNs(s.frameBytes, s.type);
-        learnt = std::max(learnt, lateWait);
-        // A retry backs off to twice the learnt time; the configured back-off stays the floor. Over
-        // TCP a serial server behind may have slowed since: the request may still be crossing its
-        // line at the slowest pace, and a send again would cross its answer.
-        wait = std::max(wait, doubled(learnt, std::min(sendIndex, 1)));
-        if (tcp())
-            wait = std::max(wait, product(kSlowLineByteNs, s.frameBytes) + kTickNs);
-    } else if (tcp()) {
-        // Nothing taught yet: a far site's first answer may take a second (TCP's first time-out),
-        // and the line behind may be the slowest serial server forwarding answers whole.
-        const int bytes = s.frameBytes + static_cast<int>(clock_.ExpectedAnswerBytes(s.type));
-        wait = std::max({wait, kFirstContactNs + product(kSlowLineByteNs, bytes), lateWait});
-    } else {
-        // A serial line carries the request before the unit can begin.
-        wait = std::max(wait + lineNs(s.frameBytes) + kTickNs, lateWait);
+        // A silent repeat only looks whether the line is back: no margin for a slow answer.
+        const std::int64_t learnt = s.silentRepeat ? clock_.ExpectNs(clock_.BeginBytes(s.frameBytes, s.type)) + kTickNs
+                                                   : clock_.AllowNs(s.frameBytes, s.type);
+        const std::int64_t wait = std::max(backoffNs(), product(std::max(learnt, lateWait), sendIndex > 0 ? 2 : 1));
+        // Over TCP a serial server behind may have slowed since: the request may still be crossing
+        // its line at the slowest pace, and a send again would cross its answer.
+        return tcp() ? std::max(wait, product(kSlowLineByteNs, s.frameBytes) + kTickNs) : wait;
     }
-    return wait;
+    if (tcp()) {
+        // Nothing taught yet: the slowest serial server may be behind, forwarding answers whole.
+        const int bytes = s.frameBytes + clock_.ExpectedAnswerBytes(s.type);
+        return std::max({backoffNs(), kFirstContactNs + product(kSlowLineByteNs, bytes), lateWait});
+    }
+    // A serial line carries the request before the unit can begin.
+    return std::max(backoffNs() + lineNs(s.frameBytes) + kTickNs, lateWait);
 }
 
 std::int64_t LinkWaits::spacingNs(const Shape& s) const
