@@ -44,6 +44,24 @@ bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
 
 }  // namespace
 
+bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes)
+{
+    // A field left out fits it only when what it took left it out too.
+    const frame::Belongs fit = fitOf(t.id, bytes);
+    return fit != frame::Belongs::No &&
+           (fit != frame::Belongs::LeftOut || fitOf(t.id, t.bytes) == frame::Belongs::LeftOut);
+}
+
+template <typename Pred>
+const AnswerJudge::Owed* AnswerJudge::firstOwed(Pred pred) const
+{
+    // The given-up reads went before those still owed.
+    for (const std::vector<Owed>* list : {&forgotten_, &owed_})
+        if (const auto o = std::ranges::find_if(*list, pred); o != list->end())
+            return &*o;
+    return nullptr;
+}
+
 bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
 {
     // A refusal names nothing: it is an earlier send's only where that may be refused (a read
@@ -72,11 +90,12 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 }
 
 // The rules in the order they apply (docs/architecture.md, "Whose an answer is").
-AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed)
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs)
 {
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
+    const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     // 1. Owed first. Sent before all that is remembered, one given up may still bring it.
     if (fits && nowNs < lostUntilNs_)
         return {Kind::Doubted, "may be an earlier request's, given up"};
@@ -87,41 +106,32 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = forgotten_[i];
         if (nowNs >= o.untilNs || !owes(o, bytes, false))
             continue;
-        if (fits && o.read == r->read) {
-            if (owes(o, bytes, true))
-                return {Kind::Owed, nullptr, kGivenUp - int(i)};
+        if (fits && o.read == r->read && !owes(o, bytes, true))
             continue;
-        }
-        if (fits)
+        if (fits && o.read != r->read)
             return {Kind::Doubted, "may be an earlier request's, given up"};
         return {Kind::Owed, nullptr, kGivenUp - int(i)};
     }
     // One that names an owed request is that one's before any whose fields it leaves out (zero).
-    bool exactly = fit == frame::Belongs::LeftOut && std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) {
+    bool exactly = fit == frame::Belongs::LeftOut && std::ranges::any_of(owed_, [&](const Owed& o) {
                        return o.answer.isEmpty() && owes(o, bytes, true);
                    });
     // An answer whose field is zero, owed first by a read only by that field left out, may be that
     // read's or the one it names; the one it names may be another read's, its field left out.
     // Nothing owed is settled by it, and the request does not take it.
-    const auto leftOutOf = [&](const Owed& o) {
-        return nowNs < o.untilNs && owes(o, bytes, false) && !owes(o, bytes, true);
-    };
+    const bool leftOutOwed = fit == frame::Belongs::Its && firstOwed([&](const Owed& o) {
+                                 return nowNs < o.untilNs && owes(o, bytes, false) && !owes(o, bytes, true);
+                             });
     if (fits && r->id.requestType == kReadEntry) {
-        const auto owesIt = [&](const Owed& o) { return nowNs < o.untilNs && owes(o, bytes, false); };
-        const auto given = std::find_if(forgotten_.begin(), forgotten_.end(), owesIt);
-        const auto owed = std::find_if(owed_.begin(), owed_.end(), owesIt);
-        const Owed* first = given != forgotten_.end() ? &*given : owed != owed_.end() ? &*owed : nullptr;
+        const Owed* first = firstOwed([&](const Owed& o) { return nowNs < o.untilNs && owes(o, bytes, false); });
         if (fit == frame::Belongs::LeftOut && first && !owes(*first, bytes, true))
             return {Kind::Doubted, "its entry left out, and an earlier read may be owed it"};
-        if (fit == frame::Belongs::Its && (std::any_of(owed_.begin(), owed_.end(), leftOutOf) ||
-                                           std::any_of(forgotten_.begin(), forgotten_.end(), leftOutOf)))
+        if (leftOutOwed)
             return {Kind::Doubted, "entry 0's, or an earlier read's with its entry left out"};
-    } else if (fit == frame::Belongs::Its && r->id.echoLength > 0 &&
-               (std::any_of(owed_.begin(), owed_.end(), leftOutOf) ||
-                std::any_of(forgotten_.begin(), forgotten_.end(), leftOutOf))) {
+    } else if (leftOutOwed && r->id.echoLength > 0) {
         // (A read asked on after a refused one, say, whose own answer may still come.) Two alike to
         // two of its sends settle it: it pays none whose field it leaves out.
-        if (!twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+        if (!twoSends(*r, bytes, cameNs))
             return {Kind::Doubted, "its own, or an earlier read's with its field left out"};
         exactly = true;
     }
@@ -150,33 +160,30 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             const auto heldAlike =
-                std::count_if(held_.begin(), held_.end(), [&](const Held& h) { return h.bytes == bytes && !h.paid; });
-            if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount &&
-                twoSends(*r, bytes, nowNs - (r->sinceFirstNs - r->leastSinceFirstNs)))
+                std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+            if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
         }
-        if (sameRead && paidUp)
+        if (!sameRead)
+            return {Kind::Owed, nullptr, int(i)};
+        if (paidUp)
             continue;
-        if (sameRead) {
-            // A refusal names no read: any earlier send that may be refused may have brought it; nor
-            // does an entry's answer by an index of zero, alike to another read's lately seen.
-            if (refused)
-                return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
-            if (fitsByZeros(r->id, bytes) && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-                    return copyOf(a, bytes, 0, nowNs) && a.read != r->read;
-                }))
-                return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
-            // A zero that names this read's field may be a later owed read's, left out.
-            const bool leftOut = std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
+        // A refusal names no read: any earlier send that may be refused may have brought it; nor
+        // does an entry's answer by an index of zero, alike to another read's lately seen.
+        if (refused)
+            return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
+        if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
+                return copyOf(a, bytes, 0, nowNs) && a.read != r->read;
+            }))
+            return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
+        // A zero that names this read's field may be a later owed read's, left out.
+        if (std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
                 return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
-            });
-            if (leftOut)
-                return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
-            return {Kind::Own, nullptr, int(i)};
-        }
-        return {Kind::Owed, nullptr, int(i)};
+            }))
+            return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
+        return {Kind::Own, nullptr, int(i)};
     }
     // 2. The last takes' own. A request that took an answer that may have been another's may still
     // have its own coming, most likely until its last send and the link's answer time (a request
@@ -185,16 +192,13 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     // and is not what it took shows that it took another's, unless it came as a copy of another
     // read's answer would, on a link that copies.
     for (const Take& t : takes_) {
-        // A field left out fits it only when what it took left it out too.
-        const frame::Belongs itsFit = fitOf(t.id, bytes);
-        if (nowNs - t.atNs >= kCopyHorizonNs || itsFit == frame::Belongs::No || (refused && !t.refusable) ||
-            (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
+        if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
         // More alike answers than it has sends, each to a send of this one's after the one
         // before, are this one's.
         if (fits && nowNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
-            std::count_if(held_.begin(), held_.end(),
-                          [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) < t.sends)
+            std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
+                t.sends)
             return {Kind::Doubted, "may be the last request's own"};
         if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
@@ -203,11 +207,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     if (!fits)
         return {alike(bytes, 0, nowNs) ? Kind::Copy : Kind::OutOfTurn};
     // 4. Doubts; 5. otherwise the request's own.
-    const char* why = doubt(*r, bytes, nowNs, timed);
+    const char* why = doubt(*r, bytes, nowNs);
     return {why ? Kind::Doubted : Kind::Own, why};
 }
 
-const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const
+const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
 {
     // Read after the host was held, it may have come as soon as the host last ran.
     const std::int64_t cameNs = nowNs - (r.sinceFirstNs - r.leastSinceFirstNs);
@@ -228,17 +232,16 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // As many alike held (not paid to another) as it has sends, or more come before a send than the
     // sends before it, are not all its own: the link copies, and this may be the copy of one.
     const auto heldAlike = [&](int sends) {
-        return int(std::count_if(held_.begin(), held_.end(), [&](const Held& h) {
+        return int(std::ranges::count_if(held_, [&](const Held& h) {
             return h.bytes == bytes && !h.paid && h.sends <= sends && h.atNs > settledBeforeNs_ &&
                    cameNs - h.atNs < kCopyHorizonNs;
         }));
     };
-    const bool crowded = heldAlike(r.sends) >= r.sends || std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
-                             return heldAlike(h.sends) > h.sends;
-                         });
+    const bool crowded = heldAlike(r.sends) >= r.sends ||
+                         std::ranges::any_of(held_, [&](const Held& h) { return heldAlike(h.sends) > h.sends; });
     if (!readBefore &&
-        (std::any_of(recent_.begin(), recent_.end(),
-                     [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
+        (std::ranges::any_of(
+             recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
@@ -246,16 +249,15 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // likely. Refused again after a later send, it is the read's.
     const bool answeredEach = this->answeredEach(r, bytes);
     const bool refusalsAround =
-        std::any_of(recent_.begin(), recent_.end(),
-                    [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-        std::any_of(owed_.begin(), owed_.end(), [](const Owed& o) { return o.refusal; });
+        std::ranges::any_of(recent_,
+                            [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
+        std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; });
     if (refusal(bytes) && !r.read.isEmpty() && refusalsAround && !answeredEach)
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
-    const bool alikeRead = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
-        return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs;
-    });
+    const bool alikeRead = std::ranges::any_of(
+        recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs; });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
     // An entry's answer that fits only by an index of zero, alike to another read's: that one's,
@@ -277,7 +279,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
 bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 {
     // One alike, not paid to another, came before its last send; this came after it.
-    return r.sends >= 2 && std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+    return r.sends >= 2 && std::ranges::any_of(held_, [&](const Held& h) {
                return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
            });
 }
@@ -291,13 +293,13 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     if (r.sends < 2)
         return false;
     const auto together = [&](std::int64_t atNs, const Held& h) { return std::llabs(atNs - h.atNs) <= kTimeBlurNs; };
-    return std::any_of(held_.begin(), held_.end(), [&](const Held& h) {
+    return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-               std::none_of(held_.begin(), held_.end(),
-                            [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h); }) &&
-               std::none_of(recent_.begin(), recent_.end(),
-                            [&](const Recent& a) { return a.bytes == bytes && a.request == 0 && together(a.atNs, h); });
+               std::ranges::none_of(held_,
+                                    [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h); }) &&
+               std::ranges::none_of(
+                   recent_, [&](const Recent& a) { return a.bytes == bytes && a.request == 0 && together(a.atNs, h); });
     });
 }
 
@@ -305,7 +307,7 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
 {
     // Alike to another read's answer (or, for a write, any), as late behind it as the link's copies
     // come.
-    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+    return std::ranges::any_of(recent_, [&](const Recent& a) {
         return a.bytes == bytes && (read.isEmpty() || a.read != read) && mayCopy(a, nowNs) &&
                nowNs - a.atNs < copyWindowNs();
     });
@@ -332,7 +334,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    const Verdict v = whose(r, bytes, nowNs, timed);
+    const Verdict v = whose(r, bytes, nowNs);
     Decision d;
     d.why = v.why;
     // A read that took an answer that may have been another's, while its own may still come: what
@@ -340,10 +342,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // shows that it took another's, whoever takes this one, and the program reads again.
     if (!refused)
         for (Take& t : takes_) {
-            const frame::Belongs itsFit = fitOf(t.id, bytes);
             if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
-                itsFit == frame::Belongs::No ||
-                (itsFit == frame::Belongs::LeftOut && fitOf(t.id, t.bytes) != frame::Belongs::LeftOut))
+                !fitsTake(t, bytes))
                 continue;
             if (!anothersCopy(bytes, t.read, nowNs)) {
                 t.told = true;
@@ -351,7 +351,6 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             }
         }
     d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
-    std::int64_t sentNs = 0;
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
@@ -359,7 +358,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // request's owed will not come. A refusal, which names nothing, settles only the same
         // read's sends before it; one alike to an answer lately seen (its copy, perhaps) nothing.
         if (v.owed != -1)
-            pay(v.owed, sentNs, bytes, nowNs, timed);
+            pay(v.owed, bytes, nowNs, timed);
         else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         tookOwed_ = v.owed != -1;
@@ -388,7 +387,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 d.word = std::max(d.word, Word::Copy);
             } else if (h.bytes != bytes) {
                 remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
-                fault();
+                faulted_ = true;
                 d.word = Word::OutOfTurn;
                 suspect(nowNs, r->answerNs);
             } else {
@@ -407,7 +406,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // confirmation or refusal, alike to every other, only when read after the host was held, its
         // time telling nothing): its own may still come, and the requests it could be taken for wait
         // for it. (Alike to none and owed by none, it is the request's own, or forged.)
-        const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+        const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
             return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                    nowNs - a.atNs < kCopyHorizonNs;
         });
@@ -424,9 +423,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     }
     case Kind::Doubted: {
         d.act = Act::Hold;
-        QByteArray read;
-        if (v.owed != -1)
-            read = paidRead(pay(v.owed, sentNs, bytes, nowNs, timed), bytes);
+        const QByteArray read = v.owed != -1 ? paidRead(pay(v.owed, bytes, nowNs, timed), bytes) : QByteArray();
         if (held_.size() < 4)
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
         break;
@@ -435,17 +432,17 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // On a link that copies (this one's paying more than its request's sends shows it too), one
         // alike to an answer lately seen may as well be its copy: how late it came behind that one
         // only makes the link wait longer.
-        const Owed was = pay(v.owed, sentNs, bytes, nowNs, timed);
+        const Owed was = pay(v.owed, bytes, nowNs, timed);
         if (copies_)
             copied(bytes, 0, nowNs, timed);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
-        d.paidSentNs = sentNs;
+        d.paidSentNs = was.sendNs.front();
         d.paidTimed = was.timed;
         d.paidUnanswered = was.unanswered;
         if (was.unanswered || nowNs >= was.untilNs)
-            fault();
+            faulted_ = true;
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
             d.word = Word::WriteReached;
@@ -465,7 +462,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // Alike to an answer lately seen, it may as well be the link's copy of that one.
         copied(bytes, 0, nowNs, timed);
         remember({bytes, 0, nowNs, {}, 0, timed});
-        fault();
+        faulted_ = true;
         d.why = "an answer to no request";
         d.word = Word::OutOfTurn;
         suspect(nowNs, answerNs_);
@@ -490,7 +487,7 @@ bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t
 
 bool AnswerJudge::alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const
 {
-    return std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) { return copyOf(a, bytes, notOf, atNs); });
+    return std::ranges::any_of(recent_, [&](const Recent& a) { return copyOf(a, bytes, notOf, atNs); });
 }
 
 bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed, bool shows)
@@ -549,7 +546,6 @@ void AnswerJudge::heard(std::int64_t nowNs, std::int64_t answerNs)
 void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                         bool timed, std::int64_t untilNs)
 {
-    const bool heldAny = !held_.empty();
     // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
     // copies, and how late, only one that came sooner than the link answers tells: the others may
     // have been its own, alike); else its own to one of its sends, perhaps.
@@ -567,8 +563,7 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // More alike than its sends and the earlier sends still owed could have brought: the link
     // copies (how late, nothing tells).
     for (const Held& h : held) {
-        const auto alikeHeld =
-            std::count_if(held.begin(), held.end(), [&](const Held& o) { return o.bytes == h.bytes; });
+        const auto alikeHeld = std::ranges::count_if(held, [&](const Held& o) { return o.bytes == h.bytes; });
         int couldBring = r.sends;
         for (const Owed& o : owed_)
             if (owes(o, h.bytes, false))
@@ -580,15 +575,14 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
         return;
-    Owed o;
-    o.request = r.number;
-    o.id = r.id;
-    o.read = r.read;
-    o.write = write;
-    o.refusal = write || how == End::Refused;
-    o.timed = timed;
-    o.lastSend = r.firstSend + sendNs.size() - 1;
-    o.untilNs = untilNs;
+    Owed o{.request = r.number,
+           .id = r.id,
+           .read = r.read,
+           .write = write,
+           .refusal = write || how == End::Refused,
+           .timed = timed,
+           .lastSend = r.firstSend + sendNs.size() - 1,
+           .untilNs = untilNs};
     // How many of its sends what came answered (a broken or begun answer counts as one).
     int answered = answerBegun ? 1 : 0;
     switch (how) {
@@ -628,8 +622,8 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     case End::Unanswered:
     case End::NotConfirmed:
         answered += heldOwn;
-        o.maybe = heldAny;
-        o.unanswered = !answerBegun && !heldAny;
+        o.maybe = !held.empty();
+        o.unanswered = !answerBegun && !o.maybe;
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
         break;
     }
@@ -645,10 +639,13 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
     std::int64_t until = 0;
     // An answer an earlier send owes that this one's could be taken for (a unit that leaves the
     // entry index out tells no entry's answer from another's).
+    const auto clash = [&](const frame::Identity& id) {
+        return !frame::toldApart(id, r.id) ||
+               (leavesIndexOut_ && id.requestType == kReadEntry && r.id.requestType == kReadEntry);
+    };
+    const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
     for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && (r.read.isEmpty() || o.read != r.read) &&
-            (!frame::toldApart(o.id, r.id) ||
-             (leavesIndexOut_ && o.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
+        if (o.typed && o.answer.isEmpty() && (r.read.isEmpty() || o.read != r.read) && clash(o.id))
             until = std::max(until, o.untilNs);
     // A write cannot send again to settle a doubt: an answer alike to what an earlier request took,
     // which another of that one's sends may still bring (a confirmation of its kind, a refusal), would
@@ -657,35 +654,30 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
         for (const Owed& o : owed_)
             if (!o.answer.isEmpty() && bare(int(o.answer.size())) &&
                 (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
-                until = std::max(until, o.untilNs - std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0));
+                until = std::max(until, o.untilNs - soonest);
     // The last takes' own, until it could no longer come before this request's own at the soonest the
     // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
     // to every other, whatever the request.
     for (const Take& t : takes_)
-        if ((r.read.isEmpty() || t.read != r.read) &&
-            (!frame::toldApart(t.id, r.id) || t.refusable ||
-             (leavesIndexOut_ && t.id.requestType == kReadEntry && r.id.requestType == kReadEntry)))
-            until = std::max(until, t.untilNs - std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0));
+        if ((r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
+            until = std::max(until, t.untilNs - soonest);
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
     // The copies that may still come of answers alike to what it may bring: a write's, whose
     // confirmation is alike to every other (until as late behind them, and behind the last bytes,
     // as the link has shown copies come), and, for a read asking again after a doubt, of what it
     // holds.
-    const auto awaitCopies = [&](const QByteArray& bytes) {
+    const auto awaitCopies = [&](const auto& alike) {
         for (const Recent& a : recent_)
-            if (a.request != r.number && a.bytes == bytes && mayCopy(a, nowNs))
+            if (a.request != r.number && alike(a.bytes) && mayCopy(a, nowNs))
                 until = std::max(until, a.atNs + copyWindowNs());
     };
     if (write && copies_) {
-        for (const Recent& a : recent_)
-            if (a.request != r.number && bare(int(a.bytes.size())) && fitOf(r.id, a.bytes) != frame::Belongs::No &&
-                mayCopy(a, nowNs))
-                until = std::max(until, a.atNs + copyWindowNs());
+        awaitCopies([&](const QByteArray& b) { return bare(int(b.size())) && fitOf(r.id, b) != frame::Belongs::No; });
         until = std::max(until, heardNs_ + copyWindowNs());
     }
     for (const Held& h : held_)
-        awaitCopies(h.bytes);
+        awaitCopies([&](const QByteArray& b) { return b == h.bytes; });
     return until > nowNs ? until : 0;
 }
 
@@ -696,7 +688,7 @@ void AnswerJudge::owe(Owed owed)
     owed.sends = int(owed.sendNs.size());
     if (static_cast<int>(owed_.size()) >= kMaxOwed) {
         // A read's answer is read again when it is needed; what a write owes stays owed.
-        const auto read = std::find_if(owed_.begin(), owed_.end(), [](const Owed& o) { return !o.write; });
+        const auto read = std::ranges::find_if(owed_, [](const Owed& o) { return !o.write; });
         const auto given = read == owed_.end() ? owed_.begin() : read;
         if (forgotten_.size() >= kMaxOwed) {
             // Past what is remembered, what it may still bring fits nothing known: until its time,
@@ -710,8 +702,7 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs,
-                                   bool timed)
+AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed)
 {
     const bool refused = refusal(bytes);
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
@@ -721,35 +712,28 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike to it (on a link not shown to copy), what it took was its own.
     // So it was for every take of the same read alike to it: the values are the read's.
-    const Owed& owing = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
-    const std::uint64_t request = owing.request;
-    const bool provenRead =
-        !copies_ && !owing.read.isEmpty() && owing.answer == bytes && owing.paidCount + 1 >= owing.sends;
+    const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
+    const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
-        const bool proven = provenRead && t->read == owing.read && t->bytes == bytes;
-        t = proven || (t->request == request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0)) ? takes_.erase(t)
-                                                                                                       : t + 1;
+        const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
+        t = proven || (t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0))
+                ? takes_.erase(t)
+                : t + 1;
     }
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
-        Owed was = *given;
         forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
-        sentNs = was.sendNs.front();
         return was;
     }
     // Reads given up before it will not come; those asked after it (a write it owed outlasts
     // them) still may, and so may the older ones given up past them.
-    Owed was = owed_[static_cast<std::size_t>(index)];
     if (!olderMayCome) {
-        forgotten_.erase(std::remove_if(forgotten_.begin(), forgotten_.end(),
-                                        [&was](const Owed& o) { return o.lastSend < was.lastSend; }),
-                         forgotten_.end());
+        std::erase_if(forgotten_, [&was](const Owed& o) { return o.lastSend < was.lastSend; });
         owed_.erase(owed_.begin(), owed_.begin() + index);
         index = 0;
     }
     const auto paid = owed_.begin() + index;
-    sentNs = paid->sendNs.front();
     if (refused && !faulted_) {
         refusalPaid_ = *paid;
         refusalPaidNs_ = nowNs;
@@ -764,12 +748,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, std::int64_t& sentNs, const QByteA
     // entry's answer fits only by an index of zero, to another read's lately seen, may be the
     // link's copy of that, and on a line that has shown noise a refusal may be the noise's: the one
     // owed may still come, until its time.
-    const bool alikeAnother = std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+    const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
     // Read in time together with one alike, answers to two sends a back-off apart, it is as likely
     // that one's copy.
-    const bool together = timed && std::any_of(recent_.begin(), recent_.end(), [&](const Recent& a) {
+    const bool together = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                               return a.bytes == bytes && a.timed && nowNs - a.atNs <= kTimeBlurNs;
                           });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
@@ -793,32 +777,28 @@ void AnswerJudge::noise(std::int64_t nowNs)
         return;
     refusalPaidNs_ = -1;
     refusalPaid_.maybe = true;
-    const auto same =
-        std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.request == refusalPaid_.request; });
+    const auto same = std::ranges::find_if(owed_, [&](const Owed& o) { return o.request == refusalPaid_.request; });
     if (same != owed_.end()) {
         *same = refusalPaid_;
         return;
     }
-    const auto later =
-        std::find_if(owed_.begin(), owed_.end(), [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; });
+    const auto later = std::ranges::find_if(owed_, [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; });
     owed_.insert(later, refusalPaid_);
 }
 
 void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
 {
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
-        list->erase(std::remove_if(list->begin(), list->end(),
-                                   [&](const Owed& o) {
-                                       return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
-                                   }),
-                    list->end());
+        std::erase_if(*list, [&](const Owed& o) {
+            return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
+        });
     if (!only)
         lostUntilNs_ = -1;
 }
 
 bool AnswerJudge::owesType(std::uint8_t type) const
 {
-    return std::any_of(owed_.begin(), owed_.end(), [type](const Owed& o) {
+    return std::ranges::any_of(owed_, [type](const Owed& o) {
         return type == frame::kRejectType ? o.refusal : o.typed && o.id.answerType == type;
     });
 }
@@ -845,20 +825,19 @@ void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
 
 bool AnswerJudge::owesRead(const QByteArray& read) const
 {
-    return std::any_of(owed_.begin(), owed_.end(), [&](const Owed& o) { return !read.isEmpty() && o.read == read; });
+    return std::ranges::any_of(owed_, [&](const Owed& o) { return !read.isEmpty() && o.read == read; });
 }
 
 void AnswerJudge::written(const QByteArray& write)
 {
-    for (Owed& o : owed_)
-        if (frame::writeChanges(write, o.read))
-            o.read.clear();
-    for (Take& t : takes_)
-        if (frame::writeChanges(write, t.read))
-            t.read.clear();
-    for (Recent& a : recent_)
-        if (frame::writeChanges(write, a.read))
-            a.read.clear();
+    const auto forget = [&write](auto& list) {
+        for (auto& x : list)
+            if (frame::writeChanges(write, x.read))
+                x.read.clear();
+    };
+    forget(owed_);
+    forget(takes_);
+    forget(recent_);
 }
 
 void AnswerJudge::shift(std::int64_t heldNs)

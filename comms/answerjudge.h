@@ -41,7 +41,6 @@ public:
         // than this, later (0: not known yet).
         std::int64_t soonNs = 0;
         std::int64_t surelySoonNs = 0;  // ... for an answer alike to no other
-        std::int64_t soonestNs = 0;     // the soonest it has answered lately
         std::int64_t lateNs = 0;
         // How long the link takes to answer at most (its answer time): what may still come of an
         // answer's request is awaited that long after its last send.
@@ -183,8 +182,8 @@ private:
     };
     static constexpr int kGivenUp = -2;
 
-    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed);
-    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, bool timed) const;
+    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs);
+    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const;
     // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
@@ -196,10 +195,14 @@ private:
     std::int64_t copyWindowNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
     static bool owes(const Owed& o, const QByteArray& bytes, bool exactly);
+    // The first owed, the given-up reads first, that pred holds for (null: none).
+    template <typename Pred>
+    const Owed* firstOwed(Pred pred) const;
+    static bool fitsTake(const Take& t, const QByteArray& bytes);
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
     // can make, or with reads forgotten past memory) what was owed before it will not come.
-    Owed pay(int index, std::int64_t& sentNs, const QByteArray& bytes, std::int64_t nowNs, bool timed);
+    Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed);
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);
@@ -246,8 +249,7 @@ private:
     Owed refusalPaid_;
     std::int64_t refusalPaidNs_ = -1;
     std::int64_t refusalTakenNs_ = -1;  // when the request under way took a refusal, so
-    void fault() { faulted_ = true; }
-    std::int64_t heardNs_ = -1;  // when the line last brought bytes
+    std::int64_t heardNs_ = -1;         // when the line last brought bytes
     // The request's last send waited for the copies of the answers that came before this.
     std::int64_t settledBeforeNs_ = 0;
     // The unit has shown that it leaves an entry's index out of its answers (zero): entry reads clash.

@@ -308,7 +308,7 @@ AnswerJudge::Asking FrameEngine::asking() const
         // than its latest answer since it last answered in time, is late.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() > 0) {
-            const std::int64_t soonest = a.soonestNs = clock_.SoonestNs();
+            const std::int64_t soonest = clock_.SoonestNs();
             a.soonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, clock_.VariationNs(bytes)));
             a.surelySoonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, 3 * clock_.VariationNs(bytes)));
         }
