@@ -35,11 +35,9 @@ bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
     if (id.requestType != kReadEntry)
         return false;
     const frame::Belongs fit = fitOf(id, bytes);
-    if (fit == frame::Belongs::LeftOut)
-        return true;
-    if (fit != frame::Belongs::Its || id.echoLength == 0 || bytes.size() < 4 + id.echoLength)
-        return false;
-    return std::all_of(bytes.begin() + 4, bytes.begin() + 4 + id.echoLength, [](char b) { return b == 0; });
+    return fit == frame::Belongs::LeftOut ||
+           (fit == frame::Belongs::Its && id.echoLength > 0 && bytes.size() >= 4 + id.echoLength &&
+            std::all_of(bytes.begin() + 4, bytes.begin() + 4 + id.echoLength, [](char b) { return b == 0; }));
 }
 
 }  // namespace
@@ -145,14 +143,13 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
         // Alike to what an earlier request took (another send of it brings it again), it may be the
-        // request's own all the same: it is doubted, not lost. Once as many have come as it owed,
-        // one more is the link's copy or the request's own: it pays nothing, and with one alike to
-        // another of the request's sends, it is the request's (on a link that has shown copies,
-        // those paid may have been copies, and a refusal, alike to every other, may be the owed
-        // one's: it stays doubted until the owed one's time). Each paid may have been a copy, its
-        // answer still to come: only more alike to the request's sends than were paid prove one its
-        // own.
-        // (The same read's is its own, and pays nothing; nor does one a later owed request owes.)
+        // request's own all the same: doubted, not lost. Paid up, one more is the link's copy or the
+        // request's own: it pays nothing, and two alike to two of the request's sends prove it the
+        // request's, with more alike held than were paid (each paid may have been a copy, its answer
+        // still to come). On a link that has shown copies (those paid may have been copies), or a
+        // refusal (alike to every other, it may be the owed one's), it stays doubted until the owed
+        // one's time. (The same read's is its own, and pays nothing; nor does one a later owed request
+        // owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
                                   [&](const Owed& later) { return owes(later, bytes, exactly); }))
@@ -185,12 +182,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
         return {Kind::Own, nullptr, int(i)};
     }
-    // 2. The last takes' own. A request that took an answer that may have been another's may still
-    // have its own coming, most likely until its last send and the link's answer time (a request
-    // whose answer it could be taken for is held back until then): the request under way doubts what
-    // fits it then (the same read asked again takes it). Coming to no request, an answer that fits it
-    // and is not what it took shows that it took another's, unless it came as a copy of another
-    // read's answer would, on a link that copies.
+    // 2. The last takes' own: a take that may have been another's may still have its own coming,
+    // most likely until its last send and the link's answer time. Coming to no request, an answer
+    // that fits it and is neither what it took nor the link's copy of another read's shows that it
+    // took another's.
     for (const Take& t : takes_) {
         if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
@@ -248,11 +243,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // another refusal lately came or may still come, it is that one's copy or that request's as
     // likely. Refused again after a later send, it is the read's.
     const bool answeredEach = this->answeredEach(r, bytes);
-    const bool refusalsAround =
-        std::ranges::any_of(recent_,
-                            [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-        std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; });
-    if (refusal(bytes) && !r.read.isEmpty() && refusalsAround && !answeredEach)
+    if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
+        (std::ranges::any_of(recent_,
+                             [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
+         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; })))
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
@@ -278,7 +272,6 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
 
 bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 {
-    // One alike, not paid to another, came before its last send; this came after it.
     return r.sends >= 2 && std::ranges::any_of(held_, [&](const Held& h) {
                return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
            });
@@ -305,12 +298,10 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
 
 bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
 {
-    // Alike to another read's answer (or, for a write, any), as late behind it as the link's copies
-    // come.
-    return std::ranges::any_of(recent_, [&](const Recent& a) {
-        return a.bytes == bytes && (read.isEmpty() || a.read != read) && mayCopy(a, nowNs) &&
-               nowNs - a.atNs < copyWindowNs();
-    });
+    // (For a write, any read's.)
+    return copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
+               return a.bytes == bytes && (read.isEmpty() || a.read != read) && nowNs - a.atNs < copyWindowNs();
+           });
 }
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
@@ -337,9 +328,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const Verdict v = whose(r, bytes, nowNs);
     Decision d;
     d.why = v.why;
-    // A read that took an answer that may have been another's, while its own may still come: what
-    // comes that fits it and is not what it took (nor the link's copy of another read's answer)
-    // shows that it took another's, whoever takes this one, and the program reads again.
+    // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
+    // took nor the link's copy of another read's answer, shows that it took another's: read again.
     if (!refused)
         for (Take& t : takes_) {
             if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
@@ -401,11 +391,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
             !frameBytes[4] && !frameBytes[5])
             leavesIndexOut_ = true;
-        // A take may have been another's answer on a link that has shown answers out of turn, late
-        // or broken, or noise; and, the link's copy perhaps, when it is alike to another request's (a
-        // confirmation or refusal, alike to every other, only when read after the host was held, its
-        // time telling nothing): its own may still come, and the requests it could be taken for wait
-        // for it. (Alike to none and owed by none, it is the request's own, or forged.)
+        // A take that may have been another's (on a faulted link; alike to another request's answer,
+        // its copy perhaps, but a confirmation or refusal, alike to every other, only when read after
+        // the host was held, its time telling nothing): its own may still come. (Alike to none and
+        // owed by none, it is the request's own, or forged.)
         const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
             return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                    nowNs - a.atNs < kCopyHorizonNs;
@@ -538,7 +527,6 @@ void AnswerJudge::heard(std::int64_t nowNs, std::int64_t answerNs)
 {
     heardNs_ = nowNs;
     answerNs_ = answerNs;
-    // Doubted until the line has been quiet for the link's answer time.
     if (nowNs < suspectUntilNs_)
         suspectUntilNs_ = nowNs + answerNs;
 }
@@ -600,19 +588,17 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // may have ended a read, and each of its sends may still bring its answer or a refusal. A
         // write's is trusted, or every write after a refused one would wait for a confirmation that
         // will not come.
-        answered = write ? 1 : 0;
-        o.typed = !write;
-        if (write)
-            o.answer = taken_;
         // (Unless noise read with it shows that the noise may have formed it: see noise().)
         if (write && refusalTakenNs_ >= 0) {
             refusalPaid_ = o;
-            refusalPaid_.typed = true;
-            refusalPaid_.answer.clear();
             refusalPaid_.sendNs = sendNs;
             refusalPaid_.sends = int(sendNs.size());
             refusalPaidNs_ = refusalTakenNs_;
         }
+        answered = write ? 1 : 0;
+        o.typed = !write;
+        if (write)
+            o.answer = taken_;
         break;
     case End::Broken:
         // What came may have been noise or another's answer cut short: its own may still come, as
@@ -663,10 +649,9 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
             until = std::max(until, t.untilNs - soonest);
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
-    // The copies that may still come of answers alike to what it may bring: a write's, whose
-    // confirmation is alike to every other (until as late behind them, and behind the last bytes,
-    // as the link has shown copies come), and, for a read asking again after a doubt, of what it
-    // holds.
+    // The copies that may still come of answers alike to what it may bring: a write's confirmation,
+    // alike to every other (as late behind them, and behind the last bytes, as the link has shown
+    // copies come), and what a read asking again after a doubt holds.
     const auto awaitCopies = [&](const auto& alike) {
         for (const Recent& a : recent_)
             if (a.request != r.number && alike(a.bytes) && mayCopy(a, nowNs))
@@ -743,11 +728,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && nowNs - paid->answeredNs <= kTimeBlurNs))
         copies_ = true;
     paid->answeredNs = timed ? nowNs : -1;
-    // An answer alike to one already paid to it (unless it carries nothing but its type, alike to
-    // every other of its kind) or to what its read took, or, on a link that copies or when an
-    // entry's answer fits only by an index of zero, to another read's lately seen, may be the
-    // link's copy of that, and on a line that has shown noise a refusal may be the noise's: the one
-    // owed may still come, until its time.
+    // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
+    // what its read took, or to another read's lately seen (on a link that copies, or by an index of
+    // zero), may be the link's copy of that, and on a noisy line a refusal the noise's: the one owed
+    // may still come, until its time.
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
@@ -778,12 +762,11 @@ void AnswerJudge::noise(std::int64_t nowNs)
     refusalPaidNs_ = -1;
     refusalPaid_.maybe = true;
     const auto same = std::ranges::find_if(owed_, [&](const Owed& o) { return o.request == refusalPaid_.request; });
-    if (same != owed_.end()) {
+    if (same != owed_.end())
         *same = refusalPaid_;
-        return;
-    }
-    const auto later = std::ranges::find_if(owed_, [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; });
-    owed_.insert(later, refusalPaid_);
+    else
+        owed_.insert(std::ranges::find_if(owed_, [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; }),
+                     refusalPaid_);
 }
 
 void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)

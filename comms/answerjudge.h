@@ -188,9 +188,9 @@ private:
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
-    // An answer the link may still copy at nowNs (its copies not all seen, within the copy window).
     // The link's copy of another read's answer, perhaps, by when it came.
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const;
+    // An answer the link may still copy at nowNs (once it has shown copies, within the copy horizon).
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
@@ -206,11 +206,10 @@ private:
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);
-    // What came at atNs may be the link's copy of a: alike, of no request of this number (0: any), come
-    // within the copy horizon before.
     static QByteArray paidRead(const Owed& o, const QByteArray& bytes);
+    // What came at atNs may be the link's copy of a (alike: of any such answer): alike, of no request
+    // of this number (0: any), come within the copy horizon before.
     static bool copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs);
-    // Alike to an answer of no request of this number (0: any), come within the copy horizon before.
     bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const;
     // What came at atNs is the link's copy of such an answer: it has shown copies (unless it may as
     // well have been a request's own), this late and this often. False when it is alike to none.
