@@ -88,7 +88,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 }
 
 // The rules in the order they apply (docs/architecture.md, "Whose an answer is").
-AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs)
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed)
 {
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
@@ -156,8 +156,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            const auto heldAlike =
-                std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && !h.paid; });
+            // (One read in time together with this one is as likely its copy: the two count once.)
+            const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
+                return h.bytes == bytes && !h.paid && !(timed && h.timed && std::llabs(nowNs - h.atNs) <= kTimeBlurNs);
+            });
             if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
@@ -325,7 +327,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    const Verdict v = whose(r, bytes, nowNs);
+    const Verdict v = whose(r, bytes, nowNs, timed);
     Decision d;
     d.why = v.why;
     // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
@@ -730,8 +732,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     paid->answeredNs = timed ? nowNs : -1;
     // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
     // what its read took, or to another read's lately seen (on a link that copies, or by an index of
-    // zero), may be the link's copy of that, and on a noisy line a refusal the noise's: the one owed
-    // may still come, until its time.
+    // zero), may be the link's copy of that, and a refusal the noise's (on a noisy line) or, paid to
+    // a write, formed by noise before the line shows it or another's (every write may be refused):
+    // the one owed may still come, until its time.
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
@@ -742,7 +745,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                           });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || together ||
-        (refused && faulted_) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+        (refused && (faulted_ || paid->write)) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

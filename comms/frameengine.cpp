@@ -74,7 +74,11 @@ std::int64_t FrameEngine::holdUntilNs() const
 {
     // Bounded as long as an owed send is awaited (owedUntilNs); two sends are the back-off apart.
     const std::int64_t now = time_->nowNs();
-    const std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
+    std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
+    // Held for what earlier sends may bring, it goes once the line has been quiet a tick: what
+    // paid them may be the head of more on their way, and what comes after its send is its answer.
+    if (state_ == State::Holding && request_.sendNs.empty() && quietDueNs_ > now)
+        wait = std::max(wait, quietDueNs_);
     const std::int64_t ready =
         request_.sendNs.empty()
             ? std::min(wait, request_.submittedNs + waits_.toldNs(shape()) + kOwedBoundNs + kBeatNs)
