@@ -437,6 +437,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
             d.word = Word::WriteReached;
+        // The same read's answer to an earlier send, unlike what the read took since: that take
+        // may have been another's (or the values changed meanwhile): the program reads again.
+        if (!refused && !was.read.isEmpty() && lastTaken_.read == was.read && lastTaken_.request > was.request &&
+            lastTaken_.bytes != bytes)
+            d.word = std::max(d.word, Word::OutOfTurn);
         break;
     }
     case Kind::Copy:

@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Sites, FarLogon,
 
 namespace {
 
-// The same logon in real time, through the pacing proxy's sockets, every answer 1.0 s late, at the
-// library's defaults (Retries 2, Backoff Timer 5). It takes minutes: run by hand, outside CI, with
+// The same logon in real time, through the pacing proxy's sockets, at the library's defaults
+// (Retries 2, Backoff Timer 5). It takes minutes: run by hand, outside CI, with
 // --gtest_also_run_disabled_tests --gtest_filter='*FarLogonRealTime*'.
 class FarLogonRealTime : public FarSite {
 protected:
@@ -95,9 +95,12 @@ protected:
 
 }  // namespace
 
-TEST_F(FarLogonRealTime, DISABLED_AnswersOneSecondLate)
+class FarLogonRealTimeCase : public FarLogonRealTime, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FarLogonRealTimeCase, DISABLED_EveryRequestGoesOnce)
 {
-    proxy->setAnswerDelay(1000);
+    const int delayMs = GetParam();
+    proxy->setAnswerDelay(delayMs);
     unit->clearReceived();
     QElapsedTimer clock;
     clock.start();
@@ -106,6 +109,12 @@ TEST_F(FarLogonRealTime, DISABLED_AnswersOneSecondLate)
     EXPECT_TRUE(StateMgr::Instance()->IsLoggedOn());
     EXPECT_FALSE(shownTexts().join("|").contains("Communication error")) << shownTexts().join(" | ").toStdString();
     EXPECT_EQ(sentAgain(), 0);
-    std::printf("answers 1000 ms late through the pacing proxy: the logon took %lld ms, %d requests, %d sent again\n",
-                static_cast<long long>(took), int(unit->received().size()), sentAgain());
+    std::printf("answers %d ms late through the pacing proxy: the logon took %lld ms, %d requests, %d sent again\n",
+                delayMs, static_cast<long long>(took), int(unit->received().size()), sentAgain());
 }
+
+// A clean link, and one whose every answer is 1.0 s late.
+INSTANTIATE_TEST_SUITE_P(Paced, FarLogonRealTimeCase, ::testing::Values(0, 1000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Answers" + std::to_string(info.param) + "msLate";
+                         });
