@@ -570,14 +570,15 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
         return;
-    Owed o{.request = r.number,
-           .id = r.id,
-           .read = r.read,
-           .write = write,
-           .refusal = write || how == End::Refused,
-           .timed = timed,
-           .lastSend = r.firstSend + sendNs.size() - 1,
-           .untilNs = untilNs};
+    Owed o;
+    o.request = r.number;
+    o.id = r.id;
+    o.read = r.read;
+    o.write = write;
+    o.refusal = write || how == End::Refused;
+    o.timed = timed;
+    o.lastSend = r.firstSend + sendNs.size() - 1;
+    o.untilNs = untilNs;
     // How many of its sends what came answered (a broken or begun answer counts as one).
     int answered = answerBegun ? 1 : 0;
     switch (how) {
