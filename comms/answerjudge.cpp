@@ -593,20 +593,19 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         break;
     case End::Refused:
         // A refusal carries nothing of its request: another's, or noise that formed one whole,
-        // may have ended a read, and each of its sends may still bring its answer or a refusal. A
-        // write's is trusted, or every write after a refused one would wait for a confirmation that
-        // will not come.
-        // (Unless noise read with it shows that the noise may have formed it: see noise().)
+        // may have ended it, and each of its sends may still bring its answer or a refusal. A
+        // write's own confirmation coming after all is told (the program reads back what it
+        // wrote), and the writes after it of its kind wait for it until its time, rather than take
+        // it.
         if (write && refusalTakenNs_ >= 0) {
             refusalPaid_ = o;
             refusalPaid_.sendNs = sendNs;
             refusalPaid_.sends = int(sendNs.size());
             refusalPaidNs_ = refusalTakenNs_;
         }
-        answered = write ? 1 : 0;
-        o.typed = !write;
-        if (write)
-            o.answer = taken_;
+        answered = 0;
+        o.maybe = write;
+        o.failedWrite = write;
         break;
     case End::Broken:
         // What came may have been noise or another's answer cut short: its own may still come, as
