@@ -88,7 +88,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 }
 
 // The rules in the order they apply (docs/architecture.md, "Whose an answer is").
-AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, bool timed)
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs)
 {
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
@@ -156,9 +156,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            // (One read in time together with this one is as likely its copy: the two count once.)
+            // (One read together with this one, in time or both as the host came back, is as likely
+            // its copy: the two count once.)
             const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
-                return h.bytes == bytes && !h.paid && !(timed && h.timed && std::llabs(nowNs - h.atNs) <= kTimeBlurNs);
+                return h.bytes == bytes && !h.paid && std::llabs(nowNs - h.atNs) > kTimeBlurNs;
             });
             if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
                 continue;
@@ -327,7 +328,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    const Verdict v = whose(r, bytes, nowNs, timed);
+    const Verdict v = whose(r, bytes, nowNs);
     Decision d;
     d.why = v.why;
     // Whoever takes it, what fits a read's take while its own may still come, and is neither what it

@@ -478,8 +478,10 @@ TEST_F(FormMainTest, TheLinksTextsStayLongEnoughToBeRead)
     sendMessage(form.get(), winmsg::WM_COMMSTATE, 3);
     tip(QString());
     EXPECT_EQ(form->StatusPanelText(0), reached);
-    // Past the link's time, the all clear that waited does not take them away.
+    // Past the link's time, the all clear that waited does not take them away. (Its timer is waited
+    // for: on a loaded machine it may fire later than the wait's end.)
     QTest::qWait(commstatus::linktext::kShownMs + 200);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->findChild<QTimer*>("LinkTextTimer")->isActive(), 10000);
     EXPECT_EQ(form->StatusPanelText(0), reached);
     tip(QStringLiteral("a hint"));
     EXPECT_EQ(form->StatusPanelText(0), "a hint") << "no link text: a hint shows at once";
