@@ -158,9 +158,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && !o.answer.isEmpty() && !sameRead) {
             // (One read together with this one, in time or both as the host came back, is as likely
             // its copy: the two count once.)
-            const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
-                return h.bytes == bytes && !h.paid && std::llabs(nowNs - h.atNs) > kTimeBlurNs;
-            });
+            const auto heldAlike = std::ranges::count_if(
+                held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
             if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
@@ -288,14 +287,14 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     // wider: on a clean line answers to the sends of two requests come as close as those went.)
     if (r.sends < 2)
         return false;
-    const auto together = [&](std::int64_t atNs, const Held& h) { return std::llabs(atNs - h.atNs) <= kTimeBlurNs; };
     return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-               std::ranges::none_of(held_,
-                                    [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h); }) &&
                std::ranges::none_of(
-                   recent_, [&](const Recent& a) { return a.bytes == bytes && a.request == 0 && together(a.atNs, h); });
+                   held_, [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h.atNs); }) &&
+               std::ranges::none_of(recent_, [&](const Recent& a) {
+                   return a.bytes == bytes && a.request == 0 && together(a.atNs, h.atNs);
+               });
     });
 }
 
@@ -498,7 +497,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     for (Recent& a : recent_)
         if (copyOf(a, bytes, notOf, atNs)) {
             latest = &a;
-            if (a.request != 0 || atNs - a.atNs > kTimeBlurNs)
+            if (a.request != 0 || !together(atNs, a.atNs))
                 behind = &a;
             if (a.copies < copiesOfOne_) {
                 awaiting = &a;
@@ -733,7 +732,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     }
     // More answers than its sends owed, or two read together (its sends went a tick apart at
     // least, and their answers come as far apart): the link copies.
-    if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && nowNs - paid->answeredNs <= kTimeBlurNs))
+    if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
     paid->answeredNs = timed ? nowNs : -1;
     // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
@@ -746,11 +745,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     });
     // Read in time together with one alike, answers to two sends a back-off apart, it is as likely
     // that one's copy.
-    const bool together = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
-                              return a.bytes == bytes && a.timed && nowNs - a.atNs <= kTimeBlurNs;
-                          });
+    const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
+                               return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
+                           });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
-        (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || together ||
+        (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
         (refused && (faulted_ || paid->write)) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
@@ -766,7 +765,7 @@ void AnswerJudge::noise(std::int64_t nowNs)
     faulted_ = true;
     // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
     // may have formed that one: the send stays awaited, until its time.
-    if (refusalPaidNs_ < 0 || nowNs - refusalPaidNs_ > kTimeBlurNs)
+    if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))
         return;
     refusalPaidNs_ = -1;
     refusalPaid_.maybe = true;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -23,6 +24,8 @@ public:
     static constexpr std::int64_t kCopyHorizonNs = 4'000'000'000;
     // How far a loaded host's scheduling may shift an answer's time.
     static constexpr std::int64_t kTimeBlurNs = 20'000'000;
+    // Two times within that: read together, neither told apart from the other.
+    static bool together(std::int64_t a, std::int64_t b) { return std::llabs(a - b) <= kTimeBlurNs; }
 
     // The request under way, as the engine times it.
     struct Asking {
