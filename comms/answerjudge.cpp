@@ -170,11 +170,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (paidUp)
             continue;
         // A refusal names no read: any earlier send that may be refused may have brought it; nor
-        // does an entry's answer by an index of zero, alike to another read's lately seen.
+        // does an entry's answer by an index of zero, alike to another read's lately seen (read
+        // after a hold, lately before the host last ran).
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
-                return copyOf(a, bytes, 0, nowNs) && a.read != r->read;
+                return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
             return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
         // A zero that names this read's field may be a later owed read's, left out.
@@ -697,14 +698,16 @@ void AnswerJudge::owe(Owed owed)
 AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed)
 {
     const bool refused = refusal(bytes);
+    const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing; one alike to an answer lately seen may be the link's copy of that: none of
-    // them settles anything before the one it pays.
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused || alike(bytes, 0, nowNs);
+    // names nothing; one alike to an answer lately seen may be the link's copy of that; one that
+    // fits only by a field left out may be any earlier read's: none of them settles anything
+    // before the one it pays.
+    const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || leftOut || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike to it (on a link not shown to copy), what it took was its own.
     // So it was for every take of the same read alike to it: the values are the read's.
-    const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
@@ -739,7 +742,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // what its read took, or to another read's lately seen (on a link that copies, or by an index of
     // zero), may be the link's copy of that, and a refusal the noise's (on a noisy line) or, paid to
     // a write, formed by noise before the line shows it or another's (every write may be refused):
-    // the one owed may still come, until its time.
+    // the one owed may still come, until its time; so may one that fits it only by a field left
+    // out (another read's, perhaps).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
@@ -750,7 +754,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                            });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
-        (refused && (faulted_ || paid->write)) || ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+        (refused && (faulted_ || paid->write)) || leftOut ||
+        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
