@@ -182,10 +182,14 @@ int answerFrameBytes(std::uint8_t requestType)
     }
 }
 
-void AnswerClock::NoteSoonest(std::int64_t beginNs)
+void AnswerClock::NoteSoonest(std::int64_t beginNs, int bytes)
 {
+    // (Each also as the unit's and the link's share, the line's taken out.)
+    recentOffLine_[recentNext_ % recentOffLine_.size()] = std::max<std::int64_t>(beginNs - lineNs(bytes), 0);
     recentBegins_[recentNext_++ % recentBegins_.size()] = beginNs;
     const std::size_t n = std::min(recentNext_, recentBegins_.size());
+    offLineSoonestNs_ =
+        *std::min_element(recentOffLine_.begin(), recentOffLine_.begin() + static_cast<std::ptrdiff_t>(n));
     std::array<std::int64_t, 32> sorted = recentBegins_;
     std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
     soonestNs_ = sorted[0];
@@ -233,16 +237,16 @@ bool AnswerClock::Sample(std::int64_t beginNs, int requestBytes, int answerBytes
         if (beginNs > AllowBytesNs(bytes)) {
             NoteLate(beginNs);
             // A late answer teaches no round trip, but the link answers no sooner than that.
-            NoteSoonest(beginNs);
+            NoteSoonest(beginNs, bytes);
             return false;
         }
         const std::int64_t expected = ExpectNs(bytes);
         const std::int64_t error = beginNs > expected ? beginNs - expected : expected - beginNs;
         variationNs_ += (error - variationNs_) / 4;
-        NoteSoonest(beginNs);
+        NoteSoonest(beginNs, bytes);
     } else {
         variationNs_ = beginNs / 2;
-        NoteSoonest(beginNs);
+        NoteSoonest(beginNs, bytes);
     }
     lateNs_ = 0;
     constexpr double kKeep = 7.0 / 8.0;

@@ -145,9 +145,9 @@ public:
     // An answer that began at least this long after its send, with no time to learn from (an
     // answer after a retry, or after its request ended).
     void NoteLate(std::int64_t beginNs);
-    // An answer began this soon after a send it may answer (one sent again: the least its round
-    // trip can have been), so the link answers at least this soon.
-    void NoteSoonest(std::int64_t beginNs);
+    // An answer began this soon after a send of this many begin bytes it may answer (one sent
+    // again: the least its round trip can have been), so the link answers at least this soon.
+    void NoteSoonest(std::int64_t beginNs, int bytes);
     bool Learnt() const { return weight_ > 0; }
     // The link has shown that an answer's first byte waits for its last.
     bool Whole() const { return whole_; }
@@ -164,8 +164,10 @@ public:
     // The least wait since an answer came late (0: none since the last answer in time).
     std::int64_t LateNs() const { return lateNs_; }
     // The soonest of the last 32 answers to a request sent once to begin (0 while nothing is
-    // learnt): a link that slowed is judged by its answers since.
-    std::int64_t SoonestNs() const { return soonestNs_; }
+    // learnt), for a request of this many begin bytes: a link that slowed is judged by its answers
+    // since. (A serial line carries a request's bytes at its baud before the unit can begin: an
+    // answer to a shorter request than those may begin that much sooner.)
+    std::int64_t SoonestNs(int bytes) const { return std::min(soonestNs_, offLineSoonestNs_ + lineNs(bytes)); }
     // How late those answers came, but for an eighth of them (stalls the link recovered from).
     std::int64_t LatestNs() const { return latestNs_; }
     // How many answers the soonest was taken from (the last 32 at most).
@@ -178,6 +180,7 @@ public:
 
 private:
     void fit();
+    std::int64_t lineNs(int bytes) const { return lineByteNs_ * std::max(bytes, 0); }
 
     std::int64_t lineByteNs_ = 0;
     // The regression's sums, each weighted by its age (an eighth less a sample).
@@ -192,6 +195,8 @@ private:
     std::int64_t soonestNs_ = 0;
     std::int64_t latestNs_ = 0;
     std::array<std::int64_t, 32> recentBegins_{};
+    std::array<std::int64_t, 32> recentOffLine_{};
+    std::int64_t offLineSoonestNs_ = 0;
     std::size_t recentNext_ = 0;
     std::array<std::uint16_t, 256> answerBytes_{};
 };

@@ -312,7 +312,7 @@ AnswerJudge::Asking FrameEngine::asking() const
         // than its latest answer since it last answered in time, is late.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() > 0) {
-            const std::int64_t soonest = clock_.SoonestNs();
+            const std::int64_t soonest = clock_.SoonestNs(bytes);
             a.soonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, clock_.VariationNs(bytes)));
             a.surelySoonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, 3 * clock_.VariationNs(bytes)));
         }
@@ -390,8 +390,10 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
             // that is: as long as the request lasts.
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
-                wait = std::min(wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
-                                                clock_.SoonestNs() + kTickNs, clock_.LateNs(), answerTimeNs()}));
+                wait = std::min(
+                    wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
+                                    clock_.SoonestNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs,
+                                    clock_.LateNs(), answerTimeNs()}));
             request_.deadlineNs = request_.write && !clock_.Learnt()
                                       ? request_.endNs
                                       : std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
@@ -425,7 +427,7 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
         if (proved)
-            clock_.NoteSoonest(begin - request_.sendNs.back());
+            clock_.NoteSoonest(begin - request_.sendNs.back(), clock_.BeginBytes(request_.frameLength, request_.type));
         // Its first send's wait ran out before this came: by the unit's order, its answer, that
         // late, which the back-off would wait for.
         else if (request_.timedOut && timed(request_.sendNs.front()))

@@ -208,6 +208,14 @@ TEST(AnswerClock, ASerialServersPaceIsPerByte)
     EXPECT_NEAR(serial.FixedNs(), 20 * ms, ms);
     EXPECT_FALSE(serial.Whole());
     EXPECT_GE(serial.AllowNs(234, kWriteBlock), 20 * ms + 234 * byte4800);
+    // How soon answers begin, learnt of long requests only: a short request's answer may begin as
+    // much sooner as its bytes take less of the line (a longer one's is no later for it).
+    frame::AnswerClock longOnes;
+    longOnes.SetLineByteNs(byte4800);
+    for (int i = 0; i < 3; ++i)
+        longOnes.Sample(20 * ms + 47 * byte4800, 47, 85, false, kRead);
+    EXPECT_EQ(longOnes.SoonestNs(8), 20 * ms + 8 * byte4800);
+    EXPECT_EQ(longOnes.SoonestNs(234), 20 * ms + 47 * byte4800);
 }
 
 // One slow answer among fast ones is not fitted: it would stretch every later wait (a long one
