@@ -662,10 +662,12 @@ std::int64_t FrameEngine::owedUntilNs() const
 void FrameEngine::endRequest(int status)
 {
     const bool holding = judge_.holding();
-    if (status == commstatus::kCancelled && !request_.sendNs.empty()) {
-        // Cancelled, it makes no more sends: what it owes is what the sends it made may bring, awaited
-        // as long as its last send's answer would have been, not through the sends it never made
-        // (a write after it would otherwise be held back for them, and with them its own time).
+    if ((status == commstatus::kCancelled || (status == commstatus::kAnswerCut && request_.lineDropped)) &&
+        !request_.sendNs.empty()) {
+        // Cancelled, or a write whose line dropped, it makes no more sends: what it owes is what the sends it
+        // made may bring, awaited as long as its last send's answer would have been, not through
+        // the sends it never made (a write after it would otherwise be held back for them, and with
+        // them its own time).
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
                                                                   waits_.beginWaitNs(shape(), sent() - 1)));
