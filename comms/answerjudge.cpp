@@ -427,12 +427,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // On a link that copies (this one's paying more than its request's sends shows it too), one
-        // alike to an answer lately seen may as well be its copy: how late it came behind that one
-        // only makes the link wait longer.
+        // One alike to an answer lately seen may as well be its copy: how late it came behind that
+        // one only makes the link wait longer. That it copies, only a link that has shown it (this
+        // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
+        // same, for the copies it shows later come as late as this one may have.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
-        if (copies_)
-            copied(bytes, 0, nowNs, timed);
+        copied(bytes, 0, nowNs, timed, copies_);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
