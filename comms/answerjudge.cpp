@@ -550,18 +550,25 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 {
     // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
     // copies, and how late, only one that came sooner than the link answers tells: the others may
-    // have been its own, alike); else its own to one of its sends, perhaps.
-    int heldOwn = 0;
+    // have been its own, alike); else its own to one of its sends, perhaps. One held before a send
+    // is none of that send's: however many came before it, the answers of the sends after it may
+    // still come.
+    std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            heldOwn += h.paid ? 0 : 1;
+            if (!h.paid)
+                ownBefore.push_back(h.sends);
         } else if (!h.soon) {
             // Come when an answer would, it may as well have been one: the link's copies of it
             // come behind it.
             remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
+    std::ranges::sort(ownBefore);
+    int heldOwn = 0;
+    for (const int sends : ownBefore)
+        heldOwn += heldOwn < sends ? 1 : 0;
     // More alike than its sends and the earlier sends still owed could have brought: the link
     // copies (how late, nothing tells).
     for (const Held& h : held) {
