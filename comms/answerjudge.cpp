@@ -225,14 +225,16 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read, nor
     // an entry's answer by an index of zero, entry 0's too, which may be any entry's. Nor does one
     // paid to the read by the unit's order, which a later read's answer fits as well when the read's
-    // own was lost, nor a take alike to another's answer come before it: the link's copy of that,
-    // perhaps, taken as the read's own, and vouching for it would chain the wrong take.)
+    // own was lost, nor a take alike to another's answer come before it while the link had shown no
+    // copies: the link's first copy of that, perhaps, taken as the read's own, and vouching for it
+    // would chain the wrong take. Taken on a link that had shown copies, such a take was doubted as
+    // a copy and settled: two reads alike byte for byte are each their own.)
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
                             last != recent_.rend() && last->bytes == bytes && last->request != 0 &&
-                            std::ranges::none_of(recent_, [&](const Recent& a) {
-                                return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
-                            });
+                            (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
+                                 return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
+                             }));
     // As many alike held (not paid to another) as it has sends, or more come before a send than the
     // sends before it, are not all its own: the link copies, and this may be the copy of one.
     const auto heldAlike = [&](int sends) {
@@ -414,7 +416,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             takes_.push_back(
                 {r->number, r->id, r->read, bytes, nowNs, r->ownUntilNs, r->sends, r->read.isEmpty() || refused});
         }
-        remember({bytes, r->number, nowNs, r->read, 0, timed});
+        remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
         taken_ = bytes;
         break;
