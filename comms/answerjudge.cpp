@@ -223,10 +223,18 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // (Alike to what the same read took before, it carries the read's own values all the same.)
     // (Only the last it took: an earlier take another answer has since followed may have been
     // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read, nor
-    // an entry's answer by an index of zero, entry 0's too, which may be any entry's.)
+    // an entry's answer by an index of zero, entry 0's too, which may be any entry's. Nor does one
+    // paid to the read by the unit's order, which a later read's answer fits as well when the read's
+    // own was lost, nor a take alike to another's answer come before it while the link had shown no
+    // copies: the link's first copy of that, perhaps, taken as the read's own, and vouching for it
+    // would chain the wrong take. Taken on a link that had shown copies, such a take was doubted as
+    // a copy and settled: two reads alike byte for byte are each their own.)
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
-                            last != recent_.rend() && last->bytes == bytes;
+                            last != recent_.rend() && last->bytes == bytes && last->request != 0 &&
+                            (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
+                                 return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
+                             }));
     // As many alike held (not paid to another) as it has sends, or more come before a send than the
     // sends before it, are not all its own: the link copies, and this may be the copy of one.
     const auto heldAlike = [&](int sends) {
@@ -408,7 +416,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             takes_.push_back(
                 {r->number, r->id, r->read, bytes, nowNs, r->ownUntilNs, r->sends, r->read.isEmpty() || refused});
         }
-        remember({bytes, r->number, nowNs, r->read, 0, timed});
+        remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
         taken_ = bytes;
         break;
@@ -421,12 +429,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // On a link that copies (this one's paying more than its request's sends shows it too), one
-        // alike to an answer lately seen may as well be its copy: how late it came behind that one
-        // only makes the link wait longer.
+        // One alike to an answer lately seen may as well be its copy: how late it came behind that
+        // one only makes the link wait longer. That it copies, only a link that has shown it (this
+        // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
+        // same, for the copies it shows later come as late as this one may have.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
-        if (copies_)
-            copied(bytes, 0, nowNs, timed);
+        copied(bytes, 0, nowNs, timed, copies_);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
@@ -544,18 +552,25 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 {
     // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
     // copies, and how late, only one that came sooner than the link answers tells: the others may
-    // have been its own, alike); else its own to one of its sends, perhaps.
-    int heldOwn = 0;
+    // have been its own, alike); else its own to one of its sends, perhaps. One held before a send
+    // is none of that send's: however many came before it, the answers of the sends after it may
+    // still come.
+    std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            heldOwn += h.paid ? 0 : 1;
+            if (!h.paid)
+                ownBefore.push_back(h.sends);
         } else if (!h.soon) {
             // Come when an answer would, it may as well have been one: the link's copies of it
             // come behind it.
             remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
+    std::ranges::sort(ownBefore);
+    int heldOwn = 0;
+    for (const int sends : ownBefore)
+        heldOwn += heldOwn < sends ? 1 : 0;
     // More alike than its sends and the earlier sends still owed could have brought: the link
     // copies (how late, nothing tells).
     for (const Held& h : held) {

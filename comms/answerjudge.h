@@ -155,6 +155,7 @@ private:
         QByteArray read;  // the read that took it
         int copies = 0;   // its copies seen
         bool timed = true;
+        bool copiesShown = false;  // taken on a link that had shown copies
     };
     // A request's take: its own answer may still come (the take may have been another's) until then.
     struct Take {
