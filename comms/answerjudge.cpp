@@ -333,10 +333,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     d.why = v.why;
     // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
     // took nor the link's copy of another read's answer, shows that it took another's: read again.
+    // (As long as its sends are awaited, not only the link's answer time: the word costs no wait,
+    // and the take its own came late behind was another's all the same.)
     if (!refused)
         for (Take& t : takes_) {
-            if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
-                !fitsTake(t, bytes))
+            if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
+                nowNs >= std::max(t.untilNs, t.awaitedUntilNs) || t.bytes == bytes || !fitsTake(t, bytes))
                 continue;
             if (!anothersCopy(bytes, t.read, nowNs)) {
                 t.told = true;
@@ -584,6 +586,9 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     int answered = answerBegun ? 1 : 0;
     switch (how) {
     case End::Taken:
+        for (Take& t : takes_)
+            if (t.request == r.number)
+                t.awaitedUntilNs = untilNs;
         // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
@@ -843,6 +848,8 @@ void AnswerJudge::shift(std::int64_t heldNs)
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         for (Owed& o : *list)
             o.untilNs += heldNs;
+    for (Take& t : takes_)
+        t.awaitedUntilNs += heldNs;
     if (lostUntilNs_ >= 0)
         lostUntilNs_ += heldNs;
     if (suspectUntilNs_ >= 0)

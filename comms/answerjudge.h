@@ -164,6 +164,9 @@ private:
         QByteArray bytes;
         std::int64_t atNs = 0;
         std::int64_t untilNs = 0;
+        // Until when its sends are awaited as an earlier request's: its own come by then, later than
+        // the link lately answered, still shows that it took another's.
+        std::int64_t awaitedUntilNs = 0;
         int sends = 1;           // the answers of its own it may still bring at most
         bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
         bool told = false;       // the program was told that it may have taken another's
