@@ -299,11 +299,12 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     });
 }
 
-bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
+bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named) const
 {
     // (For a write, any read's.)
     return copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
-               return a.bytes == bytes && (read.isEmpty() || a.read != read) && nowNs - a.atNs < copyWindowNs();
+               return a.bytes == bytes && (read.isEmpty() || (a.read != read && (!named || !a.read.isEmpty()))) &&
+                      nowNs - a.atNs < copyWindowNs();
            });
 }
 
@@ -335,12 +336,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // took nor the link's copy of another read's answer, shows that it took another's: read again.
     // (As long as its sends are awaited, not only the link's answer time: the word costs no wait,
     // and the take its own came late behind was another's all the same.)
+    // Only the copy of an answer named another read's excuses it: one whose read nothing named (come
+    // out of turn, held, or paid by a field left out) may have been this read's own.
     if (!refused)
         for (Take& t : takes_) {
             if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
                 nowNs >= std::max(t.untilNs, t.awaitedUntilNs) || t.bytes == bytes || !fitsTake(t, bytes))
                 continue;
-            if (!anothersCopy(bytes, t.read, nowNs)) {
+            if (!anothersCopy(bytes, t.read, nowNs, true)) {
                 t.told = true;
                 d.word = Word::OutOfTurn;
             }

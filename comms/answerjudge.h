@@ -194,8 +194,9 @@ private:
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
-    // The link's copy of another read's answer, perhaps, by when it came.
-    bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const;
+    // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
+    // another read).
+    bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
     // An answer the link may still copy at nowNs (once it has shown copies, within the copy horizon).
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
