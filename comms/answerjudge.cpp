@@ -451,9 +451,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Copy:
+        // (A copy of an answer no read was named for may still have shown a take another's: the
+        // program is told to read again all the same.)
         copied(bytes, 0, nowNs, timed);
         d.why = "the link's copy";
-        d.word = Word::Copy;
+        d.word = std::max(d.word, Word::Copy);
         break;
     case Kind::OutOfTurn:
         // A request that took an answer alike to another's may have had this one: its take was the
