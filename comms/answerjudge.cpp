@@ -711,10 +711,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
     // names nothing; one alike to an answer lately seen may be the link's copy of that; one that
-    // fits only by a field left out may be any earlier read's: none of them settles anything
-    // before the one it pays.
+    // fits only by a field left out may be any earlier read's, and so may entry 0's by its index of
+    // zero (an earlier entry read's with the index left out, past that read's time): none of them
+    // settles anything before the one it pays.
     const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused || leftOut || alike(bytes, 0, nowNs);
+    const bool olderMayCome =
+        lostUntilNs_ >= 0 || refused || leftOut || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike to it (on a link not shown to copy), what it took was its own.
     // So it was for every take of the same read alike to it: the values are the read's.
