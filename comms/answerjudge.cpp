@@ -334,14 +334,18 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     d.why = v.why;
     // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
     // took nor the link's copy of another read's answer, shows that it took another's: read again.
-    // (As long as its sends are awaited, not only the link's answer time: the word costs no wait,
-    // and the take its own came late behind was another's all the same.)
+    // (One no request under way takes or holds, paid to an earlier send or dropped, as long as its
+    // sends are awaited, not only the link's answer time: the take its own came late behind was
+    // another's all the same. One the request under way takes or holds is its own as likely, and a
+    // later read that fits the take only by its type or count is no sign.)
     // Only the copy of an answer named another read's excuses it: one whose read nothing named (come
     // out of turn, held, or paid by a field left out) may have been this read's own.
+    const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     if (!refused)
         for (Take& t : takes_) {
             if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
-                nowNs >= std::max(t.untilNs, t.awaitedUntilNs) || t.bytes == bytes || !fitsTake(t, bytes))
+                nowNs >= (toNone ? std::max(t.untilNs, t.awaitedUntilNs) : t.untilNs) || t.bytes == bytes ||
+                !fitsTake(t, bytes))
                 continue;
             if (!anothersCopy(bytes, t.read, nowNs, true)) {
                 t.told = true;
