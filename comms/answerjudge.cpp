@@ -307,11 +307,12 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     });
 }
 
-bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const
+bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named) const
 {
     // (For a write, any read's.)
     return copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
-               return a.bytes == bytes && (read.isEmpty() || a.read != read) && nowNs - a.atNs < copyWindowNs();
+               return a.bytes == bytes && (read.isEmpty() || (a.read != read && (!named || !a.read.isEmpty()))) &&
+                      nowNs - a.atNs < copyWindowNs();
            });
 }
 
@@ -341,12 +342,20 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     d.why = v.why;
     // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
     // took nor the link's copy of another read's answer, shows that it took another's: read again.
+    // (One no request under way takes or holds, paid to an earlier send or dropped, as long as its
+    // sends are awaited, not only the link's answer time: the take its own came late behind was
+    // another's all the same. One the request under way takes or holds is its own as likely, and a
+    // later read that fits the take only by its type or count is no sign.)
+    // Only the copy of an answer named another read's excuses it: one whose read nothing named (come
+    // out of turn, held, or paid by a field left out) may have been this read's own.
+    const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     if (!refused)
         for (Take& t : takes_) {
-            if (t.told || t.read.isEmpty() || (r && t.request == r->number) || nowNs >= t.untilNs || t.bytes == bytes ||
+            if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
+                nowNs >= (toNone ? std::max(t.untilNs, t.awaitedUntilNs) : t.untilNs) || t.bytes == bytes ||
                 !fitsTake(t, bytes))
                 continue;
-            if (!anothersCopy(bytes, t.read, nowNs)) {
+            if (!anothersCopy(bytes, t.read, nowNs, true)) {
                 t.told = true;
                 d.word = Word::OutOfTurn;
             }
@@ -454,9 +463,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Copy:
+        // (A copy of an answer no read was named for may still have shown a take another's: the
+        // program is told to read again all the same.)
         copied(bytes, 0, nowNs, timed);
         d.why = "the link's copy";
-        d.word = Word::Copy;
+        d.word = std::max(d.word, Word::Copy);
         break;
     case Kind::OutOfTurn:
         // A request that took an answer alike to another's may have had this one: its take was the
@@ -599,6 +610,9 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     int answered = answerBegun ? 1 : 0;
     switch (how) {
     case End::Taken:
+        for (Take& t : takes_)
+            if (t.request == r.number)
+                t.awaitedUntilNs = untilNs;
         // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
@@ -716,10 +730,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
     // names nothing; one alike to an answer lately seen may be the link's copy of that; one that
-    // fits only by a field left out may be any earlier read's: none of them settles anything
-    // before the one it pays.
+    // fits only by a field left out may be any earlier read's, and so may entry 0's by its index of
+    // zero (an earlier entry read's with the index left out, past that read's time): none of them
+    // settles anything before the one it pays.
     const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused || leftOut || alike(bytes, 0, nowNs);
+    const bool olderMayCome =
+        lostUntilNs_ >= 0 || refused || leftOut || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike to it (on a link not shown to copy), what it took was its own.
     // So it was for every take of the same read alike to it: the values are the read's.
@@ -858,6 +874,8 @@ void AnswerJudge::shift(std::int64_t heldNs)
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         for (Owed& o : *list)
             o.untilNs += heldNs;
+    for (Take& t : takes_)
+        t.awaitedUntilNs += heldNs;
     if (lostUntilNs_ >= 0)
         lostUntilNs_ += heldNs;
     if (suspectUntilNs_ >= 0)

@@ -165,6 +165,9 @@ private:
         QByteArray bytes;
         std::int64_t atNs = 0;
         std::int64_t untilNs = 0;
+        // Until when its sends are awaited as an earlier request's: its own come by then, later than
+        // the link lately answered, still shows that it took another's.
+        std::int64_t awaitedUntilNs = 0;
         int sends = 1;           // the answers of its own it may still bring at most
         bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
         bool told = false;       // the program was told that it may have taken another's
@@ -192,8 +195,9 @@ private:
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
-    // The link's copy of another read's answer, perhaps, by when it came.
-    bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs) const;
+    // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
+    // another read).
+    bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
     // An answer the link may still copy at nowNs (once it has shown copies, within the copy horizon).
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
