@@ -774,7 +774,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // zero), may be the link's copy of that, and a refusal the noise's (on a noisy line) or, paid to
     // a write, formed by noise before the line shows it or another's (every write may be refused):
     // the one owed may still come, until its time; so may one that fits it only by a field left
-    // out (another read's, perhaps).
+    // out (another read's, perhaps), and a write's whose confirmation is alike to an answer lately
+    // seen or was read after a hold (the link's first copy of another's, perhaps: its own, or its
+    // refusal, may still come).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
@@ -786,7 +788,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
         (refused && (faulted_ || paid->write)) || leftOut ||
-        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother)) {
+        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother) ||
+        (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
