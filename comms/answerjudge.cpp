@@ -620,6 +620,14 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         if (lastTaken_.request == r.number && lastTaken_.timed)
             o.answeredNs = lastTaken_.atNs;
         o.refusal = write;
+        // Remembered as a take that may have been another's (read after a hold, on a faulted
+        // line), the send it took it for may still bring its own, which would end the next
+        // request: it stays awaited until its time.
+        if (write && bare(int(taken_.size())) &&
+            std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
+            answered = alikeHeld_;
+            o.maybe = true;
+        }
         break;
     case End::Refused:
         // A refusal carries nothing of its request: another's, or noise that formed one whole,
