@@ -441,9 +441,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // One alike to an answer lately seen may as well be its copy: how late it came behind that
         // one only makes the link wait longer. That it copies, only a link that has shown it (this
         // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
-        // same, for the copies it shows later come as late as this one may have.
+        // same, for the copies it shows later come as late as this one may have. Come after the owed
+        // one was awaited, it is the link's copy as likely as that one's answer held so long: the
+        // link copies.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
-        copied(bytes, 0, nowNs, timed, copies_);
+        copied(bytes, 0, nowNs, timed, copies_ || nowNs >= was.untilNs);
         remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
         d.why = "an earlier request's";
         d.paid = true;
