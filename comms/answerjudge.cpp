@@ -682,12 +682,14 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
             until = std::max(until, o.untilNs);
     // A write cannot send again to settle a doubt: an answer alike to what an earlier request took,
     // which another of that one's sends may still bring (a confirmation of its kind, a refusal), would
-    // end it not confirmed. It goes once that one is no longer awaited.
+    // end it not confirmed. It goes once that one is no longer awaited (not sooner by the link's
+    // soonest answer: a hold while it awaits its own would leave its answer read as come before
+    // that time, as likely that one's).
     if (write)
         for (const Owed& o : owed_)
             if (!o.answer.isEmpty() && bare(int(o.answer.size())) &&
                 (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
-                until = std::max(until, o.untilNs - soonest);
+                until = std::max(until, o.untilNs);
     // The last takes' own, until it could no longer come before this request's own at the soonest the
     // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
     // to every other, whatever the request.
@@ -880,17 +882,20 @@ void AnswerJudge::written(const QByteArray& write)
     forget(recent_);
 }
 
-void AnswerJudge::shift(std::int64_t heldNs)
+void AnswerJudge::shift(std::int64_t heldFromNs, std::int64_t heldNs)
 {
     // (What a take's request may still bring comes on the line whatever the host does: read after a
-    // hold, an answer is judged by the soonest it may have come.)
+    // hold, an answer is judged by the soonest it may have come.) A time past before the hold began
+    // stays past: what is read after it came no sooner than that.
+    const auto runOn = [&](std::int64_t& until) {
+        if (until > heldFromNs)
+            until += heldNs;
+    };
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
         for (Owed& o : *list)
-            o.untilNs += heldNs;
+            runOn(o.untilNs);
     for (Take& t : takes_)
-        t.awaitedUntilNs += heldNs;
-    if (lostUntilNs_ >= 0)
-        lostUntilNs_ += heldNs;
-    if (suspectUntilNs_ >= 0)
-        suspectUntilNs_ += heldNs;
+        runOn(t.awaitedUntilNs);
+    runOn(lostUntilNs_);
+    runOn(suspectUntilNs_);
 }

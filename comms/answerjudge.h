@@ -119,8 +119,8 @@ public:
     // Bytes came at nowNs that made no answer (noise, a frame broken on the way): the link has shown
     // faults.
     void noise(std::int64_t nowNs);
-    // The host was held: the times awaited run on.
-    void shift(std::int64_t heldNs);
+    // The host was held from heldFromNs for heldNs: the times awaited then run on.
+    void shift(std::int64_t heldFromNs, std::int64_t heldNs);
     // An answer that carries nothing but its type (a confirmation, a refusal): alike to every other
     // of its kind, whoever's it is.
     static bool bare(int frameLength) { return frameLength <= 2 + frame::kOverhead; }

@@ -491,7 +491,7 @@ void FrameEngine::hostRan()
     for (std::int64_t* t :
          {&request_.submittedNs, &request_.endNs, &request_.deadlineNs, &request_.tellNs, &request_.heldSinceSendNs})
         *t += held;
-    judge_.shift(held);
+    judge_.shift(ranBefore, held);
 }
 
 void FrameEngine::retryOrEnd()
