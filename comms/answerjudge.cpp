@@ -137,6 +137,13 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = owed_[i];
         if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
             continue;
+        // Past its time, its answer was lost as likely: a later send still awaited that owes it
+        // brought it first (a refused write sent twice on a line slower than its back-off, its
+        // second refusal read after a hold).
+        if (nowNs >= o.untilNs && std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
+                return nowNs < later.untilNs && owes(later, bytes, exactly);
+            }))
+            continue;
         // Past the time it was awaited, one the request's could be is doubted, even the same
         // read's (its send may have been lost, and this another's); the owed one is settled either
         // way.
