@@ -753,8 +753,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // zero (an earlier entry read's with the index left out, past that read's time): none of them
     // settles anything before the one it pays.
     const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
+    // (Nor does one read together with noise, which may have formed it whole, its check included.)
+    const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
     const bool olderMayCome =
-        lostUntilNs_ >= 0 || refused || leftOut || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
+        lostUntilNs_ >= 0 || refused || leftOut || withNoise || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike to it (on a link not shown to copy), what it took was its own.
     // So it was for every take of the same read alike to it: the values are the read's.
@@ -821,6 +823,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
 void AnswerJudge::noise(std::int64_t nowNs)
 {
     faulted_ = true;
+    noiseNs_ = nowNs;
     // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
     // may have formed that one: the send stays awaited, until its time.
     if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))

@@ -255,6 +255,7 @@ private:
     // that it may have been the noise's.
     Owed refusalPaid_;
     std::int64_t refusalPaidNs_ = -1;
+    std::int64_t noiseNs_ = -1;         // when the line last brought bytes that made no answer
     std::int64_t refusalTakenNs_ = -1;  // when the request under way took a refusal, so
     std::int64_t heardNs_ = -1;         // when the line last brought bytes
     // The request's last send waited for the copies of the answers that came before this.
