@@ -440,7 +440,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     }
     case Kind::Doubted: {
         d.act = Act::Hold;
-        const QByteArray read = v.owed != -1 ? paidRead(pay(v.owed, bytes, nowNs, timed), bytes) : QByteArray();
+        QByteArray read;
+        if (v.owed != -1) {
+            const Owed was = pay(v.owed, bytes, nowNs, timed);
+            read = paidRead(was, bytes);
+            // Late, held or not, it shows the link holds answers: a take after it may be another's.
+            if (was.unanswered || nowNs >= was.untilNs)
+                faulted_ = true;
+        }
         if (held_.size() < 4)
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
         else if (showsTake && showedTake(showsTake))
