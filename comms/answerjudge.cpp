@@ -460,10 +460,16 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
         // same, for the copies it shows later come as late as this one may have. Come after the owed
         // one was awaited, it is the link's copy as likely as that one's answer held so long: the
-        // link copies.
+        // link copies. So it does when one alike paid another read so late came before it: that one
+        // was as likely this one's answer, and this its copy.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
-        copied(bytes, 0, nowNs, timed, copies_ || nowNs >= was.untilNs);
-        remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
+        const QByteArray read = paidRead(was, bytes);
+        const bool late = nowNs >= was.untilNs;
+        const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
+            return a.late && copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != read);
+        });
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate);
+        remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
         d.paidSentNs = was.sendNs.front();

@@ -158,6 +158,7 @@ private:
         int copies = 0;   // its copies seen
         bool timed = true;
         bool copiesShown = false;  // taken on a link that had shown copies
+        bool late = false;         // paid past the time its owed send was awaited
     };
     // A request's take: its own answer may still come (the take may have been another's) until then.
     struct Take {
