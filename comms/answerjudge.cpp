@@ -355,9 +355,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     if (!refused)
         for (Take& t : takes_) {
             const std::int64_t awaitedNs = std::max(t.untilNs, t.awaitedUntilNs);
-            if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
+            if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
                 nowNs >= (v.kind == Kind::Own ? t.untilNs : awaitedNs) || t.bytes == bytes || !fitsTake(t, bytes) ||
-                anothersCopy(bytes, t.read, nowNs, true))
+                anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
                 t.told = true;
@@ -430,8 +430,15 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         if (faulted_ || (bare(length) ? !timed : alikeAnother)) {
             if (takes_.size() >= 4)
                 takes_.pop_front();
-            takes_.push_back(
-                {r->number, r->id, r->read, bytes, nowNs, r->ownUntilNs, r->sends, r->read.isEmpty() || refused});
+            takes_.push_back({.request = r->number,
+                              .id = r->id,
+                              .read = r->read,
+                              .asked = r->read,
+                              .bytes = bytes,
+                              .atNs = nowNs,
+                              .untilNs = r->ownUntilNs,
+                              .sends = r->sends,
+                              .refusable = r->read.isEmpty() || refused});
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();

@@ -165,6 +165,9 @@ private:
         std::uint64_t request = 0;
         frame::Identity id;
         QByteArray read;
+        // The read as asked: a write that changed what it reads since makes it no longer the same
+        // read, but the program holds what it took all the same.
+        QByteArray asked;
         QByteArray bytes;
         std::int64_t atNs = 0;
         std::int64_t untilNs = 0;
