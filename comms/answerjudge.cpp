@@ -427,7 +427,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                    nowNs - a.atNs < kCopyHorizonNs;
         });
-        if (faulted_ || (bare(length) ? !timed : alikeAnother)) {
+        // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
+        // no more of its own is to come, as when they are paid after it.)
+        const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
+        if (!proven && (faulted_ || (bare(length) ? !timed : alikeAnother))) {
             if (takes_.size() >= 4)
                 takes_.pop_front();
             takes_.push_back({.request = r->number,
