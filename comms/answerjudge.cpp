@@ -351,20 +351,26 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // took nor the link's copy of another read's answer, shows that it took another's: read again.
     // (One no request under way takes or holds, paid to an earlier send or dropped, as long as its
     // sends are awaited, not only the link's answer time: the take its own came late behind was
-    // another's all the same. One the request under way takes or holds is its own as likely, and a
-    // later read that fits the take only by its type or count is no sign.)
+    // another's all the same. Past the link's answer time, one the request under way takes is its
+    // own as likely, and a later read that fits the take only by its type or count is no sign; one it
+    // holds tells so when the request ends without one alike: held, then given up or passed over, it
+    // was no more the request's own than one dropped.)
     // Only the copy of an answer named another read's excuses it: one whose read nothing named (come
     // out of turn, held, or paid by a field left out) may have been this read's own.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
+    std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
-            if (t.told || t.read.isEmpty() || (r && t.request == r->number) ||
-                nowNs >= (toNone ? std::max(t.untilNs, t.awaitedUntilNs) : t.untilNs) || t.bytes == bytes ||
-                !fitsTake(t, bytes))
+            const std::int64_t awaitedNs = std::max(t.untilNs, t.awaitedUntilNs);
+            if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
+                nowNs >= (v.kind == Kind::Own ? t.untilNs : awaitedNs) || t.bytes == bytes || !fitsTake(t, bytes) ||
+                anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
-            if (!anothersCopy(bytes, t.read, nowNs, true)) {
+            if (toNone || nowNs < t.untilNs) {
                 t.told = true;
                 d.word = Word::OutOfTurn;
+            } else if (!showsTake) {
+                showsTake = t.request;
             }
         }
     d.otherType = r && !refused && frameBytes[3] != r->id.answerType;
@@ -383,6 +389,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
         for (const Held& h : std::exchange(held_, {})) {
+            if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
+                d.word = std::max(d.word, Word::OutOfTurn);
             // The earlier request's it settled, or alike, the answer to another of its sends (two
             // after one send only from one sent once).
             if (h.paid) {
@@ -426,11 +434,21 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                    nowNs - a.atNs < kCopyHorizonNs;
         });
-        if (faulted_ || (bare(length) ? !timed : alikeAnother)) {
+        // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
+        // no more of its own is to come, as when they are paid after it.)
+        const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
+        if (!proven && (faulted_ || (bare(length) ? !timed : alikeAnother))) {
             if (takes_.size() >= 4)
                 takes_.pop_front();
-            takes_.push_back(
-                {r->number, r->id, r->read, bytes, nowNs, r->ownUntilNs, r->sends, r->read.isEmpty() || refused});
+            takes_.push_back({.request = r->number,
+                              .id = r->id,
+                              .read = r->read,
+                              .asked = r->read,
+                              .bytes = bytes,
+                              .atNs = nowNs,
+                              .untilNs = r->ownUntilNs,
+                              .sends = r->sends,
+                              .refusable = r->read.isEmpty() || refused});
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
@@ -439,9 +457,18 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     }
     case Kind::Doubted: {
         d.act = Act::Hold;
-        const QByteArray read = v.owed != -1 ? paidRead(pay(v.owed, bytes, nowNs, timed), bytes) : QByteArray();
+        QByteArray read;
+        if (v.owed != -1) {
+            const Owed was = pay(v.owed, bytes, nowNs, timed);
+            read = paidRead(was, bytes);
+            // Late, held or not, it shows the link holds answers: a take after it may be another's.
+            if (was.unanswered || nowNs >= was.untilNs)
+                faulted_ = true;
+        }
         if (held_.size() < 4)
-            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read});
+            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
+        else if (showsTake && showedTake(showsTake))
+            d.word = std::max(d.word, Word::OutOfTurn);
         break;
     }
     case Kind::Owed: {
@@ -450,10 +477,16 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
         // same, for the copies it shows later come as late as this one may have. Come after the owed
         // one was awaited, it is the link's copy as likely as that one's answer held so long: the
-        // link copies.
+        // link copies. So it does when one alike paid another read so late came before it: that one
+        // was as likely this one's answer, and this its copy.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
-        copied(bytes, 0, nowNs, timed, copies_ || nowNs >= was.untilNs);
-        remember({bytes, 0, nowNs, paidRead(was, bytes), 0, timed});
+        const QByteArray read = paidRead(was, bytes);
+        const bool late = nowNs >= was.untilNs;
+        const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
+            return a.late && copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != read);
+        });
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate);
+        remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
         d.paidSentNs = was.sendNs.front();
@@ -567,7 +600,17 @@ void AnswerJudge::heard(std::int64_t nowNs, std::int64_t answerNs)
         suspectUntilNs_ = nowNs + answerNs;
 }
 
-void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
+bool AnswerJudge::showedTake(std::uint64_t request)
+{
+    // (A take forgotten since tells all the same.)
+    bool tell = true;
+    for (Take& t : takes_)
+        if (t.request == request)
+            tell = !std::exchange(t.told, true);
+    return tell;
+}
+
+bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                         bool timed, std::int64_t untilNs)
 {
     // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
@@ -577,6 +620,10 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // still come.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
+    // Held and not taken, one that fits a read's take and is not what it took was that read's own.
+    bool readAgain = false;
+    for (const Held& h : held)
+        readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
     for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
@@ -605,7 +652,7 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // The answers of its sends that have not come may still come, by the unit that answers in
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
-        return;
+        return readAgain;
     Owed o;
     o.request = r.number;
     o.id = r.id;
@@ -669,9 +716,10 @@ void AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     }
     const int count = static_cast<int>(sendNs.size()) - answered;
     if (count <= 0)
-        return;
+        return readAgain;
     o.sendNs.assign(sendNs.end() - count, sendNs.end());
     owe(std::move(o));
+    return readAgain;
 }
 
 std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t nowNs) const

@@ -98,7 +98,9 @@ public:
     // The request ended (taken: with the frame judge took); answerBegun: an answer had begun that did
     // not end; timed: its sends' times say something of the link. What its sends still owe is
     // awaited until untilNs.
-    void ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
+    // True: what it held and did not take showed that an earlier read took another's (the program
+    // reads again).
+    bool ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                bool timed, std::int64_t untilNs);
     // Until when a request waits before it goes (again) so that nothing that may still come can be
     // taken for its answer (0: it goes now).
@@ -156,12 +158,16 @@ private:
         int copies = 0;   // its copies seen
         bool timed = true;
         bool copiesShown = false;  // taken on a link that had shown copies
+        bool late = false;         // paid past the time its owed send was awaited
     };
     // A request's take: its own answer may still come (the take may have been another's) until then.
     struct Take {
         std::uint64_t request = 0;
         frame::Identity id;
         QByteArray read;
+        // The read as asked: a write that changed what it reads since makes it no longer the same
+        // read, but the program holds what it took all the same.
+        QByteArray asked;
         QByteArray bytes;
         std::int64_t atNs = 0;
         std::int64_t untilNs = 0;
@@ -180,6 +186,9 @@ private:
         bool paid = false;    // it settled an earlier request's send it may have been
         bool soon = false;    // it came sooner than the link answers: no answer to this request
         QByteArray paidRead;  // the read it settled, when it names it
+        // A read's take it fits and is not, come while that one's sends were awaited: unless this
+        // request takes one alike, it was that read's own (0: none).
+        std::uint64_t showsTake = 0;
     };
     enum class Kind { Own, Doubted, Owed, Copy, OutOfTurn };
     struct Verdict {
@@ -207,6 +216,8 @@ private:
     template <typename Pred>
     const Owed* firstOwed(Pred pred) const;
     static bool fitsTake(const Take& t, const QByteArray& bytes);
+    // What a request held showed that this read's take was another's: true unless it was told so.
+    bool showedTake(std::uint64_t request);
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
     // can make, or with reads forgotten past memory) what was owed before it will not come.

@@ -678,9 +678,13 @@ void FrameEngine::endRequest(int status)
                     : status == commstatus::kInvalidResponse || status == commstatus::kCancelled ? End::Broken
                     : status == commstatus::kAnswerCut                                           ? End::NotConfirmed
                                                                                                  : End::Unanswered;
-    judge_.ended(asking(), how, request_.write, request_.sendNs, request_.answerBegun,
-                 !request_.sendNs.empty() && !request_.firstOnConnection && timed(request_.sendNs.front()),
-                 request_.sendNs.empty() ? 0 : owedUntilNs());
+    if (judge_.ended(asking(), how, request_.write, request_.sendNs, request_.answerBegun,
+                     !request_.sendNs.empty() && !request_.firstOnConnection && timed(request_.sendNs.front()),
+                     request_.sendNs.empty() ? 0 : owedUntilNs())) {
+        trace(QStringLiteral("An answer it held and did not take was an earlier read's own: that one took another's."));
+        tell(commstatus::linktext::kReadAgain);
+        message(winmsg::WM_COMMREPEAT, 0, 0);
+    }
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only answers of another type came: the unit answered, not as this request asks.
     if ((status == commstatus::kNoResponse || status == commstatus::kAnswerCut) && request_.otherType &&
