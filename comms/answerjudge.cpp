@@ -780,11 +780,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         copies_ = true;
     paid->answeredNs = timed ? nowNs : -1;
     // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
-    // what its read took, or to another read's lately seen (on a link that copies, or by an index of
-    // zero), may be the link's copy of that, and a refusal the noise's (on a noisy line) or, paid to
-    // a write, formed by noise before the line shows it or another's (every write may be refused):
-    // the one owed may still come, until its time; so may one that fits it only by a field left
-    // out (another read's, perhaps), and a write's whose confirmation is alike to an answer lately
+    // what its read took, or to another read's lately seen (on a link that copies), may be the
+    // link's copy of that, and a refusal the noise's (on a noisy line) or, paid to a write, formed
+    // by noise before the line shows it or another's (every write may be refused): the one owed
+    // may still come, until its time; so may one that fits it only by a field left out (another
+    // read's, perhaps), or entry 0's by its index of zero (any entry read's with the index left
+    // out, alike to another's or not: settled, the next entry read took entry 0's own by its
+    // index left out), and a write's whose confirmation is alike to an answer lately
     // seen or was read after a hold (the link's first copy of another's, perhaps: its own, or its
     // refusal, may still come).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -797,9 +799,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                            });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
-        (refused && (faulted_ || paid->write)) || leftOut ||
-        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother) ||
-        (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
+        (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
+        (copies_ && alikeAnother) || (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
