@@ -157,10 +157,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             // (One read together with this one, in time or both as the host came back, is as likely
-            // its copy: the two count once.)
+            // its copy: the two count once. Those paid to the earlier requests that owe it too, paid
+            // up, count with this one's: each may have been a copy of another's.)
             const auto heldAlike = std::ranges::count_if(
                 held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
-            if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
+            int paidAlike = 0;
+            for (std::size_t j = 0; j <= i; ++j)
+                paidAlike += owes(owed_[j], bytes, exactly) ? owed_[j].paidCount : 0;
+            if (paidUp && !copies_ && !refused && heldAlike >= paidAlike && twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
