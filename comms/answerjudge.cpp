@@ -164,10 +164,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             // (One read together with this one, in time or both as the host came back, is as likely
-            // its copy: the two count once.)
+            // its copy: the two count once. Those paid to the earlier requests that owe it too, paid
+            // up, count with this one's: each may have been a copy of another's.)
             const auto heldAlike = std::ranges::count_if(
                 held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
-            if (paidUp && !copies_ && !refused && heldAlike >= o.paidCount && twoSends(*r, bytes, cameNs))
+            int paidAlike = 0;
+            for (std::size_t j = 0; j <= i; ++j)
+                paidAlike += owes(owed_[j], bytes, exactly) ? owed_[j].paidCount : 0;
+            if (paidUp && !copies_ && !refused && heldAlike >= paidAlike && twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
@@ -839,11 +843,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         copies_ = true;
     paid->answeredNs = timed ? nowNs : -1;
     // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
-    // what its read took, or to another read's lately seen (on a link that copies, or by an index of
-    // zero), may be the link's copy of that, and a refusal the noise's (on a noisy line) or, paid to
-    // a write, formed by noise before the line shows it or another's (every write may be refused):
-    // the one owed may still come, until its time; so may one that fits it only by a field left
-    // out (another read's, perhaps), and a write's whose confirmation is alike to an answer lately
+    // what its read took, or to another read's lately seen (on a link that copies), may be the
+    // link's copy of that, and a refusal the noise's (on a noisy line) or, paid to a write, formed
+    // by noise before the line shows it or another's (every write may be refused): the one owed
+    // may still come, until its time; so may one that fits it only by a field left out (another
+    // read's, perhaps), or entry 0's by its index of zero (any entry read's with the index left
+    // out, alike to another's or not: settled, the next entry read took entry 0's own by its
+    // index left out), and a write's whose confirmation is alike to an answer lately
     // seen or was read after a hold (the link's first copy of another's, perhaps: its own, or its
     // refusal, may still come).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -856,9 +862,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                            });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
-        (refused && (faulted_ || paid->write)) || leftOut ||
-        ((copies_ || fitsByZeros(paid->id, bytes)) && alikeAnother) ||
-        (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
+        (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
+        (copies_ && alikeAnother) || (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
