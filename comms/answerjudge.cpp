@@ -104,7 +104,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = forgotten_[i];
         if (nowNs >= o.untilNs || !owes(o, bytes, false))
             continue;
-        if (fits && o.read == r->read && !owes(o, bytes, true))
+        // (Paid as many as its sends, the same read's is its own, as it is of an owed one.)
+        if (fits && o.read == r->read && (!owes(o, bytes, true) || (o.maybe && o.paidCount >= o.sends)))
             continue;
         if (fits && o.read != r->read)
             return {Kind::Doubted, "may be an earlier request's, given up"};
