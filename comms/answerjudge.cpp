@@ -669,6 +669,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     o.untilNs = untilNs;
     // How many of its sends what came answered (a broken or begun answer counts as one).
     int answered = answerBegun ? 1 : 0;
+    bool refusalOnly = false;
     switch (how) {
     case End::Taken:
         for (Take& t : takes_)
@@ -688,6 +689,13 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
             answered = alikeHeld_;
             o.maybe = true;
+        } else if (write && copies_ && bare(int(taken_.size())) && lastTaken_.request == r.number &&
+                   // A confirmation alike to another's lately seen, on a link that copies, may have
+                   // been that one's copy come later than its copies had: the write's own refusal may
+                   // still come, which would end the next request refused. Only a refusal is awaited:
+                   // a confirmation of its own kind would make every write after it wait.
+                   alike(taken_, r.number, lastTaken_.atNs)) {
+            refusalOnly = true;
         }
         break;
     case End::Refused:
@@ -720,6 +728,25 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         break;
     }
     const int count = static_cast<int>(sendNs.size()) - answered;
+    // (One such entry for all the writes: its sends, the latest few, are theirs.)
+    if (count <= 0 && refusalOnly) {
+        const auto earlier = std::ranges::find_if(owed_, [](const Owed& e) { return !e.typed; });
+        if (earlier != owed_.end()) {
+            earlier->sendNs.push_back(sendNs.back());
+            if (static_cast<int>(earlier->sendNs.size()) > kMaxOwed)
+                earlier->sendNs.erase(earlier->sendNs.begin());
+            earlier->sends = int(earlier->sendNs.size());
+            earlier->lastSend = o.lastSend;
+            earlier->untilNs = std::max(earlier->untilNs, o.untilNs);
+            return readAgain;
+        }
+        o.typed = false;
+        o.answer.clear();
+        o.maybe = true;
+        o.sendNs.assign(sendNs.end() - 1, sendNs.end());
+        owe(std::move(o));
+        return readAgain;
+    }
     if (count <= 0)
         return readAgain;
     o.sendNs.assign(sendNs.end() - count, sendNs.end());
@@ -857,13 +884,15 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
     // Read in time together with one alike, answers to two sends a back-off apart, it is as likely
-    // that one's copy.
+    // that one's copy. Read together with noise, it may be a frame the noise formed whole, its check
+    // included: the owed one's own may still come (a confirmation so formed settled a write's send,
+    // and the write's own refusal then ended the next request).
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
-        (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
+        withNoise || (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
         (copies_ && alikeAnother) || (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
