@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace {
@@ -70,7 +71,7 @@ bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
     if (!o.answer.isEmpty())
         return o.answer == bytes;
     const frame::Belongs b = fitOf(o.id, bytes);
-    return o.typed && (b == frame::Belongs::Its || (!exactly && b == frame::Belongs::LeftOut));
+    return b == frame::Belongs::Its || (!exactly && b == frame::Belongs::LeftOut);
 }
 
 void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
@@ -137,12 +138,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = owed_[i];
         if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
             continue;
+        const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it
         // brought it first (a refused write sent twice on a line slower than its back-off, its
         // second refusal read after a hold).
-        if (nowNs >= o.untilNs && std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
-                return nowNs < later.untilNs && owes(later, bytes, exactly);
-            }))
+        if (nowNs >= o.untilNs &&
+            std::ranges::any_of(later, [&](const Owed& l) { return nowNs < l.untilNs && owes(l, bytes, exactly); }))
             continue;
         // Past the time it was awaited, one the request's could be is doubted, even the same
         // read's (its send may have been lost, and this another's); the owed one is settled either
@@ -158,8 +159,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // one's time. (The same read's is its own, and pays nothing; nor does one a later owed request
         // owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
-        if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
-                                  [&](const Owed& later) { return owes(later, bytes, exactly); }))
+        if (paidUp && std::ranges::any_of(later, [&](const Owed& l) { return owes(l, bytes, exactly); }))
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
@@ -190,8 +190,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             }))
             return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
         // A zero that names this read's field may be a later owed read's, left out.
-        if (std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
-                return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
+        if (std::ranges::any_of(later, [&](const Owed& l) {
+                return l.read != r->read && owes(l, bytes, false) && !owes(l, bytes, true);
             }))
             return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
         return {Kind::Own, nullptr, int(i)};
@@ -624,11 +624,10 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     // still come.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
-    // Held and not taken, one that fits a read's take and is not what it took was that read's own.
     bool readAgain = false;
-    for (const Held& h : held)
+    for (const Held& h : held) {
+        // Held and not taken, one that fits a read's take and is not what it took was that read's own.
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
-    for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
             if (!h.paid)
@@ -638,34 +637,29 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             // come behind it.
             remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
+        // More alike than its sends and the earlier sends still owed could have brought: the link
+        // copies (how late, nothing tells).
+        int couldBring = r.sends;
+        for (const Owed& o : owed_)
+            couldBring += owes(o, h.bytes, false) ? int(o.sendNs.size()) : 0;
+        copies_ = std::ranges::count(held, h.bytes, &Held::bytes) > couldBring || copies_;
+    }
     std::ranges::sort(ownBefore);
     int heldOwn = 0;
     for (const int sends : ownBefore)
         heldOwn += heldOwn < sends ? 1 : 0;
-    // More alike than its sends and the earlier sends still owed could have brought: the link
-    // copies (how late, nothing tells).
-    for (const Held& h : held) {
-        const auto alikeHeld = std::ranges::count_if(held, [&](const Held& o) { return o.bytes == h.bytes; });
-        int couldBring = r.sends;
-        for (const Owed& o : owed_)
-            if (owes(o, h.bytes, false))
-                couldBring += int(o.sendNs.size());
-        if (alikeHeld > couldBring)
-            copies_ = true;
-    }
     // The answers of its sends that have not come may still come, by the unit that answers in
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
         return readAgain;
-    Owed o;
-    o.request = r.number;
-    o.id = r.id;
-    o.read = r.read;
-    o.write = write;
-    o.refusal = write || how == End::Refused;
-    o.timed = timed;
-    o.lastSend = r.firstSend + sendNs.size() - 1;
-    o.untilNs = untilNs;
+    Owed o{.request = r.number,
+           .id = r.id,
+           .read = r.read,
+           .write = write,
+           .refusal = write || how == End::Refused,
+           .timed = timed,
+           .lastSend = r.firstSend + sendNs.size() - 1,
+           .untilNs = untilNs};
     // How many of its sends what came answered (a broken or begun answer counts as one).
     int answered = answerBegun ? 1 : 0;
     switch (how) {
@@ -735,23 +729,20 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
         return !frame::toldApart(id, r.id) ||
                (leavesIndexOut_ && id.requestType == kReadEntry && r.id.requestType == kReadEntry);
     };
-    const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
-    for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && (r.read.isEmpty() || o.read != r.read) && clash(o.id))
-            until = std::max(until, o.untilNs);
     // A write cannot send again to settle a doubt: an answer alike to what an earlier request took,
     // which another of that one's sends may still bring (a confirmation of its kind, a refusal), would
     // end it not confirmed. It goes once that one is no longer awaited (not sooner by the link's
     // soonest answer: a hold while it awaits its own would leave its answer read as come before
     // that time, as likely that one's).
-    if (write)
-        for (const Owed& o : owed_)
-            if (!o.answer.isEmpty() && bare(int(o.answer.size())) &&
-                (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
-                until = std::max(until, o.untilNs);
+    for (const Owed& o : owed_)
+        if (o.answer.isEmpty()
+                ? (r.read.isEmpty() || o.read != r.read) && clash(o.id)
+                : write && bare(int(o.answer.size())) && (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
+            until = std::max(until, o.untilNs);
     // The last takes' own, until it could no longer come before this request's own at the soonest the
     // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
     // to every other, whatever the request.
+    const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
     for (const Take& t : takes_)
         if ((r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
             until = std::max(until, t.untilNs - soonest);
@@ -860,10 +851,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
+    const bool bareWrite = paid->write && bare(int(bytes.size()));
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
-        (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
+        (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike ||
         (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
-        (copies_ && alikeAnother) || (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
+        (copies_ && alikeAnother) || (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
@@ -903,9 +895,8 @@ void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
 
 bool AnswerJudge::owesType(std::uint8_t type) const
 {
-    return std::ranges::any_of(owed_, [type](const Owed& o) {
-        return type == frame::kRejectType ? o.refusal : o.typed && o.id.answerType == type;
-    });
+    return std::ranges::any_of(
+        owed_, [type](const Owed& o) { return type == frame::kRejectType ? o.refusal : o.id.answerType == type; });
 }
 
 void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
@@ -919,8 +910,7 @@ void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
     };
     for (const std::vector<Owed>* list : {&owed_, &forgotten_})
         for (const Owed& o : *list)
-            if (o.typed)
-                raise(o.id.answerType, most(o.id));
+            raise(o.id.answerType, most(o.id));
     for (const Take& t : takes_)
         raise(t.id.answerType, most(t.id));
     // A late answer or the link's copy of one lately answered.

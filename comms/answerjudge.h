@@ -134,7 +134,6 @@ private:
         frame::Identity id;
         QByteArray read;           // a read's message (empty for a write, or once a write changed it)
         bool write = false;        // its request changes the unit
-        bool typed = true;         // may come of its type (not when its request was refused)
         bool refusal = false;      // may come as a refusal (a write's, or a refused request's)
         bool unanswered = false;   // its request got no answer: one that comes is late
         bool failedWrite = false;  // a write told as not confirmed
@@ -244,8 +243,7 @@ private:
     std::deque<Recent> recent_;
     std::deque<Take> takes_;
     Recent lastTaken_;
-    // The request under way: its number, what it holds, and how many of its sends it answered.
-    std::uint64_t current_ = 0;
+    // The request under way: what it holds, and how many of its sends it answered.
     std::vector<Held> held_;
     bool tookOwed_ = false;
     int alikeHeld_ = 0;

@@ -376,11 +376,9 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
                 adviseLate(now - d.paidSentNs, d.paidRequest);
         }
     }
-    switch (d.act) {
-    case AnswerJudge::Act::Take:
+    if (d.act == AnswerJudge::Act::Take) {
         takeOwn(bytes, length, d.proof);
-        break;
-    case AnswerJudge::Act::Hold:
+    } else if (d.act == AnswerJudge::Act::Hold) {
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
             // A read asks again as soon as the back-off and what may still come allow, its own answer
@@ -399,9 +397,6 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
                                       : std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
             armAlarm();
         }
-        break;
-    case AnswerJudge::Act::Drop:
-        break;
     }
 }
 
