@@ -348,10 +348,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
-            const std::int64_t awaitedNs = std::max(t.untilNs, t.awaitedUntilNs);
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
-                nowNs >= (v.kind == Kind::Own ? t.untilNs : awaitedNs) || t.bytes == bytes || !fitsTake(t, bytes) ||
-                anothersCopy(bytes, t.asked, nowNs, true))
+                nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
+                t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
                 t.told = true;
@@ -475,7 +474,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.paidSentNs = was.sendNs.front();
         d.paidTimed = was.timed;
         d.paidUnanswered = was.unanswered;
-        if (was.unanswered || nowNs >= was.untilNs)
+        if (was.unanswered || late)
             faulted_ = true;
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
