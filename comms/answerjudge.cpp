@@ -636,7 +636,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
            .lastSend = r.firstSend + sendNs.size() - 1,
            .untilNs = untilNs};
     // How many of its sends what came answered (a broken or begun answer counts as one).
-    int answered = answerBegun ? 1 : 0;
+    int answered = 0;
     switch (how) {
     case End::Taken:
         for (Take& t : takes_)
@@ -668,27 +668,23 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             refusalPaid_.sends = int(sendNs.size());
             refusalPaidNs_ = refusalTakenNs_;
         }
-        answered = 0;
         o.maybe = write;
         o.failedWrite = write;
         break;
     case End::Broken:
         // What came may have been noise or another's answer cut short: its own may still come, as
         // a cancelled one's may.
-        answered = 0;
         break;
     case End::Unanswered:
     case End::NotConfirmed:
-        answered += heldOwn;
+        answered = (answerBegun ? 1 : 0) + heldOwn;
         o.maybe = !held.empty();
         o.unanswered = !answerBegun && !o.maybe;
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
         break;
     }
-    const int count = static_cast<int>(sendNs.size()) - answered;
-    if (count <= 0)
-        return readAgain;
-    o.sendNs.assign(sendNs.end() - count, sendNs.end());
+    // (None left owed: owe keeps nothing.)
+    o.sendNs.assign(sendNs.end() - std::max(int(sendNs.size()) - answered, 0), sendNs.end());
     owe(std::move(o));
     return readAgain;
 }
@@ -764,11 +760,10 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // names nothing; one alike to an answer seen lately may be its copy; one that fits only by a field
     // left out may be any earlier read's, and entry 0's by its index of zero an earlier entry read's
     // past its time: none settles anything before the one it pays.
-    const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
+    const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome =
-        lostUntilNs_ >= 0 || refused || leftOut || withNoise || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
@@ -819,8 +814,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool bareWrite = paid->write && bare(int(bytes.size()));
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike ||
-        (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
-        (copies_ && alikeAnother) || (bareWrite && (alikeAnother || !timed))) {
+        (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
+        (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
