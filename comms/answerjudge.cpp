@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace {
@@ -81,9 +82,8 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
         alikeHeld_ = 0;
         taken_.clear();
     }
-    // A send that waited for the copies the link may bring (a write's, a read's asking again after
-    // a doubt: holdUntil) settles those of the answers that came as long before it as the link has
-    // shown its copies come: what comes after it is an answer to it.
+    // A send that waited for the link's copies (holdUntil: a write's, a read's asking again after a
+    // doubt) settles the answers come a copy's lag before it: what comes after it answers it.
     settledBeforeNs_ = write || !held_.empty() ? nowNs - copyWindowNs() : kNothingSettled;
 }
 
@@ -93,13 +93,13 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
+    // Read after the host was held, it may have come as soon as the host last ran.
     const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     // 1. Owed first. Sent before all that is remembered, one given up may still bring it.
     if (fits && nowNs < lostUntilNs_)
         return {Kind::Doubted, "may be an earlier request's, given up"};
-    // Reads given up as owed were sent before the reads still owed: one of theirs comes first.
-    // One of the same read's, naming it, is that one's (the unit answers in order): not taken for
-    // a later read's by a field another leaves out.
+    // Reads given up were sent before those still owed: theirs come first. One of the same read's
+    // that names it is that one's (the unit answers in order), not a later read's by a field left out.
     for (std::size_t i = 0; i < forgotten_.size(); ++i) {
         const Owed& o = forgotten_[i];
         if (nowNs >= o.untilNs || !owes(o, bytes, false))
@@ -115,9 +115,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     bool exactly = fit == frame::Belongs::LeftOut && std::ranges::any_of(owed_, [&](const Owed& o) {
                        return o.answer.isEmpty() && owes(o, bytes, true);
                    });
-    // An answer whose field is zero, owed first by a read only by that field left out, may be that
-    // read's or the one it names; the one it names may be another read's, its field left out.
-    // Nothing owed is settled by it, and the request does not take it.
+    // A zero field, owed first by a read only as left out, may be that read's or the one it names,
+    // which may be another read's with the field left out: it settles nothing owed and is not taken.
     const bool leftOutOwed = fit == frame::Belongs::Its && firstOwed([&](const Owed& o) {
                                  return nowNs < o.untilNs && owes(o, bytes, false) && !owes(o, bytes, true);
                              });
@@ -138,35 +137,30 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = owed_[i];
         if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
             continue;
-        // Past its time, its answer was lost as likely: a later send still awaited that owes it
-        // brought it first (a refused write sent twice on a line slower than its back-off, its
-        // second refusal read after a hold).
-        if (nowNs >= o.untilNs && std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
-                return nowNs < later.untilNs && owes(later, bytes, exactly);
-            }))
+        const auto later = std::span(owed_).subspan(i + 1);
+        // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
+        // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
+        if (nowNs >= o.untilNs &&
+            std::ranges::any_of(later, [&](const Owed& l) { return nowNs < l.untilNs && owes(l, bytes, exactly); }))
             continue;
-        // Past the time it was awaited, one the request's could be is doubted, even the same
-        // read's (its send may have been lost, and this another's); the owed one is settled either
-        // way.
+        // Past its time, one the request's could be is doubted, even the same read's (its send may
+        // have been lost, and this another's); the owed one is settled either way.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
-        // Alike to what an earlier request took (another send of it brings it again), it may be the
+        // Alike to what an earlier request took (another of its sends brings it again), it may be the
         // request's own all the same: doubted, not lost. Paid up, one more is the link's copy or the
-        // request's own: it pays nothing, and two alike to two of the request's sends prove it the
-        // request's, with more alike held than were paid (each paid may have been a copy, its answer
-        // still to come). On a link that has shown copies (those paid may have been copies), or a
-        // refusal (alike to every other, it may be the owed one's), it stays doubted until the owed
-        // one's time. (The same read's is its own, and pays nothing; nor does one a later owed request
-        // owes.)
+        // request's own and pays nothing; two alike to two of the request's sends prove it the
+        // request's when more alike are held than were paid (each paid may have been a copy, its
+        // answer still to come), not on a link that has shown copies nor for a refusal: those stay
+        // doubted until the owed one's time. (The same read's is its own and pays nothing; nor does
+        // one a later owed request owes.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
-        if (paidUp && std::any_of(owed_.begin() + long(i) + 1, owed_.end(),
-                                  [&](const Owed& later) { return owes(later, bytes, exactly); }))
+        if (paidUp && std::ranges::any_of(later, [&](const Owed& l) { return owes(l, bytes, exactly); }))
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            // (One read together with this one, in time or both as the host came back, is as likely
-            // its copy: the two count once. Those paid to the earlier requests that owe it too, paid
-            // up, count with this one's: each may have been a copy of another's.)
+            // (One read together with this one, in time or both after a hold, is as likely its copy:
+            // the two count once. Those paid to earlier requests that owe it too count: each may be a copy.)
             const auto heldAlike = std::ranges::count_if(
                 held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
             int paidAlike = 0;
@@ -181,9 +175,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Owed, nullptr, int(i)};
         if (paidUp)
             continue;
-        // A refusal names no read: any earlier send that may be refused may have brought it; nor
-        // does an entry's answer by an index of zero, alike to another read's lately seen (read
-        // after a hold, lately before the host last ran).
+        // A refusal names no read: any earlier send that may be refused may have brought it; nor does
+        // an entry's answer by an index of zero alike to another read's seen lately (or before a hold).
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -191,16 +184,15 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             }))
             return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
         // A zero that names this read's field may be a later owed read's, left out.
-        if (std::any_of(owed_.begin() + long(i) + 1, owed_.end(), [&](const Owed& later) {
-                return later.read != r->read && owes(later, bytes, false) && !owes(later, bytes, true);
+        if (std::ranges::any_of(later, [&](const Owed& l) {
+                return l.read != r->read && owes(l, bytes, false) && !owes(l, bytes, true);
             }))
             return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
         return {Kind::Own, nullptr, int(i)};
     }
-    // 2. The last takes' own: a take that may have been another's may still have its own coming,
-    // most likely until its last send and the link's answer time. Coming to no request, an answer
-    // that fits it and is neither what it took nor the link's copy of another read's shows that it
-    // took another's.
+    // 2. The last takes' own: a take that may have been another's may have its own coming, most
+    // likely until its last send and the link's answer time. Coming to no request, one that fits it
+    // and is neither what it took nor the link's copy of another read's shows that it took another's.
     for (const Take& t : takes_) {
         if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
@@ -217,30 +209,26 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     if (!fits)
         return {alike(bytes, 0, nowNs) ? Kind::Copy : Kind::OutOfTurn};
     // 4. Doubts; 5. otherwise the request's own.
-    const char* why = doubt(*r, bytes, nowNs);
+    const char* why = doubt(*r, bytes, nowNs, cameNs);
     return {why ? Kind::Doubted : Kind::Own, why};
 }
 
-const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const
+const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs) const
 {
-    // Read after the host was held, it may have come as soon as the host last ran.
-    const std::int64_t cameNs = nowNs - (r.sinceFirstNs - r.leastSinceFirstNs);
     if (cameNs < suspectUntilNs_)
         return "the link lately brought an answer out of turn";
     const auto another = [&](const Recent& a) {
         return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read);
     };
-    // The link's copy of another request's answer, which may still come: unless the request's last
-    // send waited for it until as late behind that answer as the link has shown its copies come.
-    // (Alike to what the same read took before, it carries the read's own values all the same.)
-    // (Only the last it took: an earlier take another answer has since followed may have been
-    // another's, and vouches for nothing; nor does a refusal, which carries nothing of the read, nor
-    // an entry's answer by an index of zero, entry 0's too, which may be any entry's. Nor does one
-    // paid to the read by the unit's order, which a later read's answer fits as well when the read's
-    // own was lost, nor a take alike to another's answer come before it while the link had shown no
-    // copies: the link's first copy of that, perhaps, taken as the read's own, and vouching for it
-    // would chain the wrong take. Taken on a link that had shown copies, such a take was doubted as
-    // a copy and settled: two reads alike byte for byte are each their own.)
+    // The link's copy of another request's answer, which may still come, unless the request's last
+    // send waited for it as late behind that answer as the link's copies come. Alike to what the same
+    // read took last, it carries the read's own values all the same; not so an earlier take another
+    // answer has since followed (it may have been another's), a refusal (nothing of the read), an
+    // entry's answer by an index of zero (any entry's), one paid to the read by the unit's order (a
+    // later read's answer fits as well when the read's own was lost), nor a take alike to another's
+    // answer come before it on a link not shown to copy (the link's first copy of that, perhaps:
+    // vouching for it would chain the wrong take; on a link shown to copy such a take was doubted as
+    // a copy and settled, and two reads alike byte for byte are each their own).
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
                             last != recent_.rend() && last->bytes == bytes && last->request != 0 &&
@@ -262,9 +250,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
              recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // A read's refusal names nothing and a read of the unit's own map is seldom refused: while
-    // another refusal lately came or may still come, it is that one's copy or that request's as
-    // likely. Refused again after a later send, it is the read's.
+    // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
+    // lately came or may still come, it is that one's copy or its request's as likely, unless refused
+    // again after a later send.
     const bool answeredEach = this->answeredEach(r, bytes);
     if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
         (std::ranges::any_of(recent_,
@@ -277,14 +265,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs; });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer that fits only by an index of zero, alike to another read's: that one's,
-    // late or copied, as likely as its own, whatever the unit has shown of leaving the index out.
-    // Two alike to two of its sends settle it.
+    // An entry's answer fitting only by an index of zero, alike to another read's: that one's, late or
+    // copied, as likely as its own, whatever the unit showed of leaving the index out (unless twoSends).
     if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
         return "its entry left out, alike to another read's answer";
-    // Later after every send than the link answers (by more than a busy host blurs), alike to the
-    // last answer another read took: the link's first copy, perhaps (unless one alike came before
-    // its last send: two alike to two of its sends are its own).
+    // Later after every send than the link answers (beyond a busy host's blur), alike to the last
+    // answer another read took: the link's first copy, perhaps (unless answeredEach).
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
     if (!bare(int(bytes.size())) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
         lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
@@ -302,10 +288,10 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
-    // Two alike to two of its sends: the earlier come before the last send, or the later no sooner
-    // after it than the link answers. (One come together with alike answers paid to another, within
-    // what a busy host blurs, may as well be the link's copy of one of them: it settles nothing. Not
-    // wider: on a clean line answers to the sends of two requests come as close as those went.)
+    // The earlier come before the last send, or the later no sooner after it than the link answers.
+    // One come with alike answers paid to another, within a busy host's blur, may be the link's copy
+    // of one: it settles nothing (not wider: on a clean line two requests' answers come as close as
+    // their sends went).
     if (r.sends < 2)
         return false;
     return std::ranges::any_of(held_, [&](const Held& h) {
@@ -330,10 +316,9 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
 {
-    // Copies of every answer are awaited once the link has shown one (a link that copies one kind
-    // copies all), however many of it have come (noise can look like a refusal's or a
-    // confirmation's) and however late the link has shown them: what it has shown only makes the
-    // link wait longer.
+    // Once the link has shown a copy, every answer's are awaited (a link that copies one kind copies
+    // all), however many have come (noise can look like a bare answer) and however late: what it has
+    // shown only makes the link wait longer.
     return copies_ && nowNs - a.atNs < kCopyHorizonNs;
 }
 
@@ -352,24 +337,21 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const Verdict v = whose(r, bytes, nowNs);
     Decision d;
     d.why = v.why;
-    // Whoever takes it, what fits a read's take while its own may still come, and is neither what it
-    // took nor the link's copy of another read's answer, shows that it took another's: read again.
-    // (One no request under way takes or holds, paid to an earlier send or dropped, as long as its
-    // sends are awaited, not only the link's answer time: the take its own came late behind was
-    // another's all the same. Past the link's answer time, one the request under way takes is its
-    // own as likely, and a later read that fits the take only by its type or count is no sign; one it
-    // holds tells so when the request ends without one alike: held, then given up or passed over, it
-    // was no more the request's own than one dropped.)
-    // Only the copy of an answer named another read's excuses it: one whose read nothing named (come
-    // out of turn, held, or paid by a field left out) may have been this read's own.
+    // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
+    // no request under way takes or holds (paid or dropped) tells while the take's sends are awaited,
+    // not only the link's answer time: the take its own came late behind was another's all the same.
+    // Past the answer time, one the request takes is its own as likely, and a later read that fits the
+    // take only by its type or count is no sign; one it holds tells when the request ends without one
+    // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
+    // copy of an answer named another read's excuses it: one whose read nothing named (out of turn,
+    // held, or paid by a field left out) may have been this read's own.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
-            const std::int64_t awaitedNs = std::max(t.untilNs, t.awaitedUntilNs);
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
-                nowNs >= (v.kind == Kind::Own ? t.untilNs : awaitedNs) || t.bytes == bytes || !fitsTake(t, bytes) ||
-                anothersCopy(bytes, t.asked, nowNs, true))
+                nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
+                t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
                 t.told = true;
@@ -382,9 +364,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
-        // The same read asked before brought it, or by the unit's order what sends before this
-        // request's owed will not come. A refusal, which names nothing, settles only the same
-        // read's sends before it; one alike to an answer lately seen (its copy, perhaps) nothing.
+        // The same read asked before brought it, or by the unit's order what the sends before this
+        // request's owed will not come: a refusal only the same read's, one alike to one seen lately none.
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, timed);
         else if (!alike(bytes, r->number, nowNs))
@@ -432,9 +413,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             !frameBytes[4] && !frameBytes[5])
             leavesIndexOut_ = true;
         // A take that may have been another's (on a faulted link; alike to another request's answer,
-        // its copy perhaps, but a confirmation or refusal, alike to every other, only when read after
-        // the host was held, its time telling nothing): its own may still come. (Alike to none and
-        // owed by none, it is the request's own, or forged.)
+        // its copy perhaps, but a bare one only when read after a hold): its own may still come.
+        // (Alike to none and owed by none, it is the request's own, or forged.)
         const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
             return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
                    nowNs - a.atNs < kCopyHorizonNs;
@@ -477,13 +457,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // One alike to an answer lately seen may as well be its copy: how late it came behind that
-        // one only makes the link wait longer. That it copies, only a link that has shown it (this
-        // one's paying more than its request's sends shows it too) tells; the lag is learnt all the
-        // same, for the copies it shows later come as late as this one may have. Come after the owed
-        // one was awaited, it is the link's copy as likely as that one's answer held so long: the
-        // link copies. So it does when one alike paid another read so late came before it: that one
-        // was as likely this one's answer, and this its copy.
+        // One alike to an answer seen lately may be its copy. That the link copies, only a link that
+        // has shown it tells (as paying more than its request's sends does); the lag is learnt all the
+        // same (later copies come as late as this may have; too long a lag only makes it wait longer).
+        // Come after the owed one was awaited, it is as likely the link's copy as that one's answer held
+        // so long: the link copies; so too after one alike paid another read so late (this its copy).
         const Owed was = pay(v.owed, bytes, nowNs, timed);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -497,7 +475,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.paidSentNs = was.sendNs.front();
         d.paidTimed = was.timed;
         d.paidUnanswered = was.unanswered;
-        if (was.unanswered || nowNs >= was.untilNs)
+        if (was.unanswered || late)
             faulted_ = true;
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
@@ -536,9 +514,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 
 QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
-    // A read's answer that names it is that read's, as the read's own take is: alike to it, a later
-    // take of the same read is not alike to another's. (An entry's answer its index left out may
-    // be any entry's.)
+    // A read's answer that names it is that read's, as its take is: a later take of the read alike to
+    // it is not alike to another's. (An entry's answer its index left out may be any entry's.)
     return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
 }
 
@@ -574,11 +551,10 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     if (!latest)
         return false;
     copies_ = copies_ || shows;
-    // How late behind its answer: at least behind the latest alike (an answer read as a held host
-    // came back came no later than it was read; a copy read so tells no lag). A lag too short would
-    // let a later copy be taken; the least it can have been only makes the link wait longer. One
-    // alike read together with it that no request took (paid to an earlier send) may have been a
-    // copy as well: then behind the latest before them.
+    // How late behind its answer: at least behind the latest alike (an answer read after a hold came
+    // no later; a copy read so tells no lag): too short a lag would let a later copy be taken, the
+    // least only makes the link wait longer. One alike read together with it that no request took
+    // (paid) may have been a copy too: then behind the latest before them.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - (behind ? behind : latest)->atNs);
     if (awaited == 1) {
@@ -618,18 +594,16 @@ bool AnswerJudge::showedTake(std::uint64_t request)
 bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                         bool timed, std::int64_t untilNs)
 {
-    // What it held untaken was someone's answer: alike to another's, the link's copy (that the link
-    // copies, and how late, only one that came sooner than the link answers tells: the others may
-    // have been its own, alike); else its own to one of its sends, perhaps. One held before a send
-    // is none of that send's: however many came before it, the answers of the sends after it may
-    // still come.
+    // What it held untaken was someone's: alike to another's, the link's copy (only one come sooner
+    // than the link answers tells that the link copies, and how late: the others may have been its
+    // own); else its own to one of its sends, perhaps. One held before a send is none of that send's:
+    // however many came, the answers of the sends after it may still come.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
-    // Held and not taken, one that fits a read's take and is not what it took was that read's own.
     bool readAgain = false;
-    for (const Held& h : held)
+    for (const Held& h : held) {
+        // Held and not taken, one that fits a read's take and is not what it took was that read's own.
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
-    for (const Held& h : held)
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
             if (!h.paid)
@@ -639,36 +613,31 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             // come behind it.
             remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
+        // More alike than its sends and the earlier sends still owed could have brought: the link
+        // copies (how late, nothing tells).
+        int couldBring = r.sends;
+        for (const Owed& o : owed_)
+            couldBring += owes(o, h.bytes, false) ? int(o.sendNs.size()) : 0;
+        copies_ = std::ranges::count(held, h.bytes, &Held::bytes) > couldBring || copies_;
+    }
     std::ranges::sort(ownBefore);
     int heldOwn = 0;
     for (const int sends : ownBefore)
         heldOwn += heldOwn < sends ? 1 : 0;
-    // More alike than its sends and the earlier sends still owed could have brought: the link
-    // copies (how late, nothing tells).
-    for (const Held& h : held) {
-        const auto alikeHeld = std::ranges::count_if(held, [&](const Held& o) { return o.bytes == h.bytes; });
-        int couldBring = r.sends;
-        for (const Owed& o : owed_)
-            if (owes(o, h.bytes, false))
-                couldBring += int(o.sendNs.size());
-        if (alikeHeld > couldBring)
-            copies_ = true;
-    }
     // The answers of its sends that have not come may still come, by the unit that answers in
     // order (over a serial server's line, over the next connection too).
     if (sendNs.empty())
         return readAgain;
-    Owed o;
-    o.request = r.number;
-    o.id = r.id;
-    o.read = r.read;
-    o.write = write;
-    o.refusal = write || how == End::Refused;
-    o.timed = timed;
-    o.lastSend = r.firstSend + sendNs.size() - 1;
-    o.untilNs = untilNs;
+    Owed o{.request = r.number,
+           .id = r.id,
+           .read = r.read,
+           .write = write,
+           .refusal = write || how == End::Refused,
+           .timed = timed,
+           .lastSend = r.firstSend + sendNs.size() - 1,
+           .untilNs = untilNs};
     // How many of its sends what came answered (a broken or begun answer counts as one).
-    int answered = answerBegun ? 1 : 0;
+    int answered = 0;
     bool refusalOnly = false;
     switch (how) {
     case End::Taken:
@@ -682,9 +651,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         if (lastTaken_.request == r.number && lastTaken_.timed)
             o.answeredNs = lastTaken_.atNs;
         o.refusal = write;
-        // Remembered as a take that may have been another's (read after a hold, on a faulted
-        // line), the send it took it for may still bring its own, which would end the next
-        // request: it stays awaited until its time.
+        // Remembered as a take that may have been another's, the send it took it for may still bring
+        // its own, which would end the next request: it stays awaited until its time.
         if (write && bare(int(taken_.size())) &&
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
             answered = alikeHeld_;
@@ -699,29 +667,26 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         }
         break;
     case End::Refused:
-        // A refusal carries nothing of its request: another's, or noise that formed one whole,
-        // may have ended it, and each of its sends may still bring its answer or a refusal. A
-        // write's own confirmation coming after all is told (the program reads back what it
-        // wrote), and the writes after it of its kind wait for it until its time, rather than take
-        // it.
+        // A refusal carries nothing of its request: another's, or one noise formed whole, may have
+        // ended it, and each of its sends may still bring its answer or a refusal. A write's own
+        // confirmation coming after all is told (the program reads back what it wrote), and the
+        // writes of its kind after it wait for it until its time rather than take it.
         if (write && refusalTakenNs_ >= 0) {
             refusalPaid_ = o;
             refusalPaid_.sendNs = sendNs;
             refusalPaid_.sends = int(sendNs.size());
             refusalPaidNs_ = refusalTakenNs_;
         }
-        answered = 0;
         o.maybe = write;
         o.failedWrite = write;
         break;
     case End::Broken:
         // What came may have been noise or another's answer cut short: its own may still come, as
         // a cancelled one's may.
-        answered = 0;
         break;
     case End::Unanswered:
     case End::NotConfirmed:
-        answered += heldOwn;
+        answered = (answerBegun ? 1 : 0) + heldOwn;
         o.maybe = !held.empty();
         o.unanswered = !answerBegun && !o.maybe;
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
@@ -763,31 +728,25 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
         return !frame::toldApart(id, r.id) ||
                (leavesIndexOut_ && id.requestType == kReadEntry && r.id.requestType == kReadEntry);
     };
-    const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
+    // A write cannot send again to settle a doubt: a bare answer alike to what an earlier request took,
+    // which another of its sends may still bring, would end it not confirmed. It goes once that one is
+    // no longer awaited (not sooner by the link's soonest answer: a hold while it awaits its own would
+    // leave its answer read as come before then, as likely that one's).
     for (const Owed& o : owed_)
-        if (o.typed && o.answer.isEmpty() && (r.read.isEmpty() || o.read != r.read) && clash(o.id))
+        if (o.answer.isEmpty()
+                ? o.typed && (r.read.isEmpty() || o.read != r.read) && clash(o.id)
+                : write && bare(int(o.answer.size())) && (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
             until = std::max(until, o.untilNs);
-    // A write cannot send again to settle a doubt: an answer alike to what an earlier request took,
-    // which another of that one's sends may still bring (a confirmation of its kind, a refusal), would
-    // end it not confirmed. It goes once that one is no longer awaited (not sooner by the link's
-    // soonest answer: a hold while it awaits its own would leave its answer read as come before
-    // that time, as likely that one's).
-    if (write)
-        for (const Owed& o : owed_)
-            if (!o.answer.isEmpty() && bare(int(o.answer.size())) &&
-                (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
-                until = std::max(until, o.untilNs);
-    // The last takes' own, until it could no longer come before this request's own at the soonest the
-    // link may answer (its soonest less its variation and what a busy host blurs); a refusal, alike
-    // to every other, whatever the request.
+    // The last takes' own, until it could no longer come before this request's own at the link's
+    // soonest (less its variation and a busy host's blur); a refusal whatever the request.
+    const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
     for (const Take& t : takes_)
         if ((r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
             until = std::max(until, t.untilNs - soonest);
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
-    // The copies that may still come of answers alike to what it may bring: a write's confirmation,
-    // alike to every other (as late behind them, and behind the last bytes, as the link has shown
-    // copies come), and what a read asking again after a doubt holds.
+    // The copies that may still come of answers alike to what it may bring: a write's confirmation (as
+    // late behind them, and the last bytes, as the link's copies come), and what a read asking again holds.
     const auto awaitCopies = [&](const auto& alike) {
         for (const Recent& a : recent_)
             if (a.request != r.number && alike(a.bytes) && mayCopy(a, nowNs))
@@ -828,18 +787,15 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing; one alike to an answer lately seen may be the link's copy of that; one that
-    // fits only by a field left out may be any earlier read's, and so may entry 0's by its index of
-    // zero (an earlier entry read's with the index left out, past that read's time): none of them
-    // settles anything before the one it pays.
-    const bool leftOut = fitOf(was.id, bytes) == frame::Belongs::LeftOut;
+    // names nothing; one alike to an answer seen lately may be its copy; one that fits only by a field
+    // left out may be any earlier read's, and entry 0's by its index of zero an earlier entry read's
+    // past its time: none settles anything before the one it pays.
+    const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome =
-        lostUntilNs_ >= 0 || refused || leftOut || withNoise || fitsByZeros(was.id, bytes) || alike(bytes, 0, nowNs);
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
-    // answered alike to it (on a link not shown to copy), what it took was its own.
-    // So it was for every take of the same read alike to it: the values are the read's.
+    // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
@@ -870,16 +826,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
     paid->answeredNs = timed ? nowNs : -1;
-    // An answer alike to one already paid to it (unless bare, alike to every other of its kind), to
-    // what its read took, or to another read's lately seen (on a link that copies), may be the
-    // link's copy of that, and a refusal the noise's (on a noisy line) or, paid to a write, formed
-    // by noise before the line shows it or another's (every write may be refused): the one owed
-    // may still come, until its time; so may one that fits it only by a field left out (another
-    // read's, perhaps), or entry 0's by its index of zero (any entry read's with the index left
-    // out, alike to another's or not: settled, the next entry read took entry 0's own by its
-    // index left out), and a write's whose confirmation is alike to an answer lately
-    // seen or was read after a hold (the link's first copy of another's, perhaps: its own, or its
-    // refusal, may still come).
+    // The one owed may still come, until its time, when this may be the link's copy (alike to one
+    // paid to it, unless bare; to what its read took; to another read's seen lately, on a link that
+    // copies), a refusal the noise's (on a noisy line) or, paid to a write, formed by noise before the
+    // line shows it or another's (every write may be refused), one that fits only by a field left out,
+    // entry 0's by its index of zero (settled, the next entry read took entry 0's own by its index left
+    // out), or a write's confirmation alike to one seen lately or read after a hold (the link's first
+    // copy of another's, perhaps).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
@@ -890,10 +843,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
+    const bool bareWrite = paid->write && bare(int(bytes.size()));
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
-        (paid->answer == bytes && (!paid->read.isEmpty() || (paid->write && bare(int(bytes.size()))))) || withAlike ||
-        withNoise || (refused && (faulted_ || paid->write)) || leftOut || fitsByZeros(paid->id, bytes) ||
-        (copies_ && alikeAnother) || (paid->write && bare(int(bytes.size())) && (alikeAnother || !timed))) {
+        (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
+        (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
+        (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

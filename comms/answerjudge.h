@@ -134,7 +134,7 @@ private:
         frame::Identity id;
         QByteArray read;           // a read's message (empty for a write, or once a write changed it)
         bool write = false;        // its request changes the unit
-        bool typed = true;         // may come of its type (not when its request was refused)
+        bool typed = true;         // may come of its type (not when only a refusal is awaited)
         bool refusal = false;      // may come as a refusal (a write's, or a refused request's)
         bool unanswered = false;   // its request got no answer: one that comes is late
         bool failedWrite = false;  // a write told as not confirmed
@@ -199,7 +199,7 @@ private:
     static constexpr int kGivenUp = -2;
 
     Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs);
-    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs) const;
+    const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs) const;
     // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
@@ -244,8 +244,7 @@ private:
     std::deque<Recent> recent_;
     std::deque<Take> takes_;
     Recent lastTaken_;
-    // The request under way: its number, what it holds, and how many of its sends it answered.
-    std::uint64_t current_ = 0;
+    // The request under way: what it holds, and how many of its sends it answered.
     std::vector<Held> held_;
     bool tookOwed_ = false;
     int alikeHeld_ = 0;

@@ -306,10 +306,10 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.firstSend = request_.firstSend;
     a.answerNs = answerTimeNs();
     if (clock_.Learnt()) {
-        // Only an answer well sooner than the link has answered lately (by a quarter, and by more
-        // than its variation; one alike to no other answer by three: a link whose answers spread has
-        // not shown yet how soon it answers) is doubted; one later than twice its time and four variations, and
-        // than its latest answer since it last answered in time, is late.
+        // Only an answer well sooner than the link has answered lately (by a quarter, and by more than
+        // its variation; one alike to no other by three: a link whose answers spread has not shown yet
+        // how soon it answers) is doubted; one later than twice its time and four variations, and than
+        // its latest answer since it last answered in time, is late.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() > 0) {
             const std::int64_t soonest = clock_.SoonestNs(bytes);
@@ -376,18 +376,15 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
                 adviseLate(now - d.paidSentNs, d.paidRequest);
         }
     }
-    switch (d.act) {
-    case AnswerJudge::Act::Take:
+    if (d.act == AnswerJudge::Act::Take) {
         takeOwn(bytes, length, d.proof);
-        break;
-    case AnswerJudge::Act::Hold:
+    } else if (d.act == AnswerJudge::Act::Hold) {
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
             // A read asks again as soon as the back-off and what may still come allow, its own answer
             // still taken if it comes meanwhile; a write, sent once, waits until its own would be due:
-            // twice the time the link allows an answer, and as late as its answers have lately come,
-            // never the back-off (a silent unit's wait); on a link not timed yet, nothing tells when
-            // that is: as long as the request lasts.
+            // twice the time the link allows an answer and as late as its answers lately came, never
+            // the back-off (a silent unit's wait), and on a link not timed yet as long as it lasts.
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(
@@ -399,9 +396,6 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
                                       : std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
             armAlarm();
         }
-        break;
-    case AnswerJudge::Act::Drop:
-        break;
     }
 }
 
@@ -420,9 +414,9 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
             lateRun_ = 0;
         }
     } else {
-        // Karn's rule: an answer to a request sent more than once gives no time; it came at least
-        // this long after the last send. One alike to a doubted answer of an earlier send answers
-        // the last: the link answers as soon (a link that sped up).
+        // Karn's rule: an answer to a request sent more than once gives no time; it came at least this
+        // long after the last send. One alike to a doubted answer of an earlier send answers the last:
+        // the link answers as soon (a link that sped up).
         clock_.NoteAnswerBytes(length, request_.type);
         if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
@@ -451,12 +445,11 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
 
 void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
-    // A single stall the link recovered from says nothing of its pace: the advice waits for a
-    // second request answered late, or two sends of one answered as late each (a stall releases
-    // its answers together, the later send's less late), unless the link has never answered in
-    // time. It names the largest lateness since the link opened, rounded up to half a second (one
-    // figure for one link), and a back-off that waits for it, never below the program's own least
-    // wait, which a smaller one would not change.
+    // A single stall the link recovered from says nothing of its pace: the advice waits for a second
+    // request answered late, or two sends of one answered as late each (a stall releases its answers
+    // together, the later send's less late), unless the link has never answered in time. It names the
+    // largest lateness since the link opened, rounded up to half a second (one figure for one link),
+    // and a back-off that waits for it, never below the program's own least wait (a smaller changes nothing).
     mostLateNs_ = std::max(mostLateNs_, lateNs);
     bool steady = false;
     if (std::exchange(lateRequest_, request) != request) {
@@ -664,10 +657,9 @@ void FrameEngine::endRequest(int status)
     const bool holding = judge_.holding();
     if ((status == commstatus::kCancelled || (status == commstatus::kAnswerCut && request_.lineDropped)) &&
         !request_.sendNs.empty()) {
-        // Cancelled, or a write whose line dropped, it makes no more sends: what it owes is what the sends it
-        // made may bring, awaited as long as its last send's answer would have been, not through
-        // the sends it never made (a write after it would otherwise be held back for them, and with
-        // them its own time).
+        // Cancelled, or a write whose line dropped, it makes no more sends: what its sends may bring is
+        // awaited as long as its last send's answer would have been, not through the sends it never
+        // made (a write after it would otherwise be held back for them, and with them its own time).
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
                                                                   waits_.beginWaitNs(shape(), sent() - 1)));
