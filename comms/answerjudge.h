@@ -140,14 +140,14 @@ private:
         bool failedWrite = false;  // a write told as not confirmed
         bool maybe = false;        // an answer it held may have been its own: none comes past its time
         bool timed = true;         // its sends' times say something of the link
-        QByteArray answer;         // what its request took: its other sends bring it alike
-        QByteArray paid;           // what came late for it last
+        QByteArray answer{};       // what its request took: its other sends bring it alike
+        QByteArray paid{};         // what came late for it last
         std::uint64_t lastSend = 0;
-        std::vector<std::int64_t> sendNs;  // the sends whose answers have not come, oldest first
-        int sends = 0;                     // ... when it was owed
-        int paidCount = 0;                 // the answers paid to it
-        std::int64_t untilNs = 0;          // awaited until then
-        std::int64_t answeredNs = -1;      // its last answer read in time (taken or paid), or -1
+        std::vector<std::int64_t> sendNs{};  // the sends whose answers have not come, oldest first
+        int sends = 0;                       // ... when it was owed
+        int paidCount = 0;                   // the answers paid to it
+        std::int64_t untilNs = 0;            // awaited until then
+        std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
     };
     // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
     struct Recent {
