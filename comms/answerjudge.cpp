@@ -79,6 +79,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
         held_.clear();
         tookOwed_ = false;
         alikeHeld_ = 0;
+        paidAlikeHeld_ = 0;
         taken_.clear();
     }
     // A send that waited for the copies the link may bring (a write's, a read's asking again after
@@ -399,6 +400,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             // The earlier request's it settled, or alike, the answer to another of its sends (two
             // after one send only from one sent once).
             if (h.paid) {
+                paidAlikeHeld_ += h.bytes == bytes ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
@@ -483,14 +485,22 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // same, for the copies it shows later come as late as this one may have. Come after the owed
         // one was awaited, it is the link's copy as likely as that one's answer held so long: the
         // link copies. So it does when one alike paid another read so late came before it: that one
-        // was as likely this one's answer, and this its copy.
+        // was as likely this one's answer, and this its copy. So it does when the answers its request
+        // has had, with this one, outnumber its sends: a refused write's refusal again, or a read's
+        // take again where it held one alike that it paid to an earlier send (that one was as likely
+        // its own, this the copy of one). Its paying a send still awaited proves nothing: before, the
+        // link's copy of a write's refusal, or of a read's take, paid that send and showed nothing,
+        // and a later request took a copy.
         const Owed was = pay(v.owed, bytes, nowNs, timed);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
         const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
             return a.late && copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != read);
         });
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate);
+        const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
+        const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
+                                was.paidCount + 1 + was.paidAlike > was.sends;
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
@@ -678,6 +688,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
         o.answer = taken_;
+        o.paidAlike = paidAlikeHeld_;
         if (lastTaken_.request == r.number && lastTaken_.timed)
             o.answeredNs = lastTaken_.atNs;
         o.refusal = write;
