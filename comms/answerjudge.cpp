@@ -390,7 +390,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             pay(v.owed, bytes, nowNs, timed);
         else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
-        tookOwed_ = v.owed != -1;
+        // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
+        // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
+        tookOwed_ = v.owed != -1 || (r->soonNs > 0 && r->sinceFirstNs < r->soonNs - kTimeBlurNs);
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
