@@ -576,7 +576,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     for (Recent& a : recent_)
         if (copyOf(a, bytes, notOf, atNs)) {
             latest = &a;
-            if (a.request != 0 || !together(atNs, a.atNs))
+            if ((a.request != 0 || !together(atNs, a.atNs)) && a.timed)
                 behind = &a;
             if (a.copies < copiesOfOne_) {
                 awaiting = &a;
@@ -588,7 +588,9 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     copies_ = copies_ || shows;
     // How late behind its answer: at least behind the latest alike (an answer read as a held host
     // came back came no later than it was read; a copy read so tells no lag). A lag too short would
-    // let a later copy be taken; the least it can have been only makes the link wait longer. One
+    // let a later copy be taken; the least it can have been only makes the link wait longer. (Not
+    // behind one read as a held host came back: it may have come long before it was read, and the
+    // lag behind it would be shorter than the copy's was.) One
     // alike read together with it that no request took (paid to an earlier send) may have been a
     // copy as well: then behind the latest before them.
     if (timed)
