@@ -80,6 +80,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
         held_.clear();
         tookOwed_ = false;
         alikeHeld_ = 0;
+        paidAlikeHeld_ = 0;
         taken_.clear();
     }
     // A send that waited for the link's copies (holdUntil: a write's, a read's asking again after a
@@ -370,7 +371,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             pay(v.owed, bytes, nowNs, timed);
         else if (!alike(bytes, r->number, nowNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
-        tookOwed_ = v.owed != -1;
+        // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
+        // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
+        tookOwed_ = v.owed != -1 || (r->soonNs > 0 && r->sinceFirstNs < r->soonNs - kTimeBlurNs);
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
@@ -380,6 +383,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             // The earlier request's it settled, or alike, the answer to another of its sends (two
             // after one send only from one sent once).
             if (h.paid) {
+                paidAlikeHeld_ += h.bytes == bytes ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
@@ -461,14 +465,20 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // has shown it tells (as paying more than its request's sends does); the lag is learnt all the
         // same (later copies come as late as this may have; too long a lag only makes it wait longer).
         // Come after the owed one was awaited, it is as likely the link's copy as that one's answer held
-        // so long: the link copies; so too after one alike paid another read so late (this its copy).
+        // so long: the link copies; so too after one alike paid another read so late (this its copy),
+        // and when the answers its request has had, with this one, outnumber its sends (a refused
+        // write's refusal again; a read's take again where it held one alike that it paid to an
+        // earlier send: that one was as likely its own, this the copy of one).
         const Owed was = pay(v.owed, bytes, nowNs, timed);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
         const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
             return a.late && copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != read);
         });
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate);
+        const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
+        const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
+                                was.paidCount + 1 + was.paidAlike > was.sends;
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
@@ -541,7 +551,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     for (Recent& a : recent_)
         if (copyOf(a, bytes, notOf, atNs)) {
             latest = &a;
-            if (a.request != 0 || !together(atNs, a.atNs))
+            if ((a.request != 0 || !together(atNs, a.atNs)) && a.timed)
                 behind = &a;
             if (a.copies < copiesOfOne_) {
                 awaiting = &a;
@@ -551,10 +561,11 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     if (!latest)
         return false;
     copies_ = copies_ || shows;
-    // How late behind its answer: at least behind the latest alike (an answer read after a hold came
-    // no later; a copy read so tells no lag): too short a lag would let a later copy be taken, the
-    // least only makes the link wait longer. One alike read together with it that no request took
-    // (paid) may have been a copy too: then behind the latest before them.
+    // How late behind its answer: at least behind the latest alike read in time (an answer read
+    // after a hold may have come long before: the lag behind it would be shorter than the copy's;
+    // a copy read so tells no lag): too short a lag would let a later copy be taken, the least only
+    // makes the link wait longer. One alike read together with it that no request took (paid) may
+    // have been a copy too: then behind the latest before them.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - (behind ? behind : latest)->atNs);
     if (awaited == 1) {
@@ -648,6 +659,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
         o.answer = taken_;
+        o.paidAlike = paidAlikeHeld_;
         if (lastTaken_.request == r.number && lastTaken_.timed)
             o.answeredNs = lastTaken_.atNs;
         o.refusal = write;

@@ -146,6 +146,7 @@ private:
         std::vector<std::int64_t> sendNs{};  // the sends whose answers have not come, oldest first
         int sends = 0;                       // ... when it was owed
         int paidCount = 0;                   // the answers paid to it
+        int paidAlike = 0;                   // held alike to what it took, and paid to an earlier send
         std::int64_t untilNs = 0;            // awaited until then
         std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
     };
@@ -248,6 +249,7 @@ private:
     std::vector<Held> held_;
     bool tookOwed_ = false;
     int alikeHeld_ = 0;
+    int paidAlikeHeld_ = 0;
     QByteArray taken_;
     // The link's answer time, as the engine last told it when bytes came.
     std::int64_t answerNs_ = 0;
