@@ -380,14 +380,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         for (const Held& h : std::exchange(held_, {})) {
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
-            // The earlier request's it settled, or alike, the answer to another of its sends (two
-            // after one send only from one sent once).
+            // The earlier request's it settled, or alike, the answer to another of its sends (of a
+            // request sent more than once: sent once, two alike are its answer and the link's copy).
             if (h.paid) {
                 paidAlikeHeld_ += h.bytes == bytes ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
-            if (h.bytes == bytes && (h.sends < r->sends || r->sends > 1)) {
+            if (h.bytes == bytes && r->sends > 1) {
                 ++alikeHeld_;
                 d.proof = true;
                 continue;
