@@ -355,8 +355,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         break;
     case AnswerJudge::Word::OutOfTurn:
         trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
-        tell(commstatus::linktext::kReadAgain);
-        message(winmsg::WM_COMMREPEAT, 0, 0);
+        tellReadAgain();
         break;
     case AnswerJudge::Word::WriteReached:
         trace(QStringLiteral("A write told as unanswered reached the unit."));
@@ -441,6 +440,12 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         log.setState(CommLog::State::On);
     }
     endRequest(commstatus::kSuccess);
+}
+
+void FrameEngine::tellReadAgain()
+{
+    tell(commstatus::linktext::kReadAgain);
+    message(winmsg::WM_COMMREPEAT, 0, 0);
 }
 
 void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
@@ -674,8 +679,7 @@ void FrameEngine::endRequest(int status)
                      !request_.sendNs.empty() && !request_.firstOnConnection && timed(request_.sendNs.front()),
                      request_.sendNs.empty() ? 0 : owedUntilNs())) {
         trace(QStringLiteral("An answer it held and did not take was an earlier read's own: that one took another's."));
-        tell(commstatus::linktext::kReadAgain);
-        message(winmsg::WM_COMMREPEAT, 0, 0);
+        tellReadAgain();
     }
     const bool nothingCame = !request_.answerBegun && !request_.anyByte;
     // Only answers of another type came: the unit answered, not as this request asks.

@@ -213,6 +213,8 @@ private:
         if (windowMessage)
             windowMessage(message, wParam, lParam);
     }
+    // A take was another's: the status line and the program are told to read again.
+    void tellReadAgain();
 
     FramePort& port_;
     std::unique_ptr<FrameClock> ownedClock_;
