@@ -331,7 +331,7 @@ std::int64_t AnswerJudge::copyWindowNs() const
 }
 
 AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* frameBytes, int length,
-                                         std::int64_t nowNs, bool timed)
+                                         std::int64_t nowNs, bool timed, bool idle)
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
@@ -469,7 +469,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // and when the answers its request has had, with this one, outnumber its sends (a refused
         // write's refusal again; a read's take again where it held one alike that it paid to an
         // earlier send: that one was as likely its own, this the copy of one).
-        const Owed was = pay(v.owed, bytes, nowNs, timed);
+        const Owed was = pay(v.owed, bytes, nowNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
         const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -794,7 +794,7 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed)
+AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed, bool idle)
 {
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
@@ -834,10 +834,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         refusalPaidNs_ = nowNs;
     }
     // More answers than its sends owed, or two read together (its sends went a tick apart at
-    // least, and their answers come as far apart): the link copies.
-    if (++paid->paidCount > paid->sends || (timed && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
+    // least, and their answers come as far apart): the link copies. Not two read by an idle engine:
+    // they may have come apart and waited together while the host was held.
+    const bool atItsTime = timed && !idle;
+    if (++paid->paidCount > paid->sends || (atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
-    paid->answeredNs = timed ? nowNs : -1;
+    paid->answeredNs = atItsTime ? nowNs : -1;
     // The one owed may still come, until its time, when this may be the link's copy (alike to one
     // paid to it, unless bare; to what its read took; to another read's seen lately, on a link that
     // copies), a refusal the noise's (on a noisy line) or, paid to a write, formed by noise before the

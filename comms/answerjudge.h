@@ -94,7 +94,10 @@ public:
     void sent(const Asking& r, bool write, std::int64_t nowNs);
     // Whose this whole frame (a refusal: as the reader hands it) is, and what it settles and teaches;
     // r null: no request awaits an answer. timed: nowNs is when it came, not when a held host read it.
-    Decision judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool timed);
+    // idle: read with no request under way, when no beat measures a hold: it may have waited in the
+    // port with others (nowNs is the latest it came).
+    Decision judge(const Asking* r, const std::uint8_t* frameBytes, int length, std::int64_t nowNs, bool timed,
+                   bool idle);
     // The request ended (taken: with the frame judge took); answerBegun: an answer had begun that did
     // not end; timed: its sends' times say something of the link. What its sends still owe is
     // awaited until untilNs.
@@ -222,7 +225,7 @@ private:
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
     // can make, or with reads forgotten past memory) what was owed before it will not come.
-    Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed);
+    Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed, bool idle = false);
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);

@@ -339,7 +339,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     const bool awaiting = awaitingAnswer();
     const bool wasHolding = judge_.holding();
     const AnswerJudge::Asking a = awaiting ? asking() : AnswerJudge::Asking{};
-    const AnswerJudge::Decision d = judge_.judge(awaiting ? &a : nullptr, bytes, length, now, readInTime());
+    const AnswerJudge::Decision d =
+        judge_.judge(awaiting ? &a : nullptr, bytes, length, now, readInTime(), unmeasured());
     if (awaiting && d.act != AnswerJudge::Act::Take)
         request_.answerBegun = false;
     // An answer of another type, while the request waits: perhaps the unit's wrong answer to it,
@@ -480,6 +481,7 @@ void FrameEngine::hostRan()
     const std::int64_t now = time_->nowNs();
     // Late on its alarm, or silent longer than the beat allows (an alarm an earlier run re-armed).
     const std::int64_t ranBefore = std::exchange(lastRunNs_, now);
+    ranBeforeNs_ = ranBefore;
     const std::int64_t held = std::max(now - std::exchange(alarmNs_, kNever), now - ranBefore - kBeatNs);
     if (!request_.active || held <= kHeldHostNs)
         return;

@@ -192,6 +192,9 @@ private:
     bool timed(std::int64_t sentNs) const { return sentNs > heldUntilNs_; }
     // What is read now came now, not while the host was held.
     bool readInTime() const { return time_->nowNs() - heldUntilNs_ >= kTickNs; }
+    // Read by an idle engine, which has no beat to measure a hold by, that had not run for longer
+    // than a busy host blurs times: it may have waited in the port since then.
+    bool unmeasured() const { return !request_.active && time_->nowNs() - ranBeforeNs_ > AnswerJudge::kTimeBlurNs; }
     bool tcp() const { return settings_.lineByteNs == 0; }
     bool awaitingAnswer() const { return request_.active && !request_.sendNs.empty() && state_ != State::Connecting; }
     void armAlarm();
@@ -236,8 +239,10 @@ private:
     std::uint64_t lateRequest_ = 0;
     std::int64_t lateOfRequestNs_ = 0;
     bool answeredInTime_ = false;
-    // When the engine last ran and asked its alarm for; when the host was last held, from when.
+    // When the engine last ran (and the run before it) and asked its alarm for; when the host was
+    // last held, from when.
     std::int64_t lastRunNs_ = 0;
+    std::int64_t ranBeforeNs_ = 0;
     std::int64_t alarmNs_ = 0;
     // Never held yet: long before any clock's start.
     std::int64_t heldUntilNs_ = std::numeric_limits<std::int64_t>::min() / 2;
