@@ -66,8 +66,9 @@ std::int64_t LinkWaits::beginWaitNs(const Shape& s, int sendIndex, bool withLate
         const int bytes = s.frameBytes + clock_.ExpectedAnswerBytes(s.type);
         return std::max({backoffNs(), kFirstContactNs + product(kSlowLineByteNs, bytes), lateWait});
     }
-    // A serial line carries the request before the unit can begin.
-    return std::max(backoffNs() + lineNs(s.frameBytes) + kTickNs, lateWait);
+    // A serial line carries the request before the unit can begin. A send again waits twice that:
+    // the answer to the one before may still come.
+    return std::max(product(backoffNs() + lineNs(s.frameBytes) + kTickNs, sendIndex > 0 ? 2 : 1), lateWait);
 }
 
 std::int64_t LinkWaits::spacingNs(const Shape& s) const
