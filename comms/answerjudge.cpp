@@ -180,6 +180,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // an entry's answer by an index of zero alike to another read's seen lately (or before a hold).
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
+        // On a link that copies, one alike to another read's answer seen lately may be its copy.
+        if (anothersCopy(bytes, r->read, nowNs))
+            return {Kind::Doubted, "alike to another read's answer, which the link copies", int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
