@@ -266,9 +266,14 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs; });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer fitting only by an index of zero, alike to another read's: that one's, late or
-    // copied, as likely as its own, whatever the unit showed of leaving the index out (unless twoSends).
-    if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
+    // An entry's answer fitting only by an index of zero, alike to another request's: that one's, late
+    // or copied, as likely as its own, whatever the unit showed of leaving the index out (unless
+    // twoSends). So too, on a line that has shown a fault, when no read was named for that one (held
+    // by a read that ended without it, or paid by an index left out): it was some entry read's all the
+    // same. (A clean line's reads held alike answers as well, and were sent again for them.)
+    const bool alikeAny =
+        std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && cameNs - a.atNs < kCopyHorizonNs; });
+    if ((alikeRead || (alikeAny && faulted_)) && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (beyond a busy host's blur), alike to the last
     // answer another read took: the link's first copy, perhaps (unless answeredEach).
