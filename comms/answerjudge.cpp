@@ -141,8 +141,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
         // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
-        if (nowNs >= o.untilNs &&
-            std::ranges::any_of(later, [&](const Owed& l) { return nowNs < l.untilNs && owes(l, bytes, exactly); }))
+        // Not one that owes it only by an index of zero, which this one's with its index left out
+        // repeats: late, it is this one's as likely (else the same entry read asked again took it).
+        if (nowNs >= o.untilNs && std::ranges::any_of(later, [&](const Owed& l) {
+                return nowNs < l.untilNs && owes(l, bytes, exactly) && !fitsByZeros(l.id, bytes);
+            }))
             continue;
         // Past its time, one the request's could be is doubted, even the same read's (its send may
         // have been lost, and this another's); the owed one is settled either way.
