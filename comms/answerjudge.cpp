@@ -141,8 +141,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
         // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
-        if (nowNs >= o.untilNs &&
-            std::ranges::any_of(later, [&](const Owed& l) { return nowNs < l.untilNs && owes(l, bytes, exactly); }))
+        // Not one that owes it only by an index of zero, which this one's with its index left out
+        // repeats: late, it is this one's as likely (else the same entry read asked again took it).
+        if (nowNs >= o.untilNs && std::ranges::any_of(later, [&](const Owed& l) {
+                return nowNs < l.untilNs && owes(l, bytes, exactly) && !fitsByZeros(l.id, bytes);
+            }))
             continue;
         // Past its time, one the request's could be is doubted, even the same read's (its send may
         // have been lost, and this another's); the owed one is settled either way.
@@ -269,9 +272,14 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs; });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer fitting only by an index of zero, alike to another read's: that one's, late or
-    // copied, as likely as its own, whatever the unit showed of leaving the index out (unless twoSends).
-    if (alikeRead && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
+    // An entry's answer fitting only by an index of zero, alike to another request's: that one's, late
+    // or copied, as likely as its own, whatever the unit showed of leaving the index out (unless
+    // twoSends). So too, on a line that has shown a fault, when no read was named for that one (held
+    // by a read that ended without it, or paid by an index left out): it was some entry read's all the
+    // same. (A clean line's reads held alike answers as well, and were sent again for them.)
+    const bool alikeAny =
+        std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && cameNs - a.atNs < kCopyHorizonNs; });
+    if ((alikeRead || (alikeAny && faulted_)) && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (beyond a busy host's blur), alike to the last
     // answer another read took: the link's first copy, perhaps (unless answeredEach).
