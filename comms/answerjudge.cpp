@@ -259,12 +259,14 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         return "alike to another request's answer, whose copy may still come";
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
     // lately came or may still come, it is that one's copy or its request's as likely, unless refused
-    // again after a later send.
+    // again after a later send. So too once the link shows copies after a write lately took a
+    // confirmation alike to another's: that was the copy, perhaps, and the write's refusal still to come.
     const bool answeredEach = this->answeredEach(r, bytes);
     if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
         (std::ranges::any_of(recent_,
                              [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; })))
+         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) ||
+         (copies_ && cameNs - writeTookAlikeNs_ < kCopyHorizonNs)))
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
@@ -436,6 +438,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         });
         // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
         // no more of its own is to come, as when they are paid after it.)
+        if (r->read.isEmpty() && bare(length) && !refused && alikeAnother)
+            writeTookAlikeNs_ = nowNs;
         const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
         if (!proven && (faulted_ || (bare(length) ? !timed : alikeAnother))) {
             if (takes_.size() >= 4)
