@@ -1,5 +1,7 @@
 #include "answerjudge.h"
 
+#include "linkwaits.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -468,7 +470,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // so long: the link copies; so too after one alike paid another read so late (this its copy),
         // and when the answers its request has had, with this one, outnumber its sends (a refused
         // write's refusal again; a read's take again where it held one alike that it paid to an
-        // earlier send: that one was as likely its own, this the copy of one).
+        // earlier send: that one was as likely its own, this the copy of one). So too, read in time
+        // with no request under way it could be, alike to an answer read in time, when it came later
+        // after every owed send than a silent unit is told in: held so long, it was as likely the copy
+        // of that one (which answered which of the request's sends nothing tells: counting them shows
+        // no copy where the take was the last send's, and the next write took the copy of a cancelled
+        // write's confirmation).
         const Owed was = pay(v.owed, bytes, nowNs, timed);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -478,7 +485,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
         const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
                                 was.paidCount + 1 + was.paidAlike > was.sends;
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain);
+        const bool heldLong =
+            timed && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
+            (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
+            std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain || heldLong);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
