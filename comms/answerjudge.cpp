@@ -255,12 +255,19 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         return "alike to another request's answer, whose copy may still come";
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
     // lately came or may still come, it is that one's copy or its request's as likely, unless refused
-    // again after a later send.
+    // again after a later send. So too, on a link that has shown copies, after a write lately took a
+    // confirmation alike to another come before it while none were shown: that was the link's first
+    // copy as likely, and the write, which owes nothing for it, may be the one refused.
     const bool answeredEach = this->answeredEach(r, bytes);
+    const bool writeTookFirstCopy = copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
+                                        return a.request != 0 && a.read.isEmpty() && !a.copiesShown &&
+                                               bare(int(a.bytes.size())) && nowNs - a.atNs < kCopyHorizonNs &&
+                                               alike(a.bytes, a.request, a.atNs);
+                                    });
     if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
         (std::ranges::any_of(recent_,
                              [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; })))
+         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) || writeTookFirstCopy))
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
