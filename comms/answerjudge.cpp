@@ -1,5 +1,7 @@
 #include "answerjudge.h"
 
+#include "linkwaits.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -259,14 +261,19 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         return "alike to another request's answer, whose copy may still come";
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
     // lately came or may still come, it is that one's copy or its request's as likely, unless refused
-    // again after a later send. So too once the link shows copies after a write lately took a
-    // confirmation alike to another's: that was the copy, perhaps, and the write's refusal still to come.
+    // again after a later send. So too, on a link that has shown copies, after a write lately took a
+    // confirmation alike to another come before it while none were shown: that was the link's first
+    // copy as likely, and the write, which owes nothing for it, may be the one refused.
     const bool answeredEach = this->answeredEach(r, bytes);
+    const bool writeTookFirstCopy = copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
+                                        return a.request != 0 && a.read.isEmpty() && !a.copiesShown &&
+                                               bare(int(a.bytes.size())) && nowNs - a.atNs < kCopyHorizonNs &&
+                                               alike(a.bytes, a.request, a.atNs);
+                                    });
     if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
         (std::ranges::any_of(recent_,
                              [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) ||
-         (copies_ && cameNs - writeTookAlikeNs_ < kCopyHorizonNs)))
+         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) || writeTookFirstCopy))
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
@@ -438,8 +445,6 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         });
         // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
         // no more of its own is to come, as when they are paid after it.)
-        if (r->read.isEmpty() && bare(length) && !refused && alikeAnother)
-            writeTookAlikeNs_ = nowNs;
         const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
         if (!proven && (faulted_ || (bare(length) ? !timed : alikeAnother))) {
             if (takes_.size() >= 4)
@@ -483,7 +488,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // so long: the link copies; so too after one alike paid another read so late (this its copy),
         // and when the answers its request has had, with this one, outnumber its sends (a refused
         // write's refusal again; a read's take again where it held one alike that it paid to an
-        // earlier send: that one was as likely its own, this the copy of one).
+        // earlier send: that one was as likely its own, this the copy of one). So too, read in time
+        // with no request under way it could be, alike to an answer read in time, when it came later
+        // after every owed send than a silent unit is told in: held so long, it was as likely the copy
+        // of that one (which answered which of the request's sends nothing tells: counting them shows
+        // no copy where the take was the last send's, and the next write took the copy of a cancelled
+        // write's confirmation).
         const Owed was = pay(v.owed, bytes, nowNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -493,7 +503,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
         const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
                                 was.paidCount + 1 + was.paidAlike > was.sends;
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain);
+        const bool heldLong =
+            timed && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
+            (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
+            std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain || heldLong);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;

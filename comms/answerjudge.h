@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <limits>
 #include <vector>
 
 // Whose an answer is (docs/architecture.md, "Whose an answer is"). That an answer fits a request
@@ -274,8 +273,6 @@ private:
     std::int64_t noiseNs_ = -1;         // when the line last brought bytes that made no answer
     std::int64_t refusalTakenNs_ = -1;  // when the request under way took a refusal, so
     std::int64_t heardNs_ = -1;         // when the line last brought bytes
-    // When a write last took a confirmation alike to another's lately seen.
-    std::int64_t writeTookAlikeNs_ = std::numeric_limits<std::int64_t>::min() / 2;
     // The request's last send waited for the copies of the answers that came before this.
     std::int64_t settledBeforeNs_ = 0;
     // The unit has shown that it leaves an entry's index out of its answers (zero): entry reads clash.
