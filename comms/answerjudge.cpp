@@ -468,7 +468,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // so long: the link copies; so too after one alike paid another read so late (this its copy),
         // and when the answers its request has had, with this one, outnumber its sends (a refused
         // write's refusal again; a read's take again where it held one alike that it paid to an
-        // earlier send: that one was as likely its own, this the copy of one).
+        // earlier send: that one was as likely its own, this the copy of one). So too when it names
+        // a read that took nothing and is alike to another read's answer seen lately: that one's copy
+        // as likely as the owed read's own alike, and an ended read is awaiting no answer it could
+        // be. (A read that took one alike has its other sends bring it again: reads alike byte for
+        // byte, each answered once, show nothing.)
         const Owed was = pay(v.owed, bytes, nowNs, timed);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -478,7 +482,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
         const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
                                 was.paidCount + 1 + was.paidAlike > was.sends;
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain);
+        const bool anotherRead =
+            !refused && !read.isEmpty() && was.answer.isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
+                return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != read;
+            });
+        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain || anotherRead);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
