@@ -229,10 +229,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // later read's answer fits as well when the read's own was lost), nor a take alike to another's
     // answer come before it on a link not shown to copy (the link's first copy of that, perhaps:
     // vouching for it would chain the wrong take; on a link shown to copy such a take was doubted as
-    // a copy and settled, and two reads alike byte for byte are each their own).
+    // a copy and settled, and two reads alike byte for byte are each their own), nor a take read as
+    // the host came back from a hold (it may have come as soon as the host last ran, as close behind
+    // another's alike as a copy comes, however long before the take that one was read).
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
-                            last != recent_.rend() && last->bytes == bytes && last->request != 0 &&
+                            last != recent_.rend() && last->bytes == bytes && last->request != 0 && last->timed &&
                             (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
                                  return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
                              }));
