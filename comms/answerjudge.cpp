@@ -79,6 +79,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
     if (r.sends == 1) {
         held_.clear();
         tookOwed_ = false;
+        tookBeforeLast_ = false;
         alikeHeld_ = 0;
         paidAlikeHeld_ = 0;
         taken_.clear();
@@ -376,6 +377,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
         tookOwed_ = v.owed != -1 || (r->soonNs > 0 && r->sinceFirstNs < r->soonNs - kTimeBlurNs);
+        // (So sooner after its last send, it answered an earlier one, however many alike it held
+        // before: the last send's own is still to come.)
+        tookBeforeLast_ = r->sends > 1 && r->soonNs > 0 &&
+                          r->sinceFirstNs - (r->lastSendNs - r->firstSendNs) < r->soonNs - kTimeBlurNs;
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
@@ -668,6 +673,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
+        if (tookBeforeLast_)
+            answered = std::min(answered, int(sendNs.size()) - 1);
         o.answer = taken_;
         o.paidAlike = paidAlikeHeld_;
         if (lastTaken_.request == r.number && lastTaken_.timed)
