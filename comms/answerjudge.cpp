@@ -292,7 +292,9 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
-    // The earlier come before the last send, or the later no sooner after it than the link answers.
+    // The earlier come before the last send, or the later no sooner after it than the link answers;
+    // the earlier no sooner after the first send than that (sooner, it answered none of its sends:
+    // the link's copy of another's answer, and the later the next copy of it, as likely).
     // One come with alike answers paid to another, within a busy host's blur, may be the link's copy
     // of one: it settles nothing (not wider: on a clean line two requests' answers come as close as
     // their sends went).
@@ -301,6 +303,7 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
+               (r.soonNs <= 0 || h.atNs - r.firstSendNs >= r.soonNs - kTimeBlurNs) &&
                std::ranges::none_of(
                    held_, [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h.atNs); }) &&
                std::ranges::none_of(recent_, [&](const Recent& a) {
