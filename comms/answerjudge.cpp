@@ -181,6 +181,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // an entry's answer by an index of zero alike to another read's seen lately (or before a hold).
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
+        // Nor, on a link that has shown copies, one alike to another read's answer come within a
+        // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
+        if (anothersCopy(bytes, r->read, nowNs, true))
+            return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
