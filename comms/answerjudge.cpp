@@ -81,6 +81,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
     if (r.sends == 1) {
         held_.clear();
         tookOwed_ = false;
+        tookBeforeLast_ = false;
         alikeHeld_ = 0;
         paidAlikeHeld_ = 0;
         taken_.clear();
@@ -185,9 +186,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // an entry's answer by an index of zero alike to another read's seen lately (or before a hold).
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
-        // On a link that copies, one alike to another read's answer seen lately may be its copy.
-        if (anothersCopy(bytes, r->read, nowNs))
-            return {Kind::Doubted, "alike to another read's answer, which the link copies", int(i)};
+        // Nor, on a link that has shown copies, one alike to another read's answer come within a
+        // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
+        if (anothersCopy(bytes, r->read, nowNs, true))
+            return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
@@ -237,10 +239,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // later read's answer fits as well when the read's own was lost), nor a take alike to another's
     // answer come before it on a link not shown to copy (the link's first copy of that, perhaps:
     // vouching for it would chain the wrong take; on a link shown to copy such a take was doubted as
-    // a copy and settled, and two reads alike byte for byte are each their own).
+    // a copy and settled, and two reads alike byte for byte are each their own), nor a take read as
+    // the host came back from a hold (it may have come as soon as the host last ran, as close behind
+    // another's alike as a copy comes, however long before the take that one was read).
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
-                            last != recent_.rend() && last->bytes == bytes && last->request != 0 &&
+                            last != recent_.rend() && last->bytes == bytes && last->request != 0 && last->timed &&
                             (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
                                  return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
                              }));
@@ -309,7 +313,9 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
-    // The earlier come before the last send, or the later no sooner after it than the link answers.
+    // The earlier come before the last send, or the later no sooner after it than the link answers;
+    // the earlier no sooner after the first send than that (sooner, it answered none of its sends:
+    // the link's copy of another's answer, and the later the next copy of it, as likely).
     // One come with alike answers paid to another, within a busy host's blur, may be the link's copy
     // of one: it settles nothing (not wider: on a clean line two requests' answers come as close as
     // their sends went).
@@ -318,6 +324,7 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
+               (r.soonNs <= 0 || h.atNs - r.firstSendNs >= r.soonNs - kTimeBlurNs) &&
                std::ranges::none_of(
                    held_, [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h.atNs); }) &&
                std::ranges::none_of(recent_, [&](const Recent& a) {
@@ -394,6 +401,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
         tookOwed_ = v.owed != -1 || (r->soonNs > 0 && r->sinceFirstNs < r->soonNs - kTimeBlurNs);
+        // (So sooner after its last send, it answered an earlier one, however many alike it held
+        // before: the last send's own is still to come.)
+        tookBeforeLast_ = r->sends > 1 && r->soonNs > 0 &&
+                          r->sinceFirstNs - (r->lastSendNs - r->firstSendNs) < r->soonNs - kTimeBlurNs;
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
@@ -488,12 +499,15 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // so long: the link copies; so too after one alike paid another read so late (this its copy),
         // and when the answers its request has had, with this one, outnumber its sends (a refused
         // write's refusal again; a read's take again where it held one alike that it paid to an
-        // earlier send: that one was as likely its own, this the copy of one). So too, read in time
-        // with no request under way it could be, alike to an answer read in time, when it came later
-        // after every owed send than a silent unit is told in: held so long, it was as likely the copy
-        // of that one (which answered which of the request's sends nothing tells: counting them shows
-        // no copy where the take was the last send's, and the next write took the copy of a cancelled
-        // write's confirmation).
+        // earlier send: that one was as likely its own, this the copy of one). So too when it names
+        // a read that took nothing and is alike to another read's answer seen lately: that one's copy
+        // as likely as the owed read's own alike, and an ended read is awaiting no answer it could
+        // be. (A read that took one alike has its other sends bring it again: reads alike byte for
+        // byte, each answered once, show nothing.) So too, read in time with no request under way it
+        // could be, alike to an answer read in time, when it came later after every owed send than a
+        // silent unit is told in: held so long, it was as likely the copy of that one (which answered
+        // which of the request's sends nothing tells: counting them shows no copy where the take was
+        // the last send's, and the next write took the copy of a cancelled write's confirmation).
         const Owed was = pay(v.owed, bytes, nowNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -503,11 +517,16 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
         const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
                                 was.paidCount + 1 + was.paidAlike > was.sends;
+        const bool anotherRead =
+            !refused && !read.isEmpty() && was.answer.isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
+                return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != read;
+            });
         const bool heldLong =
             timed && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
             (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
             std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
-        copied(bytes, 0, nowNs, timed, copies_ || late || afterLate || refusedAgain || takenAgain || heldLong);
+        copied(bytes, 0, nowNs, timed,
+               copies_ || late || afterLate || refusedAgain || takenAgain || anotherRead || heldLong);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
         d.why = "an earlier request's";
         d.paid = true;
@@ -687,6 +706,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
         // confirmation it took may have been another's.)
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
+        if (tookBeforeLast_)
+            answered = std::min(answered, int(sendNs.size()) - 1);
         o.answer = taken_;
         o.paidAlike = paidAlikeHeld_;
         if (lastTaken_.request == r.number && lastTaken_.timed)

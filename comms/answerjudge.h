@@ -251,6 +251,7 @@ private:
     // The request under way: what it holds, and how many of its sends it answered.
     std::vector<Held> held_;
     bool tookOwed_ = false;
+    bool tookBeforeLast_ = false;
     int alikeHeld_ = 0;
     int paidAlikeHeld_ = 0;
     QByteArray taken_;
