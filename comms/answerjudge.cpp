@@ -348,12 +348,15 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // take only by its type or count is no sign; one it holds tells when the request ends without one
     // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
     // copy of an answer named another read's excuses it: one whose read nothing named (out of turn,
-    // held, or paid by a field left out) may have been this read's own.
+    // held, or paid by a field left out) may have been this read's own. A take remembered only to
+    // tell is told by none a request takes, nor held but by the same read asked again: where the
+    // unit leaves the index out, the next entry's read fits it too, and its own is no sign.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
+                (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
                 nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
                 t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
@@ -432,8 +435,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // A read's take that paid its earlier send, or came sooner than the link answers, answered
         // none of its own sends: their answers still come, and one unlike it tells, whatever the line
         // showed (noise may have formed the take whole, its check included, on a line quiet till then).
+        // So may a take proven by alike answers to its other sends, alike to another request's: each
+        // may have been that one's copy, the link's first ones, and the read's own still to come.
         const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
-        const bool tellOnly = !doubtful && tookOwed_ && !r->read.isEmpty() && !refused;
+        const bool tellOnly = !doubtful && (tookOwed_ || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
         if (doubtful || tellOnly) {
             // (A take that only tells gives way before one that is doubted.)
             const auto quiet = std::ranges::find_if(takes_, &Take::tellOnly);
