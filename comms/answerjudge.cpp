@@ -205,7 +205,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     // likely until its last send and the link's answer time. Coming to no request, one that fits it
     // and is neither what it took nor the link's copy of another read's shows that it took another's.
     for (const Take& t : takes_) {
-        if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
+        if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
         // More alike answers than it has sends, each to a send of this one's after the one
         // before, are this one's.
@@ -372,12 +372,15 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // take only by its type or count is no sign; one it holds tells when the request ends without one
     // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
     // copy of an answer named another read's excuses it: one whose read nothing named (out of turn,
-    // held, or paid by a field left out) may have been this read's own.
+    // held, or paid by a field left out) may have been this read's own. A take remembered only to
+    // tell is told by none a request takes, nor held but by the same read asked again: where the
+    // unit leaves the index out, the next entry's read fits it too, and its own is no sign.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
+                (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
                 nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
                 t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
@@ -457,8 +460,19 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
         // no more of its own is to come, as when they are paid after it.)
         const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
-        if (!proven && (faulted_ || (bare(length) ? !timed : alikeAnother))) {
-            if (takes_.size() >= 4)
+        // A read's take that paid its earlier send, or came sooner than the link answers, answered
+        // none of its own sends: their answers still come, and one unlike it tells, whatever the line
+        // showed (noise may have formed the take whole, its check included, on a line quiet till then).
+        // So may a take proven by alike answers to its other sends, alike to another request's: each
+        // may have been that one's copy, the link's first ones, and the read's own still to come.
+        const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
+        const bool tellOnly = !doubtful && (tookOwed_ || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
+        if (doubtful || tellOnly) {
+            // (A take that only tells gives way before one that is doubted.)
+            const auto quiet = std::ranges::find_if(takes_, &Take::tellOnly);
+            if (takes_.size() >= 4 && quiet != takes_.end())
+                takes_.erase(quiet);
+            else if (takes_.size() >= 4)
                 takes_.pop_front();
             takes_.push_back({.request = r->number,
                               .id = r->id,
@@ -468,7 +482,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                               .atNs = nowNs,
                               .untilNs = r->ownUntilNs,
                               .sends = r->sends,
-                              .refusable = r->read.isEmpty() || refused});
+                              .refusable = r->read.isEmpty() || refused,
+                              .tellOnly = tellOnly});
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
@@ -556,7 +571,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // A request that took an answer alike to another's may have had this one: its take was the
         // link's copy of that one.
         for (const Take& t : takes_)
-            if (nowNs - t.atNs < kCopyHorizonNs && t.bytes != bytes && fitOf(t.id, bytes) != frame::Belongs::No)
+            if (!t.tellOnly && nowNs - t.atNs < kCopyHorizonNs && t.bytes != bytes &&
+                fitOf(t.id, bytes) != frame::Belongs::No)
                 copied(t.bytes, t.request, t.atNs, timed);
         // Alike to an answer lately seen, it may as well be the link's copy of that one.
         copied(bytes, 0, nowNs, timed);
@@ -803,7 +819,7 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
     // soonest (less its variation and a busy host's blur); a refusal whatever the request.
     const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
     for (const Take& t : takes_)
-        if ((r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
+        if (!t.tellOnly && (r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
             until = std::max(until, t.untilNs - soonest);
     // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
@@ -970,7 +986,8 @@ void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
             if (o.typed)
                 raise(o.id.answerType, most(o.id));
     for (const Take& t : takes_)
-        raise(t.id.answerType, most(t.id));
+        if (!t.tellOnly)
+            raise(t.id.answerType, most(t.id));
     // A late answer or the link's copy of one lately answered.
     for (const Recent& a : recent_)
         raise(std::uint8_t(a.bytes[3]), std::uint8_t(a.bytes[2]));

@@ -181,6 +181,9 @@ private:
         int sends = 1;           // the answers of its own it may still bring at most
         bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
         bool told = false;       // the program was told that it may have taken another's
+        // Taken on a line that showed nothing against it, its own may still come all the same: it
+        // only lets that one, unlike, tell; it adds no doubt and no wait.
+        bool tellOnly = false;
     };
     struct Held {
         QByteArray bytes;
