@@ -424,7 +424,12 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         // long after the last send. One alike to a doubted answer of an earlier send answers the last:
         // the link answers as soon (a link that sped up).
         clock_.NoteAnswerBytes(length, request_.type);
-        if (!clock_.Learnt() || now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
+        // (On a link not timed yet, as TCP backs its timer off: since the first send, which it may
+        // have answered. Else a back-off shorter than the link's answers sends every request again
+        // before its answer can come, and no answer ever times the link.)
+        if (!clock_.Learnt())
+            clock_.NoteLate(now - request_.sendNs.front());
+        else if (now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
         if (proved)
             clock_.NoteSoonest(begin - request_.sendNs.back(), clock_.BeginBytes(request_.frameLength, request_.type));
