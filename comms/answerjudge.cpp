@@ -160,9 +160,13 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // request's when more alike are held than were paid (each paid may have been a copy, its
         // answer still to come), not on a link that has shown copies nor for a refusal: those stay
         // doubted until the owed one's time. (The same read's is its own and pays nothing; nor does
-        // one a later owed request owes.)
+        // one a later owed request owes, but for the request's own read asked before: this one's
+        // own may be the one still to come, and that read's taken would chain.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
-        if (paidUp && std::ranges::any_of(later, [&](const Owed& l) { return owes(l, bytes, exactly); }))
+        if (paidUp && std::ranges::any_of(later, [&](const Owed& l) {
+                return owes(l, bytes, exactly) &&
+                       (!fits || r->read.isEmpty() || l.read != r->read || o.read == r->read);
+            }))
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
