@@ -874,12 +874,18 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
+    // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
+    // took, its own still to come: the take is remembered only to tell.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
-        t = proven || (t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0))
-                ? takes_.erase(t)
-                : t + 1;
+        const bool paidUp = t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0);
+        if (paidUp && !proven && copies_ && t->bytes == bytes && !t->read.isEmpty()) {
+            t->tellOnly = true;
+            ++t;
+            continue;
+        }
+        t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
