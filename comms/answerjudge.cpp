@@ -367,7 +367,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     d.why = v.why;
     // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
     // no request under way takes or holds (paid or dropped) tells while the take's sends are awaited,
-    // not only the link's answer time: the take its own came late behind was another's all the same.
+    // not only the link's answer time: the take its own came late behind was another's all the same;
+    // and past that, as long as a copy is awaited behind the take: the link that held another's answer
+    // for it may hold its own as long.
     // Past the answer time, one the request takes is its own as likely, and a later read that fits the
     // take only by its type or count is no sign; one it holds tells when the request ends without one
     // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
@@ -381,7 +383,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         for (Take& t : takes_) {
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
                 (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
-                nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
+                nowNs >= (v.kind == Kind::Own ? t.untilNs
+                          : toNone            ? std::max({t.untilNs, t.awaitedUntilNs, t.atNs + kCopyHorizonNs})
+                                              : std::max(t.untilNs, t.awaitedUntilNs)) ||
                 t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
