@@ -369,7 +369,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     // no request under way takes or holds (paid or dropped) tells while the take's sends are awaited,
     // not only the link's answer time: the take its own came late behind was another's all the same;
     // and past that, as long as a copy is awaited behind the take: the link that held another's answer
-    // for it may hold its own as long.
+    // for it may hold its own as long. There one that leaves out a field the take named fits it too:
+    // a unit that leaves it out never named it, and the take was noise's or another's.
     // Past the answer time, one the request takes is its own as likely, and a later read that fits the
     // take only by its type or count is no sign; one it holds tells when the request ends without one
     // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
@@ -386,7 +387,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 nowNs >= (v.kind == Kind::Own ? t.untilNs
                           : toNone            ? std::max({t.untilNs, t.awaitedUntilNs, t.atNs + kCopyHorizonNs})
                                               : std::max(t.untilNs, t.awaitedUntilNs)) ||
-                t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
+                t.bytes == bytes || !(fitsTake(t, bytes) || (toNone && fitOf(t.id, bytes) != frame::Belongs::No)) ||
+                anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
                 t.told = true;
