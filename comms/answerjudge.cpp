@@ -371,7 +371,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     d.why = v.why;
     // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
     // no request under way takes or holds (paid or dropped) tells while the take's sends are awaited,
-    // not only the link's answer time: the take its own came late behind was another's all the same.
+    // not only the link's answer time: the take its own came late behind was another's all the same;
+    // and past that, as long as a copy is awaited behind the take: the link that held another's answer
+    // for it may hold its own as long. There one that leaves out a field the take named fits it too:
+    // a unit that leaves it out never named it, and the take was noise's or another's.
     // Past the answer time, one the request takes is its own as likely, and a later read that fits the
     // take only by its type or count is no sign; one it holds tells when the request ends without one
     // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
@@ -385,8 +388,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         for (Take& t : takes_) {
             if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
                 (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
-                nowNs >= (v.kind == Kind::Own ? t.untilNs : std::max(t.untilNs, t.awaitedUntilNs)) ||
-                t.bytes == bytes || !fitsTake(t, bytes) || anothersCopy(bytes, t.asked, nowNs, true))
+                nowNs >= (v.kind == Kind::Own ? t.untilNs
+                          : toNone            ? std::max({t.untilNs, t.awaitedUntilNs, t.atNs + kCopyHorizonNs})
+                                              : std::max(t.untilNs, t.awaitedUntilNs)) ||
+                t.bytes == bytes || !(fitsTake(t, bytes) || (toNone && fitOf(t.id, bytes) != frame::Belongs::No)) ||
+                anothersCopy(bytes, t.asked, nowNs, true))
                 continue;
             if (toNone || nowNs < t.untilNs) {
                 t.told = true;
@@ -878,12 +884,18 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
+    // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
+    // took, its own still to come: the take is remembered only to tell.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
-        t = proven || (t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0))
-                ? takes_.erase(t)
-                : t + 1;
+        const bool paidUp = t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0);
+        if (paidUp && !proven && copies_ && t->bytes == bytes && !t->read.isEmpty()) {
+            t->tellOnly = true;
+            ++t;
+            continue;
+        }
+        t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may.
