@@ -681,8 +681,9 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 {
     // What it held untaken was someone's: alike to another's, the link's copy (only one come sooner
     // than the link answers tells that the link copies, and how late: the others may have been its
-    // own); else its own to one of its sends, perhaps. One held before a send is none of that send's:
-    // however many came, the answers of the sends after it may still come.
+    // own); else its own to one of its sends, perhaps, but not one an earlier send still owed may
+    // bring: that one's as likely, its own may still come. One held before a send is none of that
+    // send's: however many came, the answers of the sends after it may still come.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -691,7 +692,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            if (!h.paid)
+            if (!h.paid && std::ranges::none_of(owed_, [&](const Owed& o) { return owes(o, h.bytes, false); }))
                 ownBefore.push_back(h.sends);
         } else if (!h.soon) {
             // Come when an answer would, it may as well have been one: the link's copies of it
