@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
 constexpr const char* kSooner = "sooner than the link answers";
+constexpr const char* kWithPaid = "come with one alike paid to an earlier request, whose copy it may be";
 constexpr std::int64_t kNothingSettled = std::numeric_limits<std::int64_t>::min();
 
 bool refusal(const QByteArray& bytes)
@@ -190,6 +191,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
         if (anothersCopy(bytes, r->read, nowNs, true))
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
+        // Nor, shown or not, one read together with an alike answer held and paid to an earlier send:
+        // that one's copy as likely (before, entry 0's read asked again took the copy of entry 3's late
+        // answer, its index left out, as its own earlier send's).
+        if (withPaidAlike(bytes, nowNs))
+            return {Kind::Doubted, kWithPaid, int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
@@ -263,6 +269,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
              recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
+    // Read together with an alike answer it holds, paid to an earlier send, it is that one's copy as
+    // likely: a paid one is remembered only once the request ends, so no recent answer shows it.
+    if (withPaidAlike(bytes, nowNs))
+        return kWithPaid;
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
     // lately came or may still come, it is that one's copy or its request's as likely, unless refused
     // again after a later send. So too, on a link that has shown copies, after a write lately took a
@@ -340,6 +350,12 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
                return a.bytes == bytes && (read.isEmpty() || (a.read != read && (!named || !a.read.isEmpty()))) &&
                       nowNs - a.atNs < copyWindowNs();
            });
+}
+
+bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const
+{
+    return std::ranges::any_of(held_,
+                               [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, nowNs); });
 }
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
