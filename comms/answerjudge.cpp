@@ -516,10 +516,18 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (was.unanswered || nowNs >= was.untilNs)
                 faulted_ = true;
         }
-        if (held_.size() < 4)
+        // One past those it holds is remembered as an answer seen all the same: the link's later
+        // copies come behind it, and a lag measured behind an earlier alike would seem longer than
+        // the copies have come (before, past four held, an answer came unremembered, a copy 3 s
+        // behind it taught no lag, and a read asked again took a copy later behind its answer than
+        // the link's copies had come as the unit's answer to its second send).
+        if (held_.size() < 4) {
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
-        else if (showsTake && showedTake(showsTake))
-            d.word = std::max(d.word, Word::OutOfTurn);
+        } else {
+            remember({bytes, 0, nowNs, {}, 0, timed});
+            if (showsTake && showedTake(showsTake))
+                d.word = std::max(d.word, Word::OutOfTurn);
+        }
         break;
     }
     case Kind::Owed: {
