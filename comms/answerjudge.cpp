@@ -191,8 +191,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
         if (anothersCopy(bytes, r->read, nowNs, true))
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
-        // Nor, shown or not, one read together with an alike answer held and paid to an earlier send:
-        // that one's copy as likely (before, entry 0's read asked again took the copy of entry 3's late
+        // Nor, on such a link, one read together with an alike answer paid to an earlier send: that
+        // one's copy as likely (before, entry 0's read asked again took the copy of entry 3's late
         // answer, its index left out, as its own earlier send's).
         if (withPaidAlike(bytes, nowNs))
             return {Kind::Doubted, kWithPaid, int(i)};
@@ -269,8 +269,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
              recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // Read together with an alike answer it holds, paid to an earlier send, it is that one's copy as
-    // likely: a paid one is remembered only once the request ends, so no recent answer shows it.
+    // On a link that has shown copies, read together with an alike answer paid to an earlier send, it
+    // is that one's copy as likely: one it holds is remembered only once it ends, and one paid to a
+    // cancelled send of the same read is no other read's answer, so neither shows above (before, the
+    // same read asked again, its own send lost, took the copy of the cancelled one's answer).
     if (withPaidAlike(bytes, nowNs))
         return kWithPaid;
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
@@ -354,8 +356,14 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
 
 bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const
 {
-    return std::ranges::any_of(held_,
-                               [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, nowNs); });
+    // (Paid to a send the request under way did not make, it is remembered as no request's.) Only on a
+    // link that has shown copies: on a clean line two requests' answers come as close as their sends went.
+    return copies_ &&
+           (std::ranges::any_of(held_,
+                                [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, nowNs); }) ||
+            std::ranges::any_of(recent_, [&](const Recent& a) {
+                return a.request == 0 && a.bytes == bytes && together(a.atNs, nowNs);
+            }));
 }
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
