@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
 constexpr const char* kSooner = "sooner than the link answers";
+constexpr const char* kWithPaid = "come with one alike paid to an earlier request, whose copy it may be";
 constexpr std::int64_t kNothingSettled = std::numeric_limits<std::int64_t>::min();
 
 bool refusal(const QByteArray& bytes)
@@ -194,6 +195,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
         if (anothersCopy(bytes, r->read, nowNs, true))
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
+        // Nor, on such a link, one read together with an alike answer paid to an earlier send: that
+        // one's copy as likely (before, entry 0's read asked again took the copy of entry 3's late
+        // answer, its index left out, as its own earlier send's).
+        if (withPaidAlike(bytes, nowNs))
+            return {Kind::Doubted, kWithPaid, int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
             }))
@@ -267,6 +273,12 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
              recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
+    // On a link that has shown copies, read together with an alike answer paid to an earlier send, it
+    // is that one's copy as likely: one it holds is remembered only once it ends, and one paid to a
+    // cancelled send of the same read is no other read's answer, so neither shows above (before, the
+    // same read asked again, its own send lost, took the copy of the cancelled one's answer).
+    if (withPaidAlike(bytes, nowNs))
+        return kWithPaid;
     // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
     // lately came or may still come, it is that one's copy or its request's as likely, unless refused
     // again after a later send. So too, on a link that has shown copies, after a write lately took a
@@ -344,6 +356,18 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
                return a.bytes == bytes && (read.isEmpty() || (a.read != read && (!named || !a.read.isEmpty()))) &&
                       nowNs - a.atNs < copyWindowNs();
            });
+}
+
+bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const
+{
+    // (Paid to a send the request under way did not make, it is remembered as no request's.) Only on a
+    // link that has shown copies: on a clean line two requests' answers come as close as their sends went.
+    return copies_ &&
+           (std::ranges::any_of(held_,
+                                [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, nowNs); }) ||
+            std::ranges::any_of(recent_, [&](const Recent& a) {
+                return a.request == 0 && a.bytes == bytes && together(a.atNs, nowNs);
+            }));
 }
 
 bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
@@ -510,10 +534,18 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (was.unanswered || nowNs >= was.untilNs)
                 faulted_ = true;
         }
-        if (held_.size() < 4)
+        // One past those it holds is remembered as an answer seen all the same: the link's later
+        // copies come behind it, and a lag measured behind an earlier alike would seem longer than
+        // the copies have come (before, past four held, an answer came unremembered, a copy 3 s
+        // behind it taught no lag, and a read asked again took a copy later behind its answer than
+        // the link's copies had come as the unit's answer to its second send).
+        if (held_.size() < 4) {
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
-        else if (showsTake && showedTake(showsTake))
-            d.word = std::max(d.word, Word::OutOfTurn);
+        } else {
+            remember({bytes, 0, nowNs, {}, 0, timed});
+            if (showsTake && showedTake(showsTake))
+                d.word = std::max(d.word, Word::OutOfTurn);
+        }
         break;
     }
     case Kind::Owed: {

@@ -214,6 +214,9 @@ private:
     // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
     // another read).
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
+    // Read together with one alike paid to an earlier send (held, or by the unit's order), on a link
+    // that has shown copies: the link's copy of that one, perhaps.
+    bool withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const;
     // An answer the link may still copy at nowNs (once it has shown copies, within the copy horizon).
     bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
