@@ -363,6 +363,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
     const Verdict v = whose(r, bytes, nowNs);
+    // Read after the host was held, it may have come as soon as the host last ran.
+    const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     Decision d;
     d.why = v.why;
     // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
@@ -398,8 +400,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // The same read asked before brought it, or by the unit's order what the sends before this
         // request's owed will not come: a refusal only the same read's, one alike to one seen lately none.
         if (v.owed != -1)
-            pay(v.owed, bytes, nowNs, timed);
-        else if (!alike(bytes, r->number, nowNs))
+            pay(v.owed, bytes, nowNs, cameNs, timed);
+        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
@@ -494,7 +496,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Hold;
         QByteArray read;
         if (v.owed != -1) {
-            const Owed was = pay(v.owed, bytes, nowNs, timed);
+            const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
             if (was.unanswered || nowNs >= was.untilNs)
@@ -523,7 +525,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // silent unit is told in: held so long, it was as likely the copy of that one (which answered
         // which of the request's sends nothing tells: counting them shows no copy where the take was
         // the last send's, and the next write took the copy of a cancelled write's confirmation).
-        const Owed was = pay(v.owed, bytes, nowNs, timed, idle);
+        const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
         const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -860,18 +862,21 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed, bool idle)
+AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs,
+                                   bool timed, bool idle)
 {
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing; one alike to an answer seen lately may be its copy; one that fits only by a field
-    // left out may be any earlier read's, and entry 0's by its index of zero an earlier entry read's
-    // past its time: none settles anything before the one it pays.
+    // names nothing; one alike to an answer seen lately may be its copy (read after a hold, lately
+    // before the host last ran: it may have come then); one that fits only by a field left out may
+    // be any earlier read's, and entry 0's by its index of zero an earlier entry read's past its
+    // time: none settles anything before the one it pays.
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
+    const bool olderMayCome =
+        lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
