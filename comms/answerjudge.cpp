@@ -208,8 +208,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
         // More alike answers than it has sends, each to a send of this one's after the one
-        // before, are this one's.
-        if (fits && nowNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
+        // before, are this one's. (Read after a hold, by the soonest it may have come: what the
+        // take's request brings comes on the line whatever the host does.)
+        if (fits && cameNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
             std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
                 t.sends)
             return {Kind::Doubted, "may be the last request's own"};
