@@ -139,7 +139,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
+        // One that may have had its own already is passed over past its time, judged by the soonest
+        // an answer read after a hold may have come: within it, the owed one's own as likely.
+        if (!owes(o, bytes, exactly) || (o.maybe && fits && cameNs >= o.untilNs))
             continue;
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
