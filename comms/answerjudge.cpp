@@ -210,9 +210,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
         // More alike answers than it has sends, each to a send of this one's after the one
-        // before, are this one's. (Read after a hold, by the soonest it may have come: what the
-        // take's request brings comes on the line whatever the host does.)
-        if (fits && cameNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
+        // before, are this one's. (Read after a hold on a line that has shown a fault, by the soonest
+        // it may have come: what the take's request brings comes on the line whatever the host does.
+        // Not on a clean line: there the request went once the take's own could no longer come
+        // before its own, and a hold would have each read after it sent again.)
+        if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
+            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
             std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
                 t.sends)
             return {Kind::Doubted, "may be the last request's own"};
