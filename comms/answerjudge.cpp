@@ -140,7 +140,9 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        if (!owes(o, bytes, exactly) || (o.maybe && fits && nowNs >= o.untilNs))
+        // One that may have had its own already is passed over past its time, judged by the soonest
+        // an answer read after a hold may have come: within it, the owed one's own as likely.
+        if (!owes(o, bytes, exactly) || (o.maybe && fits && cameNs >= o.untilNs))
             continue;
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
@@ -218,8 +220,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
         // More alike answers than it has sends, each to a send of this one's after the one
-        // before, are this one's.
-        if (fits && nowNs < t.untilNs && (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
+        // before, are this one's. (Read after a hold on a line that has shown a fault, by the soonest
+        // it may have come: what the take's request brings comes on the line whatever the host does.
+        // Not on a clean line: there the request went once the take's own could no longer come
+        // before its own, and a hold would have each read after it sent again.)
+        if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
+            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
             std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
                 t.sends)
             return {Kind::Doubted, "may be the last request's own"};
@@ -391,6 +397,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
     const Verdict v = whose(r, bytes, nowNs);
+    // Read after the host was held, it may have come as soon as the host last ran.
+    const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     Decision d;
     d.why = v.why;
     // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
@@ -432,8 +440,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // The same read asked before brought it, or by the unit's order what the sends before this
         // request's owed will not come: a refusal only the same read's, one alike to one seen lately none.
         if (v.owed != -1)
-            pay(v.owed, bytes, nowNs, timed);
-        else if (!alike(bytes, r->number, nowNs))
+            pay(v.owed, bytes, nowNs, cameNs, timed);
+        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
@@ -528,7 +536,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Hold;
         QByteArray read;
         if (v.owed != -1) {
-            const Owed was = pay(v.owed, bytes, nowNs, timed);
+            const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
             if (was.unanswered || nowNs >= was.untilNs)
@@ -565,7 +573,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // silent unit is told in: held so long, it was as likely the copy of that one (which answered
         // which of the request's sends nothing tells: counting them shows no copy where the take was
         // the last send's, and the next write took the copy of a cancelled write's confirmation).
-        const Owed was = pay(v.owed, bytes, nowNs, timed, idle);
+        const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
         const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -903,18 +911,25 @@ void AnswerJudge::owe(Owed owed)
     owed_.push_back(std::move(owed));
 }
 
-AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed, bool idle)
+AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs,
+                                   bool timed, bool idle)
 {
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
     // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing; one alike to an answer seen lately may be its copy; one that fits only by a field
-    // left out may be any earlier read's, and entry 0's by its index of zero an earlier entry read's
-    // past its time: none settles anything before the one it pays.
+    // names nothing; one alike to an answer seen lately may be its copy (read after a hold, lately
+    // before the host last ran: it may have come then); one that fits only by a field left out may
+    // be any earlier read's, and entry 0's by its index of zero an earlier entry read's past its
+    // time: none settles anything before the one it pays.
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs);
+    const bool olderMayCome =
+        lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
+    // Read after a hold, alike to an answer seen lately, it is that one's copy as likely as the owed
+    // one's own (a copy read so shows the engine nothing of the link): the owed one's own may still
+    // come until its time.
+    const bool heldCopy = !timed && (alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs));
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
@@ -931,8 +946,14 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
-        // A read given up: what was given up before it will not come; what is owed still may.
+        // A read given up: what was given up before it will not come; what is owed still may. (Paid
+        // what may be a copy read after a hold, its own may still come too.)
         const auto given = forgotten_.begin() + (kGivenUp - index);
+        if (heldCopy) {
+            given->maybe = true;
+            ++given->paidCount;
+            return was;
+        }
         forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
@@ -976,7 +997,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
         (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
-        (bareWrite && (alikeAnother || !timed))) {
+        (bareWrite && (alikeAnother || !timed)) || heldCopy) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;

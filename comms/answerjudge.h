@@ -230,8 +230,10 @@ private:
     bool showedTake(std::uint64_t request);
     void owe(Owed owed);
     // The owed answer at index came: its oldest send owes no more, and (unless a refusal, which noise
-    // can make, or with reads forgotten past memory) what was owed before it will not come.
-    Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, bool timed, bool idle = false);
+    // can make, or with reads forgotten past memory) what was owed before it will not come. cameNs:
+    // the soonest it may have come (read after a hold, as soon as the host last ran).
+    Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs, bool timed,
+             bool idle = false);
     // An answer to this send came: what sends before it owed will not come (only: those of this read).
     void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
     void remember(Recent a);
