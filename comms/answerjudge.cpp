@@ -926,10 +926,6 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
     const bool olderMayCome =
         lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
-    // Read after a hold, alike to an answer seen lately, it is that one's copy as likely as the owed
-    // one's own (a copy read so shows the engine nothing of the link): the owed one's own may still
-    // come until its time.
-    const bool heldCopy = !timed && (alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs));
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
@@ -946,14 +942,8 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
-        // A read given up: what was given up before it will not come; what is owed still may. (Paid
-        // what may be a copy read after a hold, its own may still come too.)
+        // A read given up: what was given up before it will not come; what is owed still may.
         const auto given = forgotten_.begin() + (kGivenUp - index);
-        if (heldCopy) {
-            given->maybe = true;
-            ++given->paidCount;
-            return was;
-        }
         forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
@@ -997,7 +987,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
         (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
-        (bareWrite && (alikeAnother || !timed)) || heldCopy) {
+        (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
         paid->paid = bytes;
