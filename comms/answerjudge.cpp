@@ -93,13 +93,12 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 }
 
 // The rules in the order they apply (docs/architecture.md, "Whose an answer is").
-AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs)
+AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs,
+                                        std::int64_t cameNs)
 {
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
-    // Read after the host was held, it may have come as soon as the host last ran.
-    const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     // 1. Owed first. Sent before all that is remembered, one given up may still bring it.
     if (fits && nowNs < lostUntilNs_)
         return {Kind::Doubted, "may be an earlier request's, given up"};
@@ -396,9 +395,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    const Verdict v = whose(r, bytes, nowNs);
     // Read after the host was held, it may have come as soon as the host last ran.
     const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
+    const Verdict v = whose(r, bytes, nowNs, cameNs);
     Decision d;
     d.why = v.why;
     // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One

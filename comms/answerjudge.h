@@ -205,7 +205,8 @@ private:
     };
     static constexpr int kGivenUp = -2;
 
-    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs);
+    // cameNs: the soonest it may have come (read after a hold, as soon as the host last ran).
+    Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs);
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs) const;
     // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
     // to each of two sends by the link's answer time (twoSends).

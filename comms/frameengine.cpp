@@ -77,13 +77,12 @@ std::int64_t FrameEngine::holdUntilNs() const
     std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
     // Held for what earlier sends may bring, it goes once the line has been quiet a tick: what
     // paid them may be the head of more on their way, and what comes after its send is its answer.
-    if (state_ == State::Holding && request_.sendNs.empty() && quietDueNs_ > now)
-        wait = std::max(wait, quietDueNs_);
     // So too, while the line still brings the head of an answer an earlier send owes: a send starts
     // its answer afresh, and that answer, cut, would leave its send owed, and the next alike answer
     // would pay it in its place (on a serial line at a short back-off, every read after).
     const int head = reader_.frontType();
-    if (head >= 0 && judge_.owesType(std::uint8_t(head)) && quietDueNs_ > now)
+    if (quietDueNs_ > now &&
+        ((state_ == State::Holding && request_.sendNs.empty()) || (head >= 0 && judge_.owesType(std::uint8_t(head)))))
         wait = std::max(wait, quietDueNs_);
     const std::int64_t ready =
         request_.sendNs.empty()
