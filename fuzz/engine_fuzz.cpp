@@ -30,7 +30,8 @@
 //   of an answer that came itself, came to no request, neither it nor its answer read after a
 //   held host, the engine able to read both whole (nothing but whole frames before them since its
 //   reader last started afresh), and alike to no answer a send might still bring by the unit's
-//   order (a send lost on its way included);
+//   order (a send lost on its way included), nor its answer one an earlier send lost may have
+//   brought late, nor come sooner after its send than every answer before it;
 // - later copy: a copy later behind its answer than every copy shown, each behind the latest answer
 //   alike to it read before it, by a quarter and 20 ms;
 // - held: an earlier request's answer the link held past that request's end and 2.7 s after its
@@ -725,10 +726,38 @@ struct Run {
         const Delivery& o = deliveries[std::size_t(c.original)];
         if (!readWhole(o) || !o.clean || !readInTime(o))
             return false;
-        const auto cameBefore = [&](const Send& s) {
+        const auto answeredBefore = [&](const Send& s, const Delivery& d) {
             return s.delivery >= 0 && readWhole(deliveries[std::size_t(s.delivery)]) &&
-                   deliveries[std::size_t(s.delivery)].to <= c.from;
+                   deliveries[std::size_t(s.delivery)].to <= d.from;
         };
+        const auto cameBefore = [&](const Send& s) { return answeredBefore(s, c); };
+        // The answer it copies may have been an earlier send's, late, where that send was lost:
+        // then the copy may be the later send's own answer, and the link showed no copy. The same
+        // bytes at the same times, either way, as long as the link's times and the unit's order allow
+        // it: the earlier send still awaited, the copy no sooner after the later send than the link
+        // answers, nothing sent between the two answered before the answer copied, nor anything sent
+        // after the later send before the copy.
+        const auto first = sends.begin();
+        for (std::size_t i = 0; i < std::size_t(o.send); ++i) {
+            if (framed(sends[i].answer) != c.bytes || pastWait(sends[i], o.at) || answeredBefore(sends[i], c) ||
+                c.due - sends[std::size_t(o.send)].at < baseNs)
+                continue;
+            if (std::none_of(first + std::ptrdiff_t(i) + 1, first + o.send,
+                             [&](const Send& s) { return answeredBefore(s, o); }) &&
+                std::none_of(first + o.send + 1, sends.end(), [&](const Send& s) { return answeredBefore(s, c); }))
+                return false;
+        }
+        // Nor where the answer it copies came sooner after its send than every answer the link brought
+        // before it, by more than a busy host blurs: doubted as another's, its send still awaited its
+        // own, and the copy may be that.
+        std::int64_t soonest = std::numeric_limits<std::int64_t>::max();
+        for (const Delivery& d : deliveries)
+            if (d.kind == Kind::Answer && &d != &o && readWhole(d) && readInTime(d) && d.to <= o.from)
+                soonest = std::min(soonest, d.due - sends[std::size_t(d.send)].at);
+        const std::int64_t sent = sends[std::size_t(o.send)].at;
+        if (soonest != std::numeric_limits<std::int64_t>::max() && o.due - sent < soonest - 20 * kMs &&
+            c.due - sent >= baseNs)
+            return false;
         // Read while a request awaited an answer it could be, it may have been taken for that one's
         // answers (held as doubted, the request ending without it): that shows no copy.
         for (const Request& q : requests)
