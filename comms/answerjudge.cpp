@@ -263,6 +263,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
                             (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
                                  return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
                              }));
+    // (A copy come since a send settled what came before it shows that the link still copies that
+    // answer: more may come after the send.)
+    const auto unsettled = [&](const Recent& a) { return std::max(a.atNs, a.copiedNs) > settledBeforeNs_; };
     // As many alike held (not paid to another) as it has sends, or more come before a send than the
     // sends before it, are not all its own: the link copies, and this may be the copy of one.
     const auto heldAlike = [&](int sends) {
@@ -274,8 +277,8 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     const bool crowded = heldAlike(r.sends) >= r.sends ||
                          std::ranges::any_of(held_, [&](const Held& h) { return heldAlike(h.sends) > h.sends; });
     if (!readBefore &&
-        (std::ranges::any_of(
-             recent_, [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && a.atNs > settledBeforeNs_; }) ||
+        (std::ranges::any_of(recent_,
+                             [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && unsettled(a); }) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
     // On a link that has shown copies, read together with an alike answer paid to an earlier send, it
@@ -313,7 +316,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     // same. (A clean line's reads held alike answers as well, and were sent again for them.)
     const bool alikeAny =
         std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && cameNs - a.atNs < kCopyHorizonNs; });
-    if ((alikeRead || (alikeAny && faulted_)) && fitsByZeros(r.id, bytes) && !twoSends(r, bytes, cameNs))
+    // (Two alike answers to two sends do not settle it where the index is left out of them and the
+    // unit has named it in another answer: another entry's answer and its copy as likely.)
+    if ((alikeRead || (alikeAny && faulted_)) && fitsByZeros(r.id, bytes) &&
+        (!twoSends(r, bytes, cameNs) || (namesIndex_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut)))
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (beyond a busy host's blur), alike to the last
     // answer another read took: the link's first copy, perhaps (unless answeredEach).
@@ -491,6 +497,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
             !frameBytes[4] && !frameBytes[5])
             leavesIndexOut_ = true;
+        // One that names it shows that the unit names it (at least now and then): two alike answers
+        // with it left out then prove nothing.
+        if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
+            frameBytes[4] == std::uint8_t(r->read[2]) && frameBytes[5] == std::uint8_t(r->read[3]))
+            namesIndex_ = true;
         // A take that may have been another's (on a faulted link; alike to another request's answer,
         // its copy perhaps, but a bare one only when read after a hold): its own may still come.
         // (Alike to none and owed by none, it is the request's own, or forged.)
@@ -663,6 +674,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     int awaited = 0;
     for (Recent& a : recent_)
         if (copyOf(a, bytes, notOf, atNs)) {
+            a.copiedNs = std::max(a.copiedNs, atNs);
             latest = &a;
             if ((a.request != 0 || !together(atNs, a.atNs)) && a.timed)
                 behind = &a;

@@ -161,8 +161,9 @@ private:
         QByteArray read;  // the read that took it
         int copies = 0;   // its copies seen
         bool timed = true;
-        bool copiesShown = false;  // taken on a link that had shown copies
-        bool late = false;         // paid past the time its owed send was awaited
+        bool copiesShown = false;    // taken on a link that had shown copies
+        bool late = false;           // paid past the time its owed send was awaited
+        std::int64_t copiedNs = -1;  // its latest copy seen
     };
     // A request's take: its own answer may still come (the take may have been another's) until then.
     struct Take {
@@ -287,4 +288,6 @@ private:
     std::int64_t settledBeforeNs_ = 0;
     // The unit has shown that it leaves an entry's index out of its answers (zero): entry reads clash.
     bool leavesIndexOut_ = false;
+    // ... or that it names it: two alike answers with it left out then prove nothing.
+    bool namesIndex_ = false;
 };
