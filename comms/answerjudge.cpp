@@ -761,7 +761,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
            .timed = timed,
            .lastSend = r.firstSend + sendNs.size() - 1,
            .untilNs = untilNs};
-    // How many of its sends what came answered (a broken or begun answer counts as one).
+    // How many of its sends what came answered.
     int answered = 0;
     bool refusalOnly = false;
     switch (how) {
@@ -814,9 +814,13 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         break;
     case End::Unanswered:
     case End::NotConfirmed:
-        answered = (answerBegun ? 1 : 0) + heldOwn;
-        o.maybe = !held.empty();
-        o.unanswered = !answerBegun && !o.maybe;
+        // An answer begun that did not end answered none of its sends: noise, or another's answer
+        // cut short, may have begun it, and its own may still come (before, a write's confirmation,
+        // come after it ended 23 on a few stray bytes, confirmed the next write read after a hold).
+        // Its own may have been the one cut, so none comes past its time.
+        answered = heldOwn;
+        o.maybe = !held.empty() || answerBegun;
+        o.unanswered = !o.maybe;
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
         break;
     }
