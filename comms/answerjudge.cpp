@@ -437,10 +437,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Own: {
         d.act = Act::Take;
         // The same read asked before brought it, or by the unit's order what the sends before this
-        // request's owed will not come: a refusal only the same read's, one alike to one seen lately none.
+        // request's owed will not come: a refusal only the same read's, one alike to one seen lately
+        // none, nor one alike to one it held and paid to an earlier send, whose copy it may be (before,
+        // such a take cleared every send owed before it, and a cancelled request's refusal, come
+        // after, ended the next read 3).
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
-        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs))
+        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
+                 std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
