@@ -789,12 +789,19 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
             answered = alikeHeld_;
             o.maybe = true;
-        } else if (write && copies_ && bare(int(taken_.size())) && lastTaken_.request == r.number &&
+        } else if (write && bare(int(taken_.size())) && lastTaken_.request == r.number &&
                    // A confirmation alike to another's lately seen, on a link that copies, may have
                    // been that one's copy come later than its copies had: the write's own refusal may
                    // still come, which would end the next request refused. Only a refusal is awaited:
-                   // a confirmation of its own kind would make every write after it wait.
-                   alike(taken_, r.number, lastTaken_.atNs)) {
+                   // a confirmation of its own kind would make every write after it wait. So too on
+                   // a link that has shown no copy, alike to one no request took (paid to an earlier
+                   // send): the link's first copy of that one, perhaps (before, a write took the copy
+                   // of a cancelled write's confirmation, and its own refusal, come after, ended the
+                   // next read 3). Alike only to what writes before it took, there it is as likely
+                   // its own: every confirmation of a kind is alike.
+                   std::ranges::any_of(recent_, [&](const Recent& a) {
+                       return (copies_ || a.request == 0) && copyOf(a, taken_, r.number, lastTaken_.atNs);
+                   })) {
             refusalOnly = true;
         }
         break;
