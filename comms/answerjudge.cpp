@@ -956,8 +956,16 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
-        // A read given up: what was given up before it will not come; what is owed still may.
+        // A read given up: what was given up before it will not come; what is owed still may. Alike
+        // to another read's answer seen lately, it may be that one's copy: the read's own may still
+        // come, until its time (before, such a copy read after a hold settled a given-up read, whose
+        // own answer then paid a later owed read, which cleared every send owed before it).
         const auto given = forgotten_.begin() + (kGivenUp - index);
+        if (std::ranges::any_of(recent_, [&](const Recent& a) {
+                return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) &&
+                       (a.read.isEmpty() || a.read != was.read);
+            }))
+            return was;
         forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
