@@ -443,10 +443,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Own: {
         d.act = Act::Take;
         // The same read asked before brought it, or by the unit's order what the sends before this
-        // request's owed will not come: a refusal only the same read's, one alike to one seen lately none.
+        // request's owed will not come: a refusal only the same read's, one alike to one seen lately
+        // none, nor one alike to one it held and paid to an earlier send, whose copy it may be (before,
+        // such a take cleared every send owed before it, and a cancelled request's refusal, come
+        // after, ended the next read 3).
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
-        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs))
+        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
+                 std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
         // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
@@ -773,7 +777,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
            .timed = timed,
            .lastSend = r.firstSend + sendNs.size() - 1,
            .untilNs = untilNs};
-    // How many of its sends what came answered (a broken or begun answer counts as one).
+    // How many of its sends what came answered.
     int answered = 0;
     bool refusalOnly = false;
     switch (how) {
@@ -797,12 +801,19 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
             answered = alikeHeld_;
             o.maybe = true;
-        } else if (write && copies_ && bare(int(taken_.size())) && lastTaken_.request == r.number &&
+        } else if (write && bare(int(taken_.size())) && lastTaken_.request == r.number &&
                    // A confirmation alike to another's lately seen, on a link that copies, may have
                    // been that one's copy come later than its copies had: the write's own refusal may
                    // still come, which would end the next request refused. Only a refusal is awaited:
-                   // a confirmation of its own kind would make every write after it wait.
-                   alike(taken_, r.number, lastTaken_.atNs)) {
+                   // a confirmation of its own kind would make every write after it wait. So too on
+                   // a link that has shown no copy, alike to one no request took (paid to an earlier
+                   // send): the link's first copy of that one, perhaps (before, a write took the copy
+                   // of a cancelled write's confirmation, and its own refusal, come after, ended the
+                   // next read 3). Alike only to what writes before it took, there it is as likely
+                   // its own: every confirmation of a kind is alike.
+                   std::ranges::any_of(recent_, [&](const Recent& a) {
+                       return (copies_ || a.request == 0) && copyOf(a, taken_, r.number, lastTaken_.atNs);
+                   })) {
             refusalOnly = true;
         }
         break;
@@ -826,9 +837,13 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         break;
     case End::Unanswered:
     case End::NotConfirmed:
-        answered = (answerBegun ? 1 : 0) + heldOwn;
-        o.maybe = !held.empty();
-        o.unanswered = !answerBegun && !o.maybe;
+        // An answer begun that did not end answered none of its sends: noise, or another's answer
+        // cut short, may have begun it, and its own may still come (before, a write's confirmation,
+        // come after it ended 23 on a few stray bytes, confirmed the next write read after a hold).
+        // Its own may have been the one cut, so none comes past its time.
+        answered = heldOwn;
+        o.maybe = !held.empty() || answerBegun;
+        o.unanswered = !o.maybe;
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
         break;
     }
@@ -953,8 +968,16 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t = proven || paidUp ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
-        // A read given up: what was given up before it will not come; what is owed still may.
+        // A read given up: what was given up before it will not come; what is owed still may. Alike
+        // to another read's answer seen lately, it may be that one's copy: the read's own may still
+        // come, until its time (before, such a copy read after a hold settled a given-up read, whose
+        // own answer then paid a later owed read, which cleared every send owed before it).
         const auto given = forgotten_.begin() + (kGivenUp - index);
+        if (std::ranges::any_of(recent_, [&](const Recent& a) {
+                return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) &&
+                       (a.read.isEmpty() || a.read != was.read);
+            }))
+            return was;
         forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
