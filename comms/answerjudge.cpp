@@ -99,8 +99,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
-    // 1. Owed first. Sent before all that is remembered, one given up may still bring it.
-    if (fits && nowNs < lostUntilNs_)
+    // 1. Owed first. Sent before all that is remembered, one given up may still bring it: only of a
+    // type one of them answers with, though (before, on a clean line at Backoff Timer 0, reads given
+    // up past memory, each kept awaited for the link's copy of what it took, doubted a block write's
+    // confirmation, and the write ended 23).
+    if (fits && nowNs < lostUntilNs_ && (refused ? lostRefusal_ : lostTypes_[std::uint8_t(bytes[3])]))
         return {Kind::Doubted, "may be an earlier request's, given up"};
     // Reads given up were sent before those still owed: theirs come first. One of the same read's
     // that names it is that one's (the unit answers in order), not a later read's by a field left out.
@@ -586,7 +589,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // could be, alike to an answer read in time, when it came later after every owed send than a
         // silent unit is told in: held so long, it was as likely the copy of that one (which answered
         // which of the request's sends nothing tells: counting them shows no copy where the take was
-        // the last send's, and the next write took the copy of a cancelled write's confirmation).
+        // the last send's, and the next write took the copy of a cancelled write's confirmation). Not
+        // read by an idle engine: that tells only the latest it came, and it may have waited in the
+        // port since it came in time (before, a clean line's answer to a read's second send at Backoff
+        // Timer 0, read as the next request went, showed copies, and a later read doubted its own
+        // answer as the copy of another's and ended 21).
         const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -601,7 +608,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != read;
             });
         const bool heldLong =
-            timed && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
+            timed && !idle && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
             (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
             std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
         copied(bytes, 0, nowNs, timed,
@@ -927,8 +934,12 @@ void AnswerJudge::owe(Owed owed)
         const auto given = read == owed_.end() ? owed_.begin() : read;
         if (forgotten_.size() >= kMaxOwed) {
             // Past what is remembered, what it may still bring fits nothing known: until its time,
-            // every answer that fits the request under way may be its.
-            lostUntilNs_ = std::max(lostUntilNs_, forgotten_.front().untilNs);
+            // every answer of its type (or a refusal, where it may be refused) that fits the request
+            // under way may be its.
+            const Owed& lost = forgotten_.front();
+            lostUntilNs_ = std::max(lostUntilNs_, lost.untilNs);
+            lostTypes_[lost.id.answerType] = lostTypes_[lost.id.answerType] || lost.typed;
+            lostRefusal_ = lostRefusal_ || lost.refusal;
             forgotten_.erase(forgotten_.begin());
         }
         forgotten_.push_back(std::move(*given));
@@ -1055,8 +1066,11 @@ void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
         std::erase_if(*list, [&](const Owed& o) {
             return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
         });
-    if (!only)
+    if (!only) {
         lostUntilNs_ = -1;
+        lostTypes_ = {};
+        lostRefusal_ = false;
+    }
 }
 
 bool AnswerJudge::owesType(std::uint8_t type) const

@@ -253,8 +253,11 @@ private:
     // Owed reads given up past kMaxOwed, older than every owed read: an answer one of them may still
     // bring is doubted until its time has passed.
     std::vector<Owed> forgotten_;
-    // Given up past those too: until then an answer may be one of theirs (-1: none).
+    // Given up past those too: until then an answer may be one of theirs (-1: none), one of the types
+    // they answer with (a refusal: where one of them may be refused).
     std::int64_t lostUntilNs_ = -1;
+    std::array<bool, 256> lostTypes_{};
+    bool lostRefusal_ = false;
     std::deque<Recent> recent_;
     std::deque<Take> takes_;
     Recent lastTaken_;
