@@ -638,8 +638,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
     // A read's answer that names it is that read's, as its take is: a later take of the read alike to
-    // it is not alike to another's. (An entry's answer its index left out may be any entry's.)
-    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
+    // it is not alike to another's. (An entry's answer its index left out may be any entry's, and so
+    // may entry 0's by its index of zero: named entry 0's, it excused as that read's copy the answer
+    // of the entry read that had taken another's, and the take went untold.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
 }
 
 bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)
