@@ -523,9 +523,13 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // none of its own sends: their answers still come, and one unlike it tells, whatever the line
         // showed (noise may have formed the take whole, its check included, on a line quiet till then).
         // So may a take proven by alike answers to its other sends, alike to another request's: each
-        // may have been that one's copy, the link's first ones, and the read's own still to come.
+        // may have been that one's copy, the link's first ones, and the read's own still to come. So
+        // may any read's take before the link has shown how soon it answers: nothing tells that it
+        // answered one of its sends (before, noise formed an entry's answer whole as the read went,
+        // the read took it at once, and its own, come after, was paid to the same read asked again).
         const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
-        const bool tellOnly = !doubtful && (tookOwed_ || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
+        const bool tellOnly =
+            !doubtful && (tookOwed_ || r->soonNs <= 0 || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
         if (doubtful || tellOnly) {
             // (A take that only tells gives way before one that is doubted.)
             const auto quiet = std::ranges::find_if(takes_, &Take::tellOnly);
@@ -660,8 +664,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
     // A read's answer that names it is that read's, as its take is: a later take of the read alike to
-    // it is not alike to another's. (An entry's answer its index left out may be any entry's.)
-    return fitOf(o.id, bytes) == frame::Belongs::Its ? o.read : QByteArray();
+    // it is not alike to another's. (An entry's answer its index left out may be any entry's, and so
+    // may entry 0's by its index of zero: named entry 0's, it excused as that read's copy the answer
+    // of the entry read that had taken another's, and the take went untold.)
+    return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
 }
 
 bool AnswerJudge::copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs)

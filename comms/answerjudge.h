@@ -113,6 +113,8 @@ public:
     void heard(std::int64_t nowNs, std::int64_t answerNs);
     // The request under way holds answers it doubts.
     bool holding() const { return !held_.empty(); }
+    // The line has shown a fault (noise, a broken frame, an answer out of turn or late).
+    bool faulted() const { return faulted_; }
     // A write changes what its entry's reads bring: the reads owed before it are no longer the same read.
     void written(const QByteArray& write);
     // The longest answer message of each type that may come of earlier sends, raised where it is

@@ -408,8 +408,14 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    if (request_.firstOnConnection || !timed(request_.sendNs.front())) {
-        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time.
+    if (request_.firstOnConnection || !timed(request_.sendNs.front()) ||
+        (frameBytes[3] == frame::kRejectType && judge_.faulted())) {
+        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time. Nor
+        // does a refusal on a line that has shown a fault: it carries no check, and noise forms it
+        // whenever it comes (before, refusals noise formed seconds after their sends taught the link
+        // so slow a pace that a request held for what was owed before it could not end in its time).
+        // On a clean line it times the link as any answer does (untimed, the reads after a unit's
+        // refusals went again before their answers could come).
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
