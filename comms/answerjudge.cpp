@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
 constexpr const char* kSooner = "sooner than the link answers";
+constexpr const char* kPastMaybe = "may be an earlier request's, late, that may have had its own";
 constexpr const char* kWithPaid = "come with one alike paid to an earlier request, whose copy it may be";
 constexpr std::int64_t kNothingSettled = std::numeric_limits<std::int64_t>::min();
 
@@ -141,8 +142,17 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = owed_[i];
         // One that may have had its own already is passed over past its time, judged by the soonest
         // an answer read after a hold may have come: within it, the owed one's own as likely.
-        if (!owes(o, bytes, exactly) || (o.maybe && fits && cameNs >= o.untilNs))
+        if (!owes(o, bytes, exactly))
             continue;
+        if (o.maybe && fits && cameNs >= o.untilNs) {
+            // Not by another entry read an answer that fits it only by an index of zero: what paid
+            // that read may have been a copy or another entry's, and this its own, late (taken on time
+            // alone, the request's own came next and the read after took it). Doubted, it settles the
+            // owed read for good: paid, it would stay awaited and doubt every such answer.
+            if (fitsByZeros(r->id, bytes) && o.read != r->read)
+                return {Kind::Doubted, kPastMaybe, int(i)};
+            continue;
+        }
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
         // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
@@ -534,7 +544,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Doubted: {
         d.act = Act::Hold;
         QByteArray read;
-        if (v.owed != -1) {
+        if (v.why == kPastMaybe) {
+            // (Its own, late, as likely came now: nothing more of it is awaited.)
+            read = paidRead(owed_[std::size_t(v.owed)], bytes);
+            owed_.erase(owed_.begin() + v.owed);
+            faulted_ = true;
+        } else if (v.owed != -1) {
             const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
