@@ -938,8 +938,14 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome =
-        lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
+    // (Nor does one an earlier send passed over, past its time or given up, owes as well: its own,
+    // late, as likely, which shows nothing of the sends between.)
+    const bool earlierOwes =
+        index >= 0 &&
+        (std::ranges::any_of(forgotten_, [&](const Owed& o) { return owes(o, bytes, false); }) ||
+         std::any_of(owed_.begin(), owed_.begin() + index, [&](const Owed& o) { return owes(o, bytes, false); }));
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || earlierOwes ||
+                              alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
