@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint8_t kReadEntry = 0x01;
 constexpr const char* kSooner = "sooner than the link answers";
+constexpr const char* kPastMaybe = "may be an earlier request's, late, that may have had its own";
 constexpr const char* kWithPaid = "come with one alike paid to an earlier request, whose copy it may be";
 constexpr std::int64_t kNothingSettled = std::numeric_limits<std::int64_t>::min();
 
@@ -144,8 +145,17 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const Owed& o = owed_[i];
         // One that may have had its own already is passed over past its time, judged by the soonest
         // an answer read after a hold may have come: within it, the owed one's own as likely.
-        if (!owes(o, bytes, exactly) || (o.maybe && fits && cameNs >= o.untilNs))
+        if (!owes(o, bytes, exactly))
             continue;
+        if (o.maybe && fits && cameNs >= o.untilNs) {
+            // Not by another entry read an answer that fits it only by an index of zero: what paid
+            // that read may have been a copy or another entry's, and this its own, late (taken on time
+            // alone, the request's own came next and the read after took it). Doubted, it settles the
+            // owed read for good: paid, it would stay awaited and doubt every such answer.
+            if (fitsByZeros(r->id, bytes) && o.read != r->read)
+                return {Kind::Doubted, kPastMaybe, int(i)};
+            continue;
+        }
         const auto later = std::span(owed_).subspan(i + 1);
         // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
         // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
@@ -556,7 +566,12 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Doubted: {
         d.act = Act::Hold;
         QByteArray read;
-        if (v.owed != -1) {
+        if (v.why == kPastMaybe) {
+            // (Its own, late, as likely came now: nothing more of it is awaited.)
+            read = paidRead(owed_[std::size_t(v.owed)], bytes);
+            owed_.erase(owed_.begin() + v.owed);
+            faulted_ = true;
+        } else if (v.owed != -1) {
             const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
@@ -963,8 +978,14 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    const bool olderMayCome =
-        lostUntilNs_ >= 0 || refused || anyRead || withNoise || alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
+    // (Nor does one an earlier send passed over, past its time or given up, owes as well: its own,
+    // late, as likely, which shows nothing of the sends between.)
+    const bool earlierOwes =
+        index >= 0 &&
+        (std::ranges::any_of(forgotten_, [&](const Owed& o) { return owes(o, bytes, false); }) ||
+         std::any_of(owed_.begin(), owed_.begin() + index, [&](const Owed& o) { return owes(o, bytes, false); }));
+    const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || earlierOwes ||
+                              alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
     // One answer fewer of its request's own may still come after what it took; every other send
     // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
     // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
