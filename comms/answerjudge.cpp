@@ -608,7 +608,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // could be, alike to an answer read in time, when it came later after every owed send than a
         // silent unit is told in: held so long, it was as likely the copy of that one (which answered
         // which of the request's sends nothing tells: counting them shows no copy where the take was
-        // the last send's, and the next write took the copy of a cancelled write's confirmation).
+        // the last send's, and the next write took the copy of a cancelled write's confirmation). Not
+        // read by an idle engine: that tells only the latest it came, and it may have waited in the
+        // port since it came in time (before, a clean line's answer to a read's second send at Backoff
+        // Timer 0, read as the next request went, showed copies, and a later read doubted its own
+        // answer as the copy of another's and ended 21).
         const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -623,7 +627,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != read;
             });
         const bool heldLong =
-            timed && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
+            timed && !idle && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
             (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
             std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
         copied(bytes, 0, nowNs, timed,
