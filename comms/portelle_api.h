@@ -77,13 +77,13 @@ KVT_EXPORT void ShowCommSetup();
 // - a frame the line's noise forms after the request was sent, its check included: whole, or the
 //   rest of an answer cut short;
 // - the link's first copy of another request's answer while the link has shown none, coming when a
-//   real answer would while the request's own is lost (a copy shows when it comes, read in time: not
-//   as the host comes back from a hold nor within a tick after it; with no request awaiting an
-//   answer it could be; nor when the answer it copies may have been an earlier send's, late, that
-//   send lost, or came sooner after its send than the link had answered: the copy then that send's
-//   own, as likely; from a unit that leaves the entry index out, no entry read's answer lost before
-//   it; and, a confirmation or refusal, no earlier write's send lost, nor any send lost that may
-//   bring one alike);
+//   real answer would while the request's own is lost (a copy shows when it comes, read in time:
+//   while a request is under way (with none, no beat tells a hold), not as the host comes back from
+//   a hold nor within a tick after it; with no request awaiting an answer it could be; nor when the
+//   answer it copies may have been an earlier send's, late, that send lost, or came sooner after its
+//   send than the link had answered: the copy then that send's own, as likely; from a unit that
+//   leaves the entry index out, no entry read's answer lost before it; and, a confirmation or
+//   refusal, no earlier write's send lost, nor any send lost that may bring one alike);
 // - a copy that comes later behind its answer than the link's copies have come (each behind the
 //   latest answer alike to it: whichever it copied, it came at least that late), by more than a
 //   quarter and 20 ms;

@@ -26,11 +26,11 @@
 // - forged: the frame taken, every byte of it with its check, is noise that came after the
 //   request's first send, or its check and the bytes before it back to where a cut answer's head
 //   stopped are (a refusal too: the engine takes none but whole);
-// - first copy: the link's copy of another request's answer, when no copy had been shown: none,
-//   of an answer that came itself, came to no request, neither it nor its answer read after a
-//   held host, the engine able to read both whole (nothing but whole frames before them since its
-//   reader last started afresh), and alike to no answer a send might still bring by the unit's
-//   order (a send lost on its way included), nor its answer one an earlier send lost may have
+// - first copy: the link's copy of another request's answer, when no copy had been shown: none, of
+//   an answer that came itself, came to no request, neither it nor its answer read after a held host
+//   nor by an idle engine, the engine able to read both whole (nothing but whole frames before them
+//   since its reader last started afresh), and alike to no answer a send might still bring by the
+//   unit's order (a send lost on its way included), nor its answer one an earlier send lost may have
 //   brought late, nor come sooner after its send than every answer before it;
 // - later copy: a copy later behind its answer than every copy shown, each behind the latest answer
 //   alike to it read before it, by a quarter and 20 ms;
@@ -330,7 +330,8 @@ struct Run {
         // When the engine began to read it, only whole frames had come since its reader last
         // started afresh: it could read it whole.
         bool clean = false;
-        bool taken = false;  // a request may have taken it
+        bool taken = false;     // a request may have taken it
+        bool readIdle = false;  // first read with no request under way
     };
     std::vector<Delivery> deliveries;
     struct Piece {
@@ -552,6 +553,7 @@ struct Run {
         Delivery& d = deliveries[std::size_t(owner)];
         lastReadFrom = read.bytes.size();
         if (d.readCount == 0) {
+            d.readIdle = !engine->busy();
             d.from = lastReadFrom;
             d.clean = readerAfresh;
         } else if (d.from < afreshAt) {
@@ -705,10 +707,11 @@ struct Run {
 
     bool readWhole(const Delivery& d) const { return d.whole && d.to >= 0 && !d.dropped; }
     // Read in time: not while the host was held, nor within the tick after a hold the engine could
-    // measure (what it reads then may have come during the hold).
+    // measure (what it reads then may have come during the hold), nor with no request under way (an
+    // idle engine has no beat to measure a hold by: what it reads may have waited in the port).
     bool readInTime(const Delivery& d) const
     {
-        return !d.held && std::none_of(holds.begin(), holds.end(), [&](const Hold& h) {
+        return !d.held && !d.readIdle && d.at <= d.due && std::none_of(holds.begin(), holds.end(), [&](const Hold& h) {
             return h.counted && d.at >= h.until && d.at - h.until < kTickNs;
         });
     }
