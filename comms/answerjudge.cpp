@@ -45,6 +45,12 @@ bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
             std::all_of(bytes.begin() + 4, bytes.begin() + 4 + id.echoLength, [](char b) { return b == 0; }));
 }
 
+// Sooner after a send than the link answers, by more than a busy host blurs times.
+bool tooSoon(const AnswerJudge::Asking& r, std::int64_t sinceNs)
+{
+    return r.soonNs > 0 && sinceNs < r.soonNs - AnswerJudge::kTimeBlurNs;
+}
+
 }  // namespace
 
 bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes)
@@ -58,7 +64,6 @@ bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes)
 template <typename Pred>
 const AnswerJudge::Owed* AnswerJudge::firstOwed(Pred pred) const
 {
-    // The given-up reads went before those still owed.
     for (const std::vector<Owed>* list : {&forgotten_, &owed_})
         if (const auto o = std::ranges::find_if(*list, pred); o != list->end())
             return &*o;
@@ -88,8 +93,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
         paidAlikeHeld_ = 0;
         taken_.clear();
     }
-    // A send that waited for the link's copies (holdUntil: a write's, a read's asking again after a
-    // doubt) settles the answers come a copy's lag before it: what comes after it answers it.
+    // A send that waited for the link's copies (holdUntil) settles what came a copy's lag before it.
     settledBeforeNs_ = write || !held_.empty() ? nowNs - copyWindowNs() : kNothingSettled;
 }
 
@@ -106,8 +110,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     // confirmation, and the write ended 23).
     if (fits && nowNs < lostUntilNs_ && (refused ? lostRefusal_ : lostTypes_[std::uint8_t(bytes[3])]))
         return {Kind::Doubted, "may be an earlier request's, given up"};
-    // Reads given up were sent before those still owed: theirs come first. One of the same read's
-    // that names it is that one's (the unit answers in order), not a later read's by a field left out.
+    // Given-up reads went first; the same read's, named, is that one's, not a later read's by a field left out.
     for (std::size_t i = 0; i < forgotten_.size(); ++i) {
         const Owed& o = forgotten_[i];
         if (nowNs >= o.untilNs || !owes(o, bytes, false))
@@ -135,16 +138,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (leftOutOwed)
             return {Kind::Doubted, "entry 0's, or an earlier read's with its entry left out"};
     } else if (leftOutOwed && r->id.echoLength > 0) {
-        // (A read asked on after a refused one, say, whose own answer may still come.) Two alike to
-        // two of its sends settle it: it pays none whose field it leaves out.
+        // Two alike to two of its sends settle it; it then pays none whose field it leaves out.
         if (!twoSends(*r, bytes, cameNs))
             return {Kind::Doubted, "its own, or an earlier read's with its field left out"};
         exactly = true;
     }
     for (std::size_t i = 0; i < owed_.size(); ++i) {
         const Owed& o = owed_[i];
-        // One that may have had its own already is passed over past its time, judged by the soonest
-        // an answer read after a hold may have come: within it, the owed one's own as likely.
+        // Past its time (by the soonest it may have come), an owed one that may have had its own is passed over.
         if (!owes(o, bytes, exactly))
             continue;
         if (o.maybe && fits && cameNs >= o.untilNs) {
@@ -157,26 +158,16 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         }
         const auto later = std::span(owed_).subspan(i + 1);
-        // Past its time, its answer was lost as likely: a later send still awaited that owes it brought
-        // it first (a refused write sent twice on a line slower than its back-off, read after a hold).
-        // Not one that owes it only by an index of zero, which this one's with its index left out
-        // repeats: late, it is this one's as likely (else the same entry read asked again took it).
+        // Past its time, a later owed send brought it first, as likely; not one owing it only by an index of zero.
         if (nowNs >= o.untilNs && std::ranges::any_of(later, [&](const Owed& l) {
                 return nowNs < l.untilNs && owes(l, bytes, exactly) && !fitsByZeros(l.id, bytes);
             }))
             continue;
-        // Past its time, one the request's could be is doubted, even the same read's (its send may
-        // have been lost, and this another's); the owed one is settled either way.
+        // Past its time, one the request could take is doubted, even the same read's; the owed one is settled.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
-        // Alike to what an earlier request took (another of its sends brings it again), it may be the
-        // request's own all the same: doubted, not lost. Paid up, one more is the link's copy or the
-        // request's own and pays nothing; two alike to two of the request's sends prove it the
-        // request's when more alike are held than were paid (each paid may have been a copy, its
-        // answer still to come), not on a link that has shown copies nor for a refusal: those stay
-        // doubted until the owed one's time. (The same read's is its own and pays nothing; nor does
-        // one a later owed request owes, but for the request's own read asked before: this one's
-        // own may be the one still to come, and that read's taken would chain.)
+        // Alike to an earlier take (another of its sends brings it again), it is doubted, not lost. Paid up, one more
+        // pays nothing; two alike to two of the request's sends settle it, as the docs tell (rule 1).
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::ranges::any_of(later, [&](const Owed& l) {
                 return owes(l, bytes, exactly) &&
@@ -201,17 +192,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Owed, nullptr, int(i)};
         if (paidUp)
             continue;
-        // A refusal names no read: any earlier send that may be refused may have brought it; nor does
-        // an entry's answer by an index of zero alike to another read's seen lately (or before a hold).
+        // A refusal names no read: any earlier send that may be refused may have brought it.
         if (refused)
             return {Kind::Doubted, "a refusal an earlier request may be owed", int(i)};
-        // Nor, on a link that has shown copies, one alike to another read's answer come within a
-        // copy's lag: that one's copy as likely (the owed send may have been lost on its way).
+        // Nor, on a link that copies, one alike to another read's answer within a copy's lag.
         if (anothersCopy(bytes, r->read, nowNs, true))
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
-        // Nor, on such a link, one read together with an alike answer paid to an earlier send: that
-        // one's copy as likely (before, entry 0's read asked again took the copy of entry 3's late
-        // answer, its index left out, as its own earlier send's).
         if (withPaidAlike(bytes, nowNs))
             return {Kind::Doubted, kWithPaid, int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -225,17 +211,14 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
         return {Kind::Own, nullptr, int(i)};
     }
-    // 2. The last takes' own: a take that may have been another's may have its own coming, most
-    // likely until its last send and the link's answer time. Coming to no request, one that fits it
-    // and is neither what it took nor the link's copy of another read's shows that it took another's.
+    // 2. The last takes' own: a take that may have been another's may have its own coming. Coming to no request, one
+    // that fits it and is neither what it took nor another read's copy shows that it took another's.
     for (const Take& t : takes_) {
         if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
-        // More alike answers than it has sends, each to a send of this one's after the one
-        // before, are this one's. (Read after a hold on a line that has shown a fault, by the soonest
-        // it may have come: what the take's request brings comes on the line whatever the host does.
-        // Not on a clean line: there the request went once the take's own could no longer come
-        // before its own, and a hold would have each read after it sent again.)
+        // More alike answers than it has sends, each to a send of this one's after the one before, are this one's. On a
+        // faulted line by the soonest it may have come (the take's request's answers come whatever the host does); on a
+        // clean line the request went once the take's own could no longer come before its own.
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
             (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
             std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
@@ -256,20 +239,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
 {
     if (cameNs < suspectUntilNs_)
         return "the link lately brought an answer out of turn";
-    const auto another = [&](const Recent& a) {
-        return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read);
-    };
-    // The link's copy of another request's answer, which may still come, unless the request's last
-    // send waited for it as late behind that answer as the link's copies come. Alike to what the same
-    // read took last, it carries the read's own values all the same; not so an earlier take another
-    // answer has since followed (it may have been another's), a refusal (nothing of the read), an
-    // entry's answer by an index of zero (any entry's), one paid to the read by the unit's order (a
-    // later read's answer fits as well when the read's own was lost), nor a take alike to another's
-    // answer come before it on a link not shown to copy (the link's first copy of that, perhaps:
-    // vouching for it would chain the wrong take; on a link shown to copy such a take was doubted as
-    // a copy and settled, and two reads alike byte for byte are each their own), nor a take read as
-    // the host came back from a hold (it may have come as soon as the host last ran, as close behind
-    // another's alike as a copy comes, however long before the take that one was read).
+    const auto another = [&](const Recent& a) { return anothers(a, r, bytes, cameNs); };
+    // Unless the same read took it last by its own values (readBefore), one alike to another request's answer may be
+    // that one's copy, still to come, unless the last send waited for it.
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
                             last != recent_.rend() && last->bytes == bytes && last->request != 0 && last->timed &&
@@ -290,58 +262,50 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     const bool crowded = heldAlike(r.sends) >= r.sends ||
                          std::ranges::any_of(held_, [&](const Held& h) { return heldAlike(h.sends) > h.sends; });
     if (!readBefore &&
-        (std::ranges::any_of(recent_,
-                             [&](const Recent& a) { return another(a) && mayCopy(a, cameNs) && unsettled(a); }) ||
+        ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // On a link that has shown copies, read together with an alike answer paid to an earlier send, it
-    // is that one's copy as likely: one it holds is remembered only once it ends, and one paid to a
-    // cancelled send of the same read is no other read's answer, so neither shows above (before, the
-    // same read asked again, its own send lost, took the copy of the cancelled one's answer).
+    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely (neither one held nor
+    // one paid to a cancelled send of the same read shows above).
     if (withPaidAlike(bytes, nowNs))
         return kWithPaid;
-    // A read's refusal names nothing and a read of the unit's own map is seldom refused: while another
-    // lately came or may still come, it is that one's copy or its request's as likely, unless refused
-    // again after a later send. So too, on a link that has shown copies, after a write lately took a
-    // confirmation alike to another come before it while none were shown: that was the link's first
-    // copy as likely, and the write, which owes nothing for it, may be the one refused.
+    // A read's refusal names nothing and a read of the unit's map is seldom refused: while another came lately or may
+    // still come, or a write lately took the link's first copy, perhaps, it is that one's as likely.
     const bool answeredEach = this->answeredEach(r, bytes);
     const bool writeTookFirstCopy = copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
-                                        return a.request != 0 && a.read.isEmpty() && !a.copiesShown &&
-                                               bare(int(a.bytes.size())) && nowNs - a.atNs < kCopyHorizonNs &&
-                                               alike(a.bytes, a.request, a.atNs);
+                                        return a.request != 0 && a.read.isEmpty() && !a.copiesShown && bare(a.bytes) &&
+                                               nowNs - a.atNs < kCopyHorizonNs && alike(a.bytes, a.request, a.atNs);
                                     });
     if (refusal(bytes) && !r.read.isEmpty() && !answeredEach &&
-        (std::ranges::any_of(recent_,
-                             [&](const Recent& a) { return a.bytes == bytes && nowNs - a.atNs < kCopyHorizonNs; }) ||
-         std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) || writeTookFirstCopy))
+        (alike(bytes, 0, nowNs) || std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) ||
+         writeTookFirstCopy))
         return "a read's refusal, which may be another's";
     // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
     // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
-    const bool alikeRead = std::ranges::any_of(
-        recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty() && cameNs - a.atNs < kCopyHorizonNs; });
+    const bool alikeRead =
+        std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty(); });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer fitting only by an index of zero, alike to another request's: that one's, late
-    // or copied, as likely as its own, whatever the unit showed of leaving the index out (unless
-    // twoSends). So too, on a line that has shown a fault, when no read was named for that one (held
-    // by a read that ended without it, or paid by an index left out): it was some entry read's all the
-    // same. (A clean line's reads held alike answers as well, and were sent again for them.)
-    const bool alikeAny =
-        std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && cameNs - a.atNs < kCopyHorizonNs; });
-    // (Two alike answers to two sends do not settle it where the index is left out of them and the
-    // unit has named it in another answer: another entry's answer and its copy as likely.)
-    if ((alikeRead || (alikeAny && faulted_)) && fitsByZeros(r.id, bytes) &&
+    // An entry's answer by an index of zero alike to another request's is that one's as likely (on a faulted line,
+    // whatever read it was named for), unless twoSends; not where the index is left out of them and the unit has named
+    // it in another answer (another entry's answer and its copy as likely).
+    if ((alikeRead || (faulted_ && std::ranges::any_of(recent_, another))) && fitsByZeros(r.id, bytes) &&
         (!twoSends(r, bytes, cameNs) || (namesIndex_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut)))
         return "its entry left out, alike to another read's answer";
     // Later after every send than the link answers (beyond a busy host's blur), alike to the last
     // answer another read took: the link's first copy, perhaps (unless answeredEach).
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
-    if (!bare(int(bytes.size())) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
+    if (!bare(bytes) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
         lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
         lastTaken_.read != r.read)
         return "alike to the last answer, and later than the link answers";
     return nullptr;
+}
+
+bool AnswerJudge::anothers(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t atNs)
+{
+    return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
+           atNs - a.atNs < kCopyHorizonNs;
 }
 
 bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
@@ -353,18 +317,14 @@ bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
 
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
 {
-    // The earlier come before the last send, or the later no sooner after it than the link answers;
-    // the earlier no sooner after the first send than that (sooner, it answered none of its sends:
-    // the link's copy of another's answer, and the later the next copy of it, as likely).
-    // One come with alike answers paid to another, within a busy host's blur, may be the link's copy
-    // of one: it settles nothing (not wider: on a clean line two requests' answers come as close as
-    // their sends went).
+    // The earlier come before the last send or the later no sooner after it than the link answers, and the earlier no
+    // sooner after the first send (else copies, as likely); none come with alike answers paid to another.
     if (r.sends < 2)
         return false;
     return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-               (r.soonNs <= 0 || h.atNs - r.firstSendNs >= r.soonNs - kTimeBlurNs) &&
+               !tooSoon(r, h.atNs - r.firstSendNs) &&
                std::ranges::none_of(
                    held_, [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h.atNs); }) &&
                std::ranges::none_of(recent_, [&](const Recent& a) {
@@ -394,18 +354,9 @@ bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) con
             }));
 }
 
-bool AnswerJudge::mayCopy(const Recent& a, std::int64_t nowNs) const
-{
-    // Once the link has shown a copy, every answer's are awaited (a link that copies one kind copies
-    // all), however many have come (noise can look like a bare answer) and however late: what it has
-    // shown only makes the link wait longer.
-    return copies_ && nowNs - a.atNs < kCopyHorizonNs;
-}
-
 std::int64_t AnswerJudge::copyWindowNs() const
 {
-    // As late as the link's copies have come behind their answers, a quarter and a busy host's
-    // blur more; before a lag is known, as long as a copy is ever awaited.
+    // As late as copies have come behind their answers, a quarter and a blur more; until a lag is known, the horizon.
     return copyLagNs_ < 0 ? kCopyHorizonNs : std::min(kCopyHorizonNs, copyLagNs_ * 5 / 4 + kTimeBlurNs);
 }
 
@@ -414,30 +365,17 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 {
     const QByteArray bytes = frame::bytesOf(frameBytes, length);
     const bool refused = refusal(bytes);
-    // Read after the host was held, it may have come as soon as the host last ran.
     const std::int64_t cameNs = r ? nowNs - (r->sinceFirstNs - r->leastSinceFirstNs) : nowNs;
     const Verdict v = whose(r, bytes, nowNs, cameNs);
     Decision d;
     d.why = v.why;
-    // Whoever takes it, one that shows a read's take another's (whose, rule 2) tells: read again. One
-    // no request under way takes or holds (paid or dropped) tells while the take's sends are awaited,
-    // not only the link's answer time: the take its own came late behind was another's all the same;
-    // and past that, as long as a copy is awaited behind the take: the link that held another's answer
-    // for it may hold its own as long. There one that leaves out a field the take named fits it too:
-    // a unit that leaves it out never named it, and the take was noise's or another's.
-    // Past the answer time, one the request takes is its own as likely, and a later read that fits the
-    // take only by its type or count is no sign; one it holds tells when the request ends without one
-    // alike (held, then given up or passed over, it was no more its own than one dropped). Only the
-    // copy of an answer named another read's excuses it: one whose read nothing named (out of turn,
-    // held, or paid by a field left out) may have been this read's own. A take remembered only to
-    // tell is told by none a request takes, nor held but by the same read asked again: where the
-    // unit leaves the index out, the next entry's read fits it too, and its own is no sign.
+    // Whoever takes it, one that shows a read's take another's tells: read again. Which tell, and for how long, the
+    // docs say (rule 2); only the copy of an answer named another read's excuses one.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     std::uint64_t showsTake = 0;
     if (!refused)
         for (Take& t : takes_) {
-            if (t.told || t.asked.isEmpty() || (r && t.request == r->number) ||
-                (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
+            if (t.told || t.asked.isEmpty() || (t.tellOnly && !toNone && (v.kind == Kind::Own || r->read != t.read)) ||
                 nowNs >= (v.kind == Kind::Own ? t.untilNs
                           : toNone            ? std::max({t.untilNs, t.awaitedUntilNs, t.atNs + kCopyHorizonNs})
                                               : std::max(t.untilNs, t.awaitedUntilNs)) ||
@@ -455,31 +393,23 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
-        // The same read asked before brought it, or by the unit's order what the sends before this
-        // request's owed will not come: a refusal only the same read's, one alike to one seen lately
-        // none, nor one alike to one it held and paid to an earlier send, whose copy it may be (before,
-        // such a take cleared every send owed before it, and a cancelled request's refusal, come
-        // after, ended the next read 3).
+        // Paid by the same read before, or by the unit's order: a refusal retires only its read's, none a recent alike
+        // or one alike to a held one paid to an earlier send (whose copy it may be).
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
         else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
                  std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
-        // (Taken sooner than the link answers, by more than a busy host blurs, it answered none of
-        // its sends either: the same read's earlier answer, or its copy. Its own is still to come.)
-        tookOwed_ = v.owed != -1 || (r->soonNs > 0 && r->sinceFirstNs < r->soonNs - kTimeBlurNs);
-        // (So sooner after its last send, it answered an earlier one, however many alike it held
-        // before: the last send's own is still to come.)
-        tookBeforeLast_ = r->sends > 1 && r->soonNs > 0 &&
-                          r->sinceFirstNs - (r->lastSendNs - r->firstSendNs) < r->soonNs - kTimeBlurNs;
+        // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
+        tookOwed_ = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
+        // (So sooner after its last send, it answered an earlier one: the last send's own is still to come.)
+        tookBeforeLast_ = r->sends > 1 && tooSoon(*r, r->sinceFirstNs - (r->lastSendNs - r->firstSendNs));
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
-        // What it held was another's (the link's copy, or out of turn), or its answer to an
-        // earlier send, alike.
+        // What it held was another's (a copy, or out of turn), or its answer to an earlier send.
         for (const Held& h : std::exchange(held_, {})) {
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
-            // The earlier request's it settled, or alike, the answer to another of its sends (of a
-            // request sent more than once: sent once, two alike are its answer and the link's copy).
+            // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
             if (h.paid) {
                 paidAlikeHeld_ += h.bytes == bytes ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
@@ -490,8 +420,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 d.proof = true;
                 continue;
             }
-            // Its own answer to an earlier send with the index left out: the same values as the one
-            // that names it.
+            // Its own answer to an earlier send with the index left out: the same values.
             if (fitsByZeros(r->id, h.bytes) && sameValues(r->id, h.bytes, bytes)) {
                 remember({h.bytes, r->number, h.atNs, r->read, 0, h.timed});
                 continue;
@@ -519,34 +448,24 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
             frameBytes[4] == std::uint8_t(r->read[2]) && frameBytes[5] == std::uint8_t(r->read[3]))
             namesIndex_ = true;
-        // A take that may have been another's (on a faulted link; alike to another request's answer,
-        // its copy perhaps, but a bare one only when read after a hold): its own may still come.
-        // (Alike to none and owed by none, it is the request's own, or forged.)
-        const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
-            return a.bytes == bytes && a.request != r->number && (r->read.isEmpty() || a.read != r->read) &&
-                   nowNs - a.atNs < kCopyHorizonNs;
-        });
-        // (Every other send of a read answered alike, on a link not shown to copy, proves it its own:
-        // no more of its own is to come, as when they are paid after it.)
+        // A take that may have been another's (on a faulted link; alike to another request's answer; bare, only read
+        // after a hold) may have its own coming.
+        const bool alikeAnother =
+            std::ranges::any_of(recent_, [&](const Recent& a) { return anothers(a, *r, bytes, nowNs); });
+        // (Every other send of a read answered alike, on a link not shown to copy, proves it its own.)
         const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
-        // A read's take that paid its earlier send, or came sooner than the link answers, answered
-        // none of its own sends: their answers still come, and one unlike it tells, whatever the line
-        // showed (noise may have formed the take whole, its check included, on a line quiet till then).
-        // So may a take proven by alike answers to its other sends, alike to another request's: each
-        // may have been that one's copy, the link's first ones, and the read's own still to come. So
-        // may any read's take before the link has shown how soon it answers: nothing tells that it
-        // answered one of its sends (before, noise formed an entry's answer whole as the read went,
-        // the read took it at once, and its own, come after, was paid to the same read asked again).
+        // A read's take that paid its earlier send or came too soon answered none of its sends: one unlike it tells,
+        // whatever the line showed. So may a proven take alike to another request's (that one's copies), and any
+        // read's take before the link has shown how soon it answers.
         const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
         const bool tellOnly =
             !doubtful && (tookOwed_ || r->soonNs <= 0 || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
         if (doubtful || tellOnly) {
             // (A take that only tells gives way before one that is doubted.)
-            const auto quiet = std::ranges::find_if(takes_, &Take::tellOnly);
-            if (takes_.size() >= 4 && quiet != takes_.end())
-                takes_.erase(quiet);
-            else if (takes_.size() >= 4)
-                takes_.pop_front();
+            if (takes_.size() >= 4) {
+                const auto quiet = std::ranges::find_if(takes_, &Take::tellOnly);
+                takes_.erase(quiet != takes_.end() ? quiet : takes_.begin());
+            }
             takes_.push_back({.request = r->number,
                               .id = r->id,
                               .read = r->read,
@@ -578,11 +497,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (was.unanswered || nowNs >= was.untilNs)
                 faulted_ = true;
         }
-        // One past those it holds is remembered as an answer seen all the same: the link's later
-        // copies come behind it, and a lag measured behind an earlier alike would seem longer than
-        // the copies have come (before, past four held, an answer came unremembered, a copy 3 s
-        // behind it taught no lag, and a read asked again took a copy later behind its answer than
-        // the link's copies had come as the unit's answer to its second send).
+        // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
+        // measured behind an earlier alike would be too long.
         if (held_.size() < 4) {
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
         } else {
@@ -593,26 +509,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // One alike to an answer seen lately may be its copy. That the link copies, only a link that
-        // has shown it tells (as paying more than its request's sends does); the lag is learnt all the
-        // same (later copies come as late as this may have; too long a lag only makes it wait longer).
-        // Come after the owed one was awaited, it is as likely the link's copy as that one's answer held
-        // so long: the link copies; so too after one alike paid another read so late (this its copy),
-        // and when the answers its request has had, with this one, outnumber its sends (a refused
-        // write's refusal again; a read's take again where it held one alike that it paid to an
-        // earlier send: that one was as likely its own, this the copy of one). So too when it names
-        // a read that took nothing and is alike to another read's answer seen lately: that one's copy
-        // as likely as the owed read's own alike, and an ended read is awaiting no answer it could
-        // be. (A read that took one alike has its other sends bring it again: reads alike byte for
-        // byte, each answered once, show nothing.) So too, read in time with no request under way it
-        // could be, alike to an answer read in time, when it came later after every owed send than a
-        // silent unit is told in: held so long, it was as likely the copy of that one (which answered
-        // which of the request's sends nothing tells: counting them shows no copy where the take was
-        // the last send's, and the next write took the copy of a cancelled write's confirmation). Not
-        // read by an idle engine: that tells only the latest it came, and it may have waited in the
-        // port since it came in time (before, a clean line's answer to a read's second send at Backoff
-        // Timer 0, read as the next request went, showed copies, and a later read doubted its own
-        // answer as the copy of another's and ended 21).
+        // Alike to an answer seen lately it may be that one's copy: the lag is learnt all the same, but the link is
+        // taken to copy only on the signs below (docs, rule 1); an idle engine's read tells only the latest it came.
         const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -643,23 +541,20 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
             d.word = Word::WriteReached;
-        // The same read's answer to an earlier send, unlike what the read took since: that take
-        // may have been another's (or the values changed meanwhile): the program reads again.
+        // The same read's earlier answer, unlike what the read took since: that take may have been another's.
         if (!refused && !was.read.isEmpty() && lastTaken_.read == was.read && lastTaken_.request > was.request &&
             lastTaken_.bytes != bytes)
             d.word = std::max(d.word, Word::OutOfTurn);
         break;
     }
     case Kind::Copy:
-        // (A copy of an answer no read was named for may still have shown a take another's: the
-        // program is told to read again all the same.)
+        // (A copy of an answer no read was named for may still have shown a take another's.)
         copied(bytes, 0, nowNs, timed);
         d.why = "the link's copy";
         d.word = std::max(d.word, Word::Copy);
         break;
     case Kind::OutOfTurn:
-        // A request that took an answer alike to another's may have had this one: its take was the
-        // link's copy of that one.
+        // A request that took an answer alike to another's may have had this one: its take was a copy.
         for (const Take& t : takes_)
             if (!t.tellOnly && nowNs - t.atNs < kCopyHorizonNs && t.bytes != bytes &&
                 fitOf(t.id, bytes) != frame::Belongs::No)
@@ -718,11 +613,8 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     if (!latest)
         return false;
     copies_ = copies_ || shows;
-    // How late behind its answer: at least behind the latest alike read in time (an answer read
-    // after a hold may have come long before: the lag behind it would be shorter than the copy's;
-    // a copy read so tells no lag): too short a lag would let a later copy be taken, the least only
-    // makes the link wait longer. One alike read together with it that no request took (paid) may
-    // have been a copy too: then behind the latest before them.
+    // How late behind its answer: the latest alike read in time, past one read together with it that no request took.
+    // Too short a lag would let a later copy be taken.
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - (behind ? behind : latest)->atNs);
     if (awaited == 1) {
@@ -762,11 +654,8 @@ bool AnswerJudge::showedTake(std::uint64_t request)
 bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                         bool timed, std::int64_t untilNs)
 {
-    // What it held untaken was someone's: alike to another's, the link's copy (only one come sooner
-    // than the link answers tells that the link copies, and how late: the others may have been its
-    // own); else its own to one of its sends, perhaps, but not one an earlier send still owed may
-    // bring: that one's as likely, its own may still come. One held before a send is none of that
-    // send's: however many came, the answers of the sends after it may still come.
+    // What it held untaken: alike to another's, a copy (only one come too soon says how late); else its own to one of
+    // its sends, perhaps, unless an earlier owed send may bring it. One held before a send is none of that send's.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -778,12 +667,10 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             if (!h.paid && std::ranges::none_of(owed_, [&](const Owed& o) { return owes(o, h.bytes, false); }))
                 ownBefore.push_back(h.sends);
         } else if (!h.soon) {
-            // Come when an answer would, it may as well have been one: the link's copies of it
-            // come behind it.
+            // Come when an answer would, it may have been one: the link's copies of it come behind it.
             remember({h.bytes, 0, h.atNs, {}, 0, h.timed});
         }
-        // More alike than its sends and the earlier sends still owed could have brought: the link
-        // copies (how late, nothing tells).
+        // More alike than its sends and the owed sends could bring: the link copies.
         int couldBring = r.sends;
         for (const Owed& o : owed_)
             couldBring += owes(o, h.bytes, false) ? int(o.sendNs.size()) : 0;
@@ -813,8 +700,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         for (Take& t : takes_)
             if (t.request == r.number)
                 t.awaitedUntilNs = untilNs;
-        // Its other sends bring its answer again. (A write's may bring a refusal all the same: the
-        // confirmation it took may have been another's.)
+        // Its other sends bring its answer again; a write's may bring a refusal all the same.
         answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
         if (tookBeforeLast_)
             answered = std::min(answered, int(sendNs.size()) - 1);
@@ -823,22 +709,16 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         if (lastTaken_.request == r.number && lastTaken_.timed)
             o.answeredNs = lastTaken_.atNs;
         o.refusal = write;
-        // Remembered as a take that may have been another's, the send it took it for may still bring
-        // its own, which would end the next request: it stays awaited until its time.
-        if (write && bare(int(taken_.size())) &&
+        // A take that may have been another's leaves its send awaited until its time: its own may still come.
+        if (write && bare(taken_) &&
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
             answered = alikeHeld_;
             o.maybe = true;
-        } else if (write && bare(int(taken_.size())) && lastTaken_.request == r.number &&
-                   // A confirmation alike to another's lately seen, on a link that copies, may have
-                   // been that one's copy come later than its copies had: the write's own refusal may
-                   // still come, which would end the next request refused. Only a refusal is awaited:
-                   // a confirmation of its own kind would make every write after it wait. So too on
-                   // a link that has shown no copy, alike to one no request took (paid to an earlier
-                   // send): the link's first copy of that one, perhaps (before, a write took the copy
-                   // of a cancelled write's confirmation, and its own refusal, come after, ended the
-                   // next read 3). Alike only to what writes before it took, there it is as likely
-                   // its own: every confirmation of a kind is alike.
+        } else if (write && bare(taken_) && lastTaken_.request == r.number &&
+                   // Alike to another's on a link that copies, or on one that has shown none to one no request
+                   // took (paid to an earlier send): the link's copy, perhaps, and the write's own refusal may
+                   // still come. Only a refusal is awaited, or every write after it would wait. Alike only to
+                   // what writes before it took, it is as likely its own: every confirmation of a kind is alike.
                    std::ranges::any_of(recent_, [&](const Recent& a) {
                        return (copies_ || a.request == 0) && copyOf(a, taken_, r.number, lastTaken_.atNs);
                    })) {
@@ -846,10 +726,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         }
         break;
     case End::Refused:
-        // A refusal carries nothing of its request: another's, or one noise formed whole, may have
-        // ended it, and each of its sends may still bring its answer or a refusal. A write's own
-        // confirmation coming after all is told (the program reads back what it wrote), and the
-        // writes of its kind after it wait for it until its time rather than take it.
+        // A refusal carries nothing of its request: another's, or noise's, may have ended it. A write's own
+        // confirmation coming after all is told, and the writes of its kind after it wait for it.
         if (write && refusalTakenNs_ >= 0) {
             refusalPaid_ = o;
             refusalPaid_.sendNs = sendNs;
@@ -860,8 +738,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         o.failedWrite = write;
         break;
     case End::Broken:
-        // What came may have been noise or another's answer cut short: its own may still come, as
-        // a cancelled one's may.
+        // What came may have been noise or another's answer cut short: its own may still come.
         break;
     case End::Unanswered:
     case End::NotConfirmed:
@@ -875,9 +752,9 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         o.failedWrite = o.unanswered && write && how == End::NotConfirmed;
         break;
     }
-    const int count = static_cast<int>(sendNs.size()) - answered;
-    // (One such entry for all the writes: its sends, the latest few, are theirs.)
+    int count = static_cast<int>(sendNs.size()) - answered;
     if (count <= 0 && refusalOnly) {
+        // (One such entry for all the writes: its sends, the latest few, are theirs.)
         const auto earlier = std::ranges::find_if(owed_, [](const Owed& e) { return !e.typed; });
         if (earlier != owed_.end()) {
             earlier->sendNs.push_back(sendNs.back());
@@ -891,13 +768,9 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         o.typed = false;
         o.answer.clear();
         o.maybe = true;
-        o.sendNs.assign(sendNs.end() - 1, sendNs.end());
-        owe(std::move(o));
-        return readAgain;
+        count = 1;
     }
-    if (count <= 0)
-        return readAgain;
-    o.sendNs.assign(sendNs.end() - count, sendNs.end());
+    o.sendNs.assign(sendNs.end() - std::max(count, 0), sendNs.end());
     owe(std::move(o));
     return readAgain;
 }
@@ -911,14 +784,11 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
         return !frame::toldApart(id, r.id) ||
                (leavesIndexOut_ && id.requestType == kReadEntry && r.id.requestType == kReadEntry);
     };
-    // A write cannot send again to settle a doubt: a bare answer alike to what an earlier request took,
-    // which another of its sends may still bring, would end it not confirmed. It goes once that one is
-    // no longer awaited (not sooner by the link's soonest answer: a hold while it awaits its own would
-    // leave its answer read as come before then, as likely that one's).
+    // A write cannot send again to settle a doubt: a bare answer alike to an earlier take, which another of its sends
+    // may still bring, would end it not confirmed. It goes once that is no longer awaited.
     for (const Owed& o : owed_)
-        if (o.answer.isEmpty()
-                ? o.typed && (r.read.isEmpty() || o.read != r.read) && clash(o.id)
-                : write && bare(int(o.answer.size())) && (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
+        if (o.answer.isEmpty() ? o.typed && (r.read.isEmpty() || o.read != r.read) && clash(o.id)
+                               : write && bare(o.answer) && (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
             until = std::max(until, o.untilNs);
     // The last takes' own, until it could no longer come before this request's own at the link's
     // soonest (less its variation and a busy host's blur); a refusal whatever the request.
@@ -926,17 +796,16 @@ std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t no
     for (const Take& t : takes_)
         if (!t.tellOnly && (r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
             until = std::max(until, t.untilNs - soonest);
-    // A line that brought an answer out of turn: until it has been quiet for the link's answer time.
     until = std::max(until, suspectUntilNs_);
-    // The copies that may still come of answers alike to what it may bring: a write's confirmation (as
-    // late behind them, and the last bytes, as the link's copies come), and what a read asking again holds.
+    // The copies that may still come of answers alike to what it may bring: a write's confirmation, and what a read
+    // asking again holds. A link that copies one kind copies all, however late: it only waits longer.
     const auto awaitCopies = [&](const auto& alike) {
         for (const Recent& a : recent_)
-            if (a.request != r.number && alike(a.bytes) && mayCopy(a, nowNs))
+            if (a.request != r.number && alike(a.bytes) && copies_ && nowNs - a.atNs < kCopyHorizonNs)
                 until = std::max(until, a.atNs + copyWindowNs());
     };
     if (write && copies_) {
-        awaitCopies([&](const QByteArray& b) { return bare(int(b.size())) && fitOf(r.id, b) != frame::Belongs::No; });
+        awaitCopies([&](const QByteArray& b) { return bare(b) && fitOf(r.id, b) != frame::Belongs::No; });
         until = std::max(until, heardNs_ + copyWindowNs());
     }
     for (const Held& h : held_)
@@ -974,36 +843,27 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
 {
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
-    // With reads forgotten past memory, the answer may be one of theirs, older than all; a refusal
-    // names nothing; one alike to an answer seen lately may be its copy (read after a hold, lately
-    // before the host last ran: it may have come then); one that fits only by a field left out may
-    // be any earlier read's, and entry 0's by its index of zero an earlier entry read's past its
-    // time: none settles anything before the one it pays.
+    // None settles anything before the one it pays: with reads forgotten past memory, a refusal, one alike to an answer
+    // seen lately (or before a hold), one that fits only by a field left out, or entry 0's by its index of zero.
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
-    // (Nor does one an earlier send passed over, past its time or given up, owes as well: its own,
-    // late, as likely, which shows nothing of the sends between.)
+    // (Nor does one an earlier send passed over, past its time or given up, owes as well: its own, late, as likely.)
     const bool earlierOwes =
         index >= 0 &&
         (std::ranges::any_of(forgotten_, [&](const Owed& o) { return owes(o, bytes, false); }) ||
          std::any_of(owed_.begin(), owed_.begin() + index, [&](const Owed& o) { return owes(o, bytes, false); }));
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || earlierOwes ||
                               alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
-    // One answer fewer of its request's own may still come after what it took; every other send
-    // answered alike (on a link not shown to copy), it and every take of the read alike were its own.
-    // On a link that copies, one alike paid to a read's last send awaited may be the copy of what it
-    // took, its own still to come: the take is remembered only to tell.
+    // One fewer of its request's own may come after its take; every other send answered alike (on a link not shown to
+    // copy), every take of the read alike was its own; on a link that copies, the take only tells.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
         const bool paidUp = t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0);
-        if (paidUp && !proven && copies_ && t->bytes == bytes && !t->read.isEmpty()) {
-            t->tellOnly = true;
-            ++t;
-            continue;
-        }
-        t = proven || paidUp ? takes_.erase(t) : t + 1;
+        const bool toTell = paidUp && !proven && copies_ && t->bytes == bytes && !t->read.isEmpty();
+        t->tellOnly = t->tellOnly || toTell;
+        t = (proven || paidUp) && !toTell ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may. Alike
@@ -1031,34 +891,24 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         refusalPaid_ = *paid;
         refusalPaidNs_ = nowNs;
     }
-    // More answers than its sends owed, or two read together (its sends went a tick apart at
-    // least, and their answers come as far apart): the link copies. Not two read by an idle engine:
-    // they may have come apart and waited together while the host was held.
+    // More answers than its sends owed, or two read together in time (its sends went a tick apart): the link copies.
     const bool atItsTime = timed && !idle;
     if (++paid->paidCount > paid->sends || (atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
     paid->answeredNs = atItsTime ? nowNs : -1;
-    // The one owed may still come, until its time, when this may be the link's copy (alike to one
-    // paid to it, unless bare; to what its read took; to another read's seen lately, on a link that
-    // copies), a refusal the noise's (on a noisy line) or, paid to a write, formed by noise before the
-    // line shows it or another's (every write may be refused), one that fits only by a field left out,
-    // entry 0's by its index of zero (settled, the next entry read took entry 0's own by its index left
-    // out), or a write's confirmation alike to one seen lately or read after a hold (the link's first
-    // copy of another's, perhaps).
+    // The owed one may still come, until its time, when this may be a copy, noise's, any read's by a field left out, or
+    // another's confirmation (docs, rule 1).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    // Read in time together with one alike, answers to two sends a back-off apart, it is as likely
-    // that one's copy. Read together with noise, it may be a frame the noise formed whole, its check
-    // included: the owed one's own may still come (a confirmation so formed settled a write's send,
-    // and the write's own refusal then ended the next request).
+    // Read in time with one alike (its copy as likely), or with noise (which may form a frame whole): the owed one's
+    // own may still come.
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
-    const bool bareWrite = paid->write && bare(int(bytes.size()));
-    if ((paid->paid == bytes && !bare(int(bytes.size()))) ||
-        (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
-        (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
+    const bool bareWrite = paid->write && bare(bytes);
+    if ((paid->paid == bytes && !bare(bytes)) || (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) ||
+        withAlike || withNoise || (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
         (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
@@ -1107,7 +957,7 @@ bool AnswerJudge::owesType(std::uint8_t type) const
     });
 }
 
-void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
+void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest, const frame::Identity* own) const
 {
     const auto raise = [&longest](std::uint8_t type, int length) {
         longest[type] = std::int16_t(std::max<int>(longest[type], length));
@@ -1123,6 +973,8 @@ void AnswerJudge::awaited(std::array<std::int16_t, 256>& longest) const
     for (const Take& t : takes_)
         if (!t.tellOnly)
             raise(t.id.answerType, most(t.id));
+    if (own)
+        raise(own->answerType, most(*own));
     // A late answer or the link's copy of one lately answered.
     for (const Recent& a : recent_)
         raise(std::uint8_t(a.bytes[3]), std::uint8_t(a.bytes[2]));
@@ -1147,9 +999,7 @@ void AnswerJudge::written(const QByteArray& write)
 
 void AnswerJudge::shift(std::int64_t heldFromNs, std::int64_t heldNs)
 {
-    // (What a take's request may still bring comes on the line whatever the host does: read after a
-    // hold, an answer is judged by the soonest it may have come.) A time past before the hold began
-    // stays past: what is read after it came no sooner than that.
+    // A time past before the hold began stays past; a take's request's answers come whatever the host does.
     const auto runOn = [&](std::int64_t& until) {
         if (until > heldFromNs)
             until += heldNs;

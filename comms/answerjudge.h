@@ -117,9 +117,9 @@ public:
     bool faulted() const { return faulted_; }
     // A write changes what its entry's reads bring: the reads owed before it are no longer the same read.
     void written(const QByteArray& write);
-    // The longest answer message of each type that may come of earlier sends, raised where it is
-    // longer (a frame start of another length is no answer).
-    void awaited(std::array<std::int16_t, 256>& longest) const;
+    // The longest answer message of each type that may come of earlier sends and of the request
+    // under way (own), raised where it is longer (a frame start of another length is no answer).
+    void awaited(std::array<std::int16_t, 256>& longest, const frame::Identity* own) const;
     // An answer of this type (a refusal: any) may come of an earlier send.
     bool owesType(std::uint8_t type) const;
     bool owesRead(const QByteArray& read) const;
@@ -131,6 +131,7 @@ public:
     // An answer that carries nothing but its type (a confirmation, a refusal): alike to every other
     // of its kind, whoever's it is.
     static bool bare(int frameLength) { return frameLength <= 2 + frame::kOverhead; }
+    static bool bare(const QByteArray& frame) { return bare(int(frame.size())); }
 
 private:
     // What the sends of an earlier request may still bring, in the order they went.
@@ -211,6 +212,8 @@ private:
     // cameNs: the soonest it may have come (read after a hold, as soon as the host last ran).
     Verdict whose(const Asking* r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs);
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs) const;
+    // Another request's answer (not one the same read took) alike to bytes, seen within the copy horizon.
+    static bool anothers(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t atNs);
     // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
@@ -221,8 +224,6 @@ private:
     // Read together with one alike paid to an earlier send (held, or by the unit's order), on a link
     // that has shown copies: the link's copy of that one, perhaps.
     bool withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const;
-    // An answer the link may still copy at nowNs (once it has shown copies, within the copy horizon).
-    bool mayCopy(const Recent& a, std::int64_t nowNs) const;
     std::int64_t copyWindowNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
     static bool owes(const Owed& o, const QByteArray& bytes, bool exactly);

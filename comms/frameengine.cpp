@@ -75,11 +75,9 @@ std::int64_t FrameEngine::holdUntilNs() const
     // Bounded as long as an owed send is awaited (owedUntilNs); two sends are the back-off apart.
     const std::int64_t now = time_->nowNs();
     std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
-    // Held for what earlier sends may bring, it goes once the line has been quiet a tick: what
-    // paid them may be the head of more on their way, and what comes after its send is its answer.
-    // So too, while the line still brings the head of an answer an earlier send owes: a send starts
-    // its answer afresh, and that answer, cut, would leave its send owed, and the next alike answer
-    // would pay it in its place (on a serial line at a short back-off, every read after).
+    // Held for what earlier sends may bring, it goes once the line has been quiet a tick (what paid them may be the
+    // head of more); so too while the line brings the head of an answer an earlier send owes, which a send would cut,
+    // leaving that send owed for the next alike answer to pay.
     const int head = reader_.frontType();
     if (quietDueNs_ > now &&
         ((state_ == State::Holding && request_.sendNs.empty()) || (head >= 0 && judge_.owesType(std::uint8_t(head)))))
@@ -103,8 +101,8 @@ void FrameEngine::goOn()
         reconnect();
         return;
     }
-    // Its answer began while it waited to go again (a write: anything at all on a serial line), or
-    // no send is left in its time: what its sends may still bring is waited for.
+    // Its answer began while it waited to go again (a write: anything at all), or no send is left in its time: what its
+    // sends may still bring is waited for.
     const std::int64_t hold = holdUntilNs();
     const bool begun = request_.answerBegun || (request_.write && request_.anyByte);
     if (!request_.sendNs.empty() && (begun || (hold != 0 && hold >= request_.endNs))) {
@@ -128,8 +126,7 @@ void FrameEngine::waitUntil(State state, std::int64_t deadlineNs)
 void FrameEngine::send()
 {
     const std::int64_t now = time_->nowNs();
-    // A send starts its answer afresh: what came before it (a late answer, the head of a cut one,
-    // noise) is no part of its answer.
+    // A send starts its answer afresh: what came before it is no part of its answer.
     reader_.clear();
     if (request_.sendNs.empty()) {
         request_.firstSend = sends_ + 1;
@@ -167,8 +164,7 @@ void FrameEngine::portSent()
     if (state_ == State::Sending && request_.active) {
         // The time-out counts from the frame's last byte leaving the port.
         state_ = State::Waiting;
-        // An answer begun while the frame was leaving (an earlier send's, the request's own) is
-        // waited for whole, not sent over.
+        // An answer begun while the frame was leaving is waited for whole, not sent over.
         if (reader_.count() > 0)
             answerMayBegin(reader_.frontType());
         request_.deadlineNs = std::max(request_.deadlineNs, sendDeadline(time_->nowNs()));
@@ -217,7 +213,6 @@ void FrameEngine::portBytesAvailable()
     }
     if (awaitingAnswer()) {
         if (request_.broken && !judge_.holding() && reader_.count() == 0 && !moreIn_) {
-            // A broken answer, and nothing gathered behind it that could still be the whole one.
             endRequest(commstatus::kInvalidResponse);
             return;
         }
@@ -280,19 +275,13 @@ FrameReader::Awaited FrameEngine::awaited() const
     FrameReader::Awaited what;
     what.answer = awaitingAnswer();
     what.longest.fill(-1);
-    judge_.awaited(what.longest);
-    if (request_.active) {
-        const int known = frame::answerFrameBytes(request_.type);
-        auto& own = what.longest[request_.id.answerType];
-        own = std::int16_t(std::max<int>(own, known > 0 ? known - frame::kOverhead : frame::kMaxMessage));
-    }
+    judge_.awaited(what.longest, request_.active ? &request_.id : nullptr);
     what.longest[frame::kRejectType] = frame::kMaxMessage;
     return what;
 }
 
 std::int64_t FrameEngine::answerTimeNs() const
 {
-    // As late as the link's answers have lately come, or as the answer begun, a half (and 5 ms) more.
     const auto margin = [](std::int64_t ns) { return ns + std::max<std::int64_t>(ns / 2, 5'000'000); };
     const std::int64_t took =
         request_.answerBegun && !request_.sendNs.empty() ? request_.beginNs - request_.sendNs.back() : -1;
@@ -311,10 +300,9 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.firstSend = request_.firstSend;
     a.answerNs = answerTimeNs();
     if (clock_.Learnt()) {
-        // Only an answer well sooner than the link has answered lately (by a quarter, and by more than
-        // its variation; one alike to no other by three: a link whose answers spread has not shown yet
-        // how soon it answers) is doubted; one later than twice its time and four variations, and than
-        // its latest answer since it last answered in time, is late.
+        // Only an answer well sooner than the link's lately (by a quarter and its variation; alike to no other, three:
+        // spread answers have not shown how soon it answers) is doubted; one past twice its time and four variations,
+        // and its latest, is late.
         const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
         if (clock_.SoonestOf() > 0) {
             const std::int64_t soonest = clock_.SoonestNs(bytes);
@@ -328,8 +316,7 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.firstSendNs = request_.sendNs.front();
     a.lastSendNs = request_.sendNs.back();
     a.ownUntilNs = clock_.Learnt() ? a.lastSendNs + a.answerNs : owedUntilNs();
-    // Bytes read as the host came back from a hold may have come as soon as it last ran before:
-    // the time then doubts nothing (sooner: the most it can have been; later: the least).
+    // Bytes read as the host came back from a hold may have come as soon as it last ran before.
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : time_->nowNs();
     const bool heldMeanwhile = !timed(a.firstSendNs) && begin - heldUntilNs_ < kTickNs;
     a.sinceFirstNs = begin - a.firstSendNs;
@@ -348,8 +335,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         judge_.judge(awaiting ? &a : nullptr, bytes, length, now, readInTime(), unmeasured());
     if (awaiting && d.act != AnswerJudge::Act::Take)
         request_.answerBegun = false;
-    // An answer of another type, while the request waits: perhaps the unit's wrong answer to it,
-    // which ends it as such if its own never comes.
+    // Of another type, perhaps the unit's wrong answer: that ends the request if its own never comes.
     if (awaiting && d.otherType && d.act == AnswerJudge::Act::Drop && !d.paid)
         request_.otherType = true;
     switch (d.word) {
@@ -370,9 +356,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     }
     if (d.paid) {
         trace("Late answer to an earlier request dropped. %1 chars.", length);
-        // The link is at least this slow: the sends after it wait for that until an answer comes in
-        // time; an answer its request gave up on names the back-off that waits for it. Neither a
-        // gateway slow to take a connection on nor a host held says anything of the unit's pace.
+        // The link is at least this slow, and an answer its request gave up on names the back-off that waits for it; a
+        // gateway slow to connect or a held host says nothing of the unit's pace.
         if (timed(d.paidSentNs)) {
             if (d.paidTimed &&
                 (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowNs(request_.frameLength, request_.type)))
@@ -386,10 +371,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     } else if (d.act == AnswerJudge::Act::Hold) {
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
-            // A read asks again as soon as the back-off and what may still come allow, its own answer
-            // still taken if it comes meanwhile; a write, sent once, waits until its own would be due:
-            // twice the time the link allows an answer and as late as its answers lately came, never
-            // the back-off (a silent unit's wait), and on a link not timed yet as long as it lasts.
+            // A read asks again as soon as the back-off and what may still come allow; a write, sent once, waits until
+            // its own would be due (on a link not timed yet, as long as it lasts).
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(
@@ -425,21 +408,18 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
             lateRun_ = 0;
         }
     } else {
-        // Karn's rule: an answer to a request sent more than once gives no time; it came at least this
-        // long after the last send. One alike to a doubted answer of an earlier send answers the last:
-        // the link answers as soon (a link that sped up).
+        // Karn's rule: an answer to a request sent more than once gives no time. One alike to a doubted answer of an
+        // earlier send answers the last: the link answers as soon.
         clock_.NoteAnswerBytes(length, request_.type);
-        // (On a link not timed yet, as TCP backs its timer off: since the first send, which it may
-        // have answered. Else a back-off shorter than the link's answers sends every request again
-        // before its answer can come, and no answer ever times the link.)
+        // (On a link not timed yet, since the first send, as TCP backs off: else a back-off shorter than the link's
+        // answers sends every request again before its answer can come.)
         if (!clock_.Learnt())
             clock_.NoteLate(now - request_.sendNs.front());
         else if (now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
             clock_.NoteLate(now - request_.sendNs.back());
         if (proved)
             clock_.NoteSoonest(begin - request_.sendNs.back(), clock_.BeginBytes(request_.frameLength, request_.type));
-        // Its first send's wait ran out before this came: by the unit's order, its answer, that
-        // late, which the back-off would wait for.
+        // Its first send's wait ran out before this came: its answer, by the unit's order, that late.
         else if (request_.timedOut && timed(request_.sendNs.front()))
             adviseLate(begin - request_.sendNs.front(), request_.firstSend + request_.sendNs.size() - 1);
     }
@@ -467,11 +447,8 @@ void FrameEngine::tellReadAgain()
 
 void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
-    // A single stall the link recovered from says nothing of its pace: the advice waits for a second
-    // request answered late, or two sends of one answered as late each (a stall releases its answers
-    // together, the later send's less late), unless the link has never answered in time. It names the
-    // largest lateness since the link opened, rounded up to half a second (one figure for one link),
-    // and a back-off that waits for it, never below the program's own least wait (a smaller changes nothing).
+    // A single stall says nothing of the link's pace: the advice waits for a second request late, or two sends of one
+    // as late each, unless the link never answered in time; it names the largest lateness, in half seconds.
     mostLateNs_ = std::max(mostLateNs_, lateNs);
     bool steady = false;
     if (std::exchange(lateRequest_, request) != request) {
@@ -522,9 +499,8 @@ void FrameEngine::retryOrEnd()
         request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
     const bool again = !writeOnce && sent() < plannedSends() && timeLeft && (open || !request_.answerBegun);
     if (judge_.holding()) {
-        // A doubted answer is never taken on time alone: a read asks again and takes what the unit
-        // answers that send, else fails so that the program reads again; a write is told as not
-        // confirmed, and the program reads it back.
+        // A doubted answer is never taken on time alone: a read asks again, else fails so that the program reads again;
+        // a write is told as not confirmed, and the program reads it back.
         if (request_.write) {
             trace(QStringLiteral("The only confirmation may be another's: the write is not told done."));
             endRequest(commstatus::kAnswerCut);
@@ -541,7 +517,7 @@ void FrameEngine::retryOrEnd()
     }
     const auto end = [&](int status) { endRequest(open ? status : commstatus::kPortNotOpen); };
     if (request_.broken || writeOnce) {
-        // A broken answer ends with 2; a write told as not confirmed, as the unit may have taken it.
+        // A write told as not confirmed: the unit may have taken it.
         if (writeOnce && !request_.broken)
             trace(request_.answerBegun ? QStringLiteral("The answer stopped: the request is not sent again.")
                                        : QStringLiteral("No answer to the write: it is not sent again."));
@@ -565,8 +541,7 @@ void FrameEngine::retryOrEnd()
         return;
     }
     request_.timedOut = true;
-    // Told once the request has waited as long as a silent send is told after: a link whose
-    // answers come late but within that says nothing of silence.
+    // Told once the request has waited as long as a silent send is told after: a late link is not a silent one.
     if (now >= request_.tellNs)
         tellSilent(sent() + 1);
     goOn();
@@ -588,8 +563,7 @@ void FrameEngine::tellSilent(int tryNumber)
 
 void FrameEngine::reconnect()
 {
-    // A link just found unreachable is not tried again by every request that follows (a
-    // download's next attempts at its block): they are told at once.
+    // A link just found unreachable is not tried again by every request that follows: they are told at once.
     const bool justFailed =
         reopenFailedNs_ >= 0 && time_->nowNs() - reopenFailedNs_ < kDeadLineNs && request_.connectTries == 0;
     if (!reopen || justFailed) {
@@ -617,8 +591,8 @@ void FrameEngine::portOpened()
 {
     hostRan();
     reopenFailedNs_ = -1;
-    // The bytes gathered of a frame begun over the last connection will not be finished over this
-    // one; what a serial server's line still owes may come over it, and stays owed.
+    // A frame begun over the last connection will not be finished over this one; what a serial server's line still owes
+    // may come, and stays owed.
     dropReceived();
     connectionFirstSend_ = sends_ + 1;
     if (state_ == State::Connecting && request_.active && port_.isOpen())
@@ -669,8 +643,7 @@ void FrameEngine::portClosed()
 
 std::int64_t FrameEngine::owedUntilNs() const
 {
-    // (Its time after the last send as the host ran: a hold since counts against no wait, and one
-    // is measured from when the host was due to run, up to a beat after it began.)
+    // (A hold since the last send counts against no wait: measured from when the host was due to run.)
     return std::max(request_.endNs, request_.sendNs.back() + request_.heldSinceSendNs + LinkWaits::kSilentToldNs) +
            kOwedBoundNs + kBeatNs;
 }
@@ -680,9 +653,8 @@ void FrameEngine::endRequest(int status)
     const bool holding = judge_.holding();
     if ((status == commstatus::kCancelled || (status == commstatus::kAnswerCut && request_.lineDropped)) &&
         !request_.sendNs.empty()) {
-        // Cancelled, or a write whose line dropped, it makes no more sends: what its sends may bring is
-        // awaited as long as its last send's answer would have been, not through the sends it never
-        // made (a write after it would otherwise be held back for them, and with them its own time).
+        // Cancelled, or a write whose line dropped, it makes no more sends: what they may bring is awaited as long as
+        // its last send's answer would have been, not through the sends it never made.
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
                                                                   waits_.beginWaitNs(shape(), sent() - 1)));
@@ -744,8 +716,7 @@ void FrameEngine::cancel()
 {
     // A hold the host comes back from to cancel counts against no wait of what it still owes.
     hostRan();
-    // A connection under way for the request is given up with it; its sends may still be
-    // answered, and stay owed.
+    // A connection under way is given up with it; its sends may still be answered, and stay owed.
     if (request_.active && state_ == State::Connecting && !port_.isOpen())
         port_.close();
     if (port_.isOpen()) {
@@ -760,8 +731,7 @@ void FrameEngine::cancel()
 void FrameEngine::alarm()
 {
     hostRan();
-    // A host that was held may run the alarm before it reports what reached the port meanwhile:
-    // that is judged first, so an answer that came in its time is not given up as unanswered.
+    // A host that was held may run the alarm before it reports what reached the port meanwhile: that is judged first.
     if (awaitingAnswer())
         port_.fetchIn();
     if (moreIn_)
@@ -806,7 +776,6 @@ void FrameEngine::armAlarm()
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)
         due = std::min(due, lastRunNs_ + kBeatNs);
-    // The host runs the engine again when the alarm is due, or at once when that has passed.
     alarmNs_ = std::max(due, time_->nowNs());
     time_->setAlarm(due);
 }

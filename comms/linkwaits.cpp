@@ -80,8 +80,7 @@ std::int64_t LinkWaits::spacingNs(const Shape& s) const
 
 std::int64_t LinkWaits::endWaitNs(int restBytes) const
 {
-    // Over TCP a serial server behind may carry the rest at the slowest pace. (At least the
-    // timer's tick: with a back-off of 0 the rest of an answer a port hands over in pieces would
-    // never be waited for.)
+    // Over TCP a serial server behind may carry the rest at the slowest pace; at least a tick, or with a back-off of 0
+    // an answer handed over in pieces would never be waited for.
     return std::max(backoffNs(), kTickNs) + (tcp() ? product(kSlowLineByteNs, restBytes) : lineNs(restBytes));
 }
