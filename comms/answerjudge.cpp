@@ -655,7 +655,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
                         bool timed, std::int64_t untilNs)
 {
     // What it held untaken: alike to another's, a copy (only one come too soon says how late); else its own to one of
-    // its sends, perhaps, unless an earlier owed send may bring it. One held before a send is none of that send's.
+    // its sends, perhaps, unless an earlier owed send may bring it that held none of its own (one that did is answered
+    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -664,7 +665,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            if (!h.paid && std::ranges::none_of(owed_, [&](const Owed& o) { return owes(o, h.bytes, false); }))
+            if (!h.paid &&
+                std::ranges::none_of(owed_, [&](const Owed& o) { return !o.maybe && owes(o, h.bytes, false); }))
                 ownBefore.push_back(h.sends);
         } else if (!h.soon) {
             // Come when an answer would, it may have been one: the link's copies of it come behind it.
