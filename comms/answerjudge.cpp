@@ -486,10 +486,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.act = Act::Hold;
         QByteArray read;
         if (v.why == kPastMaybe) {
-            // (Its own, late, as likely came now: nothing more of it is awaited.)
+            // (Its own, late, as likely came now: nothing more of it is awaited. The request's own as
+            // likely, it shows no fault of the line.)
             read = paidRead(owed_[std::size_t(v.owed)], bytes);
             owed_.erase(owed_.begin() + v.owed);
-            faulted_ = true;
         } else if (v.owed != -1) {
             const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
