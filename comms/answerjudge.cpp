@@ -174,7 +174,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // request's own and pays nothing; two alike to two of the request's sends prove it the
         // request's when more alike are held than were paid (each paid may have been a copy, its
         // answer still to come), not on a link that has shown copies nor for a refusal: those stay
-        // doubted until the owed one's time. (The same read's is its own and pays nothing; nor does
+        // doubted until the owed one's time. Nor where two of the owed one's answers were read
+        // together with nothing timing them (after a hold, or by an idle engine): the link may have
+        // copied one unseen, and the answers paid counted a copy (before, a read's take and its copy,
+        // read together after a hold, paid its second send, and the next entry read took that send's
+        // own, come later, by its index left out as the second of two alike to two sends). (The same read's is its own and pays nothing; nor does
         // one a later owed request owes, but for the request's own read asked before: this one's
         // own may be the one still to come, and that read's taken would chain.)
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
@@ -192,7 +196,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             int paidAlike = 0;
             for (std::size_t j = 0; j <= i; ++j)
                 paidAlike += owes(owed_[j], bytes, exactly) ? owed_[j].paidCount : 0;
-            if (paidUp && !copies_ && !refused && heldAlike >= paidAlike && twoSends(*r, bytes, cameNs))
+            if (paidUp && !copies_ && !o.copyUnseen && !refused && heldAlike >= paidAlike &&
+                twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
@@ -820,8 +825,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             answered = std::min(answered, int(sendNs.size()) - 1);
         o.answer = taken_;
         o.paidAlike = paidAlikeHeld_;
-        if (lastTaken_.request == r.number && lastTaken_.timed)
-            o.answeredNs = lastTaken_.atNs;
+        if (lastTaken_.request == r.number)
+            (lastTaken_.timed ? o.answeredNs : o.unseenNs) = lastTaken_.atNs;
         o.refusal = write;
         // Remembered as a take that may have been another's, the send it took it for may still bring
         // its own, which would end the next request: it stays awaited until its time.
@@ -1037,7 +1042,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool atItsTime = timed && !idle;
     if (++paid->paidCount > paid->sends || (atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
+    // Two of its answers read together, one of them with nothing timing it, may be an answer and the
+    // link's copy, which shows no copy only because nothing timed them apart.
+    paid->copyUnseen = paid->copyUnseen || (paid->unseenNs >= 0 && together(nowNs, paid->unseenNs)) ||
+                       (!atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs));
     paid->answeredNs = atItsTime ? nowNs : -1;
+    paid->unseenNs = atItsTime ? -1 : nowNs;
     // The one owed may still come, until its time, when this may be the link's copy (alike to one
     // paid to it, unless bare; to what its read took; to another read's seen lately, on a link that
     // copies), a refusal the noise's (on a noisy line) or, paid to a write, formed by noise before the

@@ -154,6 +154,10 @@ private:
         int paidAlike = 0;                   // held alike to what it took, and paid to an earlier send
         std::int64_t untilNs = 0;            // awaited until then
         std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
+        std::int64_t unseenNs = -1;          // ... read with nothing timing it (after a hold, or idle), or -1
+        // Two of its answers read together with nothing timing them: one may have been the link's
+        // copy of the other, unseen, so what was paid to it proves nothing of the sends after.
+        bool copyUnseen = false;
     };
     // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
     struct Recent {
