@@ -190,9 +190,12 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             // (One read together with this one, in time or both after a hold, is as likely its copy:
-            // the two count once. Those paid to earlier requests that owe it too count: each may be a copy.)
-            const auto heldAlike = std::ranges::count_if(
-                held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
+            // the two count once, and so do two held read together after a hold. Those paid to earlier
+            // requests that owe it too count: each may be a copy.)
+            const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
+                return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs) &&
+                       !twinHeld(std::span(held_.data(), std::size_t(&h - held_.data())), h);
+            });
             int paidAlike = 0;
             for (std::size_t j = 0; j <= i; ++j)
                 paidAlike += owes(owed_[j], bytes, exactly) ? owed_[j].paidCount : 0;
@@ -378,6 +381,13 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     });
 }
 
+bool AnswerJudge::twinHeld(std::span<const Held> before, const Held& h)
+{
+    return !h.timed && std::ranges::any_of(before, [&](const Held& p) {
+        return p.bytes == h.bytes && !p.paid && !p.timed && together(p.atNs, h.atNs);
+    });
+}
+
 bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named) const
 {
     // (For a write, any read's.)
@@ -480,7 +490,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (the link's copy, or out of turn), or its answer to an
         // earlier send, alike.
-        for (const Held& h : std::exchange(held_, {})) {
+        const std::vector<Held> held = std::exchange(held_, {});
+        for (const Held& h : held) {
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
             // The earlier request's it settled, or alike, the answer to another of its sends (of a
@@ -490,8 +501,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
+            // (Two alike read together after a hold answered one send as likely: the link's copy of
+            // one, unseen, came with it.)
             if (h.bytes == bytes && r->sends > 1) {
-                ++alikeHeld_;
+                alikeHeld_ += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
                 d.proof = true;
                 continue;
             }

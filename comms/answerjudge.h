@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <span>
 #include <vector>
 
 // Whose an answer is (docs/architecture.md, "Whose an answer is"). That an answer fits a request
@@ -219,6 +220,9 @@ private:
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
+    // One held read together with one alike held before it, both with nothing timing them (after a
+    // hold): as likely that one's copy, unseen; the two count once.
+    static bool twinHeld(std::span<const Held> before, const Held& h);
     // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
     // another read).
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
