@@ -1096,6 +1096,12 @@ void AnswerJudge::noise(std::int64_t nowNs)
 {
     faulted_ = true;
     noiseNs_ = nowNs;
+    // Read with a take that was only to tell, it may have formed that one whole, its check included,
+    // or cut the take's own: that one may still come, and is doubted as a doubtful take's is (before,
+    // a read took the link's copy of another's as noise came, and the next entry read took the
+    // read's own, come later, by its index left out).
+    for (Take& t : takes_)
+        t.tellOnly = t.tellOnly && !together(nowNs, t.atNs);
     // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
     // may have formed that one: the send stays awaited, until its time.
     if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))
