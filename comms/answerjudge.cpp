@@ -167,7 +167,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
         // Alike to an earlier take (another of its sends brings it again), it is doubted, not lost. Paid up, one more
-        // pays nothing; two alike to two of the request's sends settle it, as the docs tell (rule 1).
+        // pays nothing; two alike to two of the request's sends settle it, as the docs tell (rule 1), but not where two
+        // of the owed one's answers were read together with nothing timing them: one may be the other's unseen copy.
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::ranges::any_of(later, [&](const Owed& l) {
                 return owes(l, bytes, exactly) &&
@@ -177,13 +178,17 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
             // (One read together with this one, in time or both after a hold, is as likely its copy:
-            // the two count once. Those paid to earlier requests that owe it too count: each may be a copy.)
-            const auto heldAlike = std::ranges::count_if(
-                held_, [&](const Held& h) { return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs); });
+            // the two count once, and so do two held read together after a hold. Those paid to earlier
+            // requests that owe it too count: each may be a copy.)
+            const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
+                return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs) &&
+                       !twinHeld(std::span(held_.data(), std::size_t(&h - held_.data())), h);
+            });
             int paidAlike = 0;
             for (std::size_t j = 0; j <= i; ++j)
                 paidAlike += owes(owed_[j], bytes, exactly) ? owed_[j].paidCount : 0;
-            if (paidUp && !copies_ && !refused && heldAlike >= paidAlike && twoSends(*r, bytes, cameNs))
+            if (paidUp && !copies_ && !o.copyUnseen && !refused && heldAlike >= paidAlike &&
+                twoSends(*r, bytes, cameNs))
                 continue;
             return {Kind::Doubted, "alike to an earlier request's answer, which another of its sends may bring",
                     paidUp ? -1 : int(i)};
@@ -333,6 +338,13 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     });
 }
 
+bool AnswerJudge::twinHeld(std::span<const Held> before, const Held& h)
+{
+    return !h.timed && std::ranges::any_of(before, [&](const Held& p) {
+        return p.bytes == h.bytes && !p.paid && !p.timed && together(p.atNs, h.atNs);
+    });
+}
+
 bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named) const
 {
     // (For a write, any read's.)
@@ -406,7 +418,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         tookBeforeLast_ = r->sends > 1 && tooSoon(*r, r->sinceFirstNs - (r->lastSendNs - r->firstSendNs));
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (a copy, or out of turn), or its answer to an earlier send.
-        for (const Held& h : std::exchange(held_, {})) {
+        const std::vector<Held> held = std::exchange(held_, {});
+        for (const Held& h : held) {
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
             // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
@@ -415,8 +428,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
+            // (Two alike read together after a hold answered one send as likely: the link's copy of
+            // one, unseen, came with it.)
             if (h.bytes == bytes && r->sends > 1) {
-                ++alikeHeld_;
+                alikeHeld_ += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
                 d.proof = true;
                 continue;
             }
@@ -708,8 +723,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             answered = std::min(answered, int(sendNs.size()) - 1);
         o.answer = taken_;
         o.paidAlike = paidAlikeHeld_;
-        if (lastTaken_.request == r.number && lastTaken_.timed)
-            o.answeredNs = lastTaken_.atNs;
+        if (lastTaken_.request == r.number)
+            (lastTaken_.timed ? o.answeredNs : o.unseenNs) = lastTaken_.atNs;
         o.refusal = write;
         // A take that may have been another's leaves its send awaited until its time: its own may still come.
         if (write && bare(taken_) &&
@@ -897,7 +912,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool atItsTime = timed && !idle;
     if (++paid->paidCount > paid->sends || (atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
+    // Two of its answers read together, one of them with nothing timing it, may be an answer and the
+    // link's copy, which shows no copy only because nothing timed them apart.
+    paid->copyUnseen = paid->copyUnseen || (paid->unseenNs >= 0 && together(nowNs, paid->unseenNs)) ||
+                       (!atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs));
     paid->answeredNs = atItsTime ? nowNs : -1;
+    paid->unseenNs = atItsTime ? -1 : nowNs;
     // The owed one may still come, until its time, when this may be a copy, noise's, any read's by a field left out, or
     // another's confirmation (docs, rule 1).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
@@ -925,6 +945,12 @@ void AnswerJudge::noise(std::int64_t nowNs)
 {
     faulted_ = true;
     noiseNs_ = nowNs;
+    // Read with a take that was only to tell, it may have formed that one whole, its check included,
+    // or cut the take's own: that one may still come, and is doubted as a doubtful take's is (before,
+    // a read took the link's copy of another's as noise came, and the next entry read took the
+    // read's own, come later, by its index left out).
+    for (Take& t : takes_)
+        t.tellOnly = t.tellOnly && !together(nowNs, t.atNs);
     // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
     // may have formed that one: the send stays awaited, until its time.
     if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))

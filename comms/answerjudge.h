@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <span>
 #include <vector>
 
 // Whose an answer is (docs/architecture.md, "Whose an answer is"). That an answer fits a request
@@ -155,6 +156,10 @@ private:
         int paidAlike = 0;                   // held alike to what it took, and paid to an earlier send
         std::int64_t untilNs = 0;            // awaited until then
         std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
+        std::int64_t unseenNs = -1;          // ... read with nothing timing it (after a hold, or idle), or -1
+        // Two of its answers read together with nothing timing them: one may have been the link's
+        // copy of the other, unseen, so what was paid to it proves nothing of the sends after.
+        bool copyUnseen = false;
     };
     // An answer seen: taken, paid to an earlier send, held, or the link's copy of one.
     struct Recent {
@@ -218,6 +223,9 @@ private:
     // to each of two sends by the link's answer time (twoSends).
     bool answeredEach(const Asking& r, const QByteArray& bytes) const;
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
+    // One held read together with one alike held before it, both with nothing timing them (after a
+    // hold): as likely that one's copy, unseen; the two count once.
+    static bool twinHeld(std::span<const Held> before, const Held& h);
     // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
     // another read).
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
