@@ -229,17 +229,31 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     // likely until its last send and the link's answer time. Coming to no request, one that fits it
     // and is neither what it took nor the link's copy of another read's shows that it took another's.
     for (const Take& t : takes_) {
-        if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
+        if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
+        // A take remembered only to tell, made before the link had shown how soon it answers, still
+        // doubts one read after a hold that fits the request only by a field left out: that names no
+        // request, it may have come as soon as the host last ran, and the take's own, still to come,
+        // fits it as well as this one's (before, an entry 0 read took a frame noise formed as it
+        // went, and the next entry read took its own, read after a hold, by the index left out). One
+        // alike held to an earlier send settles it: the take's own comes once, and two alike to two
+        // sends are this one's (before, on a clean line, a take whose every send was answered alike
+        // held a later read's alike answers past its retries).
+        const auto heldAlike =
+            std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; });
+        if (t.tellOnly) {
+            if (t.untimed && cameNs < nowNs && fit == frame::Belongs::LeftOut && bytes != t.bytes &&
+                (faulted_ ? cameNs : nowNs) < t.untilNs && heldAlike == 0)
+                return {Kind::Doubted, "may be the last request's own"};
+            continue;
+        }
         // More alike answers than it has sends, each to a send of this one's after the one
         // before, are this one's. (Read after a hold on a line that has shown a fault, by the soonest
         // it may have come: what the take's request brings comes on the line whatever the host does.
         // Not on a clean line: there the request went once the take's own could no longer come
         // before its own, and a hold would have each read after it sent again.)
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
-            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
-            std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
-                t.sends)
+            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) && heldAlike < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
         if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
@@ -556,7 +570,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                               .untilNs = r->ownUntilNs,
                               .sends = r->sends,
                               .refusable = r->read.isEmpty() || refused,
-                              .tellOnly = tellOnly});
+                              .tellOnly = tellOnly,
+                              .untimed = r->soonNs <= 0});
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
