@@ -219,15 +219,24 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     // 2. The last takes' own: a take that may have been another's may have its own coming. Coming to no request, one
     // that fits it and is neither what it took nor another read's copy shows that it took another's.
     for (const Take& t : takes_) {
-        if (t.tellOnly || nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
+        if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
+        // A take only to tell, made before the link had shown how soon it answers, still doubts one read after a hold
+        // that fits the request only by a field left out (it names no request, and the take's own fits it as well),
+        // until one alike held to an earlier send settles it (docs, rule 2).
+        const auto heldAlike =
+            r ? std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) : 0;
+        if (t.tellOnly) {
+            if (t.untimed && cameNs < nowNs && fit == frame::Belongs::LeftOut && bytes != t.bytes &&
+                (faulted_ ? cameNs : nowNs) < t.untilNs && heldAlike == 0)
+                return {Kind::Doubted, "may be the last request's own"};
+            continue;
+        }
         // More alike answers than it has sends, each to a send of this one's after the one before, are this one's. On a
         // faulted line by the soonest it may have come (the take's request's answers come whatever the host does); on a
         // clean line the request went once the take's own could no longer come before its own.
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
-            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) &&
-            std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) <
-                t.sends)
+            (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) && heldAlike < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
         if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
@@ -490,7 +499,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                               .untilNs = r->ownUntilNs,
                               .sends = r->sends,
                               .refusable = r->read.isEmpty() || refused,
-                              .tellOnly = tellOnly});
+                              .tellOnly = tellOnly,
+                              .untimed = r->soonNs <= 0});
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();

@@ -191,8 +191,11 @@ private:
         bool refusable = false;  // its own may be a refusal (a write's, or a request refused)
         bool told = false;       // the program was told that it may have taken another's
         // Taken on a line that showed nothing against it, its own may still come all the same: it
-        // only lets that one, unlike, tell; it adds no doubt and no wait.
+        // only lets that one, unlike, tell; it adds no wait, and no doubt but of one that names no
+        // request, read after a hold, while the link was not timed when it took (see whose).
         bool tellOnly = false;
+        // Taken before the link had shown how soon it answers: nothing tells which send it answered.
+        bool untimed = false;
     };
     struct Held {
         QByteArray bytes;
