@@ -285,7 +285,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         return kWithPaid;
     // A read's refusal names nothing and a read of the unit's map is seldom refused: while another came lately or may
     // still come, or a write lately took the link's first copy, perhaps, it is that one's as likely.
-    const bool answeredEach = this->answeredEach(r, bytes);
+    // (One alike held that came before its last send answered one of its sends.)
+    const bool answeredEach = r.sends >= 2 && std::ranges::any_of(held_, [&](const Held& h) {
+                                  return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
+                              });
     const bool writeTookFirstCopy = copies_ && std::ranges::any_of(recent_, [&](const Recent& a) {
                                         return a.request != 0 && a.read.isEmpty() && !a.copiesShown && bare(a.bytes) &&
                                                nowNs - a.atNs < kCopyHorizonNs && alike(a.bytes, a.request, a.atNs);
@@ -320,13 +323,6 @@ bool AnswerJudge::anothers(const Recent& a, const Asking& r, const QByteArray& b
 {
     return a.bytes == bytes && a.request != r.number && (r.read.isEmpty() || a.read != r.read) &&
            atNs - a.atNs < kCopyHorizonNs;
-}
-
-bool AnswerJudge::answeredEach(const Asking& r, const QByteArray& bytes) const
-{
-    return r.sends >= 2 && std::ranges::any_of(held_, [&](const Held& h) {
-               return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
-           });
 }
 
 bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const
@@ -462,16 +458,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 copies_ = true;
             }
         }
-        // A read of another entry than 0 answered with its index left out shows that the unit
-        // leaves it out: entry reads clash from then on (a wait, never a take).
-        if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
-            !frameBytes[4] && !frameBytes[5])
-            leavesIndexOut_ = true;
-        // One that names it shows that the unit names it (at least now and then): two alike answers
-        // with it left out then prove nothing.
-        if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6 &&
-            frameBytes[4] == std::uint8_t(r->read[2]) && frameBytes[5] == std::uint8_t(r->read[3]))
-            namesIndex_ = true;
+        // A read of another entry than 0 answered with its index left out shows that the unit leaves it out: entry
+        // reads clash from then on (a wait, never a take). One that names it shows that the unit names it (at least now
+        // and then): two alike answers with it left out then prove nothing.
+        if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6) {
+            leavesIndexOut_ = leavesIndexOut_ || (!frameBytes[4] && !frameBytes[5]);
+            namesIndex_ =
+                namesIndex_ || (frameBytes[4] == std::uint8_t(r->read[2]) && frameBytes[5] == std::uint8_t(r->read[3]));
+        }
         // A take that may have been another's (on a faulted link; alike to another request's answer; bare, only read
         // after a hold) may have its own coming.
         const bool alikeAnother =
@@ -895,15 +889,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     if (index <= kGivenUp) {
         // A read given up: what was given up before it will not come; what is owed still may. Alike
         // to another read's answer seen lately, it may be that one's copy: the read's own may still
-        // come, until its time (before, such a copy read after a hold settled a given-up read, whose
-        // own answer then paid a later owed read, which cleared every send owed before it).
+        // come, until its time (docs, rule 1).
         const auto given = forgotten_.begin() + (kGivenUp - index);
-        if (std::ranges::any_of(recent_, [&](const Recent& a) {
+        if (std::ranges::none_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) &&
                        (a.read.isEmpty() || a.read != was.read);
             }))
-            return was;
-        forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
+            forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
     // Reads given up before it will not come; those asked after it (a write it owed outlasts

@@ -222,9 +222,7 @@ private:
     const char* doubt(const Asking& r, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs) const;
     // Another request's answer (not one the same read took) alike to bytes, seen within the copy horizon.
     static bool anothers(const Recent& a, const Asking& r, const QByteArray& bytes, std::int64_t atNs);
-    // Alike answers it holds settle a doubt: one came before its last send (answeredEach), or one
-    // to each of two sends by the link's answer time (twoSends).
-    bool answeredEach(const Asking& r, const QByteArray& bytes) const;
+    // Alike answers it holds settle a doubt: one to each of two sends by the link's answer time.
     bool twoSends(const Asking& r, const QByteArray& bytes, std::int64_t cameNs) const;
     // One held read together with one alike held before it, both with nothing timing them (after a
     // hold): as likely that one's copy, unseen; the two count once.

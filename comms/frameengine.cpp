@@ -338,21 +338,15 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     // Of another type, perhaps the unit's wrong answer: that ends the request if its own never comes.
     if (awaiting && d.otherType && d.act == AnswerJudge::Act::Drop && !d.paid)
         request_.otherType = true;
-    switch (d.word) {
-    case AnswerJudge::Word::None:
-        break;
-    case AnswerJudge::Word::Copy:
+    if (d.word == AnswerJudge::Word::Copy) {
         trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
         tell(commstatus::linktext::kRepeatedCopy);
-        break;
-    case AnswerJudge::Word::OutOfTurn:
+    } else if (d.word == AnswerJudge::Word::OutOfTurn) {
         trace("An answer to no request: the link repeated or delayed it. %1 chars.", length);
         tellReadAgain();
-        break;
-    case AnswerJudge::Word::WriteReached:
+    } else if (d.word == AnswerJudge::Word::WriteReached) {
         trace(QStringLiteral("A write told as unanswered reached the unit."));
         tell(commstatus::linktext::kWriteReached);
-        break;
     }
     if (d.paid) {
         trace("Late answer to an earlier request dropped. %1 chars.", length);
@@ -756,8 +750,7 @@ void FrameEngine::alarm()
         trace(QStringLiteral("BackoffTimer trigger fired"));
         message(winmsg::WM_COMMSTATE, 1, 0);
         retryOrEnd();
-    } else if ((state_ == State::Sending || state_ == State::Waiting) && now >= request_.tellNs &&
-               !request_.answerBegun && !judge_.holding()) {
+    } else if (silentSend() && now >= request_.tellNs) {
         // A long wait is told as it happens, not only when the next try goes out.
         tellSilent(sent());
     }
@@ -770,8 +763,7 @@ void FrameEngine::armAlarm()
     if (state_ != State::Idle)
         due = std::min(due, request_.deadlineNs);
     // As alarm() tells it (an alarm it would not act on would come again at once).
-    if ((state_ == State::Sending || state_ == State::Waiting) && request_.toldTry < sent() && !request_.answerBegun &&
-        !judge_.holding())
+    if (silentSend() && request_.toldTry < sent())
         due = std::min(due, request_.tellNs);
     // A request under way is beaten on, so that a host held up shows as a gap.
     if (request_.active)

@@ -197,6 +197,11 @@ private:
     bool unmeasured() const { return !request_.active && time_->nowNs() - ranBeforeNs_ > AnswerJudge::kTimeBlurNs; }
     bool tcp() const { return settings_.lineByteNs == 0; }
     bool awaitingAnswer() const { return request_.active && !request_.sendNs.empty() && state_ != State::Connecting; }
+    // The send under way has brought nothing that may be an answer yet: its silence may be told.
+    bool silentSend() const
+    {
+        return (state_ == State::Sending || state_ == State::Waiting) && !request_.answerBegun && !judge_.holding();
+    }
     void armAlarm();
     void trace(const QString& line) { port_.log().addString(line); }
     // Most lines are written for every frame: their text is made only while the log records.
