@@ -87,11 +87,7 @@ void AnswerJudge::sent(const Asking& r, bool write, std::int64_t nowNs)
 {
     if (r.sends == 1) {
         held_.clear();
-        tookOwed_ = false;
-        tookBeforeLast_ = false;
-        alikeHeld_ = 0;
-        paidAlikeHeld_ = 0;
-        taken_.clear();
+        taking_ = {};
     }
     // A send that waited for the link's copies (holdUntil) settles what came a copy's lag before it.
     settledBeforeNs_ = write || !held_.empty() ? nowNs - copyWindowNs() : kNothingSettled;
@@ -418,9 +414,9 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                  std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
-        tookOwed_ = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
+        taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
         // (So sooner after its last send, it answered an earlier one: the last send's own is still to come.)
-        tookBeforeLast_ = r->sends > 1 && tooSoon(*r, r->sinceFirstNs - (r->lastSendNs - r->firstSendNs));
+        taking_.tookBeforeLast = r->sends > 1 && tooSoon(*r, r->sinceFirstNs - (r->lastSendNs - r->firstSendNs));
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (a copy, or out of turn), or its answer to an earlier send.
         const std::vector<Held> held = std::exchange(held_, {});
@@ -429,14 +425,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 d.word = std::max(d.word, Word::OutOfTurn);
             // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
             if (h.paid) {
-                paidAlikeHeld_ += h.bytes == bytes ? 1 : 0;
+                taking_.paidAlikeHeld += h.bytes == bytes ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
             // (Two alike read together after a hold answered one send as likely: the link's copy of
             // one, unseen, came with it.)
             if (h.bytes == bytes && r->sends > 1) {
-                alikeHeld_ += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
+                taking_.alikeHeld += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
                 d.proof = true;
                 continue;
             }
@@ -471,13 +467,13 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const bool alikeAnother =
             std::ranges::any_of(recent_, [&](const Recent& a) { return anothers(a, *r, bytes, nowNs); });
         // (Every other send of a read answered alike, on a link not shown to copy, proves it its own.)
-        const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && alikeHeld_ + 1 >= r->sends;
+        const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && taking_.alikeHeld + 1 >= r->sends;
         // A read's take that paid its earlier send or came too soon answered none of its sends: one unlike it tells,
         // whatever the line showed. So may a proven take alike to another request's (that one's copies), and any
         // read's take before the link has shown how soon it answers.
         const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
-        const bool tellOnly =
-            !doubtful && (tookOwed_ || r->soonNs <= 0 || (proven && alikeAnother)) && !r->read.isEmpty() && !refused;
+        const bool tellOnly = !doubtful && (taking_.tookOwed || r->soonNs <= 0 || (proven && alikeAnother)) &&
+                              !r->read.isEmpty() && !refused;
         if (doubtful || tellOnly) {
             // (A take that only tells gives way before one that is doubted.)
             if (takes_.size() >= 4) {
@@ -498,7 +494,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         }
         remember({bytes, r->number, nowNs, r->read, 0, timed, copies_});
         lastTaken_ = recent_.back();
-        taken_ = bytes;
+        taking_.taken = bytes;
         break;
     }
     case Kind::Doubted: {
@@ -513,8 +509,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed);
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
-            if (was.unanswered || nowNs >= was.untilNs)
-                faulted_ = true;
+            faulted_ = faulted_ || was.unanswered || nowNs >= was.untilNs;
         }
         // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
         // measured behind an earlier alike would be too long.
@@ -555,8 +550,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         d.paidSentNs = was.sendNs.front();
         d.paidTimed = was.timed;
         d.paidUnanswered = was.unanswered;
-        if (was.unanswered || late)
-            faulted_ = true;
+        faulted_ = faulted_ || was.unanswered || late;
         d.paidRequest = was.lastSend;
         if (was.failedWrite && !refused)
             d.word = Word::WriteReached;
@@ -722,26 +716,26 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             if (t.request == r.number)
                 t.awaitedUntilNs = untilNs;
         // Its other sends bring its answer again; a write's may bring a refusal all the same.
-        answered = (tookOwed_ ? 0 : 1) + alikeHeld_;
-        if (tookBeforeLast_)
+        answered = (taking_.tookOwed ? 0 : 1) + taking_.alikeHeld;
+        if (taking_.tookBeforeLast)
             answered = std::min(answered, int(sendNs.size()) - 1);
-        o.answer = taken_;
-        o.paidAlike = paidAlikeHeld_;
+        o.answer = taking_.taken;
+        o.paidAlike = taking_.paidAlikeHeld;
         if (lastTaken_.request == r.number)
             (lastTaken_.timed ? o.answeredNs : o.unseenNs) = lastTaken_.atNs;
         o.refusal = write;
         // A take that may have been another's leaves its send awaited until its time: its own may still come.
-        if (write && bare(taken_) &&
+        if (write && bare(taking_.taken) &&
             std::ranges::any_of(takes_, [&](const Take& t) { return t.request == r.number; })) {
-            answered = alikeHeld_;
+            answered = taking_.alikeHeld;
             o.maybe = true;
-        } else if (write && bare(taken_) && lastTaken_.request == r.number &&
+        } else if (write && bare(taking_.taken) && lastTaken_.request == r.number &&
                    // Alike to another's on a link that copies, or on one that has shown none to one no request
                    // took (paid to an earlier send): the link's copy, perhaps, and the write's own refusal may
                    // still come. Only a refusal is awaited, or every write after it would wait. Alike only to
                    // what writes before it took, it is as likely its own: every confirmation of a kind is alike.
                    std::ranges::any_of(recent_, [&](const Recent& a) {
-                       return (copies_ || a.request == 0) && copyOf(a, taken_, r.number, lastTaken_.atNs);
+                       return (copies_ || a.request == 0) && copyOf(a, taking_.taken, r.number, lastTaken_.atNs);
                    })) {
             refusalOnly = true;
         }

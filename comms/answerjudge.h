@@ -275,11 +275,13 @@ private:
     Recent lastTaken_;
     // The request under way: what it holds, and how many of its sends it answered.
     std::vector<Held> held_;
-    bool tookOwed_ = false;
-    bool tookBeforeLast_ = false;
-    int alikeHeld_ = 0;
-    int paidAlikeHeld_ = 0;
-    QByteArray taken_;
+    struct Taking {
+        bool tookOwed = false;
+        bool tookBeforeLast = false;
+        int alikeHeld = 0;
+        int paidAlikeHeld = 0;
+        QByteArray taken;
+    } taking_;
     // The link's answer time, as the engine last told it when bytes came.
     std::int64_t answerNs_ = 0;
     // What the link has shown, which only adds doubt: that it copies answers, the longest a copy has

@@ -30,10 +30,7 @@ void FrameEngine::resetLink()
     silentMessage_.clear();
     dropReceived();
     reopenFailedNs_ = -1;
-    mostLateNs_ = lateOfRequestNs_ = 0;
-    lateRun_ = 0;
-    lateRequest_ = 0;
-    answeredInTime_ = false;
+    late_ = {};
     connectionFirstSend_ = sends_ + 1;
 }
 
@@ -183,8 +180,7 @@ void FrameEngine::portBytesAvailable()
     message(winmsg::WM_COMMSTATE, 3, 0);
     quietDueNs_ = now + kTickNs;
     silentMessage_.clear();
-    if (awaitingAnswer())
-        request_.anyByte = true;
+    request_.anyByte = request_.anyByte || awaitingAnswer();
     judge_.heard(now, answerTimeNs());
     trace("TriggerAvail: %1 characters received", count);
     for (int left = std::min(count, kReadPerTurn); left > 0;) {
@@ -336,8 +332,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     if (awaiting && d.act != AnswerJudge::Act::Take)
         request_.answerBegun = false;
     // Of another type, perhaps the unit's wrong answer: that ends the request if its own never comes.
-    if (awaiting && d.otherType && d.act == AnswerJudge::Act::Drop && !d.paid)
-        request_.otherType = true;
+    request_.otherType = request_.otherType || (awaiting && d.otherType && d.act == AnswerJudge::Act::Drop && !d.paid);
     if (d.word == AnswerJudge::Word::Copy) {
         trace("A copy of an answer dropped: the link repeated it. %1 chars.", length);
         tell(commstatus::linktext::kRepeatedCopy);
@@ -398,8 +393,8 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
         if (clock_.Sample(begin - request_.sendNs.front(), request_.frameLength, length, request_.chunks <= 1,
                           request_.type)) {
-            answeredInTime_ = true;
-            lateRun_ = 0;
+            late_.answeredInTime = true;
+            late_.run = 0;
         }
     } else {
         // Karn's rule: an answer to a request sent more than once gives no time. One alike to a doubted answer of an
@@ -443,18 +438,18 @@ void FrameEngine::adviseLate(std::int64_t lateNs, std::uint64_t request)
 {
     // A single stall says nothing of the link's pace: the advice waits for a second request late, or two sends of one
     // as late each, unless the link never answered in time; it names the largest lateness, in half seconds.
-    mostLateNs_ = std::max(mostLateNs_, lateNs);
+    late_.mostNs = std::max(late_.mostNs, lateNs);
     bool steady = false;
-    if (std::exchange(lateRequest_, request) != request) {
-        ++lateRun_;
-        lateOfRequestNs_ = lateNs;
+    if (std::exchange(late_.request, request) != request) {
+        ++late_.run;
+        late_.ofRequestNs = lateNs;
     } else {
-        steady = std::abs(lateNs - lateOfRequestNs_) <= std::max(lateNs / 8, kTickNs);
+        steady = std::abs(lateNs - late_.ofRequestNs) <= std::max(lateNs / 8, kTickNs);
     }
-    if (lateRun_ < 2 && !steady && answeredInTime_)
+    if (late_.run < 2 && !steady && late_.answeredInTime)
         return;
     constexpr std::int64_t kStepNs = 500'000'000;
-    const std::int64_t late = (mostLateNs_ + kStepNs - 1) / kStepNs * kStepNs;
+    const std::int64_t late = (late_.mostNs + kStepNs - 1) / kStepNs * kStepNs;
     const std::int64_t ticks =
         std::max((late + late / 4 + kTickNs - 1) / kTickNs, (LinkWaits::kSilentToldNs + kTickNs - 1) / kTickNs + 1);
     if (ticks > settings_.backoffTicks)

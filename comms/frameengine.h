@@ -239,11 +239,13 @@ private:
     std::uint64_t connectionFirstSend_ = 1;  // the next send is the connection's first
     // The back-off advice: the largest lateness shown, the requests answered late since the last
     // in time (and the last one's lateness), whether any came in time since the link opened.
-    std::int64_t mostLateNs_ = 0;
-    int lateRun_ = 0;
-    std::uint64_t lateRequest_ = 0;
-    std::int64_t lateOfRequestNs_ = 0;
-    bool answeredInTime_ = false;
+    struct LateAdvice {
+        std::int64_t mostNs = 0;
+        int run = 0;
+        std::uint64_t request = 0;
+        std::int64_t ofRequestNs = 0;
+        bool answeredInTime = false;
+    } late_;
     // When the engine last ran (and the run before it) and asked its alarm for; when the host was
     // last held, from when.
     std::int64_t lastRunNs_ = 0;
