@@ -299,7 +299,7 @@ AnswerJudge::Asking FrameEngine::asking() const
         // Only an answer well sooner than the link's lately (by a quarter and its variation; alike to no other, three:
         // spread answers have not shown how soon it answers) is doubted; one past twice its time and four variations,
         // and its latest, is late.
-        const int bytes = clock_.BeginBytes(request_.frameLength, request_.type);
+        const int bytes = beginBytes();
         if (clock_.SoonestOf() > 0) {
             const std::int64_t soonest = clock_.SoonestNs(bytes);
             a.soonNs = std::max<std::int64_t>(0, soonest - std::max(soonest / 4, clock_.VariationNs(bytes)));
@@ -348,8 +348,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
         // The link is at least this slow, and an answer its request gave up on names the back-off that waits for it; a
         // gateway slow to connect or a held host says nothing of the unit's pace.
         if (timed(d.paidSentNs)) {
-            if (d.paidTimed &&
-                (!clock_.Learnt() || now - d.paidSentNs > clock_.AllowNs(request_.frameLength, request_.type)))
+            if (d.paidTimed && (!clock_.Learnt() || now - d.paidSentNs > allowNs()))
                 clock_.NoteLate(now - d.paidSentNs);
             if (d.paidUnanswered)
                 adviseLate(now - d.paidSentNs, d.paidRequest);
@@ -364,10 +363,8 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
             // its own would be due (on a link not timed yet, as long as it lasts).
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
-                wait = std::min(
-                    wait, std::max({2 * clock_.AllowNs(request_.frameLength, request_.type),
-                                    clock_.SoonestNs(clock_.BeginBytes(request_.frameLength, request_.type)) + kTickNs,
-                                    clock_.LateNs(), answerTimeNs()}));
+                wait = std::min(wait, std::max({2 * allowNs(), clock_.SoonestNs(beginBytes()) + kTickNs,
+                                                clock_.LateNs(), answerTimeNs()}));
             request_.deadlineNs = request_.write && !clock_.Learnt()
                                       ? request_.endNs
                                       : std::min(request_.deadlineNs, std::max(now, request_.sendNs.back() + wait));
@@ -404,10 +401,10 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         // answers sends every request again before its answer can come.)
         if (!clock_.Learnt())
             clock_.NoteLate(now - request_.sendNs.front());
-        else if (now - request_.sendNs.back() > clock_.AllowNs(request_.frameLength, request_.type))
+        else if (now - request_.sendNs.back() > allowNs())
             clock_.NoteLate(now - request_.sendNs.back());
         if (proved)
-            clock_.NoteSoonest(begin - request_.sendNs.back(), clock_.BeginBytes(request_.frameLength, request_.type));
+            clock_.NoteSoonest(begin - request_.sendNs.back(), beginBytes());
         // Its first send's wait ran out before this came: its answer, by the unit's order, that late.
         else if (request_.timedOut && timed(request_.sendNs.front()))
             adviseLate(begin - request_.sendNs.front(), request_.firstSend + request_.sendNs.size() - 1);

@@ -158,6 +158,9 @@ private:
         return {request_.frameLength, request_.type, request_.write, plannedSends(), request_.silentRepeat};
     }
     int sent() const { return static_cast<int>(request_.sendNs.size()); }
+    // The request's answer as the link has taught its times: the bytes its beginning is timed by, the time it is allowed.
+    int beginBytes() const { return clock_.BeginBytes(request_.frameLength, request_.type); }
+    std::int64_t allowNs() const { return clock_.AllowNs(request_.frameLength, request_.type); }
     int plannedSends() const
     {
         return (request_.write && tcp()) || request_.silentRepeat ? 1 : std::max(settings_.retries, 1);
