@@ -101,9 +101,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
     // 1. Owed first. Sent before all that is remembered, one given up may still bring it: only of a
-    // type one of them answers with, though (before, on a clean line at Backoff Timer 0, reads given
-    // up past memory, each kept awaited for the link's copy of what it took, doubted a block write's
-    // confirmation, and the write ended 23).
+    // type one of them answers with, though.
     if (fits && nowNs < lostUntilNs_ && (refused ? lostRefusal_ : lostTypes_[std::uint8_t(bytes[3])]))
         return {Kind::Doubted, "may be an earlier request's, given up"};
     // Given-up reads went first; the same read's, named, is that one's, not a later read's by a field left out.
@@ -587,9 +585,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
     // A read's answer that names it is that read's, as its take is: a later take of the read alike to
-    // it is not alike to another's. (An entry's answer its index left out may be any entry's, and so
-    // may entry 0's by its index of zero: named entry 0's, it excused as that read's copy the answer
-    // of the entry read that had taken another's, and the take went untold.)
+    // it is not alike to another's. (Not one by an index left out or of zero: any entry's, as likely.)
     return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
 }
 
@@ -758,9 +754,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     case End::Unanswered:
     case End::NotConfirmed:
         // An answer begun that did not end answered none of its sends: noise, or another's answer
-        // cut short, may have begun it, and its own may still come (before, a write's confirmation,
-        // come after it ended 23 on a few stray bytes, confirmed the next write read after a hold).
-        // Its own may have been the one cut, so none comes past its time.
+        // cut short, may have begun it, and its own may still come; its own may have been the one
+        // cut, so none comes past its time.
         answered = heldOwn;
         o.maybe = !held.empty() || answerBegun;
         o.unanswered = !o.maybe;

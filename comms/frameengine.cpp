@@ -381,10 +381,7 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
         (frameBytes[3] == frame::kRejectType && judge_.faulted())) {
         // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time. Nor
         // does a refusal on a line that has shown a fault: it carries no check, and noise forms it
-        // whenever it comes (before, refusals noise formed seconds after their sends taught the link
-        // so slow a pace that a request held for what was owed before it could not end in its time).
-        // On a clean line it times the link as any answer does (untimed, the reads after a unit's
-        // refusals went again before their answers could come).
+        // whenever it comes. On a clean line it times the link as any answer does.
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
