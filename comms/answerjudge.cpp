@@ -926,7 +926,9 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         paid->maybe = true;
     } else {
         paid->paid = bytes;
-        if (paid->sendNs.erase(paid->sendNs.begin()) == paid->sendNs.end())
+        // (Asked once erased: a compiler may read end() before the erase if both sit in one comparison.)
+        paid->sendNs.erase(paid->sendNs.begin());
+        if (paid->sendNs.empty())
             owed_.erase(paid);
     }
     return was;
