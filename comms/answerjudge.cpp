@@ -328,12 +328,7 @@ bool AnswerJudge::twoSends(const Asking& r, const QByteArray& bytes, std::int64_
     return std::ranges::any_of(held_, [&](const Held& h) {
         return h.bytes == bytes && !h.paid &&
                (h.atNs <= r.lastSendNs || (r.soonNs > 0 && cameNs - r.lastSendNs >= r.soonNs)) &&
-               !tooSoon(r, h.atNs - r.firstSendNs) &&
-               std::ranges::none_of(
-                   held_, [&](const Held& p) { return p.paid && p.bytes == bytes && together(p.atNs, h.atNs); }) &&
-               std::ranges::none_of(recent_, [&](const Recent& a) {
-                   return a.bytes == bytes && a.request == 0 && together(a.atNs, h.atNs);
-               });
+               !tooSoon(r, h.atNs - r.firstSendNs) && !paidAlikeAt(bytes, h.atNs);
     });
 }
 
@@ -357,12 +352,15 @@ bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) con
 {
     // (Paid to a send the request under way did not make, it is remembered as no request's.) Only on a
     // link that has shown copies: on a clean line two requests' answers come as close as their sends went.
-    return copies_ &&
-           (std::ranges::any_of(held_,
-                                [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, nowNs); }) ||
-            std::ranges::any_of(recent_, [&](const Recent& a) {
-                return a.request == 0 && a.bytes == bytes && together(a.atNs, nowNs);
-            }));
+    return copies_ && paidAlikeAt(bytes, nowNs);
+}
+
+bool AnswerJudge::paidAlikeAt(const QByteArray& bytes, std::int64_t atNs) const
+{
+    return std::ranges::any_of(held_,
+                               [&](const Held& h) { return h.paid && h.bytes == bytes && together(h.atNs, atNs); }) ||
+           std::ranges::any_of(
+               recent_, [&](const Recent& a) { return a.request == 0 && a.bytes == bytes && together(a.atNs, atNs); });
 }
 
 std::int64_t AnswerJudge::copyWindowNs() const

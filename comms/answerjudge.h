@@ -233,6 +233,8 @@ private:
     // Read together with one alike paid to an earlier send (held, or by the unit's order), on a link
     // that has shown copies: the link's copy of that one, perhaps.
     bool withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const;
+    // An alike answer paid to an earlier send (held, or remembered as no request's) came together with this time.
+    bool paidAlikeAt(const QByteArray& bytes, std::int64_t atNs) const;
     std::int64_t copyWindowNs() const;
     // exactly: only where the answer names its request (none of its fields left out).
     static bool owes(const Owed& o, const QByteArray& bytes, bool exactly);
