@@ -267,7 +267,10 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
                    cameNs - h.atNs < kCopyHorizonNs;
         }));
     };
-    const bool crowded = heldAlike(r.sends) >= r.sends ||
+    // (One come sooner after the last send than the link answers answered an earlier send: it crowds those held
+    // before that send.)
+    const bool beforeLast = r.sends > 1 && tooSoon(r, r.sinceFirstNs - (r.lastSendNs - r.firstSendNs));
+    const bool crowded = heldAlike(r.sends) >= r.sends || (beforeLast && heldAlike(r.sends - 1) >= r.sends - 1) ||
                          std::ranges::any_of(held_, [&](const Held& h) { return heldAlike(h.sends) > h.sends; });
     if (!readBefore &&
         ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
