@@ -116,6 +116,8 @@ public:
     bool holding() const { return !held_.empty(); }
     // The line has shown a fault (noise, a broken frame, an answer out of turn or late).
     bool faulted() const { return faulted_; }
+    // The line brought bytes that made no answer together with this time.
+    bool noiseWith(std::int64_t atNs) const { return noiseNs_ >= 0 && together(atNs, noiseNs_); }
     // A write changes what its entry's reads bring: the reads owed before it are no longer the same read.
     void written(const QByteArray& write);
     // The longest answer message of each type that may come of earlier sends and of the request

@@ -377,11 +377,14 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
 {
     const std::int64_t now = time_->nowNs();
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
-    if (request_.firstOnConnection || !timed(request_.sendNs.front()) ||
+    if (request_.firstOnConnection || !timed(request_.sendNs.front()) || judge_.noiseWith(begin) ||
         (frameBytes[3] == frame::kRejectType && judge_.faulted())) {
         // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time. Nor
         // does a refusal on a line that has shown a fault: it carries no check, and noise forms it
-        // whenever it comes. On a clean line it times the link as any answer does.
+        // whenever it comes. On a clean line it times the link as any answer does. Nor does an answer
+        // begun with noise: the noise may have begun it or formed it whole as the request went, and
+        // a link timed by that answers at once, so that a doubtful take's own, come at its pace, is
+        // no longer awaited. (A stray byte well before it, or after it, leaves the time true.)
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
