@@ -53,12 +53,13 @@ bool tooSoon(const AnswerJudge::Asking& r, std::int64_t sinceNs)
 
 }  // namespace
 
-bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes)
+bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes) const
 {
-    // A field left out fits it only when what it took left it out too.
+    // A field left out fits it only when what it took left it out too, or once the line has shown a fault: then the
+    // take that named it may have been formed by noise, and its own come with the field left out.
     const frame::Belongs fit = fitOf(t.id, bytes);
     return fit != frame::Belongs::No &&
-           (fit != frame::Belongs::LeftOut || fitOf(t.id, t.bytes) == frame::Belongs::LeftOut);
+           (fit != frame::Belongs::LeftOut || faulted_ || fitOf(t.id, t.bytes) == frame::Belongs::LeftOut);
 }
 
 template <typename Pred>

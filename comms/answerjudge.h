@@ -243,7 +243,7 @@ private:
     // The first owed, the given-up reads first, that pred holds for (null: none).
     template <typename Pred>
     const Owed* firstOwed(Pred pred) const;
-    static bool fitsTake(const Take& t, const QByteArray& bytes);
+    bool fitsTake(const Take& t, const QByteArray& bytes) const;
     // What a request held showed that this read's take was another's: true unless it was told so.
     bool showedTake(std::uint64_t request);
     void owe(Owed owed);
