@@ -510,7 +510,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
         // measured behind an earlier alike would be too long.
         if (held_.size() < 4) {
-            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
+            held_.push_back(
+                {bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake, v.why == kPastMaybe});
         } else {
             remember({bytes, 0, nowNs, {}, 0, timed});
             if (showsTake && showedTake(showsTake))
@@ -663,7 +664,9 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 {
     // What it held untaken: alike to another's, a copy (only one come too soon says how late); else its own to one of
     // its sends, perhaps, unless an earlier owed send may bring it that held none of its own (one that did is answered
-    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's.
+    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's. One that
+    // settled an earlier read past its time is its own as likely: left owed, the request would claim any later entry
+    // read's answer by an index of zero.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -672,7 +675,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            if (!h.paid &&
+            if ((!h.paid || h.settledPast) &&
                 std::ranges::none_of(owed_, [&](const Owed& o) { return !o.maybe && owes(o, h.bytes, false); }))
                 ownBefore.push_back(h.sends);
         } else if (!h.soon) {
