@@ -420,8 +420,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
             // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
+            // One paid away alike may have been its own, and an answer after it the copy of one; not one the same read's
+            // earlier send, awaited, was owed alike: that send's own as likely, it counts against none of these sends.
             if (h.paid) {
-                taking_.paidAlikeHeld += h.bytes == bytes ? 1 : 0;
+                taking_.paidAlikeHeld += h.bytes == bytes && !h.paidSameRead ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
@@ -496,6 +498,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Doubted: {
         d.act = Act::Hold;
         QByteArray read;
+        bool sameRead = false;
         if (v.why == kPastMaybe) {
             // (Its own, late, as likely came now: nothing more of it is awaited. The request's own as
             // likely, it shows no fault of the line.)
@@ -506,12 +509,13 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
             faulted_ = faulted_ || was.unanswered || nowNs >= was.untilNs;
+            sameRead = !was.read.isEmpty() && was.read == r->read && was.answer == bytes && nowNs < was.untilNs;
         }
         // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
         // measured behind an earlier alike would be too long.
         if (held_.size() < 4) {
-            held_.push_back(
-                {bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake, v.why == kPastMaybe});
+            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake,
+                             v.why == kPastMaybe, sameRead});
         } else {
             remember({bytes, 0, nowNs, {}, 0, timed});
             if (showsTake && showedTake(showsTake))
