@@ -424,8 +424,10 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
             // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
+            // One paid away alike may have been its own, and an answer after it the copy of one; not one the same read's
+            // earlier send, awaited, was owed alike: that send's own as likely, it counts against none of these sends.
             if (h.paid) {
-                taking_.paidAlikeHeld += h.bytes == bytes ? 1 : 0;
+                taking_.paidAlikeHeld += h.bytes == bytes && !h.paidSameRead ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
@@ -500,6 +502,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     case Kind::Doubted: {
         d.act = Act::Hold;
         QByteArray read;
+        bool sameRead = false;
         if (v.why == kPastMaybe) {
             // (Its own, late, as likely came now: nothing more of it is awaited. The request's own as
             // likely, it shows no fault of the line.)
@@ -510,11 +513,13 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             read = paidRead(was, bytes);
             // Late, held or not, it shows the link holds answers: a take after it may be another's.
             faulted_ = faulted_ || was.unanswered || nowNs >= was.untilNs;
+            sameRead = !was.read.isEmpty() && was.read == r->read && was.answer == bytes && nowNs < was.untilNs;
         }
         // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
         // measured behind an earlier alike would be too long.
         if (held_.size() < 4) {
-            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake});
+            held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake,
+                             v.why == kPastMaybe, sameRead});
         } else {
             remember({bytes, 0, nowNs, {}, 0, timed});
             if (showsTake && showedTake(showsTake))
@@ -667,7 +672,9 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 {
     // What it held untaken: alike to another's, a copy (only one come too soon says how late); else its own to one of
     // its sends, perhaps, unless an earlier owed send may bring it that held none of its own (one that did is answered
-    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's.
+    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's. One that
+    // settled an earlier read past its time is its own as likely: left owed, the request would claim any later entry
+    // read's answer by an index of zero.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -676,7 +683,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         readAgain = (h.showsTake && showedTake(h.showsTake)) || readAgain;
         if (!copied(h.bytes, r.number, h.atNs, h.timed && h.soon, h.soon)) {
             remember({h.bytes, r.number, h.atNs, {}, 0, h.timed});
-            if (!h.paid &&
+            if ((!h.paid || h.settledPast) &&
                 std::ranges::none_of(owed_, [&](const Owed& o) { return !o.maybe && owes(o, h.bytes, false); }))
                 ownBefore.push_back(h.sends);
         } else if (!h.soon) {

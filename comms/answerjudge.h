@@ -210,6 +210,10 @@ private:
         // A read's take it fits and is not, come while that one's sends were awaited: unless this
         // request takes one alike, it was that read's own (0: none).
         std::uint64_t showsTake = 0;
+        // It settled an earlier read, past its time, that may have had its own: this request's own as likely.
+        bool settledPast = false;
+        // It paid the same read's earlier send in its time, alike to what that one took: that one's other answer.
+        bool paidSameRead = false;
     };
     enum class Kind { Own, Doubted, Owed, Copy, OutOfTurn };
     struct Verdict {
