@@ -33,8 +33,7 @@ bool sameValues(const frame::Identity& id, const QByteArray& a, const QByteArray
     return a.size() == b.size() && a.size() >= from + 2 && std::equal(a.begin() + from, a.end() - 2, b.begin() + from);
 }
 
-// An entry's answer that fits only by an index of zero: left out, or entry 0's own, which any
-// answer that leaves it out repeats.
+// An entry's answer that fits only by an index of zero: left out, or entry 0's, which those repeat.
 bool fitsByZeros(const frame::Identity& id, const QByteArray& bytes)
 {
     if (id.requestType != kReadEntry)
@@ -73,8 +72,7 @@ const AnswerJudge::Owed* AnswerJudge::firstOwed(Pred pred) const
 
 bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
 {
-    // A refusal names nothing: it is an earlier send's only where that may be refused (a read
-    // of the unit's own map is not: an earlier read never takes a write's refusal).
+    // A refusal names nothing: only a send that may be refused is owed one (a read of the unit's map is not).
     if (refusal(bytes))
         return o.refusal;
     // The other sends of a request answered bring its answer again, alike.
@@ -101,8 +99,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     const bool refused = refusal(bytes);
     const frame::Belongs fit = r ? fitOf(r->id, bytes) : frame::Belongs::No;
     const bool fits = fit != frame::Belongs::No;
-    // 1. Owed first. Sent before all that is remembered, one given up may still bring it: only of a
-    // type one of them answers with, though.
+    // 1. Owed first. One given up past memory may still bring an answer of a type it answers with.
     if (fits && nowNs < lostUntilNs_ && (refused ? lostRefusal_ : lostTypes_[std::uint8_t(bytes[3])]))
         return {Kind::Doubted, "may be an earlier request's, given up"};
     // Given-up reads went first; the same read's, named, is that one's, not a later read's by a field left out.
@@ -121,8 +118,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
     bool exactly = fit == frame::Belongs::LeftOut && std::ranges::any_of(owed_, [&](const Owed& o) {
                        return o.answer.isEmpty() && owes(o, bytes, true);
                    });
-    // A zero field, owed first by a read only as left out, may be that read's or the one it names,
-    // which may be another read's with the field left out: it settles nothing owed and is not taken.
+    // A zero field owed first by a read only as left out may be that read's or another's: it settles nothing.
     const bool leftOutOwed = fit == frame::Belongs::Its && firstOwed([&](const Owed& o) {
                                  return nowNs < o.untilNs && owes(o, bytes, false) && !owes(o, bytes, true);
                              });
@@ -144,10 +140,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (!owes(o, bytes, exactly))
             continue;
         if (o.maybe && fits && cameNs >= o.untilNs) {
-            // Not by another entry read an answer that fits it only by an index of zero: what paid
-            // that read may have been a copy or another entry's, and this its own, late (taken on time
-            // alone, the request's own came next and the read after took it). Doubted, it settles the
-            // owed read for good: paid, it would stay awaited and doubt every such answer.
+            // Not another entry read's by an index of zero: this may be the owed read's own, late. Doubted,
+            // it settles that read for good, else it would doubt every such answer (docs, rule 1).
             if (fitsByZeros(r->id, bytes) && o.read != r->read)
                 return {Kind::Doubted, kPastMaybe, int(i)};
             continue;
@@ -161,9 +155,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // Past its time, one the request could take is doubted, even the same read's; the owed one is settled.
         if (fits && nowNs >= o.untilNs && o.answer.isEmpty())
             return {Kind::Doubted, "may be an earlier request's, late", int(i)};
-        // Alike to an earlier take (another of its sends brings it again), it is doubted, not lost. Paid up, one more
-        // pays nothing; two alike to two of the request's sends settle it, as the docs tell (rule 1), but not where two
-        // of the owed one's answers were read together with nothing timing them: one may be the other's unseen copy.
+        // Alike to an earlier take (another of its sends brings it again), it is doubted; paid up, one more pays
+        // nothing. Two alike to two sends settle it, unless two owed answers were read together untimed (rule 1).
         const bool paidUp = o.maybe && o.paidCount >= o.sends;
         if (paidUp && std::ranges::any_of(later, [&](const Owed& l) {
                 return owes(l, bytes, exactly) &&
@@ -172,9 +165,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             continue;
         const bool sameRead = fits && !r->read.isEmpty() && o.read == r->read;
         if (fits && !o.answer.isEmpty() && !sameRead) {
-            // (One read together with this one, in time or both after a hold, is as likely its copy:
-            // the two count once, and so do two held read together after a hold. Those paid to earlier
-            // requests that owe it too count: each may be a copy.)
+            // (Two read together count once; those paid to earlier requests that owe it count: each may be a copy.)
             const auto heldAlike = std::ranges::count_if(held_, [&](const Held& h) {
                 return h.bytes == bytes && !h.paid && !together(nowNs, h.atNs) &&
                        !twinHeld(std::span(held_.data(), std::size_t(&h - held_.data())), h);
@@ -211,14 +202,11 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "may be a later owed read's, its field left out", int(i)};
         return {Kind::Own, nullptr, int(i)};
     }
-    // 2. The last takes' own: a take that may have been another's may have its own coming. Coming to no request, one
-    // that fits it and is neither what it took nor another read's copy shows that it took another's.
+    // 2. The last takes' own may still come; one that fits a take, unlike it and no copy, shows it took another's.
     for (const Take& t : takes_) {
         if (nowNs - t.atNs >= kCopyHorizonNs || !fitsTake(t, bytes) || (refused && !t.refusable))
             continue;
-        // A take only to tell, made before the link had shown how soon it answers, still doubts one read after a hold
-        // that fits the request only by a field left out (it names no request, and the take's own fits it as well),
-        // until one alike held to an earlier send settles it (docs, rule 2).
+        // A take only to tell, made before the link was timed, doubts one read after a hold by a field left out.
         const auto heldAlike =
             r ? std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) : 0;
         if (t.tellOnly) {
@@ -227,9 +215,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
                 return {Kind::Doubted, "may be the last request's own"};
             continue;
         }
-        // More alike answers than it has sends, each to a send of this one's after the one before, are this one's. On a
-        // faulted line by the soonest it may have come (the take's request's answers come whatever the host does); on a
-        // clean line the request went once the take's own could no longer come before its own.
+        // More alike than the take's sends are this one's. Timed on a faulted line by the soonest it came (the
+        // take's own come whatever the host does); on a clean line this went once that could no longer come first.
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
             (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) && heldAlike < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
@@ -249,19 +236,16 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     if (cameNs < suspectUntilNs_)
         return "the link lately brought an answer out of turn";
     const auto another = [&](const Recent& a) { return anothers(a, r, bytes, cameNs); };
-    // Unless the same read took it last by its own values (readBefore), one alike to another request's answer may be
-    // that one's copy, still to come, unless the last send waited for it.
+    // One alike to another request's answer may be that one's copy, unless the same read took it last (readBefore).
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
                             last != recent_.rend() && last->bytes == bytes && last->request != 0 && last->timed &&
                             (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
                                  return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
                              }));
-    // (A copy come since a send settled what came before it shows that the link still copies that
-    // answer: more may come after the send.)
+    // (A copy come since a send settled what came before it: the link still copies that answer.)
     const auto unsettled = [&](const Recent& a) { return std::max(a.atNs, a.copiedNs) > settledBeforeNs_; };
-    // As many alike held (not paid to another) as it has sends, or more come before a send than the
-    // sends before it, are not all its own: the link copies, and this may be the copy of one.
+    // As many alike held as it has sends, or more before a send than sends before it: this may be a copy.
     const auto heldAlike = [&](int sends) {
         return int(std::ranges::count_if(held_, [&](const Held& h) {
             return h.bytes == bytes && !h.paid && h.sends <= sends && h.atNs > settledBeforeNs_ &&
@@ -277,13 +261,11 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely (neither one held nor
-    // one paid to a cancelled send of the same read shows above).
+    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely.
     if (withPaidAlike(bytes, nowNs))
         return kWithPaid;
-    // A read's refusal names nothing and a read of the unit's map is seldom refused: while another came lately or may
-    // still come, or a write lately took the link's first copy, perhaps, it is that one's as likely.
-    // (One alike held that came before its last send answered one of its sends.)
+    // A read's refusal names nothing: while another came lately, may come, or a write took its first copy, it is
+    // that one's as likely. (One alike held before its last send answered one of its sends.)
     const bool answeredEach = r.sends >= 2 && std::ranges::any_of(held_, [&](const Held& h) {
                                   return h.bytes == bytes && !h.paid && h.atNs < r.lastSendNs;
                               });
@@ -295,20 +277,17 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         (alike(bytes, 0, nowNs) || std::ranges::any_of(owed_, [](const Owed& o) { return o.refusal; }) ||
          writeTookFirstCopy))
         return "a read's refusal, which may be another's";
-    // Sooner than the link answers, by more than a busy host blurs times; at all when alike to
-    // another read's recent answer (its copy, perhaps: a confirmation is alike to every other).
+    // Sooner than the link answers beyond the blur; at all when alike to another read's recent answer (its copy).
     const bool alikeRead =
         std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && !a.read.isEmpty(); });
     if (alikeRead ? r.sinceFirstNs < r.soonNs : r.sinceFirstNs < r.surelySoonNs - kTimeBlurNs)
         return kSooner;
-    // An entry's answer by an index of zero alike to another request's is that one's as likely (on a faulted line,
-    // whatever read it was named for), unless twoSends; not where the index is left out of them and the unit has named
-    // it in another answer (another entry's answer and its copy as likely).
+    // An entry's answer by an index of zero alike to another's is that one's as likely, unless twoSends; not where
+    // the index is left out and the unit has named it elsewhere (another entry's answer and its copy as likely).
     if ((alikeRead || (faulted_ && std::ranges::any_of(recent_, another))) && fitsByZeros(r.id, bytes) &&
         (!twoSends(r, bytes, cameNs) || (namesIndex_ && fitOf(r.id, bytes) == frame::Belongs::LeftOut)))
         return "its entry left out, alike to another read's answer";
-    // Later after every send than the link answers (beyond a busy host's blur), alike to the last
-    // answer another read took: the link's first copy, perhaps (unless answeredEach).
+    // Later after every send than the link answers, alike to another read's last take: its first copy, perhaps.
     const std::int64_t leastSinceLastNs = r.leastSinceFirstNs - (r.lastSendNs - r.firstSendNs);
     if (!bare(bytes) && !answeredEach && r.lateNs > 0 && leastSinceLastNs > r.lateNs + kTimeBlurNs &&
         lastTaken_.request != r.number && lastTaken_.bytes == bytes && !lastTaken_.read.isEmpty() &&
@@ -354,8 +333,7 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
 
 bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const
 {
-    // (Paid to a send the request under way did not make, it is remembered as no request's.) Only on a
-    // link that has shown copies: on a clean line two requests' answers come as close as their sends went.
+    // Only where the link has shown copies: on a clean line two answers come as close as their sends went.
     return copies_ && paidAlikeAt(bytes, nowNs);
 }
 
@@ -382,8 +360,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     const Verdict v = whose(r, bytes, nowNs, cameNs);
     Decision d;
     d.why = v.why;
-    // Whoever takes it, one that shows a read's take another's tells: read again. Which tell, and for how long, the
-    // docs say (rule 2); only the copy of an answer named another read's excuses one.
+    // One that shows a read's take another's tells: read again (docs, rule 2); a copy of another read's excuses it.
     const bool toNone = v.kind != Kind::Own && v.kind != Kind::Doubted;
     std::uint64_t showsTake = 0;
     if (!refused)
@@ -406,8 +383,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
-        // Paid by the same read before, or by the unit's order: a refusal retires only its read's, none a recent alike
-        // or one alike to a held one paid to an earlier send (whose copy it may be).
+        // Paid by the same read, or by the unit's order: a refusal retires only its read's, a copy none.
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
         else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
@@ -431,8 +407,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
                 continue;
             }
-            // (Two alike read together after a hold answered one send as likely: the link's copy of
-            // one, unseen, came with it.)
+            // (Two alike read together after a hold answered one send: one is the other's unseen copy.)
             if (h.bytes == bytes && r->sends > 1) {
                 taking_.alikeHeld += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
                 d.proof = true;
@@ -456,23 +431,20 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
                 copies_ = true;
             }
         }
-        // A read of another entry than 0 answered with its index left out shows that the unit leaves it out: entry
-        // reads clash from then on (a wait, never a take). One that names it shows that the unit names it (at least now
-        // and then): two alike answers with it left out then prove nothing.
+        // Another entry than 0 answered with its index left out: entry reads clash from then on. One that names it
+        // shows the unit names it (now and then): two alike answers with it left out then prove nothing.
         if (r->read.size() >= 4 && r->id.requestType == kReadEntry && (r->read[2] || r->read[3]) && length >= 6) {
             leavesIndexOut_ = leavesIndexOut_ || (!frameBytes[4] && !frameBytes[5]);
             namesIndex_ =
                 namesIndex_ || (frameBytes[4] == std::uint8_t(r->read[2]) && frameBytes[5] == std::uint8_t(r->read[3]));
         }
-        // A take that may have been another's (on a faulted link; alike to another request's answer; bare, only read
-        // after a hold) may have its own coming.
+        // A take that may have been another's (faulted link, alike to another's, bare and untimed) awaits its own.
         const bool alikeAnother =
             std::ranges::any_of(recent_, [&](const Recent& a) { return anothers(a, *r, bytes, nowNs); });
         // (Every other send of a read answered alike, on a link not shown to copy, proves it its own.)
         const bool proven = !copies_ && !r->read.isEmpty() && r->sends >= 2 && taking_.alikeHeld + 1 >= r->sends;
-        // A read's take that paid its earlier send or came too soon answered none of its sends: one unlike it tells,
-        // whatever the line showed. So may a proven take alike to another request's (that one's copies), and any
-        // read's take before the link has shown how soon it answers.
+        // A read's take that paid an earlier send or came too soon answered none of its sends: one unlike it tells.
+        // So may a proven take alike to another's, and any read's take before the link is timed.
         const bool doubtful = !proven && (faulted_ || (bare(length) ? !timed : alikeAnother));
         const bool tellOnly = !doubtful && (taking_.tookOwed || r->soonNs <= 0 || (proven && alikeAnother)) &&
                               !r->read.isEmpty() && !refused;
@@ -504,8 +476,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         QByteArray read;
         bool sameRead = false;
         if (v.why == kPastMaybe) {
-            // (Its own, late, as likely came now: nothing more of it is awaited. The request's own as
-            // likely, it shows no fault of the line.)
+            // (Its own, late, as likely came now: nothing more is awaited, and no fault is shown.)
             read = paidRead(owed_[std::size_t(v.owed)], bytes);
             owed_.erase(owed_.begin() + v.owed);
         } else if (v.owed != -1) {
@@ -515,8 +486,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             faulted_ = faulted_ || was.unanswered || nowNs >= was.untilNs;
             sameRead = !was.read.isEmpty() && was.read == r->read && was.answer == bytes && nowNs < was.untilNs;
         }
-        // One past those it holds is remembered as seen all the same: the link's later copies come behind it, and a lag
-        // measured behind an earlier alike would be too long.
+        // One past those it holds is remembered all the same: the link's later copies lag behind it.
         if (held_.size() < 4) {
             held_.push_back({bytes, r->sends, nowNs, timed, v.owed != -1, v.why == kSooner, read, showsTake,
                              v.why == kPastMaybe, sameRead});
@@ -528,8 +498,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         break;
     }
     case Kind::Owed: {
-        // Alike to an answer seen lately it may be that one's copy: the lag is learnt all the same, but the link is
-        // taken to copy only on the signs below (docs, rule 1); an idle engine's read tells only the latest it came.
+        // Alike to one seen lately it may be its copy: the lag is learnt, but copies shown only on the signs below.
         const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
@@ -591,8 +560,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
 
 QByteArray AnswerJudge::paidRead(const Owed& o, const QByteArray& bytes)
 {
-    // A read's answer that names it is that read's, as its take is: a later take of the read alike to
-    // it is not alike to another's. (Not one by an index left out or of zero: any entry's, as likely.)
+    // A read's answer that names it is that read's, as its take is (not one by an index left out or of zero).
     return fitOf(o.id, bytes) == frame::Belongs::Its && !fitsByZeros(o.id, bytes) ? o.read : QByteArray();
 }
 
@@ -609,8 +577,7 @@ bool AnswerJudge::alike(const QByteArray& bytes, std::uint64_t notOf, std::int64
 
 bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed, bool shows)
 {
-    // The answers it may copy; of those still awaiting copies, it is known whose only when there is
-    // one: the others stay awaited.
+    // Of the answers still awaiting copies, it is known whose only when there is one.
     Recent* latest = nullptr;
     const Recent* behind = nullptr;
     Recent* awaiting = nullptr;
@@ -629,8 +596,7 @@ bool AnswerJudge::copied(const QByteArray& bytes, std::uint64_t notOf, std::int6
     if (!latest)
         return false;
     copies_ = copies_ || shows;
-    // How late behind its answer: the latest alike read in time, past one read together with it that no request took.
-    // Too short a lag would let a later copy be taken.
+    // The lag behind the latest alike read in time (too short a lag would let a later copy be taken).
     if (timed)
         copyLagNs_ = std::max(copyLagNs_, atNs - (behind ? behind : latest)->atNs);
     if (awaited == 1) {
@@ -670,11 +636,10 @@ bool AnswerJudge::showedTake(std::uint64_t request)
 bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<std::int64_t>& sendNs, bool answerBegun,
                         bool timed, std::int64_t untilNs)
 {
-    // What it held untaken: alike to another's, a copy (only one come too soon says how late); else its own to one of
-    // its sends, perhaps, unless an earlier owed send may bring it that held none of its own (one that did is answered
-    // as likely: counted twice, one send too many stays owed). One held before a send is none of that send's. One that
-    // settled an earlier read past its time is its own as likely: left owed, the request would claim any later entry
-    // read's answer by an index of zero.
+    // What it held untaken: a copy, alike to another's (only one come too soon says how late); else its own to one of
+    // its sends, unless an earlier owed send may bring it (or it settled an earlier read past its time: its own as
+    // likely; left owed, the request would claim a later entry read's answer by an index of zero). One held before a
+    // send is none of that send's.
     std::vector<int> ownBefore;
     const std::vector<Held> held = std::exchange(held_, {});
     bool readAgain = false;
@@ -700,8 +665,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     int heldOwn = 0;
     for (const int sends : ownBefore)
         heldOwn += heldOwn < sends ? 1 : 0;
-    // The answers of its sends that have not come may still come, by the unit that answers in
-    // order (over a serial server's line, over the next connection too).
+    // The answers of its sends that have not come may still come (over the next connection too).
     if (sendNs.empty())
         return readAgain;
     Owed o{.request = r.number,
@@ -735,10 +699,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
             answered = taking_.alikeHeld;
             o.maybe = true;
         } else if (write && bare(taking_.taken) && lastTaken_.request == r.number &&
-                   // Alike to another's on a link that copies, or on one that has shown none to one no request
-                   // took (paid to an earlier send): the link's copy, perhaps, and the write's own refusal may
-                   // still come. Only a refusal is awaited, or every write after it would wait. Alike only to
-                   // what writes before it took, it is as likely its own: every confirmation of a kind is alike.
+                   // Alike to another's (on a clean link, one no request took): a copy, perhaps; only its own
+                   // refusal is awaited, or every write after would wait (docs, rule 1).
                    std::ranges::any_of(recent_, [&](const Recent& a) {
                        return (copies_ || a.request == 0) && copyOf(a, taking_.taken, r.number, lastTaken_.atNs);
                    })) {
@@ -746,8 +708,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         }
         break;
     case End::Refused:
-        // A refusal carries nothing of its request: another's, or noise's, may have ended it. A write's own
-        // confirmation coming after all is told, and the writes of its kind after it wait for it.
+        // A refusal carries nothing of its request: another's, or noise's, may have ended it (docs, rule 1).
         if (write && refusalTakenNs_ >= 0) {
             refusalPaid_ = o;
             refusalPaid_.sendNs = sendNs;
@@ -762,9 +723,7 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         break;
     case End::Unanswered:
     case End::NotConfirmed:
-        // An answer begun that did not end answered none of its sends: noise, or another's answer
-        // cut short, may have begun it, and its own may still come; its own may have been the one
-        // cut, so none comes past its time.
+        // An answer begun that did not end answered none of its sends: its own may still come, until its time.
         answered = heldOwn;
         o.maybe = !held.empty() || answerBegun;
         o.unanswered = !o.maybe;
@@ -797,27 +756,23 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
 std::int64_t AnswerJudge::holdUntil(const Asking& r, bool write, std::int64_t nowNs) const
 {
     std::int64_t until = 0;
-    // An answer an earlier send owes that this one's could be taken for (a unit that leaves the
-    // entry index out tells no entry's answer from another's).
+    // An answer an earlier send owes that this one's could be taken for (an index left out tells no entry).
     const auto clash = [&](const frame::Identity& id) {
         return !frame::toldApart(id, r.id) ||
                (leavesIndexOut_ && id.requestType == kReadEntry && r.id.requestType == kReadEntry);
     };
-    // A write cannot send again to settle a doubt: a bare answer alike to an earlier take, which another of its sends
-    // may still bring, would end it not confirmed. It goes once that is no longer awaited.
+    // A write cannot send again to settle a doubt: it goes once a bare answer alike to a take is no longer awaited.
     for (const Owed& o : owed_)
         if (o.answer.isEmpty() ? o.typed && (r.read.isEmpty() || o.read != r.read) && clash(o.id)
                                : write && bare(o.answer) && (o.refusal || fitOf(r.id, o.answer) != frame::Belongs::No))
             until = std::max(until, o.untilNs);
-    // The last takes' own, until it could no longer come before this request's own at the link's
-    // soonest (less its variation and a busy host's blur); a refusal whatever the request.
+    // The last takes' own, until it could no longer come before this one's at the link's soonest.
     const std::int64_t soonest = std::max<std::int64_t>(r.soonNs - kTimeBlurNs, 0);
     for (const Take& t : takes_)
         if (!t.tellOnly && (r.read.isEmpty() || t.read != r.read) && (clash(t.id) || t.refusable))
             until = std::max(until, t.untilNs - soonest);
     until = std::max(until, suspectUntilNs_);
-    // The copies that may still come of answers alike to what it may bring: a write's confirmation, and what a read
-    // asking again holds. A link that copies one kind copies all, however late: it only waits longer.
+    // Copies still to come of what it may bring: a confirmation, what a read holds; however late, it only waits.
     const auto awaitCopies = [&](const auto& alike) {
         for (const Recent& a : recent_)
             if (a.request != r.number && alike(a.bytes) && copies_ && nowNs - a.atNs < kCopyHorizonNs)
@@ -842,9 +797,7 @@ void AnswerJudge::owe(Owed owed)
         const auto read = std::ranges::find_if(owed_, [](const Owed& o) { return !o.write; });
         const auto given = read == owed_.end() ? owed_.begin() : read;
         if (forgotten_.size() >= kMaxOwed) {
-            // Past what is remembered, what it may still bring fits nothing known: until its time,
-            // every answer of its type (or a refusal, where it may be refused) that fits the request
-            // under way may be its.
+            // Past memory, until its time every answer of its type that fits the request under way may be its.
             const Owed& lost = forgotten_.front();
             lostUntilNs_ = std::max(lostUntilNs_, lost.untilNs);
             lostTypes_[lost.id.answerType] = lostTypes_[lost.id.answerType] || lost.typed;
@@ -862,8 +815,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
 {
     const bool refused = refusal(bytes);
     const Owed was = index <= kGivenUp ? forgotten_[std::size_t(kGivenUp - index)] : owed_[std::size_t(index)];
-    // None settles anything before the one it pays: with reads forgotten past memory, a refusal, one alike to an answer
-    // seen lately (or before a hold), one that fits only by a field left out, or entry 0's by its index of zero.
+    // None settles anything before the one it pays that may be another's or older's (docs, rule 1).
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
     const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
@@ -874,8 +826,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
          std::any_of(owed_.begin(), owed_.begin() + index, [&](const Owed& o) { return owes(o, bytes, false); }));
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || earlierOwes ||
                               alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
-    // One fewer of its request's own may come after its take; every other send answered alike (on a link not shown to
-    // copy), every take of the read alike was its own; on a link that copies, the take only tells.
+    // One fewer of its own may come after its take; every send answered alike proves the read's takes its own.
     const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
@@ -885,9 +836,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t = (proven || paidUp) && !toTell ? takes_.erase(t) : t + 1;
     }
     if (index <= kGivenUp) {
-        // A read given up: what was given up before it will not come; what is owed still may. Alike
-        // to another read's answer seen lately, it may be that one's copy: the read's own may still
-        // come, until its time (docs, rule 1).
+        // Given up before it will not come, unless this may be another read's copy (docs, rule 1).
         const auto given = forgotten_.begin() + (kGivenUp - index);
         if (std::ranges::none_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) &&
@@ -896,8 +845,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
             forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
-    // Reads given up before it will not come; those asked after it (a write it owed outlasts
-    // them) still may, and so may the older ones given up past them.
+    // Reads given up before it will not come; those asked after it still may.
     if (!olderMayCome) {
         std::erase_if(forgotten_, [&was](const Owed& o) { return o.lastSend < was.lastSend; });
         owed_.erase(owed_.begin(), owed_.begin() + index);
@@ -912,19 +860,16 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     const bool atItsTime = timed && !idle;
     if (++paid->paidCount > paid->sends || (atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs)))
         copies_ = true;
-    // Two of its answers read together, one of them with nothing timing it, may be an answer and the
-    // link's copy, which shows no copy only because nothing timed them apart.
+    // Two of its answers read together, one untimed, may be an answer and its copy, unseen.
     paid->copyUnseen = paid->copyUnseen || (paid->unseenNs >= 0 && together(nowNs, paid->unseenNs)) ||
                        (!atItsTime && paid->answeredNs >= 0 && together(nowNs, paid->answeredNs));
     paid->answeredNs = atItsTime ? nowNs : -1;
     paid->unseenNs = atItsTime ? -1 : nowNs;
-    // The owed one may still come, until its time, when this may be a copy, noise's, any read's by a field left out, or
-    // another's confirmation (docs, rule 1).
+    // The owed one may still come, until its time, when this may be a copy or another's (docs, rule 1).
     const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
         return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
     });
-    // Read in time with one alike (its copy as likely), or with noise (which may form a frame whole): the owed one's
-    // own may still come.
+    // (Read in time with one alike, or with noise, which may form a frame whole.)
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
@@ -947,14 +892,10 @@ void AnswerJudge::noise(std::int64_t nowNs)
 {
     faulted_ = true;
     noiseNs_ = nowNs;
-    // Read with a take that was only to tell, it may have formed that one whole, its check included,
-    // or cut the take's own: that one may still come, and is doubted as a doubtful take's is (before,
-    // a read took the link's copy of another's as noise came, and the next entry read took the
-    // read's own, come later, by its index left out).
+    // Read with a take only to tell, it may have formed that one whole or cut its own: the take is doubted.
     for (Take& t : takes_)
         t.tellOnly = t.tellOnly && !together(nowNs, t.atNs);
-    // Read with a refusal that paid an owed send or ended a write (a refusal carries no check), it
-    // may have formed that one: the send stays awaited, until its time.
+    // Read with a refusal that paid a send or ended a write, it may have formed it: the send stays awaited.
     if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))
         return;
     refusalPaidNs_ = -1;

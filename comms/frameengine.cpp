@@ -9,11 +9,7 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-
-}  // namespace
 
 FrameEngine::FrameEngine(FramePort& port, std::unique_ptr<FrameClock> clock, QObject* parent)
         : QObject(parent), port_(port), ownedClock_(std::move(clock))
@@ -72,9 +68,8 @@ std::int64_t FrameEngine::holdUntilNs() const
     // Bounded as long as an owed send is awaited (owedUntilNs); two sends are the back-off apart.
     const std::int64_t now = time_->nowNs();
     std::int64_t wait = judge_.holdUntil(asking(), request_.write, now);
-    // Held for what earlier sends may bring, it goes once the line has been quiet a tick (what paid them may be the
-    // head of more); so too while the line brings the head of an answer an earlier send owes, which a send would cut,
-    // leaving that send owed for the next alike answer to pay.
+    // Held for what earlier sends may bring, it goes once the line is quiet a tick (what paid them may head more);
+    // so too while the line brings the head of an answer an earlier send owes, which a send would cut.
     const int head = reader_.frontType();
     if (quietDueNs_ > now &&
         ((state_ == State::Holding && request_.sendNs.empty()) || (head >= 0 && judge_.owesType(std::uint8_t(head)))))
@@ -98,8 +93,7 @@ void FrameEngine::goOn()
         reconnect();
         return;
     }
-    // Its answer began while it waited to go again (a write: anything at all), or no send is left in its time: what its
-    // sends may still bring is waited for.
+    // Its answer began (a write: anything at all), or no send is left in time: what its sends may bring is awaited.
     const std::int64_t hold = holdUntilNs();
     const bool begun = request_.answerBegun || (request_.write && request_.anyByte);
     if (!request_.sendNs.empty() && (begun || (hold != 0 && hold >= request_.endNs))) {
@@ -296,9 +290,8 @@ AnswerJudge::Asking FrameEngine::asking() const
     a.firstSend = request_.firstSend;
     a.answerNs = answerTimeNs();
     if (clock_.Learnt()) {
-        // Only an answer well sooner than the link's lately (by a quarter and its variation; alike to no other, three:
-        // spread answers have not shown how soon it answers) is doubted; one past twice its time and four variations,
-        // and its latest, is late.
+        // Soon is well sooner than the link lately (a quarter and its variation; surely: three variations); late,
+        // past twice its time and four variations, and its latest.
         const int bytes = beginBytes();
         if (clock_.SoonestOf() > 0) {
             const std::int64_t soonest = clock_.SoonestNs(bytes);
@@ -345,8 +338,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     }
     if (d.paid) {
         trace("Late answer to an earlier request dropped. %1 chars.", length);
-        // The link is at least this slow, and an answer its request gave up on names the back-off that waits for it; a
-        // gateway slow to connect or a held host says nothing of the unit's pace.
+        // At least this slow; one its request gave up on names the back-off (a held host tells nothing of the pace).
         if (timed(d.paidSentNs)) {
             if (d.paidTimed && (!clock_.Learnt() || now - d.paidSentNs > allowNs()))
                 clock_.NoteLate(now - d.paidSentNs);
@@ -359,8 +351,7 @@ void FrameEngine::handleFrame(const std::uint8_t* bytes, int length)
     } else if (d.act == AnswerJudge::Act::Hold) {
         trace(QStringLiteral("An answer is held, %1: it may be another's.").arg(QLatin1String(d.why)));
         if (!wasHolding) {
-            // A read asks again as soon as the back-off and what may still come allow; a write, sent once, waits until
-            // its own would be due (on a link not timed yet, as long as it lasts).
+            // A read asks again once the back-off allows; a write, sent once, waits until its own would be due.
             std::int64_t wait = request_.write ? waits_.beginWaitNs(shape(), 0) : std::max(waits_.backoffNs(), kTickNs);
             if (request_.write && clock_.Learnt())
                 wait = std::min(wait, std::max({2 * allowNs(), clock_.SoonestNs(beginBytes()) + kTickNs,
@@ -379,12 +370,10 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     if (request_.firstOnConnection || !timed(request_.sendNs.front()) || judge_.noiseWith(begin) ||
         (frameBytes[3] == frame::kRejectType && judge_.faulted())) {
-        // Held, perhaps, by a gateway slow to take the connection on, or by the host: no time. Nor
-        // does a refusal on a line that has shown a fault: it carries no check, and noise forms it
-        // whenever it comes. On a clean line it times the link as any answer does. Nor does an answer
-        // begun with noise: the noise may have begun it or formed it whole as the request went, and
-        // a link timed by that answers at once, so that a doubtful take's own, come at its pace, is
-        // no longer awaited. (A stray byte well before it, or after it, leaves the time true.)
+        // Held, perhaps, by a gateway slow to connect, or by the host: no time. Nor does a refusal on a
+        // faulted line: it carries no check, and noise forms it whenever it comes. Nor one begun with noise, which
+        // may have begun or formed it: a link timed so answers at once, and a doubtful take's own, come at its pace,
+        // would no longer be awaited. (A stray byte well before or after it leaves the time true.)
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).
@@ -394,11 +383,9 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
             late_.run = 0;
         }
     } else {
-        // Karn's rule: an answer to a request sent more than once gives no time. One alike to a doubted answer of an
-        // earlier send answers the last: the link answers as soon.
+        // Karn's rule: an answer to a request sent more than once gives no time (but a proof answers the last).
         clock_.NoteAnswerBytes(length, request_.type);
-        // (On a link not timed yet, since the first send, as TCP backs off: else a back-off shorter than the link's
-        // answers sends every request again before its answer can come.)
+        // (Not timed yet, from the first send, as TCP backs off: else a short back-off sends every request again.)
         if (!clock_.Learnt())
             clock_.NoteLate(now - request_.sendNs.front());
         else if (now - request_.sendNs.back() > allowNs())
@@ -485,8 +472,7 @@ void FrameEngine::retryOrEnd()
         request_.endNs - now >= std::min(waits_.backoffNs(), request_.endNs - request_.sendNs.front()) / 2;
     const bool again = !writeOnce && sent() < plannedSends() && timeLeft && (open || !request_.answerBegun);
     if (judge_.holding()) {
-        // A doubted answer is never taken on time alone: a read asks again, else fails so that the program reads again;
-        // a write is told as not confirmed, and the program reads it back.
+        // A doubted answer is never taken on time alone: a read asks again or fails; a write is told not confirmed.
         if (request_.write) {
             trace(QStringLiteral("The only confirmation may be another's: the write is not told done."));
             endRequest(commstatus::kAnswerCut);
@@ -577,8 +563,7 @@ void FrameEngine::portOpened()
 {
     hostRan();
     reopenFailedNs_ = -1;
-    // A frame begun over the last connection will not be finished over this one; what a serial server's line still owes
-    // may come, and stays owed.
+    // A frame begun over the last connection will not end over this one; what the line still owes stays owed.
     dropReceived();
     connectionFirstSend_ = sends_ + 1;
     if (state_ == State::Connecting && request_.active && port_.isOpen())
@@ -639,8 +624,7 @@ void FrameEngine::endRequest(int status)
     const bool holding = judge_.holding();
     if ((status == commstatus::kCancelled || (status == commstatus::kAnswerCut && request_.lineDropped)) &&
         !request_.sendNs.empty()) {
-        // Cancelled, or a write whose line dropped, it makes no more sends: what they may bring is awaited as long as
-        // its last send's answer would have been, not through the sends it never made.
+        // Cancelled, or a write whose line dropped: awaited as long as its last send's answer would be, no longer.
         request_.endNs =
             std::min(request_.endNs, std::max(time_->nowNs(), request_.sendNs.back() + request_.heldSinceSendNs +
                                                                   waits_.beginWaitNs(shape(), sent() - 1)));
