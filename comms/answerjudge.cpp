@@ -189,7 +189,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // Nor, on a link that copies, one alike to another read's answer within a copy's lag.
         if (anothersCopy(bytes, r->read, nowNs, true))
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
-        if (withPaidAlike(bytes, nowNs))
+        if (copies_ && paidAlikeAt(bytes, nowNs))
             return {Kind::Doubted, kWithPaid, int(i)};
         if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
                 return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
@@ -261,8 +261,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely.
-    if (withPaidAlike(bytes, nowNs))
+    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely (only where the
+    // link has shown copies: on a clean line two answers come as close as their sends went).
+    if (copies_ && paidAlikeAt(bytes, nowNs))
         return kWithPaid;
     // A read's refusal names nothing: while another came lately, may come, or a write took its first copy, it is
     // that one's as likely. (One alike held before its last send answered one of its sends.)
@@ -329,12 +330,6 @@ bool AnswerJudge::anothersCopy(const QByteArray& bytes, const QByteArray& read, 
                return a.bytes == bytes && (read.isEmpty() || (a.read != read && (!named || !a.read.isEmpty()))) &&
                       nowNs - a.atNs < copyWindowNs();
            });
-}
-
-bool AnswerJudge::withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const
-{
-    // Only where the link has shown copies: on a clean line two answers come as close as their sends went.
-    return copies_ && paidAlikeAt(bytes, nowNs);
 }
 
 bool AnswerJudge::paidAlikeAt(const QByteArray& bytes, std::int64_t atNs) const
@@ -405,20 +400,14 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (h.paid) {
                 taking_.paidAlikeHeld += h.bytes == bytes && !h.paidSameRead ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
-                continue;
-            }
-            // (Two alike read together after a hold answered one send: one is the other's unseen copy.)
-            if (h.bytes == bytes && r->sends > 1) {
+            } else if (h.bytes == bytes && r->sends > 1) {
+                // (Two alike read together after a hold answered one send: one is the other's unseen copy.)
                 taking_.alikeHeld += twinHeld(std::span(held.data(), std::size_t(&h - held.data())), h) ? 0 : 1;
                 d.proof = true;
-                continue;
-            }
-            // Its own answer to an earlier send with the index left out: the same values.
-            if (fitsByZeros(r->id, h.bytes) && sameValues(r->id, h.bytes, bytes)) {
+            } else if (fitsByZeros(r->id, h.bytes) && sameValues(r->id, h.bytes, bytes)) {
+                // Its own answer to an earlier send with the index left out: the same values.
                 remember({h.bytes, r->number, h.atNs, r->read, 0, h.timed});
-                continue;
-            }
-            if (copied(h.bytes, r->number, h.atNs, h.timed)) {
+            } else if (copied(h.bytes, r->number, h.atNs, h.timed)) {
                 d.word = std::max(d.word, Word::Copy);
             } else if (h.bytes != bytes) {
                 remember({h.bytes, 0, h.atNs, {}, 0, h.timed});

@@ -236,9 +236,6 @@ private:
     // The link's copy of another read's answer, perhaps, by when it came (named: of one that named
     // another read).
     bool anothersCopy(const QByteArray& bytes, const QByteArray& read, std::int64_t nowNs, bool named = false) const;
-    // Read together with one alike paid to an earlier send (held, or by the unit's order), on a link
-    // that has shown copies: the link's copy of that one, perhaps.
-    bool withPaidAlike(const QByteArray& bytes, std::int64_t nowNs) const;
     // An alike answer paid to an earlier send (held, or remembered as no request's) came together with this time.
     bool paidAlikeAt(const QByteArray& bytes, std::int64_t atNs) const;
     std::int64_t copyWindowNs() const;
