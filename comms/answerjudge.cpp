@@ -140,8 +140,7 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (!owes(o, bytes, exactly))
             continue;
         if (o.maybe && fits && cameNs >= o.untilNs) {
-            // Not another entry read's by an index of zero: this may be the owed read's own, late. Doubted,
-            // it settles that read for good, else it would doubt every such answer (docs, rule 1).
+            // Another entry read's by an index of zero may be the owed read's own, late: doubted, it settles it.
             if (fitsByZeros(r->id, bytes) && o.read != r->read)
                 return {Kind::Doubted, kPastMaybe, int(i)};
             continue;
@@ -261,8 +260,7 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
         ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
          crowded))
         return "alike to another request's answer, whose copy may still come";
-    // Read together with an alike answer paid to an earlier send, it is that one's copy as likely (only where the
-    // link has shown copies: on a clean line two answers come as close as their sends went).
+    // Read together with an alike answer paid to an earlier send, on a link that copies: that one's copy as likely.
     if (copies_ && paidAlikeAt(bytes, nowNs))
         return kWithPaid;
     // A read's refusal names nothing: while another came lately, may come, or a write took its first copy, it is
