@@ -70,6 +70,12 @@ const AnswerJudge::Owed* AnswerJudge::firstOwed(Pred pred) const
     return nullptr;
 }
 
+template <typename Pred>
+bool AnswerJudge::alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, Pred pred) const
+{
+    return std::ranges::any_of(recent_, [&](const Recent& a) { return copyOf(a, bytes, notOf, atNs) && pred(a); });
+}
+
 bool AnswerJudge::owes(const Owed& o, const QByteArray& bytes, bool exactly)
 {
     // A refusal names nothing: only a send that may be refused is owed one (a read of the unit's map is not).
@@ -190,9 +196,8 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
             return {Kind::Doubted, "alike to another read's answer, whose copy may still come", int(i)};
         if (copies_ && paidAlikeAt(bytes, nowNs))
             return {Kind::Doubted, kWithPaid, int(i)};
-        if (fitsByZeros(r->id, bytes) && std::ranges::any_of(recent_, [&](const Recent& a) {
-                return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && a.read != r->read;
-            }))
+        const auto otherRead = [&](const Recent& a) { return a.read != r->read; };
+        if (fitsByZeros(r->id, bytes) && (alike(bytes, 0, nowNs, otherRead) || alike(bytes, 0, cameNs, otherRead)))
             return {Kind::Doubted, "its entry left out, alike to another read's answer", int(i)};
         // A zero that names this read's field may be a later owed read's, left out.
         if (std::ranges::any_of(later, [&](const Owed& l) {
@@ -239,9 +244,8 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
     const auto last = std::find_if(recent_.rbegin(), recent_.rend(), [&](const Recent& a) { return a.read == r.read; });
     const bool readBefore = !r.read.isEmpty() && !refusal(bytes) && !fitsByZeros(r.id, bytes) &&
                             last != recent_.rend() && last->bytes == bytes && last->request != 0 && last->timed &&
-                            (last->copiesShown || std::ranges::none_of(recent_, [&](const Recent& a) {
-                                 return a.read != r.read && copyOf(a, bytes, last->request, last->atNs);
-                             }));
+                            (last->copiesShown || !alike(bytes, last->request, last->atNs,
+                                                         [&](const Recent& a) { return a.read != r.read; }));
     // (A copy come since a send settled what came before it: the link still copies that answer.)
     const auto unsettled = [&](const Recent& a) { return std::max(a.atNs, a.copiedNs) > settledBeforeNs_; };
     // As many alike held as it has sends, or more before a send than sends before it: this may be a copy.
@@ -489,20 +493,17 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         const Owed was = pay(v.owed, bytes, nowNs, cameNs, timed, idle);
         const QByteArray read = paidRead(was, bytes);
         const bool late = nowNs >= was.untilNs;
-        const bool afterLate = std::ranges::any_of(recent_, [&](const Recent& a) {
-            return a.late && copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != read);
-        });
+        const bool afterLate =
+            alike(bytes, 0, nowNs, [&](const Recent& a) { return a.late && (a.read.isEmpty() || a.read != read); });
         const bool refusedAgain = refused && was.failedWrite && was.maybe && was.paidCount + 1 >= was.sends;
         const bool takenAgain = !was.answer.isEmpty() && was.answer == bytes && was.paidAlike > 0 &&
                                 was.paidCount + 1 + was.paidAlike > was.sends;
         const bool anotherRead =
-            !refused && !read.isEmpty() && was.answer.isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
-                return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != read;
-            });
-        const bool heldLong =
-            timed && !idle && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
-            (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
-            std::ranges::any_of(recent_, [&](const Recent& a) { return a.timed && copyOf(a, bytes, 0, nowNs); });
+            !refused && !read.isEmpty() && was.answer.isEmpty() &&
+            alike(bytes, 0, nowNs, [&](const Recent& a) { return !a.read.isEmpty() && a.read != read; });
+        const bool heldLong = timed && !idle && nowNs - was.sendNs.back() > LinkWaits::kSilentToldNs &&
+                              (!r || fitOf(r->id, bytes) == frame::Belongs::No) &&
+                              alike(bytes, 0, nowNs, [](const Recent& a) { return a.timed; });
         copied(bytes, 0, nowNs, timed,
                copies_ || late || afterLate || refusedAgain || takenAgain || anotherRead || heldLong);
         remember({.bytes = bytes, .atNs = nowNs, .read = read, .timed = timed, .late = late});
@@ -688,9 +689,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
         } else if (write && bare(taking_.taken) && lastTaken_.request == r.number &&
                    // Alike to another's (on a clean link, one no request took): a copy, perhaps; only its own
                    // refusal is awaited, or every write after would wait (docs, rule 1).
-                   std::ranges::any_of(recent_, [&](const Recent& a) {
-                       return (copies_ || a.request == 0) && copyOf(a, taking_.taken, r.number, lastTaken_.atNs);
-                   })) {
+                   alike(taking_.taken, r.number, lastTaken_.atNs,
+                         [&](const Recent& a) { return copies_ || a.request == 0; })) {
             refusalOnly = true;
         }
         break;
@@ -822,13 +822,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         t->tellOnly = t->tellOnly || toTell;
         t = (proven || paidUp) && !toTell ? takes_.erase(t) : t + 1;
     }
+    const auto otherRead = [&](const Recent& a) { return a.read.isEmpty() || a.read != was.read; };
     if (index <= kGivenUp) {
         // Given up before it will not come, unless this may be another read's copy (docs, rule 1).
         const auto given = forgotten_.begin() + (kGivenUp - index);
-        if (std::ranges::none_of(recent_, [&](const Recent& a) {
-                return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) &&
-                       (a.read.isEmpty() || a.read != was.read);
-            }))
+        if (!alike(bytes, 0, nowNs, otherRead) && !alike(bytes, 0, cameNs, otherRead))
             forgotten_.erase(olderMayCome ? given : forgotten_.begin(), given + 1);
         return was;
     }
@@ -853,9 +851,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     paid->answeredNs = atItsTime ? nowNs : -1;
     paid->unseenNs = atItsTime ? -1 : nowNs;
     // The owed one may still come, until its time, when this may be a copy or another's (docs, rule 1).
-    const bool alikeAnother = std::ranges::any_of(recent_, [&](const Recent& a) {
-        return copyOf(a, bytes, 0, nowNs) && (a.read.isEmpty() || a.read != paid->read);
-    });
+    const bool alikeAnother = alike(bytes, 0, nowNs, otherRead);
     // (Read in time with one alike, or with noise, which may form a frame whole.)
     const bool withAlike = timed && std::ranges::any_of(recent_, [&](const Recent& a) {
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);

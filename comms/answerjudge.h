@@ -261,6 +261,9 @@ private:
     // of this number (0: any), come within the copy horizon before.
     static bool copyOf(const Recent& a, const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs);
     bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs) const;
+    // Alike so, to one that pred also holds for.
+    template <typename Pred>
+    bool alike(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, Pred pred) const;
     // What came at atNs is the link's copy of such an answer: it has shown copies (unless it may as
     // well have been a request's own), this late and this often. False when it is alike to none.
     bool copied(const QByteArray& bytes, std::uint64_t notOf, std::int64_t atNs, bool timed, bool shows = true);
