@@ -370,10 +370,9 @@ void FrameEngine::takeOwn(const std::uint8_t* frameBytes, int length, bool prove
     const std::int64_t begin = request_.answerBegun ? request_.beginNs : now;
     if (request_.firstOnConnection || !timed(request_.sendNs.front()) || judge_.noiseWith(begin) ||
         (frameBytes[3] == frame::kRejectType && judge_.faulted())) {
-        // Held, perhaps, by a gateway slow to connect, or by the host: no time. Nor does a refusal on a
-        // faulted line: it carries no check, and noise forms it whenever it comes. Nor one begun with noise, which
-        // may have begun or formed it: a link timed so answers at once, and a doubtful take's own, come at its pace,
-        // would no longer be awaited. (A stray byte well before or after it leaves the time true.)
+        // A gateway slow to connect or a held host gives no time; nor a refusal on a faulted line (noise forms it),
+        // nor one begun with noise, which may have formed it: a link timed so answers at once, and a doubtful take's
+        // own, come at its pace, would no longer be awaited (a stray byte well before or after leaves the time true).
         clock_.NoteAnswerBytes(length, request_.type);
     } else if (request_.sendNs.size() == 1 && !request_.lineDropped) {
         // A clean sample: the answer can only be to the one send (a late one raises the wait).

@@ -42,8 +42,7 @@ std::int64_t LinkWaits::toldNs(const Shape& s) const
                                                                          : 0;
     const std::int64_t told = kSilentToldNs + (s.write && tcp() ? kWriteToldExtraNs : 0);
     const std::int64_t least = std::max(told, product(backoffNs(), std::max(retries_, 1))) + line;
-    // Every configured send is made within it, the first given the link's learnt time (or a first
-    // contact's), each after it the time its answer is expected in.
+    // All sends fit in it: the first with the learnt time (or a first contact's), each after with its expected answer.
     const std::int64_t later = product(spacingNs(s), s.plannedSends - 1);
     return std::max(least, beginWaitNs(s, 0, false) + later + kTickNs);
 }
@@ -57,8 +56,7 @@ std::int64_t LinkWaits::beginWaitNs(const Shape& s, int sendIndex, bool withLate
         const std::int64_t learnt = s.silentRepeat ? clock_.ExpectNs(clock_.BeginBytes(s.frameBytes, s.type)) + kTickNs
                                                    : clock_.AllowNs(s.frameBytes, s.type);
         const std::int64_t wait = std::max(backoffNs(), product(std::max(learnt, lateWait), sendIndex > 0 ? 2 : 1));
-        // Over TCP a serial server behind may have slowed since: the request may still be crossing
-        // its line at the slowest pace, and a send again would cross its answer.
+        // A serial server behind TCP may still carry the request at the slowest pace: a send again crosses its answer.
         return tcp() ? std::max(wait, product(kSlowLineByteNs, s.frameBytes) + kTickNs) : wait;
     }
     if (tcp()) {
@@ -66,8 +64,7 @@ std::int64_t LinkWaits::beginWaitNs(const Shape& s, int sendIndex, bool withLate
         const int bytes = s.frameBytes + clock_.ExpectedAnswerBytes(s.type);
         return std::max({backoffNs(), kFirstContactNs + product(kSlowLineByteNs, bytes), lateWait});
     }
-    // A serial line carries the request before the unit can begin. A send again waits twice that:
-    // the answer to the one before may still come.
+    // The line carries the request before the unit begins; a send again waits twice that: the last answer may come.
     return std::max(product(backoffNs() + lineNs(s.frameBytes) + kTickNs, sendIndex > 0 ? 2 : 1), lateWait);
 }
 
