@@ -50,6 +50,12 @@ bool tooSoon(const AnswerJudge::Asking& r, std::int64_t sinceNs)
     return r.soonNs > 0 && sinceNs < r.soonNs - AnswerJudge::kTimeBlurNs;
 }
 
+// Sooner after its last send than the link answers, it answered an earlier one: the last send's own is to come.
+bool beforeLastSend(const AnswerJudge::Asking& r)
+{
+    return r.sends > 1 && tooSoon(r, r.sinceFirstNs - (r.lastSendNs - r.firstSendNs));
+}
+
 }  // namespace
 
 bool AnswerJudge::fitsTake(const Take& t, const QByteArray& bytes) const
@@ -255,10 +261,9 @@ const char* AnswerJudge::doubt(const Asking& r, const QByteArray& bytes, std::in
                    cameNs - h.atNs < kCopyHorizonNs;
         }));
     };
-    // (One come sooner after the last send than the link answers answered an earlier send: it crowds those held
-    // before that send.)
-    const bool beforeLast = r.sends > 1 && tooSoon(r, r.sinceFirstNs - (r.lastSendNs - r.firstSendNs));
-    const bool crowded = heldAlike(r.sends) >= r.sends || (beforeLast && heldAlike(r.sends - 1) >= r.sends - 1) ||
+    // (One that answered an earlier send crowds those held before the last send.)
+    const bool crowded = heldAlike(r.sends) >= r.sends ||
+                         (beforeLastSend(r) && heldAlike(r.sends - 1) >= r.sends - 1) ||
                          std::ranges::any_of(held_, [&](const Held& h) { return heldAlike(h.sends) > h.sends; });
     if (!readBefore &&
         ((copies_ && std::ranges::any_of(recent_, [&](const Recent& a) { return another(a) && unsettled(a); })) ||
@@ -388,8 +393,7 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             retireBefore(r->firstSend, refused ? &r->read : nullptr);
         // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
         taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
-        // (So sooner after its last send, it answered an earlier one: the last send's own is still to come.)
-        taking_.tookBeforeLast = r->sends > 1 && tooSoon(*r, r->sinceFirstNs - (r->lastSendNs - r->firstSendNs));
+        taking_.tookBeforeLast = beforeLastSend(*r);
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (a copy, or out of turn), or its answer to an earlier send.
         const std::vector<Held> held = std::exchange(held_, {});
