@@ -401,8 +401,8 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
             if (h.showsTake && h.bytes != bytes && showedTake(h.showsTake))
                 d.word = std::max(d.word, Word::OutOfTurn);
             // Sent more than once, one alike answered another send; sent once, two alike are its answer and a copy.
-            // One paid away alike may have been its own, and an answer after it the copy of one; not one the same read's
-            // earlier send, awaited, was owed alike: that send's own as likely, it counts against none of these sends.
+            // (One paid away alike may have been its own, the take its copy; not one paid to the same read's awaited
+            // earlier send, owed alike: that send's own as likely.)
             if (h.paid) {
                 taking_.paidAlikeHeld += h.bytes == bytes && !h.paidSameRead ? 1 : 0;
                 remember({h.bytes, 0, h.atNs, h.paidRead, 0, h.timed});
@@ -809,7 +809,7 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // None settles anything before the one it pays that may be another's or older's (docs, rule 1).
     const bool anyRead = fitOf(was.id, bytes) == frame::Belongs::LeftOut || fitsByZeros(was.id, bytes);
     // (Nor does one read together with noise, which may have formed it whole, its check included.)
-    const bool withNoise = noiseNs_ >= 0 && together(nowNs, noiseNs_);
+    const bool withNoise = noiseWith(nowNs);
     // (Nor does one an earlier send passed over, past its time or given up, owes as well: its own, late, as likely.)
     const bool earlierOwes =
         index >= 0 &&
