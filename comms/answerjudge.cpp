@@ -230,6 +230,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
             (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) && heldAlike < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
+        // On a faulted line, one naming the take's field and fitting this only by it left out is as likely its own, late.
+        if (faulted_ && fit == frame::Belongs::LeftOut && fitOf(t.id, bytes) == frame::Belongs::Its &&
+            bytes != t.bytes && r->read != t.read)
+            return {Kind::Doubted, "may be the last request's own, late"};
         if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
     }
