@@ -406,13 +406,15 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
-        // Paid by the same read before, or by the unit's order: a refusal retires only its read's, none a recent alike
-        // or one alike to a held one paid to an earlier send (whose copy it may be).
+        // Paid by the same read before, or by the unit's order: none a recent alike or one alike to a held one paid to an
+        // earlier send (whose copy it may be), nor a refusal: it carries no check, noise read with it may have formed it
+        // whole, and the read's earlier sends may still bring their answers (retired, one came late, paid the refused
+        // read's send, and settled by the unit's order the requests owed before it, whose answers later reads took).
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
-        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
+        else if (!refused && !alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
                  std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
-            retireBefore(r->firstSend, refused ? &r->read : nullptr);
+            retireBefore(r->firstSend);
         // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
         taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
         // (So sooner after its last send, it answered an earlier one: the last send's own is still to come.)
@@ -967,17 +969,13 @@ void AnswerJudge::noise(std::int64_t nowNs)
                      refusalPaid_);
 }
 
-void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
+void AnswerJudge::retireBefore(std::uint64_t send)
 {
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
-        std::erase_if(*list, [&](const Owed& o) {
-            return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
-        });
-    if (!only) {
-        lostUntilNs_ = -1;
-        lostTypes_ = {};
-        lostRefusal_ = false;
-    }
+        std::erase_if(*list, [&](const Owed& o) { return o.lastSend < send; });
+    lostUntilNs_ = -1;
+    lostTypes_ = {};
+    lostRefusal_ = false;
 }
 
 bool AnswerJudge::owesType(std::uint8_t type) const

@@ -256,8 +256,8 @@ private:
     // the soonest it may have come (read after a hold, as soon as the host last ran).
     Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs, bool timed,
              bool idle = false);
-    // An answer to this send came: what sends before it owed will not come (only: those of this read).
-    void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
+    // An answer to this send came: what sends before it owed will not come.
+    void retireBefore(std::uint64_t send);
     void remember(Recent a);
     static QByteArray paidRead(const Owed& o, const QByteArray& bytes);
     // What came at atNs may be the link's copy of a (alike: of any such answer): alike, of no request
