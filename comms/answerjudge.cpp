@@ -713,7 +713,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
            .refusal = write || how == End::Refused,
            .timed = timed,
            .lastSend = r.firstSend + sendNs.size() - 1,
-           .untilNs = untilNs};
+           .untilNs = untilNs,
+           .soonNs = r.soonNs};
     // How many of its sends what came answered.
     int answered = 0;
     bool refusalOnly = false;
@@ -931,8 +932,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
     const bool bareWrite = paid->write && bare(bytes);
-    if ((paid->paid == bytes && !bare(bytes)) || (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) ||
-        withAlike || withNoise || (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
+    // Come sooner after the send than the link answers (by the latest it may have come), it is not that send's answer
+    // but a copy or another's: the send's own may still come (before, the link's copy of a read's answer, come just
+    // after the same read's cancelled send, settled that send, and the next read took the send's own, come in time).
+    const bool tooSoon = paid->soonNs > 0 && nowNs - paid->sendNs.front() < paid->soonNs - kTimeBlurNs;
+    if (tooSoon || (paid->paid == bytes && !bare(bytes)) ||
+        (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
+        (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
         (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {

@@ -157,6 +157,7 @@ private:
         int paidCount = 0;                   // the answers paid to it
         int paidAlike = 0;                   // held alike to what it took, and paid to an earlier send
         std::int64_t untilNs = 0;            // awaited until then
+        std::int64_t soonNs = 0;             // sooner than this after a send, no answer of it (0: not known)
         std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
         std::int64_t unseenNs = -1;          // ... read with nothing timing it (after a hold, or idle), or -1
         // Two of its answers read together with nothing timing them: one may have been the link's
