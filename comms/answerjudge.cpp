@@ -936,7 +936,14 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // but a copy or another's: the send's own may still come (before, the link's copy of a read's answer, come just
     // after the same read's cancelled send, settled that send, and the next read took the send's own, come in time).
     const bool tooSoon = paid->soonNs > 0 && nowNs - paid->sendNs.front() < paid->soonNs - kTimeBlurNs;
-    if (tooSoon || (paid->paid == bytes && !bare(bytes)) ||
+    // Alike to another read's answer lately seen, it shows the link copies (see judge): that one's copy as likely, even
+    // before the link has shown copies (before, the link's first copy of a cancelled read's answer settled a later
+    // read's send it fit, and the next read took that send's own).
+    const bool anotherReads = !refused && !paid->read.isEmpty() && paid->answer.isEmpty() &&
+                              !paidRead(*paid, bytes).isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
+                                  return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != paid->read;
+                              });
+    if (tooSoon || anotherReads || (paid->paid == bytes && !bare(bytes)) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
         (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
         (bareWrite && (alikeAnother || !timed))) {
