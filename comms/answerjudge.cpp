@@ -388,12 +388,13 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
     switch (v.kind) {
     case Kind::Own: {
         d.act = Act::Take;
-        // Paid by the same read, or by the unit's order: a refusal retires only its read's, a copy none.
+        // Paid by the same read, or by the unit's order: a copy retires none, nor a refusal (it carries no check: noise
+        // may have formed it whole, and the read's earlier sends may still bring their answers).
         if (v.owed != -1)
             pay(v.owed, bytes, nowNs, cameNs, timed);
-        else if (!alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
+        else if (!refused && !alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
                  std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
-            retireBefore(r->firstSend, refused ? &r->read : nullptr);
+            retireBefore(r->firstSend);
         // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
         taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
         taking_.tookBeforeLast = beforeLastSend(*r);
@@ -670,7 +671,8 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
            .refusal = write || how == End::Refused,
            .timed = timed,
            .lastSend = r.firstSend + sendNs.size() - 1,
-           .untilNs = untilNs};
+           .untilNs = untilNs,
+           .soonNs = r.soonNs};
     // How many of its sends what came answered.
     int answered = 0;
     bool refusalOnly = false;
@@ -864,8 +866,20 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
                                return a.bytes == bytes && a.timed && together(nowNs, a.atNs);
                            });
     const bool bareWrite = paid->write && bare(bytes);
-    if ((paid->paid == bytes && !bare(bytes)) || (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) ||
-        withAlike || withNoise || (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
+    // Come sooner after the send than the link answers (by the latest it may have come), it is not that send's answer
+    // but a copy or another's: the send's own may still come (before, the link's copy of a read's answer, come just
+    // after the same read's cancelled send, settled that send, and the next read took the send's own, come in time).
+    const bool tooSoon = paid->soonNs > 0 && nowNs - paid->sendNs.front() < paid->soonNs - kTimeBlurNs;
+    // Alike to another read's answer lately seen, it shows the link copies (see judge): that one's copy as likely, even
+    // before the link has shown copies (before, the link's first copy of a cancelled read's answer settled a later
+    // read's send it fit, and the next read took that send's own).
+    const bool anotherReads = !refused && !paid->read.isEmpty() && paid->answer.isEmpty() &&
+                              !paidRead(*paid, bytes).isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
+                                  return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != paid->read;
+                              });
+    if (tooSoon || anotherReads || (paid->paid == bytes && !bare(bytes)) ||
+        (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
+        (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
         (bareWrite && (alikeAnother || !timed))) {
         paid->maybe = true;
     } else {
@@ -898,17 +912,13 @@ void AnswerJudge::noise(std::int64_t nowNs)
                      refusalPaid_);
 }
 
-void AnswerJudge::retireBefore(std::uint64_t send, const QByteArray* only)
+void AnswerJudge::retireBefore(std::uint64_t send)
 {
     for (std::vector<Owed>* list : {&owed_, &forgotten_})
-        std::erase_if(*list, [&](const Owed& o) {
-            return o.lastSend < send && (!only || (!only->isEmpty() && o.read == *only));
-        });
-    if (!only) {
-        lostUntilNs_ = -1;
-        lostTypes_ = {};
-        lostRefusal_ = false;
-    }
+        std::erase_if(*list, [&](const Owed& o) { return o.lastSend < send; });
+    lostUntilNs_ = -1;
+    lostTypes_ = {};
+    lostRefusal_ = false;
 }
 
 bool AnswerJudge::owesType(std::uint8_t type) const

@@ -157,6 +157,7 @@ private:
         int paidCount = 0;                   // the answers paid to it
         int paidAlike = 0;                   // held alike to what it took, and paid to an earlier send
         std::int64_t untilNs = 0;            // awaited until then
+        std::int64_t soonNs = 0;             // sooner than this after a send, no answer of it (0: not known)
         std::int64_t answeredNs = -1;        // its last answer read in time (taken or paid), or -1
         std::int64_t unseenNs = -1;          // ... read with nothing timing it (after a hold, or idle), or -1
         // Two of its answers read together with nothing timing them: one may have been the link's
@@ -253,8 +254,8 @@ private:
     // the soonest it may have come (read after a hold, as soon as the host last ran).
     Owed pay(int index, const QByteArray& bytes, std::int64_t nowNs, std::int64_t cameNs, bool timed,
              bool idle = false);
-    // An answer to this send came: what sends before it owed will not come (only: those of this read).
-    void retireBefore(std::uint64_t send, const QByteArray* only = nullptr);
+    // An answer to this send came: what sends before it owed will not come.
+    void retireBefore(std::uint64_t send);
     void remember(Recent a);
     static QByteArray paidRead(const Owed& o, const QByteArray& bytes);
     // What came at atNs may be the link's copy of a (alike: of any such answer): alike, of no request
