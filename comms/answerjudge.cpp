@@ -219,9 +219,6 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         // A take only to tell, made before the link was timed, doubts one read after a hold by a field left out.
         const auto heldAlike =
             r ? std::ranges::count_if(held_, [&](const Held& h) { return h.bytes == bytes && h.sends < r->sends; }) : 0;
-        // On a faulted line, one that fits a take, unlike it, and this only by a zero index, is as likely its own, late.
-        if (faulted_ && fits && fitsByZeros(r->id, bytes) && bytes != t.bytes && r->read != t.read)
-            return {Kind::Doubted, "may be the last request's own, late"};
         if (t.tellOnly) {
             if (t.untimed && cameNs < nowNs && fit == frame::Belongs::LeftOut && bytes != t.bytes &&
                 (faulted_ ? cameNs : nowNs) < t.untilNs && heldAlike == 0)
@@ -233,6 +230,10 @@ AnswerJudge::Verdict AnswerJudge::whose(const Asking* r, const QByteArray& bytes
         if (fits && (faulted_ ? cameNs : nowNs) < t.untilNs &&
             (r->read.isEmpty() || r->read != t.read || bytes != t.bytes) && heldAlike < t.sends)
             return {Kind::Doubted, "may be the last request's own"};
+        // On a faulted line, one naming the take's field and fitting this only by it left out is as likely its own, late.
+        if (faulted_ && fit == frame::Belongs::LeftOut && fitOf(t.id, bytes) == frame::Belongs::Its &&
+            bytes != t.bytes && r->read != t.read)
+            return {Kind::Doubted, "may be the last request's own, late"};
         if (!fits && bytes != t.bytes && !anothersCopy(bytes, t.read, nowNs))
             return {Kind::OutOfTurn};
     }
