@@ -396,8 +396,11 @@ AnswerJudge::Decision AnswerJudge::judge(const Asking* r, const std::uint8_t* fr
         else if (!refused && !alike(bytes, r->number, nowNs) && !alike(bytes, r->number, cameNs) &&
                  std::ranges::none_of(held_, [&](const Held& h) { return h.paid && h.bytes == bytes; }))
             retireBefore(r->firstSend);
-        // (Taken sooner than the link answers, it answered none of its sends: its own is still to come.)
-        taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs);
+        // (Taken sooner than the link answers, it answered none of its sends: its own is still to come. So too one read
+        // after a hold on a copying link alike to the same read's last: the copy of that as likely.)
+        taking_.tookOwed = v.owed != -1 || tooSoon(*r, r->sinceFirstNs) ||
+                           (copies_ && !timed && !r->read.isEmpty() &&
+                            alike(bytes, r->number, cameNs, [&](const Recent& a) { return a.read == r->read; }));
         taking_.tookBeforeLast = beforeLastSend(*r);
         refusalTakenNs_ = refused && !faulted_ ? nowNs : -1;
         // What it held was another's (a copy, or out of turn), or its answer to an earlier send.
