@@ -710,10 +710,10 @@ bool AnswerJudge::ended(const Asking& r, End how, bool write, const std::vector<
     case End::Refused:
         // A refusal carries nothing of its request: another's, or noise's, may have ended it (docs, rule 1).
         if (write && refusalTakenNs_ >= 0) {
-            refusalPaid_ = o;
-            refusalPaid_.sendNs = sendNs;
-            refusalPaid_.sends = int(sendNs.size());
-            refusalPaidNs_ = refusalTakenNs_;
+            lastPaid_ = o;
+            lastPaid_.sendNs = sendNs;
+            lastPaid_.sends = int(sendNs.size());
+            lastPaidNs_ = refusalTakenNs_;
         }
         o.maybe = write;
         o.failedWrite = write;
@@ -826,11 +826,18 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
          std::any_of(owed_.begin(), owed_.begin() + index, [&](const Owed& o) { return owes(o, bytes, false); }));
     const bool olderMayCome = lostUntilNs_ >= 0 || refused || anyRead || withNoise || earlierOwes ||
                               alike(bytes, 0, nowNs) || alike(bytes, 0, cameNs);
-    // One fewer of its own may come after its take; every send answered alike proves the read's takes its own.
-    const bool provenRead = !copies_ && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
+    // One fewer of its own may come after its take; every send answered alike proves the read's takes its own. Not one
+    // alike to another read's answer lately seen: that one's copy as likely, it proves nothing (before, the link's
+    // later copy of a read's answer, which the next read took, proved that take, and the read after took its own).
+    const bool anothersAlike = std::ranges::any_of(recent_, [&](const Recent& a) {
+        return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && !a.read.isEmpty() && a.read != was.read;
+    });
+    const bool provenRead =
+        !copies_ && !anothersAlike && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
         const bool proven = provenRead && t->read == was.read && t->bytes == bytes;
-        const bool paidUp = t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ ? 1 : 0);
+        const bool paidUp =
+            t->request == was.request && --t->sends <= (t->bytes == bytes && !copies_ && !anothersAlike ? 1 : 0);
         const bool toTell = paidUp && !proven && copies_ && t->bytes == bytes && !t->read.isEmpty();
         t->tellOnly = t->tellOnly || toTell;
         t = (proven || paidUp) && !toTell ? takes_.erase(t) : t + 1;
@@ -850,9 +857,12 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
         index = 0;
     }
     const auto paid = owed_.begin() + index;
-    if (refused && !faulted_) {
-        refusalPaid_ = *paid;
-        refusalPaidNs_ = nowNs;
+    // Noise read just after may have formed it whole: the send is then awaited again (a refusal, which carries no check,
+    // is never settled on a line shown noisy). Before, noise formed a cancelled entry read's answer, naming its entry;
+    // it settled that read's send, and the next entry 0 read took the read's own, come later with its index left out.
+    if (!refused || !faulted_) {
+        lastPaid_ = *paid;
+        lastPaidNs_ = nowNs;
     }
     // More answers than its sends owed, or two read together in time (its sends went a tick apart): the link copies.
     const bool atItsTime = timed && !idle;
@@ -903,17 +913,18 @@ void AnswerJudge::noise(std::int64_t nowNs)
     // Read with a take only to tell, it may have formed that one whole or cut its own: the take is doubted.
     for (Take& t : takes_)
         t.tellOnly = t.tellOnly && !together(nowNs, t.atNs);
-    // Read with a refusal that paid a send or ended a write, it may have formed it: the send stays awaited.
-    if (refusalPaidNs_ < 0 || !together(nowNs, refusalPaidNs_))
+    // Read with an answer that paid a send, or a refusal that ended a write, it may have formed it: the send stays
+    // awaited.
+    if (lastPaidNs_ < 0 || !together(nowNs, lastPaidNs_))
         return;
-    refusalPaidNs_ = -1;
-    refusalPaid_.maybe = true;
-    const auto same = std::ranges::find_if(owed_, [&](const Owed& o) { return o.request == refusalPaid_.request; });
+    lastPaidNs_ = -1;
+    lastPaid_.maybe = true;
+    const auto same = std::ranges::find_if(owed_, [&](const Owed& o) { return o.request == lastPaid_.request; });
     if (same != owed_.end())
-        *same = refusalPaid_;
+        *same = lastPaid_;
     else
-        owed_.insert(std::ranges::find_if(owed_, [&](const Owed& o) { return o.lastSend > refusalPaid_.lastSend; }),
-                     refusalPaid_);
+        owed_.insert(std::ranges::find_if(owed_, [&](const Owed& o) { return o.lastSend > lastPaid_.lastSend; }),
+                     lastPaid_);
 }
 
 void AnswerJudge::retireBefore(std::uint64_t send)

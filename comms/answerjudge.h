@@ -303,10 +303,10 @@ private:
     // The link has shown something wrong with answers (one out of turn or late, noise, a broken
     // frame): a take may be another's.
     bool faulted_ = false;
-    // What a refusal paid last on a line not yet shown noisy, and when: noise read with it shows
-    // that it may have been the noise's.
-    Owed refusalPaid_;
-    std::int64_t refusalPaidNs_ = -1;
+    // What an answer paid last (a refusal, only on a line not yet shown noisy), and when: noise
+    // read with it shows that it may have been the noise's.
+    Owed lastPaid_;
+    std::int64_t lastPaidNs_ = -1;
     std::int64_t noiseNs_ = -1;         // when the line last brought bytes that made no answer
     std::int64_t refusalTakenNs_ = -1;  // when the request under way took a refusal, so
     std::int64_t heardNs_ = -1;         // when the line last brought bytes
