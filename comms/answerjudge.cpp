@@ -829,9 +829,11 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // One fewer of its own may come after its take; every send answered alike proves the read's takes its own. Not one
     // alike to another read's answer lately seen: that one's copy as likely, it proves nothing (before, the link's
     // later copy of a read's answer, which the next read took, proved that take, and the read after took its own).
-    const bool anothersAlike = std::ranges::any_of(recent_, [&](const Recent& a) {
-        return (copyOf(a, bytes, 0, nowNs) || copyOf(a, bytes, 0, cameNs)) && !a.read.isEmpty() && a.read != was.read;
-    });
+    const auto anotherReadOf = [](const QByteArray& read) {
+        return [&read](const Recent& a) { return !a.read.isEmpty() && a.read != read; };
+    };
+    const bool anothersAlike =
+        alike(bytes, 0, nowNs, anotherReadOf(was.read)) || alike(bytes, 0, cameNs, anotherReadOf(was.read));
     const bool provenRead =
         !copies_ && !anothersAlike && !was.read.isEmpty() && was.answer == bytes && was.paidCount + 1 >= was.sends;
     for (auto t = takes_.begin(); t != takes_.end();) {
@@ -883,15 +885,13 @@ AnswerJudge::Owed AnswerJudge::pay(int index, const QByteArray& bytes, std::int6
     // Come sooner after the send than the link answers (by the latest it may have come), it is not that send's answer
     // but a copy or another's: the send's own may still come (before, the link's copy of a read's answer, come just
     // after the same read's cancelled send, settled that send, and the next read took the send's own, come in time).
-    const bool tooSoon = paid->soonNs > 0 && nowNs - paid->sendNs.front() < paid->soonNs - kTimeBlurNs;
+    const bool cameTooSoon = paid->soonNs > 0 && nowNs - paid->sendNs.front() < paid->soonNs - kTimeBlurNs;
     // Alike to another read's answer lately seen, it shows the link copies (see judge): that one's copy as likely, even
     // before the link has shown copies (before, the link's first copy of a cancelled read's answer settled a later
     // read's send it fit, and the next read took that send's own).
     const bool anotherReads = !refused && !paid->read.isEmpty() && paid->answer.isEmpty() &&
-                              !paidRead(*paid, bytes).isEmpty() && std::ranges::any_of(recent_, [&](const Recent& a) {
-                                  return copyOf(a, bytes, 0, nowNs) && !a.read.isEmpty() && a.read != paid->read;
-                              });
-    if (tooSoon || anotherReads || (paid->paid == bytes && !bare(bytes)) ||
+                              !paidRead(*paid, bytes).isEmpty() && alike(bytes, 0, nowNs, anotherReadOf(paid->read));
+    if (cameTooSoon || anotherReads || (paid->paid == bytes && !bare(bytes)) ||
         (paid->answer == bytes && (!paid->read.isEmpty() || bareWrite)) || withAlike || withNoise ||
         (refused && (faulted_ || paid->write)) || anyRead || (copies_ && alikeAnother) ||
         (bareWrite && (alikeAnother || !timed))) {
